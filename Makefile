@@ -1,0 +1,44 @@
+# make run: build and start the desktop app. make test: build and pass every test.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+# The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
+TEST_PRESET ?= asan
+
+.PHONY: all deps frontend build run test test-cpp test-frontend bench format clean
+
+all: build
+
+deps:
+	@bash scripts/setup-deps.sh
+
+frontend: deps
+	cd frontend && npm run build
+
+build: deps frontend
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/default/app/tamsu
+
+# The C++ suite runs last: its closing line sums up the run.
+test: deps
+	$(MAKE) test-frontend test-cpp
+
+test-cpp:
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
+	ctest --preset $(TEST_PRESET) -j $(JOBS)
+
+test-frontend:
+	cd frontend && npm run check && npm run build && npm test
+
+bench: build
+	@for program in build/default/bench/bench_*; do "$$program"; done
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	cd frontend && npm run format
+
+clean:
+	rm -rf build frontend/dist

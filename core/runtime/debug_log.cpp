@@ -1,0 +1,62 @@
+#include "core/runtime/debug_log.h"
+
+#include "core/support/files.h"
+#include "core/support/unique_fd.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+namespace tamsu {
+
+namespace {
+
+constexpr off_t size_bound = 4 * 1024 * 1024;
+constexpr std::size_t kept_after_cut = 2 * 1024 * 1024;
+
+// Serialises the cut and the appends: an entry appended between the cut's read and its
+// rewrite would otherwise be lost.
+std::mutex& log_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::int64_t epoch_milliseconds() {
+    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    return milliseconds < 0 ? 0 : milliseconds;
+}
+
+void cut_when_too_large(std::filesystem::path const& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || info.st_size <= size_bound)
+        return;
+    auto content = read_file(file);
+    if (!content)
+        return;
+    UniqueFd out(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!out)
+        return;
+    std::string_view const kept = std::string_view(*content).substr(content->size() - kept_after_cut);
+    (void)write_all(out.get(), kept);
+}
+
+} // namespace
+
+void append_runtime_log(AppEnv const& env, std::string_view message) {
+    std::error_code ignored;
+    std::filesystem::create_directories(env.app_data_dir, ignored);
+    std::filesystem::path const file = env.app_data_dir / "debug.log";
+
+    std::string const entry = std::to_string(epoch_milliseconds()) + " " + std::string(message) + "\n";
+    std::lock_guard const lock(log_mutex());
+    cut_when_too_large(file);
+    UniqueFd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!out)
+        return;
+    (void)write_all(out.get(), entry);
+}
+
+} // namespace tamsu

@@ -1,0 +1,26 @@
+#include "core/runtime/runtime_paths.h"
+
+namespace tamsu {
+
+std::filesystem::path runtime_dir(AppEnv const& env) {
+    return env.app_data_dir / "runtime";
+}
+
+std::filesystem::path runtime_xdg_config_dir(AppEnv const& env) {
+    return runtime_dir(env) / "xdg-config";
+}
+
+std::filesystem::path runtime_xdg_data_dir(AppEnv const& env) {
+    return runtime_dir(env) / "xdg-data";
+}
+
+std::optional<std::filesystem::path> resource_path_if_exists(AppEnv const& env,
+                                                             std::filesystem::path const& relative) {
+    auto candidate = env.resource_dir / relative;
+    std::error_code error;
+    if (!std::filesystem::exists(candidate, error))
+        return std::nullopt;
+    return candidate;
+}
+
+} // namespace tamsu

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/support/result.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// Replaces `target` with `content` through a temporary file in the same folder (".name.<hex>.tmp")
+// and a rename, creating missing parent folders. Readers see the old content or the new, never a
+// part; after a failure the target is unchanged and no temporary file is left.
+Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content);
+
+// Writes all of `content` to an open descriptor, resuming after partial writes.
+Result<void> write_all(int fd, std::string_view content);
+
+// The whole file as bytes; errors carry the operating system's text.
+Result<std::string> read_file(std::filesystem::path const& path);
+
+} // namespace tamsu

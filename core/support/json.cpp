@@ -1,0 +1,64 @@
+#include "core/support/json.h"
+
+#include <set>
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+struct DuplicateKeyFound {
+    std::string key;
+};
+
+// The library starts its messages with an id such as "[json.exception.parse_error.101] ".
+std::string without_exception_id(std::string_view message) {
+    if (message.starts_with('[')) {
+        if (auto const end = message.find("] "); end != std::string_view::npos)
+            message.remove_prefix(end + 2);
+    }
+    return std::string(message);
+}
+
+} // namespace
+
+Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates) {
+    // One set of seen keys per open object; the callback runs in document order.
+    std::vector<std::set<std::string>> open_objects;
+    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            open_objects.emplace_back();
+            break;
+        case Json::parse_event_t::object_end:
+            open_objects.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            if (duplicates == DuplicateKeys::Reject &&
+                !open_objects.back().insert(parsed.get<std::string>()).second)
+                throw DuplicateKeyFound{parsed.get<std::string>()};
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
+                           /*ignore_comments=*/false);
+    } catch (DuplicateKeyFound const& found) {
+        return Error("duplicate key `" + found.key + "`");
+    } catch (Json::exception const& exception) {
+        return Error(without_exception_id(exception.what()));
+    }
+}
+
+std::string to_compact_json(Json const& value) {
+    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+std::string to_pretty_json(Json const& value) {
+    return value.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+} // namespace tamsu

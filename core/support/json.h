@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/support/result.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// JSON values keep their keys in insertion order, so files we rewrite keep the user's order.
+using Json = nlohmann::ordered_json;
+
+enum class DuplicateKeys { Reject, KeepLast };
+
+// Reads one JSON text: no comments, nothing but white space after the value. Integers that fit
+// an unsigned 64-bit number stay exact and are told apart from floats.
+Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Reject);
+
+// The compact form: no white space, keys in order, only the JSON escapes that have a name
+// (\" \\ \b \t \n \f \r) and \u00xx in lower case for other control characters; "/" and
+// non-ASCII characters are written as they are. Invalid UTF-8 becomes U+FFFD.
+std::string to_compact_json(Json const& value);
+
+// The pretty form: as the compact one, with two spaces of indent, ": " after keys and no
+// final line end.
+std::string to_pretty_json(Json const& value);
+
+} // namespace tamsu

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// Decodes bytes as UTF-8, putting one U+FFFD in place of each maximal invalid subpart (the
+// replacement practice of the Unicode standard, which browsers follow too).
+std::string decode_utf8_lossy(std::string_view bytes);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// The longest prefix of `text` of at most `max_bytes` bytes that does not end inside a
+// character. `text` is taken to be valid UTF-8.
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
+
+} // namespace tamsu

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/support/result.h"
+#include "core/support/unique_fd.h"
+#include "tamsu/platform/environment.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tamsu::platform {
+
+enum class Stdio { Null, Pipe, Inherit };
+
+struct ProcessOptions {
+    // A path, or a bare name looked up on the PATH of `environment` (or of this process).
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    // None: the child inherits this process's environment.
+    std::optional<Environment> environment;
+    std::optional<std::filesystem::path> working_dir;
+    Stdio stdin_mode = Stdio::Null;
+    Stdio stdout_mode = Stdio::Null;
+    Stdio stderr_mode = Stdio::Null;
+};
+
+struct ExitStatus {
+    std::optional<int> code;   // set when the child exited
+    std::optional<int> signal; // set when a signal ended it
+
+    bool success() const { return code == 0; }
+};
+
+// A started child process, leader of its own process group. Destroying a child that was not
+// waited for kills its group and reaps it, so no child outlives its owner unnoticed.
+class ChildProcess {
+  public:
+    ChildProcess(pid_t pid, UniqueFd stdin_pipe, UniqueFd stdout_pipe, UniqueFd stderr_pipe);
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(ChildProcess const&) = delete;
+    ChildProcess& operator=(ChildProcess const&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return m_pid; }
+
+    // Our ends of the pipes asked for; empty when not piped or already closed.
+    UniqueFd& stdin_pipe() { return m_stdin; }
+    UniqueFd& stdout_pipe() { return m_stdout; }
+    UniqueFd& stderr_pipe() { return m_stderr; }
+
+    // Blocks until the child ends and reaps it.
+    Result<ExitStatus> wait();
+    // Reaps the child when it has ended; none while it runs.
+    std::optional<ExitStatus> try_wait();
+    // Waits at most `limit`; none when the child still runs then.
+    std::optional<ExitStatus> wait_for(std::chrono::milliseconds limit);
+
+    // Sends `signal` to the child's whole process group; a group that is gone is no error.
+    void signal_group(int signal);
+    void kill_group();
+
+    bool has_exited() const { return m_status.has_value(); }
+
+  private:
+    void reap_on_destruction();
+
+    pid_t m_pid = -1;
+    UniqueFd m_stdin;
+    UniqueFd m_stdout;
+    UniqueFd m_stderr;
+    std::optional<ExitStatus> m_status;
+};
+
+Result<ChildProcess> spawn_process(ProcessOptions const& options);
+
+struct CapturedOutput {
+    ExitStatus status;
+    std::string stdout_text;
+    std::string stderr_text;
+};
+
+// Runs a program to its end with standard output and error captured in full (the options'
+// stdout and stderr modes are overridden); standard input as the options say, Null by default.
+Result<CapturedOutput> run_captured(ProcessOptions options);
+
+// Children must see a closed pipe as an error, not a signal that kills us: call once at start.
+void ignore_sigpipe_process_wide();
+
+} // namespace tamsu::platform

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tamsu needs on Debian 12; safe to run again and again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+  cmake ninja-build g++ pkg-config make git
+  googletest libgtest-dev libgmock-dev
+  nlohmann-json3-dev libssl-dev
+  clang-format
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for package in "${debian_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup-deps: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Front-end packages: reinstall only when the lockfile changed since the last install.
+lock_hash=$(sha256sum frontend/package-lock.json | cut -d' ' -f1)
+stamp=frontend/node_modules/.tamsu-lock-hash
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
+  echo "setup-deps: installing front-end packages"
+  (cd frontend && npm ci --no-audit --no-fund)
+  echo "$lock_hash" > "$stamp"
+fi
