@@ -1,12 +1,74 @@
 #include "app/desktop.h"
 
+#include "app/application.h"
+#include "app/command_channel.h"
+#include "app/setup.h"
+#include "app/shell_plugins.h"
+#include "core/web_assets/asset_resolver.h"
+#include "core/web_assets/embedded_assets.h"
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace tamsu {
 
+namespace {
+
+constexpr int fatal_exit_code = 101;
+
+int fail_start(std::string const& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return fatal_exit_code;
+}
+
+platform::ShellOptions shell_options(Application& app) {
+    platform::ShellOptions options;
+    options.application_name = app.config().product_name;
+    options.version = app.config().version;
+    options.assets = [&app](std::string_view path) -> std::optional<platform::WebAsset> {
+        auto answer = resolve_asset(*app.context().assets, path);
+        if (!answer)
+            return std::nullopt;
+        return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type)};
+    };
+    options.on_call = [&app](platform::PageCall call, platform::CallReply reply) {
+        handle_page_call(app, std::move(call), std::move(reply));
+    };
+    // The page talks to the agent server on loopback directly; that server does not answer CORS
+    // for our scheme's origin.
+    options.cors_allowlist = {"http://127.0.0.1/*"};
+    return options;
+}
+
+} // namespace
+
 int run_desktop() {
-    std::fputs("Tamsu: the desktop window is not built yet\n", stderr);
-    return 1;
+    std::vector<ShellPlugin> const plugins = desktop_plugins();
+    auto states = std::make_unique<StateRegistry>();
+    register_component_states(*states);
+
+    auto context = create_context_on_large_stack(embedded_frontend_assets());
+    if (!context)
+        return fail_start(context.error().text());
+    Application app(std::move(*context), std::move(states));
+
+    auto shell = platform::WebviewShell::create(shell_options(app));
+    if (!shell)
+        return fail_start("error while building Tamsu: " + shell.error().text());
+    app.attach_shell(shell->get());
+    if (auto initialized = initialize_plugins(plugins, app); !initialized)
+        return fail_start("error while building Tamsu: " + initialized.error().text());
+
+    return (*shell)->run([&](platform::RunEvent event) {
+        if (event != platform::RunEvent::Ready)
+            return;
+        if (auto opened = (*shell)->open_window(app.config().main_window); !opened)
+            _exit(fail_start("error while building Tamsu: " + opened.error().text()));
+        if (auto set_up = setup_app(app); !set_up)
+            _exit(fail_start("Failed to setup app: error encountered during setup hook: " +
+                             set_up.error().text()));
+    });
 }
 
 } // namespace tamsu

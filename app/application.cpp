@@ -1,0 +1,22 @@
+#include "app/application.h"
+
+namespace tamsu {
+
+Application::Application(AppContext context, std::unique_ptr<StateRegistry> states)
+    : m_context(std::move(context)), m_states(std::move(states)) {}
+
+void Application::emit(std::string const& event, Json const& payload) const {
+    if (m_shell)
+        m_shell->emit(event, payload);
+}
+
+void Application::show_and_focus(std::string const& label) const {
+    if (m_shell)
+        m_shell->show_and_focus(label);
+}
+
+EnvState env_state(Application const& app) {
+    return app.states().get<AppEnv>();
+}
+
+} // namespace tamsu

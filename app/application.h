@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/app_context.h"
+#include "app/managed_states.h"
+#include "core/runtime/app_env.h"
+#include "core/support/json.h"
+#include "tamsu/platform/webview_shell.h"
+
+#include <memory>
+#include <string>
+
+namespace tamsu {
+
+// The application handle that command bodies and callbacks reach everything through. It lives
+// until the process ends.
+class Application {
+  public:
+    Application(AppContext context, std::unique_ptr<StateRegistry> states);
+
+    AppContext const& context() const { return m_context; }
+    AppConfig const& config() const { return m_context.config; }
+    // The registry locks itself, so a const handle may register and look up states.
+    StateRegistry& states() const { return *m_states; }
+
+    // Without a shell (headless tests) events go nowhere and no window is shown.
+    void attach_shell(platform::WebviewShell* shell) { m_shell = shell; }
+    platform::WebviewShell* shell() const { return m_shell; }
+
+    // Any thread.
+    void emit(std::string const& event, Json const& payload) const;
+    void show_and_focus(std::string const& label) const;
+
+  private:
+    AppContext m_context;
+    std::unique_ptr<StateRegistry> m_states;
+    platform::WebviewShell* m_shell = nullptr;
+};
+
+// The shared environment; only valid once the setup hook has registered it.
+EnvState env_state(Application const& app);
+
+} // namespace tamsu

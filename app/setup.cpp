@@ -1,0 +1,46 @@
+#include "app/setup.h"
+
+#include "app/app_context.h"
+#include "core/gateway/gateway_state.h"
+#include "core/web_assets/asset_resolver.h"
+#include "tamsu/platform/known_folders.h"
+
+namespace tamsu {
+
+SystemFolders SystemFolders::current() {
+    return {platform::app_data_dir, platform::resource_dir, platform::documents_dir};
+}
+
+EnvState new_app_env(std::filesystem::path app_data, std::filesystem::path resource_dir,
+                     std::optional<std::filesystem::path> documents, std::string version) {
+    return std::make_shared<AppEnv>(
+        AppEnv{std::move(app_data), std::move(resource_dir), std::move(version), std::move(documents)});
+}
+
+namespace {
+
+std::shared_ptr<GatewayState> new_gateway_state(Application const& app) {
+    auto state = std::make_shared<GatewayState>();
+    state->asset_lookup = [&app](std::string_view path) {
+        return web_asset_lookup(*app.context().assets, path);
+    };
+    state->sessions_changed = [&app] { app.emit("gateway:sessions-changed", nullptr); };
+    return state;
+}
+
+} // namespace
+
+Result<void> setup_app(Application& app, SystemFolders const& folders) {
+    auto app_data = folders.app_data(app.config().identifier);
+    if (!app_data)
+        return Error("unknown path");
+    auto resource_dir = folders.resource();
+    if (!resource_dir)
+        return Error("unknown path");
+    app.states().manage(new_app_env(std::move(*app_data), std::move(*resource_dir), folders.documents(),
+                                    app.config().version));
+    app.states().manage(new_gateway_state(app));
+    return {};
+}
+
+} // namespace tamsu

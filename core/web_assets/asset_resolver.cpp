@@ -1,0 +1,73 @@
+#include "core/web_assets/asset_resolver.h"
+
+#include "core/support/utf8.h"
+#include "core/web_assets/content_type.h"
+
+#include <array>
+
+namespace tamsu {
+
+namespace {
+
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Each "%" with two hex digits becomes its byte; any other "%" stays as written, as browsers do.
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int const high = hex_digit_value(text[i + 1]);
+            int const low = hex_digit_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.push_back(text[i]);
+    }
+    return bytes;
+}
+
+} // namespace
+
+Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path,
+                                  std::function<void(std::string const&)> const& debug) {
+    if (request_path.ends_with('/'))
+        request_path.remove_suffix(1);
+    std::string path = decode_utf8_lossy(percent_decode(request_path));
+    if (path.empty())
+        path = "index.html";
+    else if (path.starts_with('/'))
+        path.erase(0, 1);
+
+    std::array const candidates{path, path + ".html", path + "/index.html", std::string("index.html")};
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (auto bytes = assets.lookup("/" + candidates[i])) {
+            std::string_view const content_type = asset_content_type(candidates[i], *bytes);
+            return AssetAnswer{std::move(*bytes), std::string(content_type)};
+        }
+        if (debug && i + 1 < candidates.size())
+            debug("Asset `" + path + "` not found; fallback to " + candidates[i + 1]);
+    }
+    return Error("asset not found: " + path);
+}
+
+std::optional<std::pair<std::string, std::string>> web_asset_lookup(FrontendAssets const& assets,
+                                                                    std::string_view path) noexcept {
+    auto answer = resolve_asset(assets, path);
+    if (!answer)
+        return std::nullopt;
+    return std::pair{std::move(answer->bytes), std::move(answer->content_type)};
+}
+
+} // namespace tamsu

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/support/json.h"
+#include "core/support/result.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsu::platform {
+
+// The windows, event loop, command channel and named events that the desktop application runs
+// in: a GTK main loop with one web view per window, the front end served on a custom scheme.
+// Everything but `post`, `emit`, `show_and_focus`, `request_exit` and `CallReply` belongs to the
+// main thread.
+
+struct WindowSpec {
+    std::string label;
+    std::string path; // the page inside our own origin, as "/index.html"
+    std::string title;
+    int width = 800;
+    int height = 600;
+    int min_width = 0;
+    int min_height = 0;
+};
+
+struct WebAsset {
+    std::string bytes;
+    std::string content_type;
+};
+
+// A call that a page made through the command channel.
+struct PageCall {
+    std::string command;
+    Json arguments;
+    std::string window_label;
+    // True only for the top frame of a page of our own origin.
+    bool from_own_origin = false;
+};
+
+// Settles one page call exactly once, from any thread; the answer reaches the page on the main
+// thread. A reply dropped unsettled rejects the call, so no promise in the page hangs.
+class CallReply {
+  public:
+    struct Channel;
+    explicit CallReply(std::shared_ptr<Channel> channel);
+    CallReply(CallReply&&) noexcept;
+    CallReply& operator=(CallReply&&) noexcept;
+    CallReply(CallReply const&) = delete;
+    CallReply& operator=(CallReply const&) = delete;
+    ~CallReply();
+
+    void resolve(Json const& value);
+    void reject(std::string const& error);
+
+  private:
+    std::shared_ptr<Channel> m_channel;
+};
+
+enum class RunEvent { Ready, ExitRequested, Exit };
+
+struct ShellOptions {
+    std::string application_name;
+    std::string version;
+    // Serves the front end's files; called on the main thread for every request.
+    std::function<std::optional<WebAsset>(std::string_view path)> assets;
+    std::function<void(PageCall, CallReply)> on_call;
+    // Origins whose resources the pages may fetch although those servers do not answer CORS.
+    std::vector<std::string> cors_allowlist;
+};
+
+class WebviewShell {
+  public:
+    // Opens the display; fails when there is none. Started with the argument "--automation", the
+    // shell lets a WebDriver session drive its windows; nothing else looks at that argument.
+    static Result<std::unique_ptr<WebviewShell>> create(ShellOptions options);
+    virtual ~WebviewShell() = default;
+
+    // The origin of our own pages, as "tamsu://localhost".
+    virtual std::string origin() const = 0;
+
+    virtual Result<void> open_window(WindowSpec const& spec) = 0;
+
+    // Runs the loop until the last window closes or an exit is requested; calls `on_event` with
+    // Ready once, then ExitRequested, and Exit after the loop ended. Returns the exit code.
+    virtual int run(std::function<void(RunEvent)> on_event) = 0;
+
+    // Any thread.
+    virtual void post(std::function<void()> task) = 0;
+    virtual void emit(std::string const& event, Json const& payload) = 0;
+    virtual void show_and_focus(std::string const& label) = 0;
+    virtual void request_exit(int code) = 0;
+};
+
+// A JSON value as a script literal: JSON, with U+2028 and U+2029 escaped as well.
+std::string to_script_literal(Json const& value);
+
+} // namespace tamsu::platform

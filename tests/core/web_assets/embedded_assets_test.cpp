@@ -1,0 +1,36 @@
+#include "core/web_assets/asset_packing.h"
+#include "core/web_assets/asset_resolver.h"
+#include "core/web_assets/embedded_assets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace tamsu {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+// Reads the real front-end build that the executable carries, so this fails when the blob is not
+// where the table says.
+TEST(EmbeddedFrontend, serves_the_page_and_its_main_bundle) {
+    FrontendAssets const& assets = embedded_frontend_assets();
+
+    auto const page = resolve_asset(assets, "/");
+    ASSERT_TRUE(page) << page.error().text();
+    EXPECT_EQ(page->content_type, "text/html");
+    EXPECT_THAT(page->bytes, HasSubstr("<div id=\"root\">"));
+
+    std::smatch bundle_source;
+    ASSERT_TRUE(std::regex_search(page->bytes, bundle_source, std::regex("src=\"(/assets/[^\"]+\\.js)\"")));
+    std::string const bundle_path = bundle_source[1];
+    EXPECT_THAT(assets.keys(), Contains(bundle_path));
+    auto const bundle = resolve_asset(assets, bundle_path);
+    ASSERT_TRUE(bundle) << bundle.error().text();
+    EXPECT_EQ(bundle->content_type, "text/javascript");
+    EXPECT_THAT(assets.script_hashes(), Contains(script_hash(bundle->bytes)));
+}
+
+} // namespace
+} // namespace tamsu

@@ -1,0 +1,143 @@
+// The real desktop application in its real window, driven through WebKitWebDriver.
+// Usage: node desktop_window.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+
+const executable = process.argv[2];
+if (!executable) throw new Error('usage: desktop_window.test.mjs <tamsu executable>');
+
+const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-'));
+let driver;
+let base;
+let session;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function webdriver(method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+// Runs a script in the page; `call(name, args)` settles with {ok, value} or {ok: false, error}.
+function invoke(name, args) {
+  return webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
+        (value) => done({ ok: true, value }),
+        (error) => done({ ok: false, error }));`,
+    args: [name, args],
+  });
+}
+
+async function until(condition, what, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    try {
+      if (await condition()) return;
+    } catch {
+      // the page may still be loading
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+// True when the PNG's pixel rows hold more than a handful of distinct byte values.
+function pngHasContent(png) {
+  let offset = 8;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    if (type === 'IDAT') data.push(png.subarray(offset + 8, offset + 8 + length));
+    offset += 12 + length;
+  }
+  const pixels = inflateSync(Buffer.concat(data));
+  return new Set(pixels).size > 8;
+}
+
+before(async () => {
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '' },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
+  const created = await webdriver('POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
+    },
+  });
+  session = created.sessionId;
+  await until(
+    async () =>
+      (await webdriver('POST', `/session/${session}/execute/sync`, {
+        script: `return document.readyState === 'complete' && !!window.__TAMSU__ &&
+                 document.getElementById('root').childElementCount > 0;`,
+        args: [],
+      })) === true,
+    'the front end',
+  );
+});
+
+after(async () => {
+  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+  driver?.kill();
+  rmSync(home, { recursive: true, force: true });
+});
+
+test('the window shows the embedded front end', async () => {
+  const title = await webdriver('POST', `/session/${session}/execute/sync`, {
+    script: 'return [document.title, location.origin, location.pathname]',
+    args: [],
+  });
+  assert.deepEqual(title, ['Tamsu', 'tamsu://localhost', '/index.html']);
+  // The first frames may not be painted yet when the page reports ready.
+  let screenshot;
+  await until(async () => {
+    screenshot = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+    return pngHasContent(screenshot);
+  }, 'a painted window', 15000);
+  if (process.env.TAMSU_E2E_SCREENSHOT) writeFileSync(process.env.TAMSU_E2E_SCREENSHOT, screenshot);
+});
+
+test('a command goes to the back end and its answer comes back', async () => {
+  assert.deepEqual(await invoke('log_debug', { message: 'hello from the page' }), {
+    ok: true,
+    value: null,
+  });
+  const log = readFileSync(join(home, '.local/share/org.tamsu.rudariv/debug.log'), 'utf8');
+  assert.match(log, /^\d+ hello from the page\n$/m);
+});
+
+test('unknown commands and operations outside the capability are refused', async () => {
+  assert.deepEqual(await invoke('no_such_command', {}), {
+    ok: false,
+    error: 'Command no_such_command not found',
+  });
+  const refused = await invoke('plugin:window|set_title', { title: 'x' });
+  assert.equal(refused.ok, false);
+  assert.match(refused.error, /plugin:window\|set_title/);
+});
