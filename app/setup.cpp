@@ -11,12 +11,6 @@ SystemFolders SystemFolders::current() {
     return {platform::app_data_dir, platform::resource_dir, platform::documents_dir};
 }
 
-EnvState new_app_env(std::filesystem::path app_data, std::filesystem::path resource_dir,
-                     std::optional<std::filesystem::path> documents, std::string version) {
-    return std::make_shared<AppEnv>(
-        AppEnv{std::move(app_data), std::move(resource_dir), std::move(version), std::move(documents)});
-}
-
 namespace {
 
 std::shared_ptr<GatewayState> new_gateway_state(Application const& app) {

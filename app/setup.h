@@ -23,7 +23,4 @@ struct SystemFolders {
 // and GatewayState, and starts the background work that needs no user action.
 Result<void> setup_app(Application& app, SystemFolders const& folders = SystemFolders::current());
 
-EnvState new_app_env(std::filesystem::path app_data, std::filesystem::path resource_dir,
-                     std::optional<std::filesystem::path> documents, std::string version);
-
 } // namespace tamsu

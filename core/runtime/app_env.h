@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/runtime/agent_runtime.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -7,14 +9,19 @@
 
 namespace tamsu {
 
-// The application environment, resolved once at start and shared with every command body.
+// The application environment, resolved once at start and shared with every command body. The
+// four folders and the version never change; the agent runtime's slot has its own locks.
 struct AppEnv {
     std::filesystem::path app_data_dir;
     std::filesystem::path resource_dir;
     std::string version;
     std::optional<std::filesystem::path> documents_dir;
+    AgentRuntime agent_runtime;
 };
 
 using EnvState = std::shared_ptr<AppEnv>;
+
+EnvState new_app_env(std::filesystem::path app_data, std::filesystem::path resource_dir,
+                     std::optional<std::filesystem::path> documents, std::string version);
 
 } // namespace tamsu

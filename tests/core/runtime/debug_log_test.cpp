@@ -14,21 +14,21 @@ using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
-AppEnv env_in(std::filesystem::path const& app_data_dir) {
-    return AppEnv{app_data_dir, {}, "0.1.0", {}};
+EnvState env_in(std::filesystem::path const& app_data_dir) {
+    return new_app_env(app_data_dir, {}, std::nullopt, "0.6.8");
 }
 
 TEST(DebugLog, first_entry_creates_the_folder_and_the_file) {
     TempDir dir;
     auto const env = env_in(dir / "fresh/app");
-    append_runtime_log(env, "hello");
+    append_runtime_log(*env, "hello");
     std::string const content = read_text(dir / "fresh/app/debug.log");
     EXPECT_TRUE(std::regex_match(content, std::regex("[0-9]{13} hello\n"))) << content;
 }
 
 TEST(DebugLog, a_message_with_a_line_feed_spans_two_lines) {
     TempDir dir;
-    append_runtime_log(env_in(dir.path()), "first\nsecond");
+    append_runtime_log(*env_in(dir.path()), "first\nsecond");
     EXPECT_TRUE(std::regex_match(read_text(dir / "debug.log"), std::regex("[0-9]+ first\nsecond\n")));
 }
 
@@ -40,7 +40,7 @@ TEST(DebugLog, a_file_over_four_mebibytes_is_cut_to_its_last_two) {
         std::string old(size, 'a');
         old[size - kept] = 'K'; // the first byte that a cut keeps
         write_text(dir / "debug.log", old);
-        append_runtime_log(env_in(dir.path()), "new");
+        append_runtime_log(*env_in(dir.path()), "new");
 
         std::string const content = read_text(dir / "debug.log");
         std::size_t const entry = content.size() - content.rfind('a') - 1;
@@ -62,9 +62,9 @@ TEST(DebugLog, concurrent_appends_across_a_cut_lose_no_entry) {
     constexpr int per_thread = 200;
     std::vector<std::jthread> writers;
     for (int t = 0; t < threads; ++t) {
-        writers.emplace_back([&env, t] {
+        writers.emplace_back([env, t] {
             for (int i = 0; i < per_thread; ++i)
-                append_runtime_log(env, "writer " + std::to_string(t) + " entry " + std::to_string(i));
+                append_runtime_log(*env, "writer " + std::to_string(t) + " entry " + std::to_string(i));
         });
     }
     writers.clear();
@@ -83,7 +83,7 @@ TEST(DebugLog, concurrent_appends_across_a_cut_lose_no_entry) {
 TEST(DebugLog, an_unwritable_folder_is_silently_skipped) {
     TempDir dir;
     write_text(dir / "blocker", "not a folder");
-    append_runtime_log(env_in(dir / "blocker"), "lost");
+    append_runtime_log(*env_in(dir / "blocker"), "lost");
     EXPECT_EQ(read_text(dir / "blocker"), "not a folder");
 }
 
