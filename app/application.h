@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/managed_states.h"
+#include "app/task_runtime.h"
 #include "core/runtime/app_env.h"
 #include "core/support/json.h"
 #include "tamsu/platform/webview_shell.h"
@@ -22,6 +23,9 @@ class Application {
     // The registry locks itself, so a const handle may register and look up states.
     StateRegistry& states() const { return *m_states; }
 
+    // The runtime of the commands that answer later; it locks itself.
+    TaskRuntime& tasks() const { return *m_tasks; }
+
     // Without a shell (headless tests) events go nowhere and no window is shown.
     void attach_shell(platform::WebviewShell* shell) { m_shell = shell; }
     platform::WebviewShell* shell() const { return m_shell; }
@@ -34,6 +38,8 @@ class Application {
     AppContext m_context;
     std::unique_ptr<StateRegistry> m_states;
     platform::WebviewShell* m_shell = nullptr;
+    // Last, so that its threads are joined before anything they use goes.
+    std::unique_ptr<TaskRuntime> m_tasks = std::make_unique<TaskRuntime>();
 };
 
 // The shared environment; only valid once the setup hook has registered it.

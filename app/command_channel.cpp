@@ -1,7 +1,9 @@
 #include "app/command_channel.h"
 
 #include "app/capability/capability.h"
-#include "core/runtime/debug_log.h"
+#include "app/commands/dispatcher.h"
+
+#include <memory>
 
 namespace tamsu {
 
@@ -15,19 +17,16 @@ void handle_page_call(Application& app, platform::PageCall call, platform::CallR
         reply.reject(call.command + " is not available yet");
         return;
     }
-    if (call.command == "log_debug") {
-        auto const message = call.arguments.find("message");
-        if (message == call.arguments.end() || !message->is_string()) {
-            reply.reject(
-                "invalid args `message` for command `log_debug`: command log_debug missing required key "
-                "message");
-            return;
-        }
-        append_runtime_log(*env_state(app), message->get<std::string>());
-        reply.resolve(nullptr);
-        return;
-    }
-    reply.reject("Command " + call.command + " not found");
+    auto shared_reply = std::make_shared<platform::CallReply>(std::move(reply));
+    Answer answer = [shared_reply](Result<Json> result) {
+        if (result)
+            shared_reply->resolve(*result);
+        else
+            shared_reply->reject(result.error().text());
+    };
+    if (invoke_handler(app, call.command, Payload{std::move(call.arguments)}, std::move(answer)) ==
+        Handled::No)
+        shared_reply->reject("Command " + call.command + " not found");
 }
 
 } // namespace tamsu

@@ -1,0 +1,255 @@
+#include "app/commands/command_args.h"
+
+#include "app/managed_states.h"
+#include "core/gateway/gateway_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tamsu {
+
+namespace {
+
+// How a value reads in an error text, as "string \"x\"" or "integer `5`".
+std::string describe(Json const& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return "string " + to_compact_json(value);
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return "integer `" + to_compact_json(value) + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + to_compact_json(value) + "`";
+    case Json::value_t::boolean:
+        return "boolean `" + to_compact_json(value) + "`";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::array:
+        return "sequence";
+    case Json::value_t::object:
+        return "map";
+    default:
+        return "value";
+    }
+}
+
+std::string invalid_type(Json const& value, std::string_view expected) {
+    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
+// An integer within [minimum, maximum], or the reader's description of what is wrong.
+Result<Json> integer_in(Json const& value, std::int64_t minimum, std::uint64_t maximum,
+                        std::string_view expected) {
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > maximum)
+            return Error("invalid value: " + describe(value) + ", expected " + std::string(expected));
+        return value;
+    }
+    if (value.is_number_integer()) {
+        std::int64_t const number = value.get<std::int64_t>();
+        if (number < minimum || (number >= 0 && static_cast<std::uint64_t>(number) > maximum))
+            return Error("invalid value: " + describe(value) + ", expected " + std::string(expected));
+        return value;
+    }
+    return Error(invalid_type(value, expected));
+}
+
+Result<Json> check_type(ValueType type, Json const& value) {
+    constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
+    switch (type) {
+    case ValueType::Text:
+    case ValueType::OptionalText:
+        if (!value.is_string())
+            return Error(invalid_type(value, "a string"));
+        return value;
+    case ValueType::Flag:
+        if (!value.is_boolean())
+            return Error(invalid_type(value, "a boolean"));
+        return value;
+    case ValueType::U16:
+    case ValueType::OptionalU16:
+        return integer_in(value, 0, std::numeric_limits<std::uint16_t>::max(), "u16");
+    case ValueType::U32:
+        return integer_in(value, 0, std::numeric_limits<std::uint32_t>::max(), "u32");
+    case ValueType::I64:
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+            return Error("invalid value: " + describe(value) + ", expected i64");
+        return integer_in(value, std::numeric_limits<std::int64_t>::min(), u64_max, "i64");
+    case ValueType::OptionalU64:
+        return integer_in(value, 0, u64_max, "u64");
+    case ValueType::Texts:
+        if (!value.is_array())
+            return Error(invalid_type(value, "a sequence"));
+        for (auto const& item : value)
+            if (!item.is_string())
+                return Error(invalid_type(item, "a string"));
+        return value;
+    case ValueType::RunQuery:
+        if (!value.is_object())
+            return Error(invalid_type(value, "struct RunQuery"));
+        return value;
+    case ValueType::ArtifactQuery:
+        if (!value.is_object())
+            return Error(invalid_type(value, "struct ArtifactQuery"));
+        return value;
+    }
+    return Error("unknown value type");
+}
+
+bool is_optional(ValueType type) {
+    return type == ValueType::OptionalText || type == ValueType::OptionalU16 ||
+           type == ValueType::OptionalU64;
+}
+
+bool is_managed(StateKind kind, StateRegistry const& states) {
+    switch (kind) {
+    case StateKind::Gateway:
+        return states.has<GatewayState>();
+    case StateKind::Awake:
+        return states.has<AwakeState>();
+    case StateKind::Kernel:
+        return states.has<KernelState>();
+    case StateKind::Jupyter:
+        return states.has<JupyterState>();
+    case StateKind::Terminal:
+        return states.has<TerminalState>();
+    case StateKind::Provenance:
+        return states.has<ProvenanceState>();
+    case StateKind::Run:
+        return states.has<RunState>();
+    case StateKind::Preview:
+        return states.has<PreviewState>();
+    }
+    return false;
+}
+
+// The cause of a failed payload parameter, or the checked value; none for an absent optional.
+Result<std::optional<Json>> decode_payload_param(std::string_view command, Param const& param,
+                                                 Payload const& payload) {
+    std::string const key(param.key);
+    if (payload.raw_bytes)
+        return Error("command " + std::string(command) + " expected a value for key " + key +
+                     " but the IPC call used a bytes payload");
+    auto const found = payload.json.is_object() ? payload.json.find(key) : payload.json.end();
+    if (!payload.json.is_object() || found == payload.json.end()) {
+        if (is_optional(param.type))
+            return std::optional<Json>();
+        return Error("command " + std::string(command) + " missing required key " + key);
+    }
+    if (found->is_null() && is_optional(param.type))
+        return std::optional<Json>();
+    return std::optional<Json>(TRY(check_type(param.type, *found)));
+}
+
+} // namespace
+
+Result<CommandArgs> decode_args(CommandSpec const& spec, Payload const& payload,
+                                StateRegistry const& states) {
+    CommandArgs args;
+    for (Param const& param : spec.params) {
+        std::string const key(param.key);
+        std::string const command(spec.name);
+        switch (param.source) {
+        case Source::App:
+            break;
+        case Source::State:
+            if (!is_managed(param.state, states))
+                return Error("state not managed for field `" + key + "` on command `" + command +
+                             "`. You must call `.manage()` before using this command");
+            break;
+        case Source::Payload: {
+            auto decoded = decode_payload_param(spec.name, param, payload);
+            if (!decoded)
+                return Error("invalid args `" + key + "` for command `" + command +
+                             "`: " + decoded.error().text());
+            if (*decoded)
+                args.set(key, std::move(**decoded));
+            break;
+        }
+        }
+    }
+    return args;
+}
+
+Json const* CommandArgs::find(std::string_view key) const {
+    auto const found = m_values.find(key);
+    return found == m_values.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+[[noreturn]] void undeclared(std::string_view key) {
+    std::fprintf(stderr, "a command body asked for the undeclared argument %.*s\n",
+                 static_cast<int>(key.size()), key.data());
+    std::abort();
+}
+
+} // namespace
+
+std::string CommandArgs::text(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<std::string>();
+}
+
+std::optional<std::string> CommandArgs::optional_text(std::string_view key) const {
+    Json const* value = find(key);
+    return value ? std::optional(value->get<std::string>()) : std::nullopt;
+}
+
+bool CommandArgs::flag(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<bool>();
+}
+
+std::uint16_t CommandArgs::u16(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<std::uint16_t>();
+}
+
+std::optional<std::uint16_t> CommandArgs::optional_u16(std::string_view key) const {
+    Json const* value = find(key);
+    return value ? std::optional(value->get<std::uint16_t>()) : std::nullopt;
+}
+
+std::uint32_t CommandArgs::u32(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<std::uint32_t>();
+}
+
+std::int64_t CommandArgs::i64(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<std::int64_t>();
+}
+
+std::optional<std::uint64_t> CommandArgs::optional_u64(std::string_view key) const {
+    Json const* value = find(key);
+    return value ? std::optional(value->get<std::uint64_t>()) : std::nullopt;
+}
+
+std::vector<std::string> CommandArgs::texts(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return value->get<std::vector<std::string>>();
+}
+
+Json const& CommandArgs::object(std::string_view key) const {
+    Json const* value = find(key);
+    if (!value)
+        undeclared(key);
+    return *value;
+}
+
+} // namespace tamsu

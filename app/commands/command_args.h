@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/commands/command_spec.h"
+#include "core/support/json.h"
+#include "core/support/result.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsu {
+
+class StateRegistry;
+
+// What a page sent: normally a JSON value, or raw bytes from a binary call.
+struct Payload {
+    Json json = Json::object();
+    bool raw_bytes = false;
+};
+
+// A command's payload arguments, checked against their declared types. Bodies ask only for
+// keys their command declares; an optional argument that was left out or null is none.
+class CommandArgs {
+  public:
+    std::string text(std::string_view key) const;
+    std::optional<std::string> optional_text(std::string_view key) const;
+    bool flag(std::string_view key) const;
+    std::uint16_t u16(std::string_view key) const;
+    std::optional<std::uint16_t> optional_u16(std::string_view key) const;
+    std::uint32_t u32(std::string_view key) const;
+    std::int64_t i64(std::string_view key) const;
+    std::optional<std::uint64_t> optional_u64(std::string_view key) const;
+    std::vector<std::string> texts(std::string_view key) const;
+    // RunQuery and ArtifactQuery objects, read by their subsystem.
+    Json const& object(std::string_view key) const;
+
+    void set(std::string_view key, Json value) {
+        m_values.insert_or_assign(std::string(key), std::move(value));
+    }
+
+  private:
+    Json const* find(std::string_view key) const;
+
+    std::map<std::string, Json, std::less<>> m_values;
+};
+
+// Decodes the parameters in order; the first that fails gives
+// "invalid args `{key}` for command `{name}`: {cause}".
+Result<CommandArgs> decode_args(CommandSpec const& spec, Payload const& payload, StateRegistry const& states);
+
+} // namespace tamsu

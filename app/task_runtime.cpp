@@ -1,0 +1,69 @@
+#include "app/task_runtime.h"
+
+#include <exception>
+
+namespace tamsu {
+
+std::size_t TaskRuntime::default_worker_count() {
+    // Task bodies wait on their blocking work, so a few more workers than cores keep the
+    // queue moving while some wait.
+    return std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency());
+}
+
+TaskRuntime::TaskRuntime(std::size_t workers) {
+    for (std::size_t i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+TaskRuntime::~TaskRuntime() {
+    {
+        std::lock_guard const guard(m_lock);
+        m_stopping = true;
+    }
+    m_ready.notify_all();
+    m_workers.clear();
+}
+
+std::uint64_t TaskRuntime::next_id() {
+    std::lock_guard const guard(m_lock);
+    return ++m_last_id;
+}
+
+std::uint64_t TaskRuntime::spawn(std::function<void(std::uint64_t)> task) {
+    std::uint64_t id;
+    {
+        std::lock_guard const guard(m_lock);
+        id = ++m_last_id;
+        m_queue.emplace_back(id, std::move(task));
+    }
+    m_ready.notify_one();
+    return id;
+}
+
+void TaskRuntime::work() {
+    while (true) {
+        std::pair<std::uint64_t, std::function<void(std::uint64_t)>> next;
+        {
+            std::unique_lock lock(m_lock);
+            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next.second(next.first);
+    }
+}
+
+Error TaskRuntime::panic_error(std::uint64_t task_id, std::exception_ptr exception) {
+    std::string const prefix = "task " + std::to_string(task_id) + " panicked";
+    try {
+        std::rethrow_exception(std::move(exception));
+    } catch (std::exception const& thrown) {
+        return Error(prefix + " with message \"" + thrown.what() + "\"");
+    } catch (...) {
+        return Error(prefix);
+    }
+}
+
+} // namespace tamsu

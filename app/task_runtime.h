@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/support/result.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamsu {
+
+// Runs the commands that answer later: a pool of worker threads for the tasks, and a pool of
+// blocking threads for their waiting work (child processes, network, file walks), so that long
+// waits do not hold up the workers.
+class TaskRuntime {
+  public:
+    explicit TaskRuntime(std::size_t workers = default_worker_count());
+    TaskRuntime(TaskRuntime const&) = delete;
+    TaskRuntime& operator=(TaskRuntime const&) = delete;
+    // Finishes what was queued, then joins every thread.
+    ~TaskRuntime();
+
+    // Queues a task; returns its number, which failure texts name.
+    std::uint64_t spawn(std::function<void(std::uint64_t task_id)> task);
+
+    // Runs `work` on a thread of its own and waits for it. A throw becomes the error
+    // "task {n} panicked with message \"{what}\"" (or "task {n} panicked").
+    template <typename T> Result<T> run_blocking(std::function<T()> work) {
+        std::uint64_t const id = next_id();
+        std::packaged_task<T()> job(std::move(work));
+        std::future<T> result = job.get_future();
+        std::jthread const blocking_thread(std::move(job));
+        try {
+            if constexpr (std::is_void_v<T>) {
+                result.get();
+                return {};
+            } else {
+                return result.get();
+            }
+        } catch (...) {
+            return panic_error(id, std::current_exception());
+        }
+    }
+
+    static Error panic_error(std::uint64_t task_id, std::exception_ptr exception);
+    static std::size_t default_worker_count();
+
+  private:
+    void work();
+    std::uint64_t next_id();
+
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<std::pair<std::uint64_t, std::function<void(std::uint64_t)>>> m_queue;
+    bool m_stopping = false;
+    std::uint64_t m_last_id = 0;
+    std::vector<std::jthread> m_workers;
+};
+
+} // namespace tamsu

@@ -1,0 +1,74 @@
+#include "app/commands/command_spec.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace tamsu {
+namespace {
+
+TEST(CommandTable, has_every_command_once_with_its_execution_and_owner) {
+    auto const table = command_table();
+    std::set<std::string_view> names;
+    std::map<Owner, std::pair<int, int>> by_owner; // in place, task
+    for (CommandSpec const& spec : table) {
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+        EXPECT_GE(spec.name.size(), 8u) << spec.name;
+        EXPECT_LE(spec.name.size(), 29u) << spec.name;
+        EXPECT_EQ(spec.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos)
+            << spec.name;
+        auto& counts = by_owner[spec.owner];
+        (spec.execution == Execution::InPlace ? counts.first : counts.second) += 1;
+    }
+    EXPECT_EQ(table.size(), 151u);
+    std::map<Owner, std::pair<int, int>> const expected = {
+        {Owner::Shell, {1, 0}},        {Owner::Workspace, {13, 24}},
+        {Owner::AgentRuntime, {5, 4}}, {Owner::AgentConfiguration, {7, 21}},
+        {Owner::Kernels, {2, 8}},      {Owner::Provenance, {1, 2}},
+        {Owner::Runs, {0, 11}},        {Owner::Gateway, {1, 2}},
+        {Owner::Terminals, {12, 3}},   {Owner::McpBrowser, {6, 5}},
+        {Owner::Compute, {10, 7}},     {Owner::Account, {1, 5}},
+    };
+    EXPECT_EQ(by_owner, expected);
+}
+
+TEST(CommandTable, supplies_the_application_and_states_where_declared) {
+    int takes_app = 0;
+    std::vector<std::string_view> only_states;
+    std::vector<std::string_view> nothing_supplied;
+    std::vector<std::string_view> no_parameters;
+    std::map<std::string_view, std::vector<std::string_view>> state_keys;
+    for (CommandSpec const& spec : command_table()) {
+        bool app = false;
+        bool states = false;
+        for (Param const& param : spec.params) {
+            app = app || param.source == Source::App;
+            if (param.source == Source::State) {
+                states = true;
+                state_keys[spec.name].push_back(param.key);
+            }
+        }
+        takes_app += app;
+        if (states && !app)
+            only_states.push_back(spec.name);
+        if (!app && !states)
+            nothing_supplied.push_back(spec.name);
+        if (spec.params.empty())
+            no_parameters.push_back(spec.name);
+    }
+    EXPECT_EQ(takes_app, 131);
+    std::ranges::sort(only_states);
+    EXPECT_EQ(only_states, (std::vector<std::string_view>{"awake_active", "awake_hold", "system_resources"}));
+    EXPECT_EQ(nothing_supplied.size(), 17u);
+    std::ranges::sort(no_parameters);
+    EXPECT_EQ(no_parameters, (std::vector<std::string_view>{
+                                 "browser_mcp_bin", "cli_shim_status", "detect_chrome", "detect_user_browser",
+                                 "install_cli_shim", "listening_ports", "runtime_password",
+                                 "ssh_sharing_supported", "tamsu_device_start", "zen_models"}));
+    EXPECT_EQ(state_keys["record_run"], (std::vector<std::string_view>{"state", "provState"}));
+    EXPECT_EQ(state_keys["system_resources"], (std::vector<std::string_view>{"terminals", "kernels"}));
+}
+
+} // namespace
+} // namespace tamsu
