@@ -35,7 +35,7 @@ std::span<CommandSpec const> command_table() {
         {"new_dated_workspace", Execution::Task, Owner::Workspace, {text("name"), app()}},
         {"open_path", Execution::InPlace, Owner::Workspace, {text("path"), optional_text("root"), app()}},
         {"open_project_folder", Execution::Task, Owner::Workspace, {text("id"), app()}},
-        {"open_url", Execution::InPlace, Owner::Workspace, {text("url")}},
+        {"open_url", Execution::InPlace, Owner::Workspace, {text("url")}, open_url},
         {"open_workspace_base", Execution::InPlace, Owner::Workspace, {app()}},
         {"pick_folder", Execution::Task, Owner::Workspace, {app()}},
         {"preview_detached_url",
@@ -211,7 +211,7 @@ std::span<CommandSpec const> command_table() {
         // Terminals, agent connectors and command-line shim.
         {"acp_running", Execution::InPlace, Owner::Terminals, {app()}},
         {"acp_send", Execution::InPlace, Owner::Terminals, {text("agentId"), text("line"), app()}},
-        {"acp_server_script", Execution::InPlace, Owner::Terminals, {app()}},
+        {"acp_server_script", Execution::InPlace, Owner::Terminals, {app()}, acp_server_script},
         {"acp_start",
          Execution::InPlace,
          Owner::Terminals,

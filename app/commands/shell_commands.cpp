@@ -1,6 +1,9 @@
 #include "app/commands/shell_commands.h"
 
 #include "core/runtime/debug_log.h"
+#include "core/runtime/process_helpers.h"
+#include "core/runtime/runtime_paths.h"
+#include "tamsu/platform/opener.h"
 
 namespace tamsu {
 
@@ -13,6 +16,29 @@ Result<Json> runtime_started_at(Application& app, CommandArgs const&) {
     AgentRuntime& runtime = env_state(app)->agent_runtime;
     std::lock_guard const guard(runtime.launch_lock);
     return runtime.launch.started_at_ms.value_or(0);
+}
+
+Result<void> open_external_url(std::string const& url) {
+    if (!url.starts_with("https://") && !url.starts_with("http://"))
+        return Error("only http(s) URLs can be opened");
+    if (auto opened = platform::open_with_default_handler(url); !opened)
+        return opened.error().with_prefix("open failed: ");
+    return {};
+}
+
+Result<Json> open_url(Application&, CommandArgs const& args) {
+    TRY(open_external_url(args.text("url")));
+    return nullptr;
+}
+
+std::optional<std::filesystem::path> acp_server_script_path(AppEnv const& env) {
+    return resource_path_if_exists(env, "acp-server/acp-server.mjs");
+}
+
+Result<Json> acp_server_script(Application& app, CommandArgs const&) {
+    if (auto script = acp_server_script_path(*env_state(app)))
+        return platform_string_to_text(*script);
+    return nullptr;
 }
 
 } // namespace tamsu

@@ -1,0 +1,58 @@
+#include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using testing::CommandHarness;
+using testing::EnvOverride;
+
+std::string answer_text(Result<Json> const& answer) {
+    return answer ? to_compact_json(*answer) : answer.error().text();
+}
+
+std::string wait_for_text(std::filesystem::path const& file) {
+    for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(file) ? testing::read_text(file) : "";
+}
+
+TEST(OpenUrl, hands_only_http_addresses_to_the_default_handler_as_one_argument) {
+    CommandHarness harness;
+    auto const log = harness.root() / "opened.txt";
+    EnvOverride path("PATH", std::string(TAMSU_FAKES_DIR) + ":/usr/bin:/bin");
+    EnvOverride record("TAMSU_FAKE_OPENER_LOG", log.string());
+
+    for (char const* refused : {"ftp://host/file", "HTTP://example.org", " https://example.org",
+                                "file:///etc/passwd", "javascript:alert(1)", ""})
+        EXPECT_EQ(answer_text(harness.call("open_url", {{"url", refused}})),
+                  "only http(s) URLs can be opened")
+            << refused;
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    std::string const url = "https://example.org/a b?q=1;touch /tmp/x&y=$(id)";
+    EXPECT_EQ(answer_text(harness.call("open_url", {{"url", url}})), "null");
+    EXPECT_EQ(wait_for_text(log), url + "\n");
+}
+
+TEST(OpenUrl, a_missing_handler_is_reported) {
+    CommandHarness harness;
+    EnvOverride path("PATH", harness.root().string());
+    EXPECT_EQ(answer_text(harness.call("open_url", {{"url", "http://127.0.0.1/"}})),
+              "open failed: No such file or directory (os error 2)");
+}
+
+TEST(AcpServerScript, names_the_shipped_script_or_nothing) {
+    CommandHarness harness;
+    EXPECT_EQ(answer_text(harness.call("acp_server_script")), "null");
+    auto const script = harness.root() / "resources/acp-server/acp-server.mjs";
+    testing::write_text(script, "// server\n");
+    EXPECT_EQ(harness.call("acp_server_script").value(), script.string());
+}
+
+} // namespace
+} // namespace tamsu
