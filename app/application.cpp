@@ -6,13 +6,13 @@ Application::Application(AppContext context, std::unique_ptr<StateRegistry> stat
     : m_context(std::move(context)), m_states(std::move(states)) {}
 
 void Application::emit(std::string const& event, Json const& payload) const {
-    if (m_shell)
-        m_shell->emit(event, payload);
+    if (platform::WebviewShell* shell = m_shell)
+        shell->emit(event, payload);
 }
 
 void Application::show_and_focus(std::string const& label) const {
-    if (m_shell)
-        m_shell->show_and_focus(label);
+    if (platform::WebviewShell* shell = m_shell)
+        shell->show_and_focus(label);
 }
 
 EnvState env_state(Application const& app) {

@@ -7,6 +7,7 @@
 #include "core/support/json.h"
 #include "tamsu/platform/webview_shell.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,8 @@ class Application {
   private:
     AppContext m_context;
     std::unique_ptr<StateRegistry> m_states;
-    platform::WebviewShell* m_shell = nullptr;
+    // Attached on the main thread while a hand-over may already ask for it.
+    std::atomic<platform::WebviewShell*> m_shell = nullptr;
     // Last, so that its threads are joined before anything they use goes.
     std::unique_ptr<TaskRuntime> m_tasks = std::make_unique<TaskRuntime>();
 };

@@ -4,6 +4,7 @@
 #include "app/command_channel.h"
 #include "app/setup.h"
 #include "app/shell_plugins.h"
+#include "app/stop_sequence.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/web_assets/embedded_assets.h"
 
@@ -53,22 +54,31 @@ int run_desktop() {
         return fail_start(context.error().text());
     Application app(std::move(*context), std::move(states));
 
+    // The single-instance check comes first, so a second start hands over before it opens a
+    // display or a window.
+    auto decision = initialize_plugins(plugins, app);
+    if (!decision)
+        return fail_start("error while building Tamsu: " + decision.error().text());
+    if (*decision == StartDecision::HandedOver)
+        return 0;
+
     auto shell = platform::WebviewShell::create(shell_options(app));
     if (!shell)
         return fail_start("error while building Tamsu: " + shell.error().text());
     app.attach_shell(shell->get());
-    if (auto initialized = initialize_plugins(plugins, app); !initialized)
-        return fail_start("error while building Tamsu: " + initialized.error().text());
 
-    return (*shell)->run([&](platform::RunEvent event) {
-        if (event != platform::RunEvent::Ready)
-            return;
-        if (auto opened = (*shell)->open_window(app.config().main_window); !opened)
-            _exit(fail_start("error while building Tamsu: " + opened.error().text()));
-        if (auto set_up = setup_app(app); !set_up)
-            _exit(fail_start("Failed to setup app: error encountered during setup hook: " +
-                             set_up.error().text()));
+    int const exit_code = (*shell)->run([&](platform::RunEvent event) {
+        if (event == platform::RunEvent::Ready) {
+            if (auto opened = (*shell)->open_window(app.config().main_window); !opened)
+                _exit(fail_start("error while building Tamsu: " + opened.error().text()));
+            if (auto set_up = setup_app(app); !set_up)
+                _exit(fail_start("Failed to setup app: error encountered during setup hook: " +
+                                 set_up.error().text()));
+        }
+        handle_run_event(app, event);
     });
+    app.attach_shell(nullptr);
+    return exit_code;
 }
 
 } // namespace tamsu

@@ -1,22 +1,27 @@
 #include "app/shell_plugins.h"
 
+#include "app/single_instance.h"
+
 namespace tamsu {
 
 std::vector<ShellPlugin> desktop_plugins() {
     return {
-        {"single-instance", {}}, {"shell", {}},   {"dialog", {}},  {"clipboard-manager", {}},
+        {"single-instance", start_as_single_instance}, {"shell", {}},   {"dialog", {}},  {"clipboard-manager", {}},
         {"notification", {}},    {"updater", {}}, {"process", {}},
     };
 }
 
-Result<void> initialize_plugins(std::vector<ShellPlugin> const& plugins, Application& app) {
+Result<StartDecision> initialize_plugins(std::vector<ShellPlugin> const& plugins, Application& app) {
     for (auto const& plugin : plugins) {
         if (!plugin.initialize)
             continue;
-        if (auto initialized = plugin.initialize(app); !initialized)
-            return initialized.error().with_prefix(std::string(plugin.name) + ": ");
+        auto decision = plugin.initialize(app);
+        if (!decision)
+            return decision.error().with_prefix(std::string(plugin.name) + ": ");
+        if (*decision == StartDecision::HandedOver)
+            return StartDecision::HandedOver;
     }
-    return {};
+    return StartDecision::Continue;
 }
 
 } // namespace tamsu

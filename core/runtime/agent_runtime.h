@@ -32,4 +32,8 @@ struct AgentRuntime {
     std::deque<std::string> recent_output;
 };
 
+// At exit: ends the agent server for good and forgets its address; the start time, failure
+// text and counters stay.
+void stop_runtime_on_exit(AgentRuntime& runtime);
+
 } // namespace tamsu

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -240,6 +241,21 @@ Result<CapturedOutput> run_captured(ProcessOptions options) {
     }
     output.status = TRY(child.wait());
     return output;
+}
+
+Result<void> spawn_detached(ProcessOptions const& options) {
+    ChildProcess child = TRY(spawn_process(options));
+    std::thread([child = std::move(child)]() mutable { (void)child.wait(); }).detach();
+    return {};
+}
+
+std::vector<std::string> current_process_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
 }
 
 void ignore_sigpipe_process_wide() {

@@ -1,8 +1,9 @@
 #include "core/support/random.h"
+#include "tamsu/platform/process.h"
 #include "tamsu/platform/webview_shell.h"
 
 #include <atomic>
-#include <fstream>
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <map>
 #include <webkit2/webkit2.h>
@@ -78,12 +79,8 @@ bool has_own_origin(char const* uri) {
 }
 
 bool started_for_automation() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string argument;
-    while (std::getline(in, argument, '\0'))
-        if (argument == "--automation")
-            return true;
-    return false;
+    auto const arguments = current_process_arguments();
+    return std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
 }
 
 } // namespace

@@ -115,28 +115,27 @@ TEST(ShellPlugins, are_set_up_in_order_and_stop_at_the_first_failure) {
                                                     "notification", "updater", "process"}));
 
     Application app = make_app();
-    std::vector<std::string> ran;
-    std::vector<ShellPlugin> const plugins = {
-        {"first",
-         [&](Application&) -> Result<void> {
-             ran.emplace_back("first");
-             return {};
-         }},
-        {"broken",
-         [&](Application&) -> Result<void> {
-             ran.emplace_back("broken");
-             return Error("no bus");
-         }},
-        {"never",
-         [&](Application&) -> Result<void> {
-             ran.emplace_back("never");
-             return {};
-         }},
+    std::vector<std::string_view> ran;
+    auto plugin = [&ran](std::string_view name, Result<StartDecision> outcome) {
+        return ShellPlugin{name, [&ran, name, outcome](Application&) {
+                               ran.push_back(name);
+                               return outcome;
+                           }};
     };
-    auto initialized = initialize_plugins(plugins, app);
-    ASSERT_FALSE(initialized);
-    EXPECT_EQ(initialized.error().text(), "broken: no bus");
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "broken"}));
+    auto const failed =
+        initialize_plugins({plugin("first", StartDecision::Continue), plugin("broken", Error("no bus")),
+                            plugin("never", StartDecision::Continue)},
+                           app);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), "broken: no bus");
+    EXPECT_EQ(ran, (std::vector<std::string_view>{"first", "broken"}));
+
+    ran.clear();
+    auto const handed_over = initialize_plugins(
+        {plugin("single-instance", StartDecision::HandedOver), plugin("never", StartDecision::Continue)},
+        app);
+    EXPECT_EQ(handed_over.value(), StartDecision::HandedOver);
+    EXPECT_EQ(ran, (std::vector<std::string_view>{"single-instance"}));
 }
 
 } // namespace

@@ -87,6 +87,12 @@ struct CapturedOutput {
 // stdout and stderr modes are overridden); standard input as the options say, Null by default.
 Result<CapturedOutput> run_captured(ProcessOptions options);
 
+// Starts a program that we do not wait for; a thread of its own reaps it when it ends.
+Result<void> spawn_detached(ProcessOptions const& options);
+
+// This process's command line, the program path first, as the system gave it.
+std::vector<std::string> current_process_arguments();
+
 // Children must see a closed pipe as an error, not a signal that kills us: call once at start.
 void ignore_sigpipe_process_wide();
 

@@ -1,0 +1,64 @@
+#include "app/single_instance.h"
+
+#include "app/application.h"
+#include "core/support/utf8.h"
+#include "tamsu/platform/known_folders.h"
+#include "tamsu/platform/process.h"
+
+namespace tamsu {
+
+std::string hand_over_message(std::filesystem::path const& working_folder, std::vector<std::string> const& arguments) {
+    std::string message = is_valid_utf8(working_folder.native()) ? working_folder.native() : "";
+    for (auto const& argument : arguments)
+        message += "|" + argument;
+    return message;
+}
+
+namespace {
+
+void on_hand_over(Application const& app, std::string const& message) {
+    std::string const text = decode_utf8_lossy(message);
+    auto const bar = text.find('|');
+    std::string const working_folder = text.substr(0, bar);
+    std::vector<std::string> arguments;
+    for (std::size_t start = bar; start != std::string::npos;) {
+        auto const next = text.find('|', start + 1);
+        arguments.push_back(text.substr(start + 1, next == std::string::npos ? next : next - start - 1));
+        start = next;
+    }
+    focus_main_window(app, arguments, working_folder);
+}
+
+} // namespace
+
+Result<StartDecision> start_as_single_instance(Application& app) {
+    auto const app_data = platform::app_data_dir(app.config().identifier);
+    if (!app_data)
+        return StartDecision::Continue; // the setup hook reports the unknown folder
+    auto const folder = TRY(platform::single_instance_folder(*app_data / "runtime"));
+    std::error_code ignored;
+    std::string const message =
+        hand_over_message(std::filesystem::current_path(ignored), platform::current_process_arguments());
+    auto start = TRY(platform::start_single_instance(
+        folder, app.config().identifier, message, [&app](std::string text) { on_hand_over(app, text); }));
+    if (std::holds_alternative<platform::HandedOver>(start))
+        return StartDecision::HandedOver;
+    auto state = std::make_shared<SingleInstanceState>();
+    if (auto* hold = std::get_if<std::unique_ptr<platform::SingleInstanceHold>>(&start))
+        state->hold = std::move(*hold);
+    app.states().manage(std::move(state));
+    return StartDecision::Continue;
+}
+
+void focus_main_window(Application const& app, std::vector<std::string> const&, std::string const&) {
+    app.show_and_focus("main");
+}
+
+void release_single_instance(Application& app) {
+    if (!app.states().has<SingleInstanceState>())
+        return;
+    if (auto& hold = app.states().get<SingleInstanceState>()->hold)
+        hold->release();
+}
+
+} // namespace tamsu

@@ -1,0 +1,47 @@
+#include "app/stop_sequence.h"
+
+#include "app/application.h"
+#include "app/single_instance.h"
+#include "core/runtime/agent_runtime.h"
+#include "tamsu/platform/process.h"
+#include "tamsu/platform/program_lookup.h"
+
+namespace tamsu {
+
+void close_managed_browsers(std::optional<std::filesystem::path> const& agent_browser) {
+    if (!agent_browser)
+        return;
+    platform::ProcessOptions options;
+    options.program = *agent_browser;
+    options.arguments = {"--namespace", "veyra-desktop", "close", "--all"};
+    (void)platform::spawn_detached(options);
+}
+
+std::vector<StopStep> exit_stop_steps() {
+    return {
+        {"browser sessions", [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
+        {"agent runtime", [](Application& app) { stop_runtime_on_exit(env_state(app)->agent_runtime); }},
+    };
+}
+
+void run_stop_sequence(Application& app, std::vector<StopStep> const& steps) {
+    for (StopStep const& step : steps) {
+        try {
+            step.stop(app);
+        } catch (...) {
+            // Stopping goes on whatever one component does.
+        }
+    }
+}
+
+void handle_run_event(Application& app, platform::RunEvent event) {
+    if (event == platform::RunEvent::Ready)
+        return;
+    // Before the setup hook has run there is no environment and nothing was started.
+    if (app.states().has<AppEnv>())
+        run_stop_sequence(app, exit_stop_steps());
+    if (event == platform::RunEvent::Exit)
+        release_single_instance(app);
+}
+
+} // namespace tamsu

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "core/support/result.h"
+
+namespace tamsu::platform {
+
+// Held by the first copy of the application: an flock'ed lock file and a Unix socket on which
+// later copies hand their start over. Both go when it is released or destroyed.
+class SingleInstanceHold {
+public:
+    virtual ~SingleInstanceHold() = default;
+    // Closes the socket and frees the lock, so that a new copy can become the first.
+    virtual void release() = 0;
+};
+
+struct HandedOver {};
+
+// What a start of the application is: the first copy (holding the lock and listening), a later
+// copy that handed its message to the first and should end, or a copy that found a running
+// first copy unreachable and goes on alone (none).
+using SingleInstanceStart = std::variant<std::unique_ptr<SingleInstanceHold>, HandedOver, std::monostate>;
+
+// `folder` must be private to the user (0700); `name` names the lock and the socket in it. The
+// first copy calls `on_message` on a thread of its own for each hand-over, with the message
+// text; a later copy sends `message` and waits for the first to have handled it.
+Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder, std::string const& name,
+                                                  std::string const& message,
+                                                  std::function<void(std::string)> on_message);
+
+// Where the lock and socket live: $XDG_RUNTIME_DIR when set, else `fallback` (created 0700).
+Result<std::filesystem::path> single_instance_folder(std::filesystem::path const& fallback);
+
+} // namespace tamsu::platform

@@ -1,0 +1,196 @@
+#include "tamsu/platform/single_instance.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/support/files.h"
+#include "core/support/unique_fd.h"
+
+namespace tamsu::platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A hand-over is a working folder and an argument list; more than this is not one.
+constexpr std::size_t max_message_size = 1024 * 1024;
+constexpr auto io_limit = 5s;
+
+Result<sockaddr_un> socket_address(std::filesystem::path const& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string const text = path.string();
+    if (text.size() >= sizeof address.sun_path)
+        return Error("single-instance socket path is too long: " + text);
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+bool wait_for(int fd, short events, std::chrono::milliseconds limit) {
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// Reads up to the NUL that ends a message, within the time and size limits.
+std::optional<std::string> read_message(int fd) {
+    std::string message;
+    char buffer[4096];
+    auto const deadline = std::chrono::steady_clock::now() + io_limit;
+    while (message.size() <= max_message_size) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms || !wait_for(fd, POLLIN, left))
+            return std::nullopt;
+        ssize_t const got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return std::nullopt;
+        message.append(buffer, static_cast<std::size_t>(got));
+        if (auto const end = message.find('\0'); end != std::string::npos)
+            return message.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+bool same_user(int connection) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
+class LinuxSingleInstanceHold final : public SingleInstanceHold {
+public:
+    LinuxSingleInstanceHold(UniqueFd lock, UniqueFd listener, std::filesystem::path socket_path,
+                            std::function<void(std::string)> on_message)
+        : m_lock(std::move(lock)), m_listener(std::move(listener)), m_socket_path(std::move(socket_path)),
+          m_on_message(std::move(on_message)) {
+        m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+
+    ~LinuxSingleInstanceHold() override { release(); }
+
+    void release() override {
+        if (!m_listener)
+            return;
+        m_thread.request_stop();
+        ::shutdown(m_listener.get(), SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::unlink(m_socket_path.c_str());
+        m_listener.reset();
+        m_lock.reset();
+    }
+
+private:
+    void serve(std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            if (!wait_for(m_listener.get(), POLLIN, 200ms))
+                continue;
+            UniqueFd connection(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection)
+                continue;
+            if (!same_user(connection.get()))
+                continue;
+            auto message = read_message(connection.get());
+            if (!message)
+                continue;
+            m_on_message(std::move(*message));
+            // The later copy waits for this before it ends.
+            (void)write_all(connection.get(), std::string_view("\1", 1));
+        }
+    }
+
+    UniqueFd m_lock;
+    UniqueFd m_listener;
+    std::filesystem::path m_socket_path;
+    std::function<void(std::string)> m_on_message;
+    std::jthread m_thread;
+};
+
+Result<UniqueFd> listen_on(std::filesystem::path const& socket_path) {
+    sockaddr_un const address = TRY(socket_address(socket_path));
+    // A socket file left by a copy that crashed; we hold the lock, so nobody listens on it.
+    ::unlink(socket_path.c_str());
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener)
+        return last_os_error();
+    if (::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 8) != 0)
+        return last_os_error();
+    return listener;
+}
+
+// Sends the message to the first copy and waits for its acknowledgement; false when no first
+// copy answers.
+bool hand_over(std::filesystem::path const& socket_path, std::string const& message) {
+    auto address = socket_address(socket_path);
+    if (!address)
+        return false;
+    // The first copy may hold the lock a moment before it listens.
+    auto const deadline = std::chrono::steady_clock::now() + 2s;
+    while (true) {
+        UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!connection)
+            return false;
+        if (::connect(connection.get(), reinterpret_cast<sockaddr const*>(&*address), sizeof *address) == 0) {
+            std::string framed = message;
+            framed.push_back('\0');
+            if (!write_all(connection.get(), framed))
+                return false;
+            char acknowledgement = 0;
+            return wait_for(connection.get(), POLLIN, io_limit) && ::read(connection.get(), &acknowledgement, 1) == 1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+} // namespace
+
+Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder, std::string const& name,
+                                                  std::string const& message,
+                                                  std::function<void(std::string)> on_message) {
+    std::filesystem::path const lock_path = folder / (name + "-sim.lock");
+    std::filesystem::path const socket_path = folder / (name + "-siw.sock");
+    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock)
+        return last_os_error();
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+        UniqueFd listener = TRY(listen_on(socket_path));
+        return SingleInstanceStart(std::make_unique<LinuxSingleInstanceHold>(
+            std::move(lock), std::move(listener), socket_path, std::move(on_message)));
+    }
+    if (errno != EWOULDBLOCK)
+        return last_os_error();
+    if (hand_over(socket_path, message))
+        return SingleInstanceStart(HandedOver{});
+    return SingleInstanceStart(std::monostate{});
+}
+
+Result<std::filesystem::path> single_instance_folder(std::filesystem::path const& fallback) {
+    if (char const* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
+        return std::filesystem::path(runtime);
+    std::error_code error;
+    std::filesystem::create_directories(fallback, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    if (::chmod(fallback.c_str(), 0700) != 0)
+        return last_os_error();
+    return fallback;
+}
+
+} // namespace tamsu::platform

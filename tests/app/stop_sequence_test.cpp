@@ -1,0 +1,124 @@
+#include "app/single_instance.h"
+#include "app/stop_sequence.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using testing::CommandHarness;
+
+TEST(StopSequence, runs_every_step_in_order_even_after_one_fails) {
+    CommandHarness harness;
+    std::vector<std::string_view> stopped;
+    auto step = [&stopped](std::string_view name, bool fails) {
+        return StopStep{name, [&stopped, name, fails](Application&) {
+                            stopped.push_back(name);
+                            if (fails)
+                                throw std::runtime_error("cannot kill");
+                        }};
+    };
+    std::vector<StopStep> const steps = {step("browser sessions", false), step("agent runtime", true),
+                                         step("notebook kernels", false)};
+    run_stop_sequence(harness.app(), steps);
+    EXPECT_EQ(stopped,
+              (std::vector<std::string_view>{"browser sessions", "agent runtime", "notebook kernels"}));
+}
+
+TEST(StopSequence, ends_the_agent_server_and_a_second_run_finds_nothing) {
+    CommandHarness harness;
+    AgentRuntime& runtime = env_state(harness.app())->agent_runtime;
+    platform::ProcessOptions options;
+    options.program = "/bin/sleep";
+    options.arguments = {"300"};
+    pid_t pid;
+    {
+        std::lock_guard const guard(runtime.launch_lock);
+        runtime.launch.child = MUST(platform::spawn_process(options));
+        pid = runtime.launch.child->pid();
+        runtime.launch.base_url = "http://127.0.0.1:4096";
+        runtime.launch.started_at_ms = 1700000000000;
+        runtime.launch.exit_count = 2;
+    }
+
+    for (auto event : {platform::RunEvent::ExitRequested, platform::RunEvent::Exit})
+        handle_run_event(harness.app(), event);
+
+    std::lock_guard const guard(runtime.launch_lock);
+    EXPECT_FALSE(runtime.launch.child);
+    EXPECT_FALSE(runtime.launch.base_url);
+    EXPECT_EQ(runtime.launch.started_at_ms, 1700000000000u);
+    EXPECT_EQ(runtime.launch.exit_count, 2u);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "killed and reaped";
+}
+
+TEST(StopSequence, asks_the_agent_browser_to_close_its_sessions_when_it_ships) {
+    testing::TempDir dir;
+    testing::EnvOverride log("TAMSU_FAKE_AGENT_BROWSER_LOG", (dir / "calls.txt").string());
+    close_managed_browsers(std::nullopt);
+    close_managed_browsers(dir / "missing-agent-browser");
+    close_managed_browsers(std::filesystem::path(TAMSU_FAKES_DIR) / "agent-browser");
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir / "calls.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testing::read_text(dir / "calls.txt"), "--namespace veyra-desktop close --all\n");
+}
+
+TEST(StopSequence, the_exit_lets_go_of_the_single_instance_hold) {
+    CommandHarness harness;
+    testing::TempDir folder;
+    auto start = platform::start_single_instance(folder.path(), "org.tamsu.test", "", [](std::string) {});
+    ASSERT_TRUE(start);
+    auto state = std::make_shared<SingleInstanceState>();
+    state->hold = std::move(std::get<std::unique_ptr<platform::SingleInstanceHold>>(*start));
+    harness.app().states().manage(state);
+
+    handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
+    auto while_exiting =
+        platform::start_single_instance(folder.path(), "org.tamsu.test", "x", [](std::string) {});
+    EXPECT_TRUE(std::holds_alternative<platform::HandedOver>(while_exiting.value()));
+
+    handle_run_event(harness.app(), platform::RunEvent::Exit);
+    auto after_exit =
+        platform::start_single_instance(folder.path(), "org.tamsu.test", "", [](std::string) {});
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<platform::SingleInstanceHold>>(after_exit.value()));
+}
+
+TEST(HandOver, message_is_the_folder_then_the_arguments_joined_with_bars) {
+    EXPECT_EQ(hand_over_message("/home/r/work", {"/opt/tamsu/tamsu", "--open", "a|b.csv"}),
+              "/home/r/work|/opt/tamsu/tamsu|--open|a|b.csv");
+    EXPECT_EQ(hand_over_message("/home/r/caf\xE9", {"tamsu"}), "|tamsu");
+}
+
+TEST(HandOver, a_second_desktop_start_ends_with_code_0_without_a_display) {
+    testing::TempDir home;
+    platform::Environment environment = platform::Environment::current();
+    environment.set("HOME", home.path().string());
+    environment.set("XDG_RUNTIME_DIR", home.path().string());
+    environment.unset("XDG_DATA_HOME");
+    platform::ProcessOptions first_start;
+    first_start.program = "xvfb-run";
+    first_start.arguments = {"-a", TAMSU_EXECUTABLE};
+    first_start.environment = environment;
+    auto first = MUST(platform::spawn_process(first_start));
+    auto const socket = home / "org.tamsu.rudariv-siw.sock";
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "the first copy did not start listening";
+
+    platform::ProcessOptions second_start;
+    second_start.program = TAMSU_EXECUTABLE;
+    second_start.arguments = {"/some/file.csv"};
+    environment.unset("DISPLAY");
+    second_start.environment = environment;
+    auto second = platform::run_captured(second_start);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status.code, 0) << second->stderr_text;
+    EXPECT_FALSE(first.try_wait()) << "the first copy keeps running";
+}
+
+} // namespace
+} // namespace tamsu

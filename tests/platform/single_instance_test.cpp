@@ -1,0 +1,77 @@
+#include "tamsu/platform/process.h"
+#include "tamsu/platform/single_instance.h"
+#include "tests/support/temp_dir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+namespace tamsu::platform {
+namespace {
+
+// One line of a child's output, waiting at most five seconds.
+std::string read_line(ChildProcess& child) {
+    std::string line;
+    char c;
+    while (true) {
+        pollfd entry{child.stdout_pipe().get(), POLLIN, 0};
+        if (::poll(&entry, 1, 5000) <= 0 || ::read(child.stdout_pipe().get(), &c, 1) != 1 || c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+ChildProcess start_probe(std::filesystem::path const& folder, std::string const& message = "") {
+    ProcessOptions options;
+    options.program = SINGLE_INSTANCE_PROBE;
+    options.arguments = {folder.string(), message};
+    options.stdout_mode = Stdio::Pipe;
+    return MUST(spawn_process(options));
+}
+
+TEST(SingleInstance, a_second_copy_hands_its_message_to_the_first_and_ends) {
+    testing::TempDir dir;
+    ChildProcess first = start_probe(dir.path());
+    ASSERT_EQ(read_line(first), "first");
+
+    ChildProcess second = start_probe(dir.path(), "/home/r|/opt/tamsu|--open|a|b.csv");
+    EXPECT_EQ(read_line(second), "handed over");
+    EXPECT_EQ(second.wait()->code, 0);
+    EXPECT_EQ(read_line(first), "message /home/r|/opt/tamsu|--open|a|b.csv");
+
+    ChildProcess third = start_probe(dir.path(), "again");
+    EXPECT_EQ(read_line(third), "handed over");
+    EXPECT_EQ(read_line(first), "message again");
+}
+
+TEST(SingleInstance, a_killed_first_copy_leaves_nothing_that_blocks_the_next_start) {
+    testing::TempDir dir;
+    ChildProcess first = start_probe(dir.path());
+    ASSERT_EQ(read_line(first), "first");
+    first.signal_group(SIGKILL);
+    (void)first.wait();
+    EXPECT_TRUE(std::filesystem::exists(dir / "org.tamsu.probe-siw.sock")) << "the crash leaves its socket";
+
+    ChildProcess next = start_probe(dir.path());
+    EXPECT_EQ(read_line(next), "first");
+    ChildProcess later = start_probe(dir.path(), "hello");
+    EXPECT_EQ(read_line(later), "handed over");
+    EXPECT_EQ(read_line(next), "message hello");
+}
+
+TEST(SingleInstance, a_released_hold_lets_a_new_copy_become_the_first) {
+    testing::TempDir dir;
+    auto start = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
+    ASSERT_TRUE(start);
+    auto* hold = std::get_if<std::unique_ptr<SingleInstanceHold>>(&*start);
+    ASSERT_NE(hold, nullptr);
+
+    ChildProcess while_held = start_probe(dir.path(), "x");
+    EXPECT_EQ(read_line(while_held), "handed over");
+    (*hold)->release();
+    ChildProcess after_release = start_probe(dir.path());
+    EXPECT_EQ(read_line(after_release), "first");
+}
+
+} // namespace
+} // namespace tamsu::platform
