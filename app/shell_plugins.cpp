@@ -6,8 +6,13 @@ namespace tamsu {
 
 std::vector<ShellPlugin> desktop_plugins() {
     return {
-        {"single-instance", start_as_single_instance}, {"shell", {}},   {"dialog", {}},  {"clipboard-manager", {}},
-        {"notification", {}},    {"updater", {}}, {"process", {}},
+        {"single-instance", start_as_single_instance},
+        {"shell", {}},
+        {"dialog", {}},
+        {"clipboard-manager", {}},
+        {"notification", {}},
+        {"updater", {}},
+        {"process", {}},
     };
 }
 

@@ -7,7 +7,8 @@
 
 namespace tamsu {
 
-std::string hand_over_message(std::filesystem::path const& working_folder, std::vector<std::string> const& arguments) {
+std::string hand_over_message(std::filesystem::path const& working_folder,
+                              std::vector<std::string> const& arguments) {
     std::string message = is_valid_utf8(working_folder.native()) ? working_folder.native() : "";
     for (auto const& argument : arguments)
         message += "|" + argument;
@@ -39,8 +40,8 @@ Result<StartDecision> start_as_single_instance(Application& app) {
     std::error_code ignored;
     std::string const message =
         hand_over_message(std::filesystem::current_path(ignored), platform::current_process_arguments());
-    auto start = TRY(platform::start_single_instance(
-        folder, app.config().identifier, message, [&app](std::string text) { on_hand_over(app, text); }));
+    auto start = TRY(platform::start_single_instance(folder, app.config().identifier, message,
+                                                     [&app](std::string text) { on_hand_over(app, text); }));
     if (std::holds_alternative<platform::HandedOver>(start))
         return StartDecision::HandedOver;
     auto state = std::make_shared<SingleInstanceState>();

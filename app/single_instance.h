@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/shell_plugins.h"
+#include "core/support/result.h"
+#include "tamsu/platform/single_instance.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "app/shell_plugins.h"
-#include "core/support/result.h"
-#include "tamsu/platform/single_instance.h"
 
 namespace tamsu {
 
@@ -20,7 +20,8 @@ struct SingleInstanceState {
 
 // The text a later copy sends: its working folder, then its arguments, all joined with "|".
 // A working folder that is not UTF-8 is sent as empty.
-std::string hand_over_message(std::filesystem::path const& working_folder, std::vector<std::string> const& arguments);
+std::string hand_over_message(std::filesystem::path const& working_folder,
+                              std::vector<std::string> const& arguments);
 
 // Becomes the first copy, or hands this start over to the running one.
 Result<StartDecision> start_as_single_instance(Application& app);

@@ -19,7 +19,8 @@ void close_managed_browsers(std::optional<std::filesystem::path> const& agent_br
 
 std::vector<StopStep> exit_stop_steps() {
     return {
-        {"browser sessions", [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
+        {"browser sessions",
+         [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(env_state(app)->agent_runtime); }},
     };
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tamsu/platform/webview_shell.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "tamsu/platform/webview_shell.h"
 
 namespace tamsu {
 

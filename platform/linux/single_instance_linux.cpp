@@ -1,11 +1,13 @@
+#include "core/support/files.h"
+#include "core/support/unique_fd.h"
 #include "tamsu/platform/single_instance.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -13,9 +15,6 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-
-#include "core/support/files.h"
-#include "core/support/unique_fd.h"
 
 namespace tamsu::platform {
 
@@ -52,7 +51,8 @@ std::optional<std::string> read_message(int fd) {
     char buffer[4096];
     auto const deadline = std::chrono::steady_clock::now() + io_limit;
     while (message.size() <= max_message_size) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || !wait_for(fd, POLLIN, left))
             return std::nullopt;
         ssize_t const got = ::read(fd, buffer, sizeof buffer);
@@ -72,7 +72,7 @@ bool same_user(int connection) {
 }
 
 class LinuxSingleInstanceHold final : public SingleInstanceHold {
-public:
+  public:
     LinuxSingleInstanceHold(UniqueFd lock, UniqueFd listener, std::filesystem::path socket_path,
                             std::function<void(std::string)> on_message)
         : m_lock(std::move(lock)), m_listener(std::move(listener)), m_socket_path(std::move(socket_path)),
@@ -94,7 +94,7 @@ public:
         m_lock.reset();
     }
 
-private:
+  private:
     void serve(std::stop_token stop) {
         while (!stop.stop_requested()) {
             if (!wait_for(m_listener.get(), POLLIN, 200ms))
@@ -151,7 +151,8 @@ bool hand_over(std::filesystem::path const& socket_path, std::string const& mess
             if (!write_all(connection.get(), framed))
                 return false;
             char acknowledgement = 0;
-            return wait_for(connection.get(), POLLIN, io_limit) && ::read(connection.get(), &acknowledgement, 1) == 1;
+            return wait_for(connection.get(), POLLIN, io_limit) &&
+                   ::read(connection.get(), &acknowledgement, 1) == 1;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -161,8 +162,8 @@ bool hand_over(std::filesystem::path const& socket_path, std::string const& mess
 
 } // namespace
 
-Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder, std::string const& name,
-                                                  std::string const& message,
+Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder,
+                                                  std::string const& name, std::string const& message,
                                                   std::function<void(std::string)> on_message) {
     std::filesystem::path const lock_path = folder / (name + "-sim.lock");
     std::filesystem::path const socket_path = folder / (name + "-siw.sock");

@@ -2,8 +2,8 @@
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/webview_shell.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <gtk/gtk.h>
 #include <map>
 #include <webkit2/webkit2.h>

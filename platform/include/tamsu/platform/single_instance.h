@@ -1,19 +1,19 @@
 #pragma once
 
+#include "core/support/result.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <variant>
 
-#include "core/support/result.h"
-
 namespace tamsu::platform {
 
 // Held by the first copy of the application: an flock'ed lock file and a Unix socket on which
 // later copies hand their start over. Both go when it is released or destroyed.
 class SingleInstanceHold {
-public:
+  public:
     virtual ~SingleInstanceHold() = default;
     // Closes the socket and frees the lock, so that a new copy can become the first.
     virtual void release() = 0;
@@ -29,8 +29,8 @@ using SingleInstanceStart = std::variant<std::unique_ptr<SingleInstanceHold>, Ha
 // `folder` must be private to the user (0700); `name` names the lock and the socket in it. The
 // first copy calls `on_message` on a thread of its own for each hand-over, with the message
 // text; a later copy sends `message` and waits for the first to have handled it.
-Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder, std::string const& name,
-                                                  std::string const& message,
+Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder,
+                                                  std::string const& name, std::string const& message,
                                                   std::function<void(std::string)> on_message);
 
 // Where the lock and socket live: $XDG_RUNTIME_DIR when set, else `fallback` (created 0700).
