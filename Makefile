@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
 TEST_PRESET ?= asan
 
-.PHONY: all deps frontend build run test test-cpp test-frontend bench format clean
+.PHONY: all deps frontend build run test check-format test-cpp test-frontend bench format clean
 
 all: build
 
@@ -23,7 +23,10 @@ run: build
 
 # The C++ suite runs last: its closing line sums up the run.
 test: deps
-	$(MAKE) test-frontend test-cpp
+	$(MAKE) check-format test-frontend test-cpp
+
+check-format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 test-cpp:
 	cmake --preset $(TEST_PRESET)
