@@ -178,78 +178,54 @@ Json const* CommandArgs::find(std::string_view key) const {
     return found == m_values.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-[[noreturn]] void undeclared(std::string_view key) {
-    std::fprintf(stderr, "a command body asked for the undeclared argument %.*s\n",
-                 static_cast<int>(key.size()), key.data());
-    std::abort();
+Json const& CommandArgs::required(std::string_view key) const {
+    Json const* value = find(key);
+    if (value == nullptr) {
+        std::fprintf(stderr, "a command body asked for the undeclared argument %.*s\n",
+                     static_cast<int>(key.size()), key.data());
+        std::abort();
+    }
+    return *value;
 }
 
-} // namespace
-
 std::string CommandArgs::text(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<std::string>();
+    return required(key).get<std::string>();
 }
 
 std::optional<std::string> CommandArgs::optional_text(std::string_view key) const {
-    Json const* value = find(key);
-    return value ? std::optional(value->get<std::string>()) : std::nullopt;
+    return optional<std::string>(key);
 }
 
 bool CommandArgs::flag(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<bool>();
+    return required(key).get<bool>();
 }
 
 std::uint16_t CommandArgs::u16(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<std::uint16_t>();
+    return required(key).get<std::uint16_t>();
 }
 
 std::optional<std::uint16_t> CommandArgs::optional_u16(std::string_view key) const {
-    Json const* value = find(key);
-    return value ? std::optional(value->get<std::uint16_t>()) : std::nullopt;
+    return optional<std::uint16_t>(key);
 }
 
 std::uint32_t CommandArgs::u32(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<std::uint32_t>();
+    return required(key).get<std::uint32_t>();
 }
 
 std::int64_t CommandArgs::i64(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<std::int64_t>();
+    return required(key).get<std::int64_t>();
 }
 
 std::optional<std::uint64_t> CommandArgs::optional_u64(std::string_view key) const {
-    Json const* value = find(key);
-    return value ? std::optional(value->get<std::uint64_t>()) : std::nullopt;
+    return optional<std::uint64_t>(key);
 }
 
 std::vector<std::string> CommandArgs::texts(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return value->get<std::vector<std::string>>();
+    return required(key).get<std::vector<std::string>>();
 }
 
 Json const& CommandArgs::object(std::string_view key) const {
-    Json const* value = find(key);
-    if (!value)
-        undeclared(key);
-    return *value;
+    return required(key);
 }
 
 } // namespace tamsu

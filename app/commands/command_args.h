@@ -43,6 +43,12 @@ class CommandArgs {
 
   private:
     Json const* find(std::string_view key) const;
+    // A declared argument; asking for one the command does not declare is a bug and aborts.
+    Json const& required(std::string_view key) const;
+    template <typename T> std::optional<T> optional(std::string_view key) const {
+        Json const* value = find(key);
+        return value ? std::optional<T>(value->get<T>()) : std::nullopt;
+    }
 
     std::map<std::string, Json, std::less<>> m_values;
 };
