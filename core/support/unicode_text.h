@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// `text` without the characters of the Unicode White_Space set at either end. `text` is taken to
+// be valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// The Unicode default lower-case mapping of valid UTF-8 text, with the context rules such as the
+// final form of a capital sigma at the end of a word.
+std::string to_lower_case(std::string_view text);
+
+} // namespace tamsu
