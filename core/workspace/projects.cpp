@@ -160,12 +160,12 @@ Result<void> write_project_meta(std::filesystem::path const& folder, ProjectMeta
 std::vector<std::filesystem::path> list_project_dirs(std::filesystem::path const& base) {
     std::vector<std::filesystem::path> folders;
     for (auto const& candidate : {projects_root(base), base}) {
+        // Stepping through a listing can fail too; the folder's remaining entries are then passed
+        // over rather than thrown out of the whole list.
         std::error_code error;
-        std::filesystem::directory_iterator entries(candidate, error);
-        if (error)
-            continue;
-        for (auto const& entry : entries) {
-            auto const folder = candidate / entry.path().filename();
+        for (std::filesystem::directory_iterator entries(candidate, error), end; !error && entries != end;
+             entries.increment(error)) {
+            auto const& folder = entries->path();
             if (is_folder(folder) && read_project_meta(folder))
                 folders.push_back(folder);
         }
