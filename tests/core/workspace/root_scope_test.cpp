@@ -132,8 +132,7 @@ TEST(AbsolutePath, answers_the_canonical_path_within_the_scope) {
               (base / "results/fig1.png").string());
     EXPECT_EQ(harness.call("absolute_path", {{"path", "results/fig1.png"}, {"root", nullptr}}).value(),
               (base / "results/fig1.png").string());
-    EXPECT_EQ(harness.call("absolute_path", {{"path", ".."}}).error().text(),
-              "path escapes the workspace");
+    EXPECT_EQ(harness.call("absolute_path", {{"path", ".."}}).error().text(), "path escapes the workspace");
     EXPECT_EQ(harness.call("absolute_path", {{"path", "x"}, {"root", "Base"}}).error().text(),
               "unknown root scope: Base");
 
