@@ -33,6 +33,11 @@ TEST(ReadWorkspaceFile, reads_up_to_25_mib_and_refuses_one_byte_more) {
               "error: file too large to preview (>25 MB)");
 }
 
+TEST(ReadWorkspaceFile, stops_reading_at_the_limit_when_the_reported_size_understates_the_content) {
+    // A device reports no length and never ends, like a file that grows while it is read.
+    EXPECT_EQ(answer_text(read_workspace_file("/dev", "zero")), "error: file too large to preview (>25 MB)");
+}
+
 TEST(ReadWorkspaceFile, chooses_text_or_base64_by_type_and_for_unknown_types_by_content) {
     testing::TempDir root;
     struct Case {
