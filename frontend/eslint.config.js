@@ -19,6 +19,11 @@ export default defineConfig([
     languageOptions: { globals: globals.browser },
   },
   {
+    // Fakes of the shell reject with plain texts, as the real one does.
+    files: ['src/**/*.test.{ts,tsx}'],
+    rules: { '@typescript-eslint/prefer-promise-reject-errors': 'off' },
+  },
+  {
     // The config files run under Node and sit outside the type-checked project.
     files: ['**/*.js'],
     extends: [tseslint.configs.disableTypeChecked],

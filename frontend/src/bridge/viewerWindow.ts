@@ -1,0 +1,36 @@
+import {
+  VIEWER_HEIGHT,
+  VIEWER_WIDTH,
+  viewerLabel,
+  viewerTitle,
+  viewerUrl,
+} from '../core/viewerLink';
+import { errorText } from './channel';
+import { createWebviewWindow } from './shell';
+
+export const INVALID_VIEWER_LINK = 'Invalid viewer link.';
+
+/**
+ * Opens one file in a window of its own. Answers the error text for the caller's error notice, or
+ * null once the window exists.
+ */
+export async function openViewerWindow(
+  directory: string | null,
+  path: string,
+  title?: string | null,
+): Promise<string | null> {
+  if (!directory) return INVALID_VIEWER_LINK;
+  try {
+    await createWebviewWindow({
+      label: viewerLabel(crypto.randomUUID()),
+      url: viewerUrl(directory, path),
+      title: viewerTitle(title, path),
+      width: VIEWER_WIDTH,
+      height: VIEWER_HEIGHT,
+      center: true,
+    });
+    return null;
+  } catch (error) {
+    return errorText(error);
+  }
+}
