@@ -1,8 +1,103 @@
-import { render, screen } from '@testing-library/react';
-import { expect, it } from 'vitest';
-import { App } from './App';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { createMemoryRouter } from 'react-router';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
-it('renders the product name', () => {
-  render(<App />);
-  expect(screen.getByRole('heading', { name: 'Tamsu' })).toBeDefined();
+type Loaded = Awaited<ReturnType<typeof loadApp>>;
+
+// The run-mode flags are fixed when the bundle loads, so each mode gets a fresh copy of the modules.
+async function loadApp() {
+  vi.resetModules();
+  const [{ App }, { routes }, { setupI18n }, { useLocaleStore }] = await Promise.all([
+    import('./App'),
+    import('./routes'),
+    import('./i18n'),
+    import('./stores/locale'),
+  ]);
+  setupI18n('en');
+  return { App, routes, useLocaleStore };
+}
+
+function start({ App, routes }: Loaded, path: string) {
+  const router = createMemoryRouter(routes, { initialEntries: [path] });
+  render(<App router={router} />);
+  return router;
+}
+
+let browser: Loaded;
+
+beforeAll(async () => {
+  browser = await loadApp();
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__TAMSU__;
+});
+
+describe('routes', () => {
+  it.each(['/', '/index.html'])('%s is replaced by /live', async (path) => {
+    const router = start(browser, path);
+    expect(await screen.findByRole('heading', { name: 'Workspace' })).toBeDefined();
+    expect(router.state.location.pathname).toBe('/live');
+    expect(router.state.historyAction).toBe('REPLACE');
+  });
+
+  it.each([
+    ['/live/ses_1', 'Workspace'],
+    ['/projects', 'Projects'],
+    ['/files', 'Files'],
+    ['/notebooks', 'Notebooks'],
+    ['/runs', 'Runs'],
+    ['/history', 'History'],
+    ['/skills', 'Skills'],
+    ['/agents', 'Agents'],
+    ['/settings', 'Settings'],
+    ['/settings/appearance', 'Settings'],
+  ])('%s shows %s', async (path, title) => {
+    start(browser, path);
+    expect(await screen.findByRole('heading', { name: title })).toBeDefined();
+  });
+
+  it('an unknown path shows the not-found page whose link leads back', async () => {
+    const router = start(browser, '/no/such/screen');
+    expect(await screen.findByRole('heading', { name: '404 — Not found' })).toBeDefined();
+    expect(screen.getByText('This page does not exist.')).toBeDefined();
+    fireEvent.click(screen.getByRole('link', { name: 'Back to workspace' }));
+    expect(await screen.findByRole('heading', { name: 'Workspace' })).toBeDefined();
+    expect(router.state.location.pathname).toBe('/live');
+  });
+});
+
+describe('detached viewer route', () => {
+  it.each([
+    ['no query parameters', '/detached'],
+    ['an empty directory', '/detached?directory=&path=a.csv'],
+    ['an empty path', '/detached?directory=%2Fw&path='],
+    ['a full link outside the desktop app', '/detached?directory=%2Fw&path=a.csv'],
+  ])('refuses %s', async (_name, path) => {
+    start(browser, path);
+    expect((await screen.findByRole('alert')).textContent).toBe('Invalid viewer link.');
+  });
+
+  it('shows the file and closes its own window in the desktop app', async () => {
+    const invoke = vi.fn(() => Promise.reject('plugin:window|close is not available yet'));
+    window.__TAMSU__ = { invoke, listen: () => () => {} };
+    const desktop = await loadApp();
+    start(desktop, '/detached?directory=%2Fw&path=data%2Frun%201.csv');
+    expect(await screen.findByRole('heading', { name: 'run 1.csv' })).toBeDefined();
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
+    expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});
+  });
+});
+
+it('switching the language changes the texts and the document language', async () => {
+  start(browser, '/live');
+  await screen.findByRole('heading', { name: 'Workspace' });
+  act(() => browser.useLocaleStore.getState().setLocale('de'));
+  expect(await screen.findByRole('heading', { name: 'Arbeitsbereich' })).toBeDefined();
+  expect(document.documentElement.lang).toBe('de');
+  expect(document.documentElement.dir).toBe('ltr');
+  expect(localStorage.getItem('ruvo.locale')).toBe('de');
+  act(() => browser.useLocaleStore.getState().setLocale('en'));
 });

@@ -1,7 +1,10 @@
-export function App() {
+import { RouterProvider, type createBrowserRouter } from 'react-router';
+import { LanguageProvider } from './components/LanguageProvider/LanguageProvider';
+
+export function App({ router }: { router: ReturnType<typeof createBrowserRouter> }) {
   return (
-    <main>
-      <h1>Tamsu</h1>
-    </main>
+    <LanguageProvider>
+      <RouterProvider router={router} />
+    </LanguageProvider>
   );
 }

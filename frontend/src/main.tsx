@@ -1,12 +1,25 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { createBrowserRouter } from 'react-router';
 import { App } from './App';
+import { captureGatewayToken, installUnauthorizedHook } from './bridge/gateway';
+import { runMode } from './bridge/runMode';
+import { setupI18n } from './i18n';
+import { routes } from './routes';
+import { useLocaleStore } from './stores/locale';
+
+setupI18n(useLocaleStore.getState().locale);
+// Before the router reads the address, so the token never enters its history.
+captureGatewayToken();
+const router = createBrowserRouter(routes);
+installUnauthorizedHook();
+document.documentElement.toggleAttribute('data-tamsu-desktop', runMode.desktopApp);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('index.html has no #root element');
 
 createRoot(root).render(
   <StrictMode>
-    <App />
+    <App router={router} />
   </StrictMode>,
 );

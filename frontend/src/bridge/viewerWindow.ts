@@ -5,10 +5,9 @@ import {
   viewerTitle,
   viewerUrl,
 } from '../core/viewerLink';
+import { i18n } from '../i18n';
 import { errorText } from './channel';
 import { createWebviewWindow } from './shell';
-
-export const INVALID_VIEWER_LINK = 'Invalid viewer link.';
 
 /**
  * Opens one file in a window of its own. Answers the error text for the caller's error notice, or
@@ -19,7 +18,7 @@ export async function openViewerWindow(
   path: string,
   title?: string | null,
 ): Promise<string | null> {
-  if (!directory) return INVALID_VIEWER_LINK;
+  if (!directory) return i18n.t('inspector:viewer.invalid');
   try {
     await createWebviewWindow({
       label: viewerLabel(crypto.randomUUID()),

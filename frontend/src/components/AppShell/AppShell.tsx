@@ -1,0 +1,9 @@
+import { Outlet } from 'react-router';
+
+export function AppShell() {
+  return (
+    <div className="app-shell">
+      <Outlet />
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+import { Navigate, type RouteObject } from 'react-router';
+import { AppShell } from './components/AppShell/AppShell';
+import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
+import { NotFound } from './components/NotFound/NotFound';
+import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlaceholder';
+
+const toLive = <Navigate to="/live" replace />;
+const live = <ScreenPlaceholder titleKey="session:live.title" />;
+const settings = <ScreenPlaceholder titleKey="settings:page.title" />;
+
+export const routes: RouteObject[] = [
+  { path: '/detached', element: <DetachedViewer /> },
+  {
+    path: '/',
+    element: <AppShell />,
+    children: [
+      { index: true, element: toLive },
+      // The desktop window opens the page by its file name.
+      { path: 'index.html', element: toLive },
+      { path: 'live', element: live },
+      { path: 'live/:sessionId', element: live },
+      { path: 'skills', element: <ScreenPlaceholder titleKey="pages:skills.title" /> },
+      { path: 'agents', element: <ScreenPlaceholder titleKey="pages:agents.title" /> },
+      { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
+      { path: 'files', element: <ScreenPlaceholder titleKey="pages:files.title" /> },
+      { path: 'runs', element: <ScreenPlaceholder titleKey="runs:title" /> },
+      { path: 'projects', element: <ScreenPlaceholder titleKey="nav:projects.title" /> },
+      { path: 'history', element: <ScreenPlaceholder titleKey="nav:history.title" /> },
+      { path: 'settings', element: settings },
+      { path: 'settings/:section', element: settings },
+      { path: '*', element: <NotFound /> },
+    ],
+  },
+];
