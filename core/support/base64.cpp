@@ -1,6 +1,7 @@
 #include "core/support/base64.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <openssl/evp.h>
 
 namespace tamsu {
@@ -20,6 +21,53 @@ std::string encode_base64(std::string_view bytes) {
         bytes.remove_prefix(taken);
     }
     return encoded;
+}
+
+namespace {
+
+// The value of a symbol of the standard alphabet, or -1.
+int symbol_value(unsigned char symbol) {
+    if (symbol >= 'A' && symbol <= 'Z')
+        return symbol - 'A';
+    if (symbol >= 'a' && symbol <= 'z')
+        return symbol - 'a' + 26;
+    if (symbol >= '0' && symbol <= '9')
+        return symbol - '0' + 52;
+    if (symbol == '+')
+        return 62;
+    if (symbol == '/')
+        return 63;
+    return -1;
+}
+
+bool is_skipped_blank(unsigned char symbol) {
+    return symbol == '\t' || symbol == '\n' || symbol == '\f' || symbol == '\r' || symbol == ' ';
+}
+
+} // namespace
+
+Result<std::string> decode_base64(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int bit_count = 0;
+    for (unsigned char const symbol : text) {
+        if (is_skipped_blank(symbol))
+            continue;
+        if (symbol == '=')
+            break;
+        int const value = symbol_value(symbol);
+        if (value < 0)
+            return Error("invalid base64");
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        bit_count += 6;
+        if (bit_count >= 8) {
+            bit_count -= 8;
+            decoded.push_back(static_cast<char>((bits >> bit_count) & 0xFF));
+        }
+    }
+    // Bits left over from an incomplete group carry no byte and are not checked.
+    return decoded;
 }
 
 } // namespace tamsu

@@ -32,5 +32,45 @@ TEST(EncodeBase64, encodes_large_inputs_without_a_seam) {
     EXPECT_EQ(encoded.substr(encoded.size() - 4), "/w==");
 }
 
+std::string decoded_text(std::string_view text) {
+    auto const decoded = decode_base64(text);
+    return decoded ? *decoded : "error: " + decoded.error().text();
+}
+
+TEST(DecodeBase64, is_lenient_about_padding_blanks_and_what_follows_the_padding) {
+    struct Case {
+        std::string_view text;
+        std::string expected;
+    };
+    Case const cases[] = {
+        {"", ""},
+        {"aGVsbG8=", "hello"},
+        {"aGVsbG8", "hello"},
+        {"aGVs\r\nbG8=\n", "hello"},
+        {" a G\tV s\fb G 8", "hello"},
+        {"aGk=!!not data", "hi"},
+        {"=aGVsbG8", ""},
+        // One symbol left over carries no byte; the bits of a partial group are not checked.
+        {"aGVsbG8hA", "hello!"},
+        {"aGVsbG8hAB", std::string("hello!\0", 7)},
+        {"//8=", "\xFF\xFF"},
+        {"aGV-bG8", "error: invalid base64"},
+        {"aGV_bG8", "error: invalid base64"},
+        {"aGVs\vbG8", "error: invalid base64"},
+        {"aGVs\xC3\xA9", "error: invalid base64"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(decoded_text(c.text), c.expected) << c.text;
+}
+
+TEST(DecodeBase64, reverses_the_encoder_across_all_byte_values) {
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(static_cast<char>(value));
+    for (std::size_t length = 0; length < 7; ++length)
+        EXPECT_EQ(decoded_text(encode_base64(bytes.substr(length))), bytes.substr(length));
+}
+
 } // namespace
 } // namespace tamsu
