@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/runtime/agent_runtime.h"
+#include "core/workspace/workspace_hooks.h"
 
 #include <filesystem>
 #include <memory>
@@ -10,13 +11,15 @@
 namespace tamsu {
 
 // The application environment, resolved once at start and shared with every command body. The
-// four folders and the version never change; the agent runtime's slot has its own locks.
+// four folders and the version never change; the agent runtime's slot has its own locks. The
+// workspace hooks are connected during start-up, before any command runs, and never change after.
 struct AppEnv {
     std::filesystem::path app_data_dir;
     std::filesystem::path resource_dir;
     std::string version;
     std::optional<std::filesystem::path> documents_dir;
     AgentRuntime agent_runtime;
+    WorkspaceHooks workspace_hooks;
 };
 
 using EnvState = std::shared_ptr<AppEnv>;

@@ -31,6 +31,10 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+bool is_white_space(char32_t character) {
+    return u_isUWhiteSpace(static_cast<UChar32>(character));
+}
+
 std::string to_lower_case(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     unicode.toLower(icu::Locale::getRoot());

@@ -9,6 +9,9 @@ namespace tamsu {
 // be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether the code point has the Unicode White_Space property.
+bool is_white_space(char32_t character);
+
 // The Unicode default lower-case mapping of valid UTF-8 text, with the context rules such as the
 // final form of a capital sigma at the end of a word.
 std::string to_lower_case(std::string_view text);

@@ -1,5 +1,6 @@
 #include "core/workspace/root_scope.h"
 
+#include "core/runtime/process_helpers.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/projects.h"
 
@@ -79,6 +80,23 @@ Result<std::filesystem::path> resolve_in_root(std::filesystem::path const& root,
     if (!path_contains(canonical_root, target))
         return Error("path escapes the workspace");
     return target;
+}
+
+std::optional<std::string> workspace_relative_path(std::filesystem::path const& root,
+                                                   std::filesystem::path const& path) {
+    std::error_code error;
+    auto const canonical = std::filesystem::canonical(path, error);
+    if (error || !path_contains(root, canonical))
+        return std::nullopt;
+    std::string relative;
+    for (auto const& part : canonical.lexically_relative(root)) {
+        if (part == ".")
+            continue;
+        if (!relative.empty())
+            relative += '/';
+        relative += platform_string_to_text(part);
+    }
+    return relative;
 }
 
 Result<std::filesystem::path> check_known_workspace(AppEnv const& env, std::string_view folder) {

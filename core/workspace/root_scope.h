@@ -26,6 +26,11 @@ Result<std::filesystem::path> resolve_in_root(std::filesystem::path const& root,
 // prefix. Both are taken as canonical.
 bool path_contains(std::filesystem::path const& folder, std::filesystem::path const& path);
 
+// The canonical form of `path` relative to the canonical `root`, with "/" between names; none when
+// the path cannot be made canonical or lies outside the root.
+std::optional<std::string> workspace_relative_path(std::filesystem::path const& root,
+                                                   std::filesystem::path const& path);
+
 // The canonical form of a folder that a detached viewer names, when it is one of the user's
 // workspaces: inside the base folder, the home folder itself, or a listed project's folder.
 Result<std::filesystem::path> check_known_workspace(AppEnv const& env, std::string_view folder);

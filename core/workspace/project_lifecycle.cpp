@@ -1,0 +1,182 @@
+#include "core/workspace/project_lifecycle.h"
+
+#include "core/support/random.h"
+#include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
+#include "core/workspace/harness_seed.h"
+#include "core/workspace/locations.h"
+#include "core/workspace/root_scope.h"
+#include "core/workspace/workspace_hooks.h"
+
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+constexpr int last_folder_number = 99;
+
+// The byte length of the UTF-8 character that starts with `lead`, in valid UTF-8.
+std::size_t character_length(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    return lead < 0xF0 ? 3 : 4;
+}
+
+char32_t decode_character(std::string_view bytes) {
+    auto const lead = static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 1)
+        return lead;
+    char32_t value = lead & (0xFF >> (bytes.size() + 1));
+    for (std::size_t index = 1; index < bytes.size(); ++index)
+        value = (value << 6) | (static_cast<unsigned char>(bytes[index]) & 0x3F);
+    return value;
+}
+
+bool becomes_hyphen(std::string_view character) {
+    if (character.size() == 1 && std::string_view("\"*/:<>?\\|").find(character[0]) != std::string_view::npos)
+        return true;
+    return is_white_space(decode_character(character));
+}
+
+bool only_dots(std::string_view piece) {
+    return piece.find_first_not_of('.') == std::string_view::npos;
+}
+
+std::uint64_t now_milliseconds() {
+    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
+}
+
+struct FoundProject {
+    std::filesystem::path base;
+    std::filesystem::path folder;
+    ProjectMeta meta;
+};
+
+Result<FoundProject> find_project_with_record(AppEnv const& env, std::string_view id) {
+    auto base = TRY(base_workspace_dir(env));
+    auto const folders = list_project_dirs(base);
+    auto folder = find_project_dir(folders, id);
+    if (!folder)
+        return Error("project not found");
+    auto meta = read_project_meta(*folder);
+    if (!meta)
+        return Error("not a project folder");
+    return FoundProject{std::move(base), std::move(*folder), std::move(*meta)};
+}
+
+} // namespace
+
+std::string project_folder_name(std::string_view display_name) {
+    std::string const text = decode_utf8_lossy(display_name);
+    std::string mapped;
+    for (std::size_t index = 0; index < text.size();) {
+        std::size_t const length = character_length(static_cast<unsigned char>(text[index]));
+        std::string_view const character = std::string_view(text).substr(index, length);
+        mapped += becomes_hyphen(character) ? std::string_view("-") : character;
+        index += length;
+    }
+    std::string joined;
+    std::size_t start = 0;
+    while (start <= mapped.size()) {
+        std::size_t end = mapped.find('-', start);
+        if (end == std::string::npos)
+            end = mapped.size();
+        std::string_view const piece = std::string_view(mapped).substr(start, end - start);
+        if (!only_dots(piece)) {
+            if (!joined.empty())
+                joined += '-';
+            joined += piece;
+        }
+        start = end + 1;
+    }
+    std::size_t const first = joined.find_first_not_of('.');
+    if (first == std::string::npos)
+        return "project";
+    return joined.substr(first, joined.find_last_not_of('.') - first + 1);
+}
+
+Result<CreatedProject> create_project_folder(std::filesystem::path const& parent,
+                                             std::string_view display_name) {
+    std::string_view const name = trim_white_space(display_name);
+    if (name.empty())
+        return Error("project name is empty");
+    std::string const base_name = project_folder_name(name);
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    // Making the folder is the claim on its name, so two creations at once never share a folder.
+    std::filesystem::path folder;
+    for (int number = 1; number <= last_folder_number; ++number) {
+        auto const candidate = parent / (number == 1 ? base_name : base_name + "-" + std::to_string(number));
+        if (::mkdir(candidate.c_str(), 0777) == 0) {
+            folder = candidate;
+            break;
+        }
+        if (errno != EEXIST)
+            return last_os_error();
+    }
+    if (folder.empty())
+        return Error("a folder named \"" + base_name + "\" already exists");
+    ProjectMeta meta{
+        .id = random_hex(8),
+        .name = std::string(name),
+        .description = std::nullopt,
+        .created_at = now_milliseconds(),
+        .version = 1,
+        .source_path = std::nullopt,
+        .imported_from = std::nullopt,
+        .pinned = std::nullopt,
+    };
+    TRY(write_project_meta(folder, meta));
+    return CreatedProject{std::move(folder), std::move(meta)};
+}
+
+Result<ProjectEntry> create_project_core(AppEnv const& env, std::string_view display_name) {
+    auto const base = TRY(base_workspace_dir(env));
+    auto const created = TRY(create_project_folder(projects_root(base), display_name));
+    seed_harness(env, created.folder);
+    snapshot_or_report(env.workspace_hooks, created.folder, "Initialize project");
+    return project_entry(created.meta, created.folder);
+}
+
+Result<void> delete_project_core(AppEnv const& env, std::string_view id) {
+    auto const project = TRY(find_project_with_record(env, id));
+    std::error_code error;
+    auto canonical_base = std::filesystem::canonical(project.base, error);
+    if (error)
+        canonical_base = project.base;
+    auto const canonical_folder = std::filesystem::canonical(project.folder, error);
+    if (error || !path_contains(canonical_base, canonical_folder))
+        return Error("refusing to delete a project outside the base dir");
+
+    if (!project.meta.source_path && !project.meta.imported_from) {
+        // The user's own work stays; without its record the folder is no longer a project.
+        auto const record = workspace_data_dir(canonical_folder) / "project.json";
+        if (::unlink(record.c_str()) != 0 && errno != ENOENT)
+            return last_os_error();
+        return {};
+    }
+    // The removal takes links inside the folder away as links and never enters them.
+    std::filesystem::remove_all(canonical_folder, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    return {};
+}
+
+Result<std::filesystem::path> project_folder_to_open(AppEnv const& env, std::string_view id) {
+    auto project = TRY(find_project_with_record(env, id));
+    if (project.meta.source_path)
+        return std::filesystem::path(*project.meta.source_path);
+    return std::move(project.folder);
+}
+
+} // namespace tamsu

@@ -1,0 +1,113 @@
+#include "core/workspace/switching.h"
+
+#include "core/runtime/process_helpers.h"
+#include "core/runtime/runtime_paths.h"
+#include "core/support/files.h"
+#include "core/support/unicode_text.h"
+#include "core/support/unique_fd.h"
+#include "core/workspace/harness_seed.h"
+#include "core/workspace/locations.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace tamsu {
+
+namespace {
+
+constexpr char active_workspace_file[] = "active-workspace.txt";
+constexpr char base_workspace_file[] = "base-workspace.txt";
+
+// Replaces the whole file in place: the location files are read afresh by every caller, and a
+// reader that meets a half-written one falls back to the base folder.
+Result<void> write_whole_file(std::filesystem::path const& path, std::string_view content) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file)
+        return last_os_error();
+    TRY(write_all(file.get(), content));
+    if (::close(file.release()) != 0)
+        return last_os_error();
+    return {};
+}
+
+// A zero byte would cut the path short at the system and name another folder.
+bool is_absolute_path(std::string_view path) {
+    return path.starts_with('/') && path.find('\0') == std::string_view::npos;
+}
+
+Result<std::string> canonical_text(std::filesystem::path const& folder) {
+    std::error_code error;
+    auto const canonical = std::filesystem::canonical(folder, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    return platform_string_to_text(canonical);
+}
+
+} // namespace
+
+Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path) {
+    if (!is_absolute_path(path))
+        return Error("workspace path must be absolute");
+    std::filesystem::path const folder(path);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return Error("could not create folder: " + os_error_text(error.value()));
+    auto const stored = TRY(canonical_text(folder));
+    TRY(write_whole_file(runtime_dir(env) / active_workspace_file, stored));
+    watch_workspace(env.workspace_hooks, stored);
+    return stored;
+}
+
+Result<std::string> set_base_workspace(AppEnv const& env, std::string_view path) {
+    if (!is_absolute_path(path))
+        return Error("workspace base must be absolute");
+    std::filesystem::path const folder(path);
+    if (auto laid_out = ensure_base_layout(folder); !laid_out)
+        return laid_out.error().with_prefix("could not create folder: ");
+    auto const stored = TRY(canonical_text(folder));
+    TRY(write_whole_file(runtime_dir(env) / base_workspace_file, stored));
+    return stored;
+}
+
+Result<std::string> create_dated_workspace(AppEnv const& env, std::string_view name) {
+    // "." would name the sessions folder itself.
+    if (name.empty() || name == "." || name.find('/') != std::string_view::npos ||
+        name.find('\\') != std::string_view::npos || name.find("..") != std::string_view::npos)
+        return Error("invalid folder name");
+    auto const base = TRY(base_workspace_dir(env));
+    auto const stored = TRY(set_active_workspace(env, platform_string_to_text(sessions_root(base) / name)));
+    seed_harness(env, stored);
+    snapshot_or_report(env.workspace_hooks, stored, "Initialize workspace");
+    return stored;
+}
+
+void follow_active_workspace(AppEnv const& env) {
+    schedule_jupyter_reroot(env.workspace_hooks);
+    carry_compute_machines(env.workspace_hooks);
+}
+
+Result<void> record_session_marker(AppEnv const& env, std::string_view session_id) {
+    std::string_view const id = trim_white_space(session_id);
+    if (id.empty())
+        return {};
+    auto const data_dir = workspace_data_dir(TRY(active_workspace_dir(env)));
+    std::error_code error;
+    std::filesystem::create_directories(data_dir, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    auto const temporary = data_dir / "session.txt.tmp";
+    auto const marker = data_dir / "session.txt";
+    TRY(write_whole_file(temporary, id));
+    if (::rename(temporary.c_str(), marker.c_str()) == 0)
+        return {};
+    // Without the rename the marker is written directly; a failure of that write is the
+    // caller's to know.
+    auto written = write_whole_file(marker, id);
+    ::unlink(temporary.c_str());
+    return written;
+}
+
+} // namespace tamsu
