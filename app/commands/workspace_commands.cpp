@@ -2,9 +2,14 @@
 
 #include "core/runtime/process_helpers.h"
 #include "core/workspace/artifact_reader.h"
+#include "core/workspace/file_writes.h"
+#include "core/workspace/listing.h"
 #include "core/workspace/locations.h"
+#include "core/workspace/project_lifecycle.h"
 #include "core/workspace/projects.h"
 #include "core/workspace/root_scope.h"
+#include "core/workspace/switching.h"
+#include "tamsu/platform/opener.h"
 
 namespace tamsu {
 
@@ -46,6 +51,106 @@ Result<Json> rename_project(Application& app, CommandArgs const& args) {
 Result<Json> set_project_pinned(Application& app, CommandArgs const& args) {
     auto const state = args.flag("pinned") ? PinState::Pinned : PinState::Unpinned;
     TRY(pin_project_core(*env_state(app), args.text("id"), state));
+    return nullptr;
+}
+
+namespace {
+
+Result<void> open_in_file_manager(std::filesystem::path const& folder) {
+    if (auto opened = platform::open_with_default_handler(platform_string_to_text(folder)); !opened)
+        return opened.error().with_prefix("open failed: ");
+    return {};
+}
+
+template <typename Entry> Json to_json_array(std::vector<Entry> const& entries) {
+    Json array = Json::array();
+    for (auto const& entry : entries)
+        array.push_back(to_json(entry));
+    return array;
+}
+
+} // namespace
+
+Result<Json> set_workspace(Application& app, CommandArgs const& args) {
+    auto const env = env_state(app);
+    auto stored = TRY(set_active_workspace(*env, args.text("path")));
+    follow_active_workspace(*env);
+    return stored;
+}
+
+Result<Json> set_workspace_base(Application& app, CommandArgs const& args) {
+    return TRY(set_base_workspace(*env_state(app), args.text("path")));
+}
+
+Result<Json> new_dated_workspace(Application& app, CommandArgs const& args) {
+    auto const env = env_state(app);
+    auto stored = TRY(create_dated_workspace(*env, args.text("name")));
+    follow_active_workspace(*env);
+    return stored;
+}
+
+Result<Json> mark_session(Application& app, CommandArgs const& args) {
+    TRY(record_session_marker(*env_state(app), args.text("sessionId")));
+    return nullptr;
+}
+
+Result<Json> open_workspace_base(Application& app, CommandArgs const&) {
+    auto const base = TRY(base_workspace_dir(*env_state(app)));
+    TRY(open_in_file_manager(base));
+    return nullptr;
+}
+
+Result<Json> list_dir(Application& app, CommandArgs const& args) {
+    auto const root = TRY(resolve_root_scope(*env_state(app), args.optional_text("root")));
+    return to_json_array(TRY(list_workspace_dir(root, args.text("rel"))));
+}
+
+Result<Json> resolve_artifact(Application& app, CommandArgs const& args) {
+    auto const workspace = TRY(active_workspace_dir(*env_state(app)));
+    if (auto found = find_workspace_file(workspace, args.text("path")))
+        return *found;
+    return nullptr;
+}
+
+Result<Json> list_notebooks(Application& app, CommandArgs const& args) {
+    return to_json_array(TRY(list_notebook_files(*env_state(app), args.optional_text("root"))));
+}
+
+Result<Json> write_workspace_file(Application& app, CommandArgs const& args) {
+    TRY(write_relative_file(*env_state(app), args.text("path"), args.text("content"),
+                            args.optional_text("root")));
+    return nullptr;
+}
+
+Result<Json> add_text_to_workspace(Application& app, CommandArgs const& args) {
+    return TRY(write_named_text_file(*env_state(app), args.text("filename"), args.text("content")));
+}
+
+Result<Json> add_binary_to_workspace(Application& app, CommandArgs const& args) {
+    return TRY(write_named_binary_file(*env_state(app), args.text("filename"), args.text("base64")));
+}
+
+Result<Json> add_paths_to_workspace(Application& app, CommandArgs const& args) {
+    return to_json_array(TRY(copy_paths_into_workspace(*env_state(app), args.texts("paths"))));
+}
+
+Result<Json> discard_workspace_file(Application& app, CommandArgs const& args) {
+    TRY(delete_workspace_file(*env_state(app), args.text("name")));
+    return nullptr;
+}
+
+Result<Json> create_project(Application& app, CommandArgs const& args) {
+    return to_json(TRY(create_project_core(*env_state(app), args.text("name"))));
+}
+
+Result<Json> delete_project(Application& app, CommandArgs const& args) {
+    TRY(delete_project_core(*env_state(app), args.text("id")));
+    return nullptr;
+}
+
+Result<Json> open_project_folder(Application& app, CommandArgs const& args) {
+    auto const folder = TRY(project_folder_to_open(*env_state(app), args.text("id")));
+    TRY(open_in_file_manager(folder));
     return nullptr;
 }
 

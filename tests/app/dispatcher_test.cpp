@@ -83,7 +83,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
         // A payload that is not an object has no members.
         {"log_debug", Json::array({"hello"}),
          "invalid args `message` for command `log_debug`: command log_debug missing required key message"},
-        {"list_notebooks", Json::array(), "list_notebooks is not available yet"},
+        {"list_notebooks", Json::array(), "answered []"},
     };
     for (auto const& [command, payload, answer] : cases)
         EXPECT_EQ(rejection(harness.call(command, payload)), answer)
