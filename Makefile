@@ -34,7 +34,7 @@ test-cpp:
 	ctest --preset $(TEST_PRESET) -j $(JOBS)
 
 test-frontend:
-	cd frontend && npm run check && npm run build && npm test
+	cd frontend && npm run check && npm run build && npm test && npm run test:browser
 
 bench: build
 	@for program in build/default/bench/bench_*; do "$$program"; done

@@ -14,6 +14,11 @@ export default defineConfig({
         extends: true,
         test: { name: 'ui', environment: 'jsdom', include: ['src/**/*.test.tsx'] },
       },
+      {
+        // Needs the built app: run after `npm run build`.
+        extends: true,
+        test: { name: 'browser', environment: 'node', include: ['e2e/**/*.test.ts'] },
+      },
     ],
   },
 });

@@ -11,6 +11,8 @@ debian_packages=(
   clang-format
   # Windows under a virtual display, driven by WebDriver in tests.
   xvfb xauth webkit2gtk-driver
+  # The front end's browser tests drive the distribution's Chromium; none is downloaded.
+  chromium
 )
 
 as_root() {
