@@ -109,11 +109,14 @@ after(async () => {
 });
 
 test('the window shows the embedded front end', async () => {
-  const title = await webdriver('POST', `/session/${session}/execute/sync`, {
-    script: 'return [document.title, location.origin, location.pathname]',
-    args: [],
-  });
-  assert.deepEqual(title, ['Tamsu', 'tamsu://localhost', '/index.html']);
+  // The window opens "/index.html"; the front end's router replaces it with its first screen.
+  const where = () =>
+    webdriver('POST', `/session/${session}/execute/sync`, {
+      script: 'return [document.title, location.origin, location.pathname]',
+      args: [],
+    });
+  await until(async () => (await where())[2] === '/live', 'the first screen');
+  assert.deepEqual(await where(), ['Tamsu', 'tamsu://localhost', '/live']);
   // The first frames may not be painted yet when the page reports ready.
   let screenshot;
   await until(async () => {
