@@ -86,8 +86,9 @@ Result<std::filesystem::path> enter_folders(std::filesystem::path const& canonic
 // leaves the old file whole. The file keeps its permissions; a link in its place is replaced,
 // never followed.
 Result<void> replace_file(std::filesystem::path const& target, std::string_view content) {
-    std::filesystem::path const temporary =
-        target.parent_path() / ("." + target.filename().string() + "." + random_hex(8) + ".tmp");
+    // The temporary name does not grow with the target's, so that the longest name a folder can
+    // hold can still be written.
+    std::filesystem::path const temporary = target.parent_path() / (".tamsu-" + random_hex(8) + ".tmp");
     UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file)
         return last_os_error();

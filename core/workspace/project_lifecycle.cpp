@@ -160,13 +160,14 @@ Result<void> delete_project_core(AppEnv const& env, std::string_view id) {
 
     if (!project.meta.source_path && !project.meta.imported_from) {
         // The user's own work stays; without its record the folder is no longer a project.
-        auto const record = workspace_data_dir(canonical_folder) / "project.json";
+        auto const record = workspace_data_dir(project.folder) / "project.json";
         if (::unlink(record.c_str()) != 0 && errno != ENOENT)
             return last_os_error();
         return {};
     }
-    // The removal takes links inside the folder away as links and never enters them.
-    std::filesystem::remove_all(canonical_folder, error);
+    // The removal takes links away as links, the project folder's own included, and never enters
+    // them.
+    std::filesystem::remove_all(project.folder, error);
     if (error)
         return Error(os_error_text(error.value()));
     return {};

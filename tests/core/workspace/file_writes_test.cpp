@@ -96,6 +96,9 @@ TEST(WriteRelativeFile, writes_inside_the_root_scope_creating_folders_and_posts_
               "ok");
     EXPECT_EQ(testing::read_text(workspace.ws / "notes" / "a" / "b.txt"), "second");
     EXPECT_EQ(workspace.names_in(workspace.ws / "notes" / "a"), std::vector<std::string>{"b.txt"});
+    std::string const longest_name(255, 'n');
+    EXPECT_EQ(answer_text(write_relative_file(*workspace.env, longest_name, "long", std::nullopt)), "ok");
+    EXPECT_EQ(testing::read_text(workspace.ws / longest_name), "long");
 
     testing::EnvOverride home("HOME", (workspace.dir / "home").string());
     fs::create_directories(workspace.dir / "home");
@@ -104,10 +107,10 @@ TEST(WriteRelativeFile, writes_inside_the_root_scope_creating_folders_and_posts_
     EXPECT_EQ(answer_text(write_relative_file(*workspace.env, "b.txt", "b", "base")), "ok");
     EXPECT_EQ(testing::read_text(workspace.default_base() / "b.txt"), "b");
     std::string const ws = workspace.ws.string();
-    EXPECT_EQ(
-        workspace.hooks.calls(),
-        (std::vector<std::string>{"queue " + ws, "queue " + ws, "queue " + (workspace.dir / "home").string(),
-                                  "queue " + workspace.default_base().string()}));
+    EXPECT_EQ(workspace.hooks.calls(),
+              (std::vector<std::string>{"queue " + ws, "queue " + ws, "queue " + ws,
+                                        "queue " + (workspace.dir / "home").string(),
+                                        "queue " + workspace.default_base().string()}));
 }
 
 TEST(WriteRelativeFile, refuses_every_path_that_is_not_plain_and_relative) {

@@ -131,6 +131,18 @@ TEST(DeleteProject, removes_an_imported_folder_without_following_links_out_of_it
     EXPECT_EQ(testing::read_text(source / "data.csv"), "1,2");
 }
 
+TEST(DeleteProject, removes_a_linked_project_folder_as_the_link) {
+    ProjectsEnv workspace;
+    fs::path const real =
+        make_imported(workspace.default_base() / "real-copy", "r1", "importedFrom", workspace.dir.path());
+    testing::write_text(real / "data.csv", "1,2");
+    fs::create_directories(workspace.projects());
+    fs::create_directory_symlink(real, workspace.projects() / "alias");
+    EXPECT_TRUE(delete_project_core(*workspace.env, "r1"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(workspace.projects() / "alias")));
+    EXPECT_EQ(testing::read_text(real / "data.csv"), "1,2");
+}
+
 TEST(DeleteProject, refuses_a_project_folder_that_leads_out_of_the_base_folder) {
     ProjectsEnv workspace;
     fs::path const elsewhere =
