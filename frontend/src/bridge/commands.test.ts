@@ -267,6 +267,11 @@ describe('in the desktop', () => {
     await expect(commands.probeLargeFile('a', null)).resolves.toEqual({ size: 12, large: false });
   });
 
+  it('a large-file probe that is not JSON fails with a text', async () => {
+    const { commands } = await desktop({ probe_large_file: () => 'size: 12' });
+    await expect(commands.probeLargeFile('a', null)).rejects.toBeTypeOf('string');
+  });
+
   it.each([
     ['answers', () => ({ claude: [] }), { claude: [] }],
     ['fails', () => Promise.reject('no accounts'), undefined],

@@ -180,7 +180,12 @@ export const absolutePath = (path: string, root: string | null) =>
 
 export async function probeLargeFile(path: string, root: string | null): Promise<Json> {
   const text = await call<string | null>('probe_large_file', { path, root }, nil());
-  return typeof text === 'string' ? (JSON.parse(text) as Json) : text;
+  if (typeof text !== 'string') return text;
+  try {
+    return JSON.parse(text) as Json;
+  } catch (error) {
+    failWith(errorText(error));
+  }
 }
 
 export const listNotebooks = (root: string | null) =>
