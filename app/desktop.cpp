@@ -39,6 +39,10 @@ platform::ShellOptions shell_options(Application& app) {
     // The page talks to the agent server on loopback directly; that server does not answer CORS
     // for our scheme's origin.
     options.cors_allowlist = {"http://127.0.0.1/*"};
+    // The window icon is the front end's own 32-pixel favicon.
+    if (auto icon = resolve_asset(*app.context().assets, "/favicon-32x32.png");
+        icon && icon->content_type == "image/png")
+        options.default_icon_png = std::move(icon->bytes);
     return options;
 }
 

@@ -377,9 +377,28 @@ class GtkWebviewShell final : public WebviewShell {
 
 } // namespace
 
+namespace {
+
+void set_default_icon(std::string const& png) {
+    if (png.empty())
+        return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr)
+        return;
+    bool const loaded =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<guchar const*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr);
+    if (loaded)
+        gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
+    g_object_unref(loader);
+}
+
+} // namespace
+
 Result<std::unique_ptr<WebviewShell>> WebviewShell::create(ShellOptions options) {
     if (!gtk_init_check(nullptr, nullptr))
         return Error("cannot open the display");
+    set_default_icon(options.default_icon_png);
     return std::unique_ptr<WebviewShell>(std::make_unique<GtkWebviewShell>(std::move(options)));
 }
 

@@ -32,5 +32,22 @@ TEST(EmbeddedFrontend, serves_the_page_and_its_main_bundle) {
     EXPECT_THAT(assets.script_hashes(), Contains(script_hash(bundle->bytes)));
 }
 
+// The windows' default icon is this file, so it must be a 32 x 32 PNG.
+TEST(EmbeddedFrontend, carries_the_icons_at_the_root) {
+    FrontendAssets const& assets = embedded_frontend_assets();
+    auto const icon = resolve_asset(assets, "/favicon-32x32.png");
+    ASSERT_TRUE(icon) << icon.error().text();
+    EXPECT_EQ(icon->content_type, "image/png");
+    ASSERT_GE(icon->bytes.size(), 24u);
+    auto const dimension = [&](std::size_t at) {
+        auto const byte = [&](std::size_t i) { return static_cast<unsigned char>(icon->bytes[at + i]); };
+        return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+    };
+    EXPECT_EQ(dimension(16), 32u);
+    EXPECT_EQ(dimension(20), 32u);
+    EXPECT_EQ(resolve_asset(assets, "/favicon.ico")->content_type, "image/vnd.microsoft.icon");
+    EXPECT_EQ(resolve_asset(assets, "/apple-touch-icon.png")->content_type, "image/png");
+}
+
 } // namespace
 } // namespace tamsu

@@ -70,6 +70,8 @@ struct ShellOptions {
     std::function<void(PageCall, CallReply)> on_call;
     // Origins whose resources the pages may fetch although those servers do not answer CORS.
     std::vector<std::string> cors_allowlist;
+    // A PNG that every window without an icon of its own shows.
+    std::string default_icon_png;
 };
 
 class WebviewShell {
