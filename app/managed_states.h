@@ -1,10 +1,15 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 
@@ -18,8 +23,19 @@ struct KernelState {
 struct JupyterState {
     std::mutex lock;
 };
-struct PreviewState {
+// The folders of the detached viewer windows by their ids ("d-" and 24 hex digits); entries are
+// only ever added. The preview server's threads share it with `PreviewState`.
+struct DetachedRoots {
     std::mutex lock;
+    std::map<std::string, std::filesystem::path> folders;
+};
+// The preview server: its detached roots, and its port and token once it runs.
+struct PreviewState {
+    std::shared_ptr<DetachedRoots> detached_roots = std::make_shared<DetachedRoots>();
+    // Guards the server slot; never held together with the lock of `detached_roots`.
+    std::mutex lock;
+    std::uint16_t server_port = 0;
+    std::optional<std::string> server_token;
 };
 // Serialises writes of the provenance log.
 struct ProvenanceState {

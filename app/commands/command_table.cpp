@@ -3,6 +3,7 @@
 #include "app/commands/command_spec.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/workspace_commands.h"
+#include "app/commands/workspace_commands_more.h"
 
 namespace tamsu {
 
@@ -64,11 +65,13 @@ std::span<CommandSpec const> command_table() {
         {"preview_detached_url",
          Execution::InPlace,
          Owner::Workspace,
-         {text("directory"), text("path"), app(), state(StateKind::Preview, "state")}},
+         {text("directory"), text("path"), app(), state(StateKind::Preview, "state")},
+         preview_detached_url},
         {"preview_url",
          Execution::InPlace,
          Owner::Workspace,
-         {text("path"), optional_text("root"), app(), state(StateKind::Preview, "state")}},
+         {text("path"), optional_text("root"), app(), state(StateKind::Preview, "state")},
+         preview_url},
         {"probe_large_file", Execution::Task, Owner::Workspace, {text("path"), optional_text("root"), app()}},
         {"read_artifact",
          Execution::Task,

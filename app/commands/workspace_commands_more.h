@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/application.h"
+#include "app/commands/command_args.h"
+
+namespace tamsu {
+
+// The preview addresses, printed paths, desktop, dialog, export, example and import commands of
+// the workspace, as the front end calls them.
+Result<Json> preview_url(Application& app, CommandArgs const& args);
+Result<Json> preview_detached_url(Application& app, CommandArgs const& args);
+
+} // namespace tamsu

@@ -1,0 +1,181 @@
+#include "core/workspace/preview_request.h"
+
+#include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
+
+#include <limits>
+
+namespace tamsu {
+
+namespace {
+
+bool is_ascii_space(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' ||
+           character == '\f' || character == '\v';
+}
+
+std::optional<std::string_view> next_word(std::string_view& line) {
+    std::size_t start = 0;
+    while (start < line.size() && is_ascii_space(line[start]))
+        ++start;
+    if (start == line.size())
+        return std::nullopt;
+    std::size_t end = start;
+    while (end < line.size() && !is_ascii_space(line[end]))
+        ++end;
+    std::string_view const word = line.substr(start, end - start);
+    line.remove_prefix(end);
+    return word;
+}
+
+std::optional<int> hex_value(char character) {
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'a' && character <= 'f')
+        return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return std::nullopt;
+}
+
+// Two characters read as one hexadecimal byte; a leading "+" with one digit reads as well.
+std::optional<char> escaped_byte(char high, char low) {
+    auto const low_value = hex_value(low);
+    if (!low_value)
+        return std::nullopt;
+    if (high == '+')
+        return static_cast<char>(*low_value);
+    auto const high_value = hex_value(high);
+    if (!high_value)
+        return std::nullopt;
+    return static_cast<char>(*high_value * 16 + *low_value);
+}
+
+std::optional<std::uint64_t> parse_offset(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char const character : text) {
+        if (character < '0' || character > '9')
+            return std::nullopt;
+        auto const digit = static_cast<std::uint64_t>(character - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t index = 0; index < prefix.size(); ++index) {
+        char character = text[index];
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+        if (character != prefix[index])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string percent_decode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        char const character = text[index];
+        if (character == '%' && index + 2 < text.size()) {
+            if (auto const byte = escaped_byte(text[index + 1], text[index + 2])) {
+                bytes += *byte;
+                index += 2;
+                continue;
+            }
+        }
+        bytes += character == '+' ? ' ' : character;
+    }
+    return bytes;
+}
+
+std::optional<std::string_view> find_range_header(std::string_view received) {
+    while (true) {
+        std::size_t const line_end = received.find('\n');
+        std::string_view const line = received.substr(0, line_end);
+        if (line.size() >= 6 && starts_with_ignoring_ascii_case(line, "range:"))
+            return line;
+        if (line_end == std::string_view::npos)
+            return std::nullopt;
+        received.remove_prefix(line_end + 1);
+    }
+}
+
+ByteRange parse_byte_range(std::string_view value) {
+    if (value.size() <= 5 || !value.starts_with("bytes="))
+        return {};
+    std::string_view const ranges = value.substr(6);
+    if (ranges.find(',') != std::string_view::npos)
+        return {};
+    std::size_t const dash = ranges.find('-');
+    if (dash == std::string_view::npos)
+        return {};
+    std::string_view const start_text = trim_white_space(ranges.substr(0, dash));
+    std::string_view const end_text = trim_white_space(ranges.substr(dash + 1));
+    if (!start_text.empty()) {
+        auto const start = parse_offset(start_text);
+        if (!start)
+            return {};
+        if (end_text.empty())
+            return {RangeForm::From, *start, false, 0};
+        auto const end = parse_offset(end_text);
+        if (!end)
+            return {};
+        return {RangeForm::From, *start, true, *end};
+    }
+    auto const length = parse_offset(end_text);
+    if (!length)
+        return {};
+    return {RangeForm::Suffix, 0, true, *length};
+}
+
+std::optional<ByteSpan> select_range(ByteRange const& range, std::uint64_t size) {
+    std::uint64_t first = 0;
+    std::uint64_t last = size == 0 ? 0 : size - 1;
+    if (range.form == RangeForm::From) {
+        first = range.start;
+        if (range.has_end && range.end < last)
+            last = range.end;
+    } else if (range.form == RangeForm::Suffix) {
+        first = range.end <= size ? size - range.end : 0;
+    }
+    if (size == 0 || last < first || first >= size)
+        return std::nullopt;
+    return ByteSpan{first, last - first + 1};
+}
+
+PreviewRequest parse_preview_request(std::string_view received) {
+    PreviewRequest request;
+    std::string const text = decode_utf8_lossy(received);
+    std::string_view line = std::string_view(text).substr(0, text.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    auto const method = next_word(line);
+    if (method == "GET")
+        request.method = PreviewMethod::Get;
+    else if (method == "HEAD")
+        request.method = PreviewMethod::Head;
+    std::string_view target = next_word(line).value_or("/");
+    target = target.substr(0, target.find('?'));
+    while (target.starts_with('/'))
+        target.remove_prefix(1);
+    request.decoded_target = decode_utf8_lossy(percent_decode(target));
+    if (auto const header = find_range_header(text)) {
+        std::string_view const value = header->substr(header->find(':') + 1);
+        request.range = parse_byte_range(trim_white_space(value));
+    }
+    return request;
+}
+
+} // namespace tamsu

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// The reading of one preview request head, apart from any socket so that it can be fed any bytes.
+
+enum class PreviewMethod { Get, Head, Other };
+
+enum class RangeForm { None, From, Suffix };
+
+// A Range header value: from `start` (to `end` when `has_end`), or the last `end` bytes.
+struct ByteRange {
+    RangeForm form = RangeForm::None;
+    std::uint64_t start = 0;
+    bool has_end = false;
+    std::uint64_t end = 0;
+};
+
+struct PreviewRequest {
+    PreviewMethod method = PreviewMethod::Other;
+    // The target without its query and leading "/", percent-decoded, as UTF-8 text.
+    std::string decoded_target;
+    ByteRange range;
+};
+
+// Everything received of the request, head and any bytes after it.
+PreviewRequest parse_preview_request(std::string_view received);
+
+// "%41" gives "A", "+" a space; a "%" that starts no escape stays as it is. The result is bytes.
+std::string percent_decode(std::string_view text);
+
+// The first line whose name is "range" in any letter case, directly followed by ":".
+std::optional<std::string_view> find_range_header(std::string_view received);
+
+ByteRange parse_byte_range(std::string_view value);
+
+// The bytes of a file of `size` bytes that a range selects; none when it selects none.
+struct ByteSpan {
+    std::uint64_t first = 0;
+    std::uint64_t length = 0;
+};
+std::optional<ByteSpan> select_range(ByteRange const& range, std::uint64_t size);
+
+} // namespace tamsu
