@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   cmake ninja-build g++ pkg-config make git
   googletest libgtest-dev libgmock-dev
-  nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev
+  nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev
   clang-format
   # Windows under a virtual display, driven by WebDriver in tests.

@@ -24,8 +24,10 @@ Result<void> write_all(int fd, std::string_view content) {
 
 namespace {
 
-Result<void> write_and_sync(std::filesystem::path const& path, std::string_view content) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+Result<void> write_and_sync(std::filesystem::path const& path, std::string_view content, FileAccess access) {
+    // The mode is set at creation, so a secret is never readable by others, not even briefly.
+    mode_t const mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (!file)
         return last_os_error();
     TRY(write_all(file.get(), content));
@@ -38,7 +40,8 @@ Result<void> write_and_sync(std::filesystem::path const& path, std::string_view 
 
 } // namespace
 
-Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content) {
+Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content,
+                               FileAccess access) {
     if (!target.has_relative_path())
         return Error("config path has no parent directory");
     std::filesystem::path const parent = target.parent_path();
@@ -53,7 +56,7 @@ Result<void> write_file_atomic(std::filesystem::path const& target, std::string_
         name = "config";
     std::filesystem::path const temporary = parent / ("." + name + "." + random_hex(8) + ".tmp");
 
-    auto written = write_and_sync(temporary, content);
+    auto written = write_and_sync(temporary, content, access);
     if (written && ::rename(temporary.c_str(), target.c_str()) != 0)
         written = last_os_error();
     if (!written)

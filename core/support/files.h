@@ -8,10 +8,15 @@
 
 namespace tamsu {
 
+// Who may read a written file: everyone (0644 before the umask) or its owner alone (0600), for
+// files that hold secrets.
+enum class FileAccess { Shared, OwnerOnly };
+
 // Replaces `target` with `content` through a temporary file in the same folder (".name.<hex>.tmp")
 // and a rename, creating missing parent folders. Readers see the old content or the new, never a
 // part; after a failure the target is unchanged and no temporary file is left.
-Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content);
+Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content,
+                               FileAccess access = FileAccess::Shared);
 
 // Writes all of `content` to an open descriptor, resuming after partial writes.
 Result<void> write_all(int fd, std::string_view content);
