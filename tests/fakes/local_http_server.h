@@ -1,0 +1,103 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tamsu::testing {
+
+// Stands in for the maker's web service: a loopback HTTP server on its own thread that answers
+// every request with one fixed response, after an optional delay, and records what it was sent.
+class LocalHttpServer {
+  public:
+    struct Response {
+        int status = 200;
+        std::string body;
+        std::chrono::milliseconds delay{0};
+    };
+
+    explicit LocalHttpServer(Response response) : m_response(std::move(response)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    LocalHttpServer(LocalHttpServer const&) = delete;
+    LocalHttpServer& operator=(LocalHttpServer const&) = delete;
+    ~LocalHttpServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+    // The head (request line and headers) of every request so far.
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+  private:
+    void serve() {
+        while (!m_stop) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            int const client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            answer(client);
+            ::close(client);
+        }
+    }
+
+    void answer(int client) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t const got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            head.append(buffer, static_cast<std::size_t>(got));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
+        }
+        // Waits in small steps so that stopping the server is never held up by a long delay.
+        auto const until = std::chrono::steady_clock::now() + m_response.delay;
+        while (!m_stop && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string const reply = "HTTP/1.1 " + std::to_string(m_response.status) +
+                                  " Status\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  std::to_string(m_response.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  m_response.body;
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+
+    Response m_response;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+} // namespace tamsu::testing
