@@ -9,5 +9,9 @@ namespace tamsu {
 // the workspace, as the front end calls them.
 Result<Json> preview_url(Application& app, CommandArgs const& args);
 Result<Json> preview_detached_url(Application& app, CommandArgs const& args);
+Result<Json> locate_local_path(Application& app, CommandArgs const& args);
+Result<Json> write_export_file(Application& app, CommandArgs const& args);
+Result<Json> reveal_path(Application& app, CommandArgs const& args);
+Result<Json> open_path(Application& app, CommandArgs const& args);
 
 } // namespace tamsu

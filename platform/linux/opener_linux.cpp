@@ -3,6 +3,50 @@
 
 namespace tamsu::platform {
 
+namespace {
+
+// A file address whose every byte but the unreserved ones and "/" is escaped, so that it can
+// stand inside a quoted GVariant text without any quote or backslash.
+std::string file_uri(std::filesystem::path const& path) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (char const character : path.native()) {
+        auto const byte = static_cast<unsigned char>(character);
+        bool const plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
+        if (plain) {
+            uri += character;
+        } else {
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
+bool show_items(std::filesystem::path const& path) {
+    ProcessOptions options;
+    options.program = "gdbus";
+    options.arguments = {"call",
+                         "--session",
+                         "--timeout",
+                         "5",
+                         "--dest",
+                         "org.freedesktop.FileManager1",
+                         "--object-path",
+                         "/org/freedesktop/FileManager1",
+                         "--method",
+                         "org.freedesktop.FileManager1.ShowItems",
+                         "['" + file_uri(path) + "']",
+                         ""};
+    auto const ran = run_captured(options);
+    return ran && ran->status.success();
+}
+
+} // namespace
+
 Result<void> open_with_default_handler(std::string const& target) {
     ProcessOptions options;
     options.program = "xdg-open";
@@ -10,6 +54,12 @@ Result<void> open_with_default_handler(std::string const& target) {
     options.arguments = {target};
     // The handler may run for long (a browser it starts stays in its group).
     return spawn_detached(options);
+}
+
+Result<void> reveal_in_file_manager(std::filesystem::path const& path) {
+    if (show_items(path))
+        return {};
+    return open_with_default_handler(path.parent_path().string());
 }
 
 } // namespace tamsu::platform
