@@ -23,6 +23,8 @@ class LocalHttpServer {
         int status = 200;
         std::string body;
         std::chrono::milliseconds delay{0};
+        // Sent as the Location header when not empty, for redirects.
+        std::string location = {};
     };
 
     explicit LocalHttpServer(Response response) : m_response(std::move(response)) {
@@ -84,10 +86,12 @@ class LocalHttpServer {
         auto const until = std::chrono::steady_clock::now() + m_response.delay;
         while (!m_stop && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string const reply = "HTTP/1.1 " + std::to_string(m_response.status) +
-                                  " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  std::to_string(m_response.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                  m_response.body;
+        std::string const location =
+            m_response.location.empty() ? std::string() : "Location: " + m_response.location + "\r\n";
+        std::string const reply =
+            "HTTP/1.1 " + std::to_string(m_response.status) + " Status\r\n" + location +
+            "Content-Type: application/json\r\nContent-Length: " + std::to_string(m_response.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + m_response.body;
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 

@@ -113,6 +113,26 @@ TEST(HostedModels, an_error_status_gives_nothing) {
     }
 }
 
+TEST(HttpClient, a_redirect_to_another_host_does_not_carry_the_credentials) {
+    LocalHttpServer target({200, "moved here"});
+    // "localhost" names the same loopback server under another host name.
+    std::string const elsewhere =
+        "http://localhost:" + target.base_url().substr(target.base_url().rfind(':') + 1);
+    LocalHttpServer origin({302, "", std::chrono::milliseconds(0), elsewhere + "/new"});
+    HttpRequest request;
+    request.url = origin.base_url() + "/old";
+    request.headers.emplace_back("Authorization", "Bearer secret-token");
+    auto const response = send_http_request(request);
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "moved here");
+    ASSERT_EQ(origin.requests().size(), 1u);
+    EXPECT_NE(origin.requests()[0].find("Authorization: Bearer secret-token"), std::string::npos);
+    ASSERT_EQ(target.requests().size(), 1u);
+    EXPECT_TRUE(target.requests()[0].starts_with("GET /new ")) << target.requests()[0];
+    EXPECT_EQ(target.requests()[0].find("Authorization"), std::string::npos) << target.requests()[0];
+}
+
 TEST(HttpClient, a_slow_answer_ends_in_a_timeout) {
     LocalHttpServer server({200, "{}", std::chrono::milliseconds(3000)});
     HttpRequest request;
