@@ -4,6 +4,7 @@
 #include "core/runtime/process_helpers.h"
 #include "core/workspace/export_file.h"
 #include "core/workspace/printed_paths.h"
+#include "core/workspace/project_import.h"
 #include "core/workspace/root_scope.h"
 #include "tamsu/platform/opener.h"
 
@@ -44,6 +45,10 @@ Result<Json> open_path(Application& app, CommandArgs const& args) {
     if (auto opened = platform::open_with_default_handler(target.string()); !opened)
         return opened.error().with_prefix("open failed: ");
     return nullptr;
+}
+
+Result<Json> import_project(Application& app, CommandArgs const& args) {
+    return to_json(TRY(import_project_core(*env_state(app), args.text("path"), args.optional_text("mode"))));
 }
 
 } // namespace tamsu

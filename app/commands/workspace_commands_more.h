@@ -13,5 +13,6 @@ Result<Json> locate_local_path(Application& app, CommandArgs const& args);
 Result<Json> write_export_file(Application& app, CommandArgs const& args);
 Result<Json> reveal_path(Application& app, CommandArgs const& args);
 Result<Json> open_path(Application& app, CommandArgs const& args);
+Result<Json> import_project(Application& app, CommandArgs const& args);
 
 } // namespace tamsu
