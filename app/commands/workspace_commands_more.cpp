@@ -6,6 +6,7 @@
 #include "core/workspace/printed_paths.h"
 #include "core/workspace/project_import.h"
 #include "core/workspace/root_scope.h"
+#include "core/workspace/shipped_examples.h"
 #include "tamsu/platform/opener.h"
 
 namespace tamsu {
@@ -49,6 +50,14 @@ Result<Json> open_path(Application& app, CommandArgs const& args) {
 
 Result<Json> import_project(Application& app, CommandArgs const& args) {
     return to_json(TRY(import_project_core(*env_state(app), args.text("path"), args.optional_text("mode"))));
+}
+
+Result<Json> install_example(Application& app, CommandArgs const& args) {
+    return TRY(install_example_folder(*env_state(app), args.text("name")));
+}
+
+Result<Json> probe_large_file(Application& app, CommandArgs const& args) {
+    return TRY(run_large_file_probe(*env_state(app), args.text("path"), args.optional_text("root")));
 }
 
 } // namespace tamsu

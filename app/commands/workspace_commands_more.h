@@ -14,5 +14,7 @@ Result<Json> write_export_file(Application& app, CommandArgs const& args);
 Result<Json> reveal_path(Application& app, CommandArgs const& args);
 Result<Json> open_path(Application& app, CommandArgs const& args);
 Result<Json> import_project(Application& app, CommandArgs const& args);
+Result<Json> install_example(Application& app, CommandArgs const& args);
+Result<Json> probe_large_file(Application& app, CommandArgs const& args);
 
 } // namespace tamsu
