@@ -7,6 +7,7 @@
 #include "app/stop_sequence.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/web_assets/embedded_assets.h"
+#include "tamsu/platform/dialogs.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -70,6 +71,7 @@ int run_desktop() {
     if (!shell)
         return fail_start("error while building Tamsu: " + shell.error().text());
     app.attach_shell(shell->get());
+    app.states().manage(platform::gtk_file_picker());
 
     int const exit_code = (*shell)->run([&](platform::RunEvent event) {
         if (event == platform::RunEvent::Ready) {

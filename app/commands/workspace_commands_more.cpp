@@ -2,14 +2,60 @@
 
 #include "app/preview_server.h"
 #include "core/runtime/process_helpers.h"
+#include "core/support/files.h"
+#include "core/support/unique_fd.h"
 #include "core/workspace/export_file.h"
+#include "core/workspace/file_writes.h"
+#include "core/workspace/locations.h"
 #include "core/workspace/printed_paths.h"
 #include "core/workspace/project_import.h"
 #include "core/workspace/root_scope.h"
 #include "core/workspace/shipped_examples.h"
+#include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/opener.h"
 
+#include <cctype>
+#include <fcntl.h>
+
 namespace tamsu {
+
+namespace {
+
+// The dialogs of the window; none without one, as in a headless run.
+Result<std::shared_ptr<platform::FilePicker>> file_picker(Application const& app) {
+    if (!app.states().has<platform::FilePicker>())
+        return Error("file dialogs need the desktop window");
+    return app.states().get<platform::FilePicker>();
+}
+
+// "%20" gives a blank; in an address "+" stands for itself.
+std::string decode_escapes(std::string_view text) {
+    std::string bytes;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '%' && index + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[index + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[index + 2]))) {
+            bytes += static_cast<char>(std::stoi(std::string(text.substr(index + 1, 2)), nullptr, 16));
+            index += 2;
+        } else {
+            bytes += text[index];
+        }
+    }
+    return bytes;
+}
+
+// A dialog answers with paths, or with file addresses for what it could not name by a path.
+Result<std::string> dialog_item_path(std::string const& item) {
+    if (item.starts_with('/'))
+        return item;
+    for (std::string_view const prefix : {"file://localhost/", "file:///"}) {
+        if (item.starts_with(prefix))
+            return "/" + decode_escapes(std::string_view(item).substr(prefix.size()));
+    }
+    return Error("URL is not a valid path");
+}
+
+} // namespace
 
 Result<Json> preview_url(Application& app, CommandArgs const& args) {
     auto const state = app.states().get<PreviewState>();
@@ -58,6 +104,44 @@ Result<Json> install_example(Application& app, CommandArgs const& args) {
 
 Result<Json> probe_large_file(Application& app, CommandArgs const& args) {
     return TRY(run_large_file_probe(*env_state(app), args.text("path"), args.optional_text("root")));
+}
+
+Result<Json> pick_folder(Application& app, CommandArgs const&) {
+    auto const picker = TRY(file_picker(app));
+    auto const chosen = picker->pick_folder();
+    if (!chosen)
+        return nullptr;
+    return TRY(dialog_item_path(*chosen));
+}
+
+Result<Json> add_files_to_workspace(Application& app, CommandArgs const&) {
+    auto const picker = TRY(file_picker(app));
+    auto const chosen = picker->pick_files();
+    if (!chosen)
+        return Json::array();
+    auto const env = env_state(app);
+    auto const workspace = TRY(active_workspace_dir(*env));
+    std::vector<std::string> paths;
+    for (std::string const& item : *chosen)
+        paths.push_back(TRY(dialog_item_path(item)));
+    Json entries = Json::array();
+    for (auto const& entry : TRY(add_picked_files(env->workspace_hooks, workspace, paths)))
+        entries.push_back(to_json(entry));
+    return entries;
+}
+
+Result<Json> save_text_file(Application& app, CommandArgs const& args) {
+    auto const picker = TRY(file_picker(app));
+    auto const chosen = picker->save_file(args.text("filename"));
+    if (!chosen)
+        return nullptr;
+    auto const path = TRY(dialog_item_path(*chosen));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file)
+        return last_os_error().with_prefix("write failed: ");
+    if (auto written = write_all(file.get(), args.text("content")); !written)
+        return written.error().with_prefix("write failed: ");
+    return path;
 }
 
 } // namespace tamsu

@@ -16,5 +16,8 @@ Result<Json> open_path(Application& app, CommandArgs const& args);
 Result<Json> import_project(Application& app, CommandArgs const& args);
 Result<Json> install_example(Application& app, CommandArgs const& args);
 Result<Json> probe_large_file(Application& app, CommandArgs const& args);
+Result<Json> pick_folder(Application& app, CommandArgs const& args);
+Result<Json> add_files_to_workspace(Application& app, CommandArgs const& args);
+Result<Json> save_text_file(Application& app, CommandArgs const& args);
 
 } // namespace tamsu

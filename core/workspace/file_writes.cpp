@@ -246,6 +246,12 @@ Result<std::string> write_named_binary_file(AppEnv const& env, std::string_view 
 Result<std::vector<AddedFileEntry>> copy_paths_into_workspace(AppEnv const& env,
                                                               std::span<std::string const> paths) {
     auto const workspace = TRY(active_workspace_dir(env));
+    return add_picked_files(env.workspace_hooks, workspace, paths);
+}
+
+Result<std::vector<AddedFileEntry>> add_picked_files(WorkspaceHooks const& hooks,
+                                                     std::filesystem::path const& workspace,
+                                                     std::span<std::string const> paths) {
     std::error_code error;
     auto canonical_workspace = std::filesystem::canonical(workspace, error);
     if (error)
@@ -277,7 +283,7 @@ Result<std::vector<AddedFileEntry>> copy_paths_into_workspace(AppEnv const& env,
         copied_any = true;
     }
     if (copied_any)
-        queue_snapshot_path(env.workspace_hooks, workspace);
+        queue_snapshot_path(hooks, workspace);
     return entries;
 }
 

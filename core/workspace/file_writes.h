@@ -46,6 +46,11 @@ Result<std::string> write_named_binary_file(AppEnv const& env, std::string_view 
 Result<std::vector<AddedFileEntry>> copy_paths_into_workspace(AppEnv const& env,
                                                               std::span<std::string const> paths);
 
+// The same for a workspace folder that the caller gives, as read after a file dialog closed.
+Result<std::vector<AddedFileEntry>> add_picked_files(WorkspaceHooks const& hooks,
+                                                     std::filesystem::path const& workspace,
+                                                     std::span<std::string const> paths);
+
 // Deletes the file of this bare name from the active workspace folder.
 Result<void> delete_workspace_file(AppEnv const& env, std::string_view name);
 
