@@ -1,0 +1,85 @@
+#include "core/workspace/preview_request.h"
+
+#include <gtest/gtest.h>
+
+namespace tamsu {
+namespace {
+
+TEST(PercentDecode, reads_escapes_pluses_and_leaves_broken_escapes) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    std::vector<Case> const cases = {
+        {"a%20b", "a b"},       {"a+b", "a b"},
+        {"a%2Bb", "a+b"},       {"sub%2fc", "sub/c"},
+        {"100%", "100%"},       {"%zz", "%zz"},
+        {"%4", "%4"},           {"%+5x", std::string("\x05x")},
+        {"%C3%A9", "\xC3\xA9"}, {"%00", std::string(1, '\0')},
+        {"%%41", "%A"},
+    };
+    for (Case const& item : cases)
+        EXPECT_EQ(percent_decode(item.text), item.bytes) << item.text;
+}
+
+TEST(ParsePreviewRequest, takes_the_method_exactly_and_the_target_without_query_or_leading_slashes) {
+    struct Case {
+        std::string received;
+        PreviewMethod method;
+        std::string target;
+    };
+    std::vector<Case> const cases = {
+        {"GET //t/w/a.txt?x=1 HTTP/1.1\r\n\r\n", PreviewMethod::Get, "t/w/a.txt"},
+        {"HEAD /t/w/a%20b HTTP/1.1\r\n\r\n", PreviewMethod::Head, "t/w/a b"},
+        {"GET\r\n\r\n", PreviewMethod::Get, ""},
+        {"get /t/w/a HTTP/1.1\r\n\r\n", PreviewMethod::Other, "t/w/a"},
+        {"", PreviewMethod::Other, ""},
+        {"GET /t/w/%FF HTTP/1.1\r\n\r\n", PreviewMethod::Get, "t/w/\xEF\xBF\xBD"},
+    };
+    for (Case const& item : cases) {
+        PreviewRequest const request = parse_preview_request(item.received);
+        EXPECT_EQ(request.method, item.method) << item.received;
+        EXPECT_EQ(request.decoded_target, item.target) << item.received;
+    }
+}
+
+TEST(ParseByteRange, reads_one_range_or_none) {
+    struct Case {
+        std::string value;
+        RangeForm form;
+        std::uint64_t start;
+        bool has_end;
+        std::uint64_t end;
+    };
+    std::vector<Case> const cases = {
+        {"bytes=0-99", RangeForm::From, 0, true, 99},
+        {"bytes=+5-", RangeForm::From, 5, false, 0},
+        {"bytes=-100", RangeForm::Suffix, 0, true, 100},
+        {"bytes= 0 - 4", RangeForm::From, 0, true, 4},
+        {"bytes=18446744073709551615-", RangeForm::From, 18446744073709551615u, false, 0},
+        {"bytes=18446744073709551616-", RangeForm::None, 0, false, 0},
+        {"bytes=0-1,5-6", RangeForm::None, 0, false, 0},
+        {"bytes=-", RangeForm::None, 0, false, 0},
+        {"bytes=1-2-3", RangeForm::None, 0, false, 0},
+        {"bytes=+-1", RangeForm::None, 0, false, 0},
+        {"Bytes=0-5", RangeForm::None, 0, false, 0},
+        {"bytes=", RangeForm::None, 0, false, 0},
+    };
+    for (Case const& item : cases) {
+        ByteRange const range = parse_byte_range(item.value);
+        EXPECT_EQ(range.form, item.form) << item.value;
+        EXPECT_EQ(range.start, item.start) << item.value;
+        EXPECT_EQ(range.has_end, item.has_end) << item.value;
+        EXPECT_EQ(range.end, item.end) << item.value;
+    }
+}
+
+TEST(FindRangeHeader, takes_the_first_line_named_range_in_any_case) {
+    EXPECT_EQ(find_range_header("GET / HTTP/1.1\r\nRANGE:bytes=1-\r\nRange: bytes=2-\r\n"),
+              "RANGE:bytes=1-\r");
+    EXPECT_EQ(find_range_header("GET / HTTP/1.1\r\nRange : bytes=1-\r\n"), std::nullopt);
+    EXPECT_EQ(find_range_header("GET / HTTP/1.1\r\nX-Range: bytes=1-\r\n"), std::nullopt);
+}
+
+} // namespace
+} // namespace tamsu
