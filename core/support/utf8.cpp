@@ -77,6 +77,14 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf8_sequence_length(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    return lead < 0xF0 ? 3 : 4;
+}
+
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes)
         return text;

@@ -11,6 +11,9 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The byte length of the character that starts with `lead`, in valid UTF-8.
+std::size_t utf8_sequence_length(unsigned char lead);
+
 // The longest prefix of `text` of at most `max_bytes` bytes that does not end inside a
 // character. `text` is taken to be valid UTF-8.
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);

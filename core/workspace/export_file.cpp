@@ -29,15 +29,6 @@ bool becomes_hyphen_ascii(unsigned char character) {
            std::string_view("\"*/:<>?\\|").find(static_cast<char>(character)) != std::string_view::npos;
 }
 
-// The byte length of the character that starts with `lead`, in valid UTF-8.
-std::size_t character_length(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    return lead < 0xF0 ? 3 : 4;
-}
-
 // Control characters take two bytes at most, so only those need decoding.
 bool becomes_hyphen(std::string_view character) {
     auto const lead = static_cast<unsigned char>(character[0]);
@@ -57,7 +48,7 @@ bool equals_ignoring_ascii_case(std::string_view left, std::string_view right) {
 std::string_view first_characters(std::string_view text, std::size_t count) {
     std::size_t offset = 0;
     for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken)
-        offset += character_length(static_cast<unsigned char>(text[offset]));
+        offset += utf8_sequence_length(static_cast<unsigned char>(text[offset]));
     return text.substr(0, offset);
 }
 
@@ -72,7 +63,7 @@ std::string export_file_stem(std::string_view name) {
     std::string const text = decode_utf8_lossy(name);
     std::string mapped;
     for (std::size_t offset = 0; offset < text.size();) {
-        std::size_t const length = character_length(static_cast<unsigned char>(text[offset]));
+        std::size_t const length = utf8_sequence_length(static_cast<unsigned char>(text[offset]));
         std::string_view const character = std::string_view(text).substr(offset, length);
         mapped += becomes_hyphen(character) ? std::string_view("-") : character;
         offset += length;

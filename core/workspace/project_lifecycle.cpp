@@ -19,15 +19,6 @@ namespace {
 
 constexpr int last_folder_number = 99;
 
-// The byte length of the UTF-8 character that starts with `lead`, in valid UTF-8.
-std::size_t character_length(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    return lead < 0xF0 ? 3 : 4;
-}
-
 char32_t decode_character(std::string_view bytes) {
     auto const lead = static_cast<unsigned char>(bytes[0]);
     if (bytes.size() == 1)
@@ -78,7 +69,7 @@ std::string project_folder_name(std::string_view display_name) {
     std::string const text = decode_utf8_lossy(display_name);
     std::string mapped;
     for (std::size_t index = 0; index < text.size();) {
-        std::size_t const length = character_length(static_cast<unsigned char>(text[index]));
+        std::size_t const length = utf8_sequence_length(static_cast<unsigned char>(text[index]));
         std::string_view const character = std::string_view(text).substr(index, length);
         mapped += becomes_hyphen(character) ? std::string_view("-") : character;
         index += length;
