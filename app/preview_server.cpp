@@ -8,6 +8,7 @@
 #include "core/workspace/mime_table.h"
 #include "core/workspace/preview_request.h"
 #include "core/workspace/root_scope.h"
+#include "tamsu/platform/net.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -332,20 +333,7 @@ Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewS
     context->detached_roots = state.detached_roots;
     auto token = std::make_shared<std::string const>(random_hex(16));
 
-    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener)
-        return last_os_error();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), SOMAXCONN) != 0)
-        return last_os_error();
-    socklen_t length = sizeof address;
-    if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return last_os_error();
-    std::uint16_t const port = ntohs(address.sin_port);
+    auto [listener, port] = TRY(platform::listen_on_loopback(SOMAXCONN));
     try {
         std::thread(preview_accept_loop, std::move(listener), std::move(context), token).detach();
     } catch (std::system_error const&) {

@@ -17,12 +17,6 @@ namespace tamsu {
 
 namespace {
 
-std::uint64_t now_milliseconds() {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
-}
-
 std::string imported_from_note(std::string const& source) {
     return "# Import provenance\n"
            "\n"
@@ -65,16 +59,7 @@ Result<ProjectEntry> adopt_folder_in_base(std::filesystem::path const& base,
     if (auto meta = read_project_meta(source))
         return project_entry(*meta, source);
     std::string const last = platform_string_to_text(source.filename());
-    ProjectMeta const meta{
-        .id = random_hex(8),
-        .name = is_blank(last) ? "project" : last,
-        .description = std::nullopt,
-        .created_at = now_milliseconds(),
-        .version = 1,
-        .source_path = std::nullopt,
-        .imported_from = std::nullopt,
-        .pinned = std::nullopt,
-    };
+    ProjectMeta const meta = new_project_meta(is_blank(last) ? "project" : last);
     TRY(write_project_meta(source, meta));
     return project_entry(meta, source);
 }

@@ -39,12 +39,6 @@ bool only_dots(std::string_view piece) {
     return piece.find_first_not_of('.') == std::string_view::npos;
 }
 
-std::uint64_t now_milliseconds() {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
-}
-
 struct FoundProject {
     std::filesystem::path base;
     std::filesystem::path folder;
@@ -117,16 +111,7 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
     }
     if (folder.empty())
         return Error("a folder named \"" + base_name + "\" already exists");
-    ProjectMeta meta{
-        .id = random_hex(8),
-        .name = std::string(name),
-        .description = std::nullopt,
-        .created_at = now_milliseconds(),
-        .version = 1,
-        .source_path = std::nullopt,
-        .imported_from = std::nullopt,
-        .pinned = std::nullopt,
-    };
+    ProjectMeta meta = new_project_meta(std::string(name));
     TRY(write_project_meta(folder, meta));
     return CreatedProject{std::move(folder), std::move(meta)};
 }

@@ -28,6 +28,9 @@ struct ProjectMeta {
     std::optional<bool> pinned;
 };
 
+// The first record of a new project: a fresh id, created now, version 1.
+ProjectMeta new_project_meta(std::string name);
+
 // One project as the front end and the gateway see it.
 struct ProjectEntry {
     std::string id;
