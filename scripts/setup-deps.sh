@@ -34,11 +34,22 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Front-end packages: reinstall only when the lockfile changed since the last install.
-lock_hash=$(sha256sum frontend/package-lock.json | cut -d' ' -f1)
-stamp=frontend/node_modules/.tamsu-lock-hash
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
-  echo "setup-deps: installing front-end packages"
-  (cd frontend && npm ci --no-audit --no-fund)
-  echo "$lock_hash" > "$stamp"
-fi
+# npm trees: each is reinstalled only when its lockfile changed since its last install.
+install_npm_tree() {
+  local folder=$1 label=$2
+  shift 2
+  local lock_hash stamp
+  lock_hash=$(sha256sum "$folder/package-lock.json" | cut -d' ' -f1)
+  stamp=$folder/node_modules/.tamsu-lock-hash
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
+    echo "setup-deps: installing $label"
+    (cd "$folder" && npm ci --no-audit --no-fund "$@")
+    echo "$lock_hash" > "$stamp"
+  fi
+}
+
+install_npm_tree frontend "front-end packages"
+# The agent server program that the build places beside the executable.
+install_npm_tree tools/opencode "the agent server (opencode)"
+# The goal plugin ships with its runtime dependencies only.
+install_npm_tree resources/goal-plugin "the goal plugin's dependencies" --omit=dev
