@@ -1,6 +1,6 @@
 #include "core/config/agent_config_file.h"
 
-#include "core/runtime/runtime_paths.h"
+#include "core/runtime/profile_resources.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -137,7 +137,7 @@ bool is_blank(std::string_view text) {
 } // namespace
 
 std::filesystem::path opencode_config_path(AppEnv const& env) {
-    auto const folder = runtime_xdg_config_dir(env) / "opencode";
+    auto const folder = profile_config_dir(env);
     for (char const* name : {"opencode.jsonc", "opencode.json"}) {
         std::error_code error;
         auto const candidate = folder / name;

@@ -14,6 +14,18 @@ std::filesystem::path runtime_xdg_data_dir(AppEnv const& env) {
     return runtime_dir(env) / "xdg-data";
 }
 
+Result<std::filesystem::path> ensure_runtime_dir(AppEnv const& env) {
+    auto folder = runtime_dir(env);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    return folder;
+}
+
 std::optional<std::filesystem::path> resource_path_if_exists(AppEnv const& env,
                                                              std::filesystem::path const& relative) {
     auto candidate = env.resource_dir / relative;

@@ -1,0 +1,217 @@
+#include "core/runtime/profile_resources.h"
+
+#include "core/runtime/process_helpers.h"
+#include "core/runtime/runtime_paths.h"
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+using std::filesystem::directory_entry;
+using std::filesystem::path;
+
+constexpr std::array<std::string_view, 4> skill_sets{"skills", "skills-office", "skills-agent-browser",
+                                                     "skills-core"};
+constexpr std::string_view user_skills = "user";
+
+Error file_system_error(std::error_code const& error) {
+    return Error(os_error_text(error.value()));
+}
+
+void report(std::string const& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+Result<std::vector<directory_entry>> list_folder(path const& folder) {
+    std::error_code error;
+    std::vector<directory_entry> entries;
+    for (std::filesystem::directory_iterator entry(folder, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+        entries.push_back(*entry);
+    if (error)
+        return file_system_error(error);
+    return entries;
+}
+
+Result<void> create_folder(path const& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return file_system_error(error);
+    return {};
+}
+
+Result<void> copy_file_over(path const& source, path const& destination) {
+    std::error_code error;
+    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return file_system_error(error);
+    return {};
+}
+
+bool is_folder(path const& candidate) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(candidate, ignored);
+}
+
+bool is_file(path const& candidate) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(candidate, ignored);
+}
+
+bool holds_skill(path const& folder) {
+    return is_folder(folder) && is_file(folder / "SKILL.md");
+}
+
+// The names of the skills that one set deployed, or the error that stopped it.
+Result<std::vector<std::string>> deploy_skill_set(path const& source, path const& target) {
+    TRY(create_folder(target));
+    auto const entries = TRY(list_folder(source));
+    std::vector<std::string> names;
+    for (auto const& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (name == user_skills || !holds_skill(entry.path()))
+            continue;
+        path const destination = target / name;
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(destination, error)))
+            std::filesystem::remove_all(destination, error);
+        if (error)
+            return file_system_error(error);
+        TRY(copy_resource_tree(entry.path(), destination));
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+void remove_stale_skills(path const& target, std::set<std::string> const& deployed) {
+    auto const entries = list_folder(target);
+    if (!entries)
+        return;
+    for (auto const& entry : *entries) {
+        std::string const name = entry.path().filename().string();
+        if (name == user_skills || deployed.contains(name) || !holds_skill(entry.path()))
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+// How the reports of a resource folder name what failed.
+struct ResourceLabels {
+    char const* folder;
+    char const* file;
+};
+
+ResourceLabels resource_labels(std::string_view name) {
+    if (name == "tools")
+        return {"workbench tools directory", "workbench tool"};
+    return {"computer runtime directory", "computer runtime"};
+}
+
+// Copies the plain files of `source` into `target` whose name passes `wanted`; a failed copy is
+// reported by `report_failure` and the next file is tried.
+template <typename Wanted, typename ReportFailure>
+void copy_plain_files(path const& source, path const& target, Wanted wanted, ReportFailure report_failure) {
+    auto const entries = list_folder(source);
+    if (!entries)
+        return;
+    for (auto const& entry : *entries) {
+        if (!is_file(entry.path()) || !wanted(entry.path()))
+            continue;
+        if (auto copied = copy_file_over(entry.path(), target / entry.path().filename()); !copied)
+            report_failure(entry.path(), copied.error());
+    }
+}
+
+} // namespace
+
+path profile_config_dir(AppEnv const& env) {
+    return runtime_xdg_config_dir(env) / "opencode";
+}
+
+Result<void> copy_resource_tree(path const& source, path const& target) {
+    TRY(create_folder(target));
+    auto const entries = TRY(list_folder(source));
+    for (auto const& entry : entries) {
+        path const destination = target / entry.path().filename();
+        // A link is copied as what it points to, never walked into, so a link loop cannot recurse.
+        std::error_code error;
+        bool const folder = entry.symlink_status(error).type() == std::filesystem::file_type::directory;
+        if (error)
+            return file_system_error(error);
+        if (folder)
+            TRY(copy_resource_tree(entry.path(), destination));
+        else
+            TRY(copy_file_over(entry.path(), destination));
+    }
+    return {};
+}
+
+void deploy_skill_sets(AppEnv const& env) {
+    path const target = profile_config_dir(env) / "skills";
+    std::set<std::string> deployed;
+    bool complete = true;
+    for (std::string_view const set : skill_sets) {
+        auto const source = resource_path_if_exists(env, set);
+        if (!source || !is_folder(*source)) {
+            complete = false;
+            continue;
+        }
+        auto names = deploy_skill_set(*source, target);
+        if (!names) {
+            report("failed to deploy bundled skills (" + std::string(set) + "): " + names.error().text());
+            complete = false;
+            continue;
+        }
+        deployed.insert(names->begin(), names->end());
+    }
+    // With a set missing or cut short, a skill that is no longer listed may still be shipped.
+    if (complete)
+        remove_stale_skills(target, deployed);
+}
+
+void deploy_resource_files(AppEnv const& env, std::string_view name) {
+    auto const source = resource_path_if_exists(env, name);
+    if (!source || !is_folder(*source))
+        return;
+    ResourceLabels const labels = resource_labels(name);
+    path const target = profile_config_dir(env) / name;
+    if (auto created = create_folder(target); !created) {
+        report(std::string("failed to create ") + labels.folder + ": " + created.error().text());
+        return;
+    }
+    copy_plain_files(
+        *source, target, [](path const&) { return true; },
+        [&](path const& file, Error const& error) {
+            report(std::string("failed to deploy ") + labels.file + " " + platform_string_to_text(file) +
+                   ": " + error.text());
+        });
+}
+
+void deploy_profile_prompts(AppEnv const& env) {
+    for (std::string_view const name : {"agent", "command"}) {
+        auto const source = resource_path_if_exists(env, path("profile") / name);
+        if (!source || !is_folder(*source))
+            continue;
+        path const target = profile_config_dir(env) / name;
+        if (auto created = create_folder(target); !created) {
+            report("failed to create profile " + std::string(name) + " directory: " + created.error().text());
+            continue;
+        }
+        copy_plain_files(
+            *source, target, [](path const& file) { return file.extension() == ".md"; },
+            [&](path const& file, Error const& error) {
+                report("failed to deploy profile " + std::string(name) + " " + platform_string_to_text(file) +
+                       ": " + error.text());
+            });
+    }
+}
+
+} // namespace tamsu
