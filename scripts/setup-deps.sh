@@ -8,6 +8,8 @@ debian_packages=(
   googletest libgtest-dev libgmock-dev
   nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev
+  # The desktop's proxy settings: libproxy, and GNOME's schema for the hosts that bypass it.
+  libproxy-dev gsettings-desktop-schemas
   clang-format
   # Windows under a virtual display, driven by WebDriver in tests.
   xvfb xauth webkit2gtk-driver

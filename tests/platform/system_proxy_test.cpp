@@ -1,0 +1,61 @@
+#include "tamsu/platform/system_proxy.h"
+#include "tests/platform/no_desktop_proxy.h"
+#include "tests/support/env_override.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+namespace tamsu::platform {
+namespace {
+
+using testing::EnvOverride;
+using testing::NoDesktopProxy;
+
+// libproxy reads the proxy variables itself, so they stand in for the desktop's settings here.
+class SystemProxyTest : public ::testing::Test {
+  protected:
+    NoDesktopProxy m_no_proxy;
+};
+
+TEST_F(SystemProxyTest, nothing_configured_gives_no_proxy) {
+    EXPECT_EQ(system_proxy(), std::nullopt);
+}
+
+TEST_F(SystemProxyTest, an_http_or_https_proxy_is_found_for_the_providers_hosts) {
+    {
+        EnvOverride const proxy("http_proxy", "http://proxy.test:3128/");
+        auto const found = system_proxy();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->url, "http://proxy.test:3128");
+    }
+    EnvOverride const proxy("https_proxy", "https://secure.test:8443");
+    auto const found = system_proxy();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->url, "https://secure.test:8443");
+}
+
+TEST_F(SystemProxyTest, a_socks_proxy_is_no_proxy_for_the_children) {
+    // The providers' URLs are HTTPS, for which libproxy prefers https_proxy over http_proxy.
+    EnvOverride const socks("https_proxy", "socks5://127.0.0.1:1080");
+    EnvOverride const http("http_proxy", "http://proxy.test:3128");
+    EXPECT_EQ(system_proxy(), std::nullopt);
+}
+
+TEST_F(SystemProxyTest, the_bypass_hosts_come_from_the_desktops_settings) {
+    GSettingsSchema* const schema = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+                                                                    "org.gnome.system.proxy", TRUE);
+    ASSERT_NE(schema, nullptr) << "the GNOME desktop schemas are not installed";
+    GSettings* const settings = g_settings_new_full(schema, nullptr, nullptr);
+    char const* const hosts[] = {"*.corp.test", "<local>", "intra*", "build.test", nullptr};
+    ASSERT_TRUE(g_settings_set_strv(settings, "ignore-hosts", hosts));
+
+    EnvOverride const proxy("http_proxy", "http://proxy.test:3128");
+    auto const found = system_proxy();
+    g_object_unref(settings);
+    g_settings_schema_unref(schema);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->bypass, (std::vector<std::string>{".corp.test", "build.test"}));
+}
+
+} // namespace
+} // namespace tamsu::platform
