@@ -80,10 +80,11 @@ Result<std::vector<std::string>> deploy_skill_set(path const& source, path const
             continue;
         path const destination = target / name;
         std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(destination, error)))
+        if (std::filesystem::exists(std::filesystem::symlink_status(destination, error))) {
             std::filesystem::remove_all(destination, error);
-        if (error)
-            return file_system_error(error);
+            if (error)
+                return file_system_error(error);
+        }
         TRY(copy_resource_tree(entry.path(), destination));
         names.push_back(std::move(name));
     }
