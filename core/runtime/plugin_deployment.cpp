@@ -59,7 +59,7 @@ Result<void> write_in_place(path const& file, std::string_view content) {
 }
 
 // Copies `source` into the profile's configuration folder; a failed copy is reported as
-// "<label>: <error>". A folder that cannot be created is not reported: the copy would say no more.
+// "<label>: <error>", while a folder that cannot be created passes silently.
 std::optional<path> copy_into_profile(AppEnv const& env, path const& source, std::string const& label) {
     path const folder = profile_config_dir(env);
     std::error_code error;

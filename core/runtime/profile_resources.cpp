@@ -142,7 +142,8 @@ Result<void> copy_resource_tree(path const& source, path const& target) {
     auto const entries = TRY(list_folder(source));
     for (auto const& entry : entries) {
         path const destination = target / entry.path().filename();
-        // A link is copied as what it points to, never walked into, so a link loop cannot recurse.
+        // A link is never walked into, so a link loop cannot recurse: a link to a file is copied
+        // as that file, and a link to a folder fails the copy.
         std::error_code error;
         bool const folder = entry.symlink_status(error).type() == std::filesystem::file_type::directory;
         if (error)
