@@ -13,8 +13,8 @@ namespace tamsu {
 // with the version shipped beside it. Every rewrite keeps the members it does not know, in
 // their order, and a file that does not parse is never overwritten.
 
-// Removes "main" and "exports" from a package.json, which would otherwise make the agent server
-// load the package itself as a plugin. A missing or unreadable file is fine as it is.
+// Removes the entry points "main" and "exports" from the profile's package.json, which is there
+// only to declare dependencies. A missing or unreadable file is fine as it is.
 Result<void> strip_package_entry_points(std::filesystem::path const& package_json);
 
 // The text of dependencies."@opencode-ai/plugin" in a package.json.
