@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/single_instance.h"
-#include "core/runtime/agent_runtime.h"
+#include "core/runtime/runtime_lifecycle.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -21,7 +21,7 @@ std::vector<StopStep> exit_stop_steps() {
     return {
         {"browser sessions",
          [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
-        {"agent runtime", [](Application& app) { stop_runtime_on_exit(env_state(app)->agent_runtime); }},
+        {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
     };
 }
 

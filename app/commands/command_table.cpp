@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
+#include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/workspace_commands.h"
 #include "app/commands/workspace_commands_more.h"
@@ -139,15 +140,15 @@ std::span<CommandSpec const> command_table() {
          {text("path"), text("content"), optional_text("root"), app()},
          write_workspace_file},
         // Agent runtime.
-        {"get_proxy_setting", Execution::Task, Owner::AgentRuntime, {app()}},
-        {"restart_runtime", Execution::Task, Owner::AgentRuntime, {app()}},
-        {"runtime_failure", Execution::InPlace, Owner::AgentRuntime, {app()}},
-        {"runtime_password", Execution::InPlace, Owner::AgentRuntime, {}},
+        {"get_proxy_setting", Execution::Task, Owner::AgentRuntime, {app()}, get_proxy_setting},
+        {"restart_runtime", Execution::Task, Owner::AgentRuntime, {app()}, restart_runtime},
+        {"runtime_failure", Execution::InPlace, Owner::AgentRuntime, {app()}, runtime_failure},
+        {"runtime_password", Execution::InPlace, Owner::AgentRuntime, {}, runtime_password},
         {"runtime_started_at", Execution::InPlace, Owner::AgentRuntime, {app()}, runtime_started_at},
-        {"set_proxy_setting", Execution::Task, Owner::AgentRuntime, {text("mode"), text("url"), app()}},
-        {"start_runtime", Execution::Task, Owner::AgentRuntime, {app()}},
-        {"stop_runtime", Execution::InPlace, Owner::AgentRuntime, {app()}},
-        {"take_config_quarantine_notice", Execution::InPlace, Owner::AgentRuntime, {app()}},
+        {"set_proxy_setting", Execution::Task, Owner::AgentRuntime, {text("mode"), text("url"), app()}, set_proxy_setting},
+        {"start_runtime", Execution::Task, Owner::AgentRuntime, {app()}, start_runtime},
+        {"stop_runtime", Execution::InPlace, Owner::AgentRuntime, {app()}, stop_runtime},
+        {"take_config_quarantine_notice", Execution::InPlace, Owner::AgentRuntime, {app()}, take_config_quarantine_notice},
         // Agent configuration and knowledge.
         {"adopt_workspace_skills", Execution::Task, Owner::AgentConfiguration, {texts("known"), app()}},
         {"append_memory",

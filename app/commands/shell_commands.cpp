@@ -12,12 +12,6 @@ Result<Json> log_debug(Application& app, CommandArgs const& args) {
     return nullptr;
 }
 
-Result<Json> runtime_started_at(Application& app, CommandArgs const&) {
-    AgentRuntime& runtime = env_state(app)->agent_runtime;
-    std::lock_guard const guard(runtime.launch_lock);
-    return runtime.launch.started_at_ms.value_or(0);
-}
-
 Result<void> open_external_url(std::string const& url) {
     if (!url.starts_with("https://") && !url.starts_with("http://"))
         return Error("only http(s) URLs can be opened");

@@ -7,7 +7,6 @@ namespace tamsu {
 
 // Commands whose whole work is one call into a subsystem.
 Result<Json> log_debug(Application& app, CommandArgs const& args);
-Result<Json> runtime_started_at(Application& app, CommandArgs const& args);
 Result<Json> open_url(Application& app, CommandArgs const& args);
 Result<Json> acp_server_script(Application& app, CommandArgs const& args);
 

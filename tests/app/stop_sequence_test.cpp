@@ -37,22 +37,22 @@ TEST(StopSequence, ends_the_agent_server_and_a_second_run_finds_nothing) {
     options.arguments = {"300"};
     pid_t pid;
     {
-        std::lock_guard const guard(runtime.launch_lock);
-        runtime.launch.child = MUST(platform::spawn_process(options));
-        pid = runtime.launch.child->pid();
-        runtime.launch.base_url = "http://127.0.0.1:4096";
-        runtime.launch.started_at_ms = 1700000000000;
-        runtime.launch.exit_count = 2;
+        auto record = runtime.record.lock_or_abort();
+        record->child = MUST(platform::spawn_process(options));
+        pid = record->child->pid();
+        record->base_url = "http://127.0.0.1:4096";
+        record->started_at = 1700000000000;
+        record->exits = 2;
     }
 
     for (auto event : {platform::RunEvent::ExitRequested, platform::RunEvent::Exit})
         handle_run_event(harness.app(), event);
 
-    std::lock_guard const guard(runtime.launch_lock);
-    EXPECT_FALSE(runtime.launch.child);
-    EXPECT_FALSE(runtime.launch.base_url);
-    EXPECT_EQ(runtime.launch.started_at_ms, 1700000000000u);
-    EXPECT_EQ(runtime.launch.exit_count, 2u);
+    auto record = runtime.record.lock_or_abort();
+    EXPECT_FALSE(record->child);
+    EXPECT_FALSE(record->base_url);
+    EXPECT_EQ(record->started_at, 1700000000000u);
+    EXPECT_EQ(record->exits, 2u);
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "killed and reaped";
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/account/hosted_models.h"
+#include "core/runtime/app_env.h"
+#include "core/support/result.h"
+#include "tamsu/platform/process.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamsu {
+
+// The MCP servers to route through the application's router: VYD_MCP_ROUTER split at ",",
+// trimmed, without empty and "off" pieces ("*" when unset), plus "paper-search" when
+// VYD_LITERATURE_ROUTER is "1".
+std::vector<std::string> mcp_router_names();
+
+// Asks agent-browser, when it is shipped, to close all its browsers; neither waited for nor checked.
+void close_agent_browsers();
+
+// Rebuilds the agent's profile (skills, prompts, plugins, a repaired configuration with every
+// managed setting) and starts the server in the active workspace. Runs under the runtime lock of
+// the caller, which records the child it returns.
+Result<platform::ChildProcess> launch_agent_runtime(EnvState const& env, std::uint16_t port,
+                                                    std::uint64_t generation,
+                                                    std::optional<std::vector<HostedModel>> const& hosted_models);
+
+} // namespace tamsu

@@ -1,0 +1,92 @@
+#include "core/runtime/agent_server_process.h"
+
+#include "core/runtime/agent_prompts.h"
+#include "core/runtime/process_helpers.h"
+#include "core/runtime/proxy_settings.h"
+#include "core/runtime/runtime_monitor.h"
+#include "core/runtime/runtime_paths.h"
+#include "core/support/utf8.h"
+#include "tamsu/platform/program_lookup.h"
+
+#include <thread>
+
+namespace tamsu {
+
+std::optional<std::filesystem::path> runtime_ssh_config(std::filesystem::path const& runtime) {
+    auto config = runtime / "ssh" / "config";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(config, error))
+        return config;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> computer_use_dir(AppEnv const& env) {
+    auto folder = resource_path_if_exists(env, "computer-use");
+    std::error_code error;
+    if (folder && std::filesystem::is_directory(*folder, error))
+        return folder;
+    return std::nullopt;
+}
+
+std::string runtime_path_var(std::filesystem::path const& runtime) {
+    std::string path = platform::augmented_path_var();
+    if (auto environment = jupyter_env_python(runtime)) {
+        std::string scripts = platform_string_to_text(*environment / "bin");
+        path = path.empty() ? scripts : scripts + ":" + path;
+    }
+    return path;
+}
+
+platform::Environment agent_server_environment(AppEnv const& env, ProxyMode const& proxy) {
+    auto const runtime = runtime_dir(env);
+    auto environment = platform::Environment::current();
+    environment.set("OPENCODE_SERVER_PASSWORD", runtime_password_value());
+    environment.set("XDG_CONFIG_HOME", platform_string_to_text(runtime / "xdg-config"));
+    environment.set("XDG_DATA_HOME", platform_string_to_text(runtime / "xdg-data"));
+    environment.set("XDG_CACHE_HOME", platform_string_to_text(runtime / "xdg-cache"));
+    environment.set("XDG_STATE_HOME", platform_string_to_text(runtime / "xdg-state"));
+    environment.set("OPENCODE_DISABLE_CLAUDE_CODE", "1");
+    environment.set("OPENCODE_DISABLE_EXTERNAL_SKILLS", "1");
+    // The server must not fall back to a home folder of its own choosing.
+    auto home = environment.get("HOME");
+    environment.set("HOME", home && is_valid_utf8(*home) ? *home : "");
+    environment.set("VEYRA_APP_VERSION", env.version);
+    environment.set("PATH", runtime_path_var(runtime));
+    environment.set("MPLBACKEND", "Agg");
+    if (auto config = runtime_ssh_config(runtime))
+        environment.set("VEYRA_SSH_CONFIG", platform_string_to_text(*config));
+    if (auto folder = computer_use_dir(env))
+        environment.set("VEYRA_COMPUTER_USE_DIR", platform_string_to_text(*folder));
+    if (auto python_env = jupyter_env_python(runtime))
+        environment.set("VIRTUAL_ENV", platform_string_to_text(*python_env));
+    for (auto& [name, value] : proxy_env_pairs(proxy))
+        environment.set(name, value);
+    return environment;
+}
+
+Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint16_t port,
+                                                  std::uint64_t generation,
+                                                  std::filesystem::path const& workspace) {
+    auto const program = platform::find_sibling_exe("opencode");
+    if (!program)
+        return Error("bundled OpenCode binary not found next to the executable");
+
+    platform::ProcessOptions options;
+    options.program = *program;
+    options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
+    ProxyMode const proxy = read_proxy_setting(env->app_data_dir);
+    options.environment = agent_server_environment(*env, proxy);
+    options.working_dir = workspace;
+    options.stdin_mode = platform::Stdio::Inherit;
+    options.stdout_mode = platform::Stdio::Null;
+    options.stderr_mode = platform::Stdio::Pipe;
+    record_launched_proxy(effective_proxy(proxy).value_or(""));
+
+    auto child = spawn_process(options);
+    if (!child)
+        return child.error().with_prefix("failed to spawn opencode: ");
+    std::thread(runtime_monitor, env, std::move(child->stderr_pipe()), generation).detach();
+    return std::move(*child);
+}
+
+} // namespace tamsu

@@ -1,0 +1,99 @@
+#include "core/runtime/runtime_lifecycle.h"
+
+#include "core/config/hosted_provider.h"
+#include "core/runtime/agent_launch.h"
+#include "core/runtime/debug_log.h"
+#include "core/runtime/process_helpers.h"
+
+#include <chrono>
+
+namespace tamsu {
+
+namespace {
+
+using RecordGuard = BreakableLock<AgentRuntimeRecord>::Guard;
+using HostedModels = std::optional<std::vector<HostedModel>>;
+
+std::uint64_t now_ms() {
+    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0)
+        return 0;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+}
+
+void kill_current_child(AgentRuntimeRecord& record) {
+    if (auto child = std::exchange(record.child, std::nullopt))
+        kill_runtime_child(std::move(*child));
+}
+
+// Launches on `port` as the next generation and records the server when it starts.
+Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, std::uint16_t port,
+                              HostedModels const& hosted_models) {
+    ++record.generation;
+    record.started_at = now_ms();
+    auto child = TRY(launch_agent_runtime(env, port, record.generation, hosted_models));
+    std::string url = "http://127.0.0.1:" + std::to_string(port);
+    record.child = std::move(child);
+    record.base_url = url;
+    return url;
+}
+
+std::uint16_t cached_or_new_port(AgentRuntimeRecord& record) {
+    if (!record.cached_port)
+        record.cached_port = pick_free_port();
+    return *record.cached_port;
+}
+
+} // namespace
+
+Result<std::string> start_agent_runtime(EnvState const& env) {
+    if (auto url = runtime_base_url(*env))
+        return *url;
+    HostedModels const hosted_models = fetch_hosted_models(*env);
+
+    RecordGuard record = env->agent_runtime.record.lock_or_abort();
+    if (record->child) {
+        if (record->base_url)
+            return *record->base_url;
+        kill_current_child(*record);
+    }
+    record->base_url.reset();
+    return launch_on(env, *record, cached_or_new_port(*record), hosted_models);
+}
+
+Result<std::string> restart_agent_runtime(EnvState const& env) {
+    HostedModels const hosted_models = fetch_hosted_models(*env);
+
+    RecordGuard record = env->agent_runtime.record.lock_or_abort();
+    kill_current_child(*record);
+    record->base_url.reset();
+    record->cached_port = pick_free_port();
+    auto url = TRY(launch_on(env, *record, *record->cached_port, hosted_models));
+    append_runtime_log(*env, "runtime force-restarted on " + url);
+    return url;
+}
+
+Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& env) {
+    HostedModels const hosted_models = fetch_hosted_models(*env);
+
+    RecordGuard record = env->agent_runtime.record.lock_or_abort();
+    auto child = std::exchange(record->child, std::nullopt);
+    record->base_url.reset();
+    if (!child)
+        return std::optional<std::string>();
+    kill_runtime_child(std::move(*child));
+    std::string url = TRY(launch_on(env, *record, cached_or_new_port(*record), hosted_models));
+    return std::optional<std::string>(std::move(url));
+}
+
+void stop_agent_runtime(AppEnv& env) {
+    RecordGuard record = env.agent_runtime.record.lock_or_abort();
+    kill_current_child(*record);
+    record->base_url.reset();
+}
+
+void stop_runtime_on_exit(AppEnv& env) {
+    stop_agent_runtime(env);
+}
+
+} // namespace tamsu

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/runtime/app_env.h"
+#include "core/support/unique_fd.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// Reads the agent server's error stream to its end, cutting it into lines at every CR or LF and
+// into pieces of 64 KiB within an overlong line; the unfinished last line is passed on too.
+void pump_runtime_output(int stream, std::function<void(std::string_view)> const& on_line);
+
+// A server line as the log shows it: lossily decoded, terminal escape sequences removed,
+// white space trimmed at both ends.
+std::string clean_runtime_line(std::string_view bytes);
+
+// Logs one line with "[opencode] " and keeps it among the last eight; blank lines are dropped.
+void handle_runtime_line(AppEnv& env, std::string_view bytes);
+
+// The failure text the output supports: from the newest line that begins with "error" in any
+// letter case to the end, else the newest line; at most 500 characters and an ellipsis.
+std::optional<std::string> runtime_error_excerpt(std::deque<std::string> const& lines);
+
+// The body of the thread that watches one launched server until its error stream closes, then
+// records its end in the slot unless a later launch owns the slot by then.
+void runtime_monitor(EnvState env, UniqueFd stream, std::uint64_t generation);
+
+} // namespace tamsu
