@@ -1,0 +1,170 @@
+// The agent runtime's commands against the real agent server, which the build places beside this
+// test program as it does beside the application.
+#include "core/runtime/runtime_lifecycle.h"
+#include "core/support/base64.h"
+#include "core/support/http_client.h"
+#include "tests/support/command_harness.h"
+
+#include <chrono>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CommandHarness;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+std::uint16_t status_of(std::string const& url, std::optional<std::string> const& password) {
+    HttpRequest request;
+    request.url = url + "/path";
+    request.timeout = 2s;
+    if (password)
+        request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + *password));
+    auto const response = send_http_request(request);
+    return response ? response->status : 0;
+}
+
+// The server does not answer at once; the front end retries the same way.
+bool answers_with_password(std::string const& url, std::string const& password) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+        if (status_of(url, password) == 200)
+            return true;
+    }
+    return false;
+}
+
+bool process_is_gone(pid_t pid) {
+    return !std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+std::string environment_of(pid_t pid) {
+    std::string environment = testing::read_text("/proc/" + std::to_string(pid) + "/environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    return environment;
+}
+
+struct Server {
+    CommandHarness harness;
+
+    AppEnv& env() { return *env_state(harness.app()); }
+    std::optional<pid_t> pid() {
+        auto record = env().agent_runtime.record.lock_or_abort();
+        return record->child ? std::optional(record->child->pid()) : std::nullopt;
+    }
+    std::string call_text(std::string_view command, Json payload = Json::object()) {
+        auto answer = harness.call(command, std::move(payload));
+        EXPECT_TRUE(answer) << command << ": " << (answer ? "" : answer.error().text());
+        return answer && answer->is_string() ? answer->get<std::string>() : "";
+    }
+    // Waits for the monitor to record the end of the server.
+    Json failure_after_exit() {
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            Json failure = MUST(harness.call("runtime_failure"));
+            if (!failure.is_null())
+                return failure;
+        }
+        return nullptr;
+    }
+    ~Server() { stop_agent_runtime(env()); }
+};
+
+TEST(AgentServer, starts_once_behind_its_password_in_the_workspace_with_the_private_profile) {
+    Server server;
+    EXPECT_EQ(MUST(server.harness.call("runtime_started_at")), 0);
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_THAT(url, MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+"));
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_THAT(password, MatchesRegex("[0-9a-f]{32}"));
+
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_EQ(status_of(url, std::nullopt), 401);
+    EXPECT_EQ(status_of(url, "not-the-password"), 401);
+
+    pid_t const pid = *server.pid();
+    EXPECT_EQ(server.call_text("start_runtime"), url) << "a second start finds the running server";
+    EXPECT_EQ(*server.pid(), pid);
+    EXPECT_GT(MUST(server.harness.call("runtime_started_at")).get<std::uint64_t>(), 0u);
+
+    std::string const environment = environment_of(pid);
+    std::string const runtime = (server.harness.app_data_dir() / "runtime").string();
+    for (std::string const& expected :
+         {"XDG_CONFIG_HOME=" + runtime + "/xdg-config\n", "XDG_DATA_HOME=" + runtime + "/xdg-data\n",
+          "OPENCODE_SERVER_PASSWORD=" + password + "\n", std::string("MPLBACKEND=Agg\n"),
+          std::string("OPENCODE_DISABLE_CLAUDE_CODE=1\n")})
+        EXPECT_THAT(environment, HasSubstr(expected));
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd"),
+              server.harness.root() / "Documents/Tamsu");
+}
+
+TEST(AgentServer, restart_and_relaunch_replace_the_process_and_keep_the_password) {
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    pid_t const first = *server.pid();
+
+    std::string const restarted = server.call_text("restart_runtime");
+    pid_t const second = *server.pid();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(process_is_gone(first));
+    EXPECT_EQ(server.call_text("runtime_password"), password);
+    ASSERT_TRUE(answers_with_password(restarted, password));
+
+    // A setting the server reads at start relaunches it where the front end already looks.
+    std::string const relaunched = server.call_text("set_proxy_setting", {{"mode", "none"}, {"url", ""}});
+    EXPECT_EQ(relaunched, restarted);
+    EXPECT_NE(*server.pid(), second);
+    EXPECT_TRUE(process_is_gone(second));
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("NO_PROXY=*\n"));
+    EXPECT_EQ(MUST(server.harness.call("get_proxy_setting"))["restartNeeded"], false);
+    ASSERT_TRUE(answers_with_password(relaunched, password));
+    EXPECT_TRUE(MUST(server.harness.call("runtime_failure")).is_null())
+        << "replaced servers are not failures";
+}
+
+TEST(AgentServer, a_stopped_server_is_gone_and_its_end_is_counted) {
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_TRUE(answers_with_password(url, server.call_text("runtime_password")));
+    pid_t const pid = *server.pid();
+
+    EXPECT_EQ(MUST(server.harness.call("stop_runtime")), nullptr);
+    EXPECT_TRUE(process_is_gone(pid));
+    EXPECT_FALSE(server.pid());
+    EXPECT_EQ(server.failure_after_exit()["exits"], 1);
+    EXPECT_EQ(MUST(server.harness.call("stop_runtime")), nullptr) << "stopping again is harmless";
+
+    EXPECT_EQ(server.call_text("set_proxy_setting", {{"mode", "system"}, {"url", ""}}),
+              (server.harness.app_data_dir() / "runtime/proxy.txt").string())
+        << "a stopped server stays stopped";
+    EXPECT_FALSE(server.pid());
+}
+
+TEST(AgentServer, a_server_that_dies_is_recorded_once_and_can_be_started_again) {
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_TRUE(answers_with_password(url, server.call_text("runtime_password")));
+
+    ASSERT_EQ(::kill(*server.pid(), SIGKILL), 0);
+    Json const failure = server.failure_after_exit();
+    ASSERT_FALSE(failure.is_null());
+    EXPECT_EQ(failure["exits"], 1);
+    EXPECT_FALSE(failure["message"].get<std::string>().empty());
+    EXPECT_FALSE(runtime_base_url(server.env()));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(MUST(server.harness.call("runtime_failure"))["exits"], 1) << "counted once";
+
+    std::string const again = server.call_text("start_runtime");
+    EXPECT_EQ(again, url) << "the port is kept";
+    EXPECT_TRUE(answers_with_password(again, server.call_text("runtime_password")));
+}
+
+} // namespace
+} // namespace tamsu
