@@ -24,12 +24,14 @@ Result<Json> on_blocking_thread(Application& app, std::string_view failure_prefi
 
 Result<Json> start_runtime(Application& app, CommandArgs const&) {
     EnvState env = env_state(app);
-    return on_blocking_thread(app, "runtime startup task failed: ", [env] { return start_agent_runtime(env); });
+    return on_blocking_thread(app,
+                              "runtime startup task failed: ", [env] { return start_agent_runtime(env); });
 }
 
 Result<Json> restart_runtime(Application& app, CommandArgs const&) {
     EnvState env = env_state(app);
-    return on_blocking_thread(app, "runtime restart task failed: ", [env] { return restart_agent_runtime(env); });
+    return on_blocking_thread(app,
+                              "runtime restart task failed: ", [env] { return restart_agent_runtime(env); });
 }
 
 Result<Json> stop_runtime(Application& app, CommandArgs const&) {

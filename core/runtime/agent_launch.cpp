@@ -74,7 +74,8 @@ std::vector<PluginRow> const& plugin_rows() {
              return deploy_plugin_file(env, "conversations-plugin", "conversation-search.ts");
          },
          "conversation-search.ts"},
-        {[](AppEnv const& env) { return deploy_plugin_file(env, "batch-plugin", "llm-batch.ts"); }, "llm-batch.ts"},
+        {[](AppEnv const& env) { return deploy_plugin_file(env, "batch-plugin", "llm-batch.ts"); },
+         "llm-batch.ts"},
         {[](AppEnv const& env) { return deploy_plugin_file(env, "data-reads-plugin", "data-reads.ts"); },
          "data-reads.ts"},
         {[](AppEnv const& env) { return deploy_plugin_file(env, "continue-plugin", "announce-continue.ts"); },
@@ -116,9 +117,9 @@ Result<void> apply_managed_settings(AppEnv const& env, std::filesystem::path con
             return std::nullopt;
         return std::move(*rebuilt);
     }));
-    for (Editor const& top_up : std::initializer_list<Editor>{allow_temp_directories, ask_browser_tools,
-                                                              ask_paper_search_call, ask_computer_tool,
-                                                              ask_dangerous_bash})
+    for (Editor const& top_up :
+         std::initializer_list<Editor>{allow_temp_directories, ask_browser_tools, ask_paper_search_call,
+                                       ask_computer_tool, ask_dangerous_bash})
         TRY(apply_edit(config, top_up));
 
     bool browsers_to_close = false;
@@ -143,7 +144,8 @@ Result<void> apply_managed_settings(AppEnv const& env, std::filesystem::path con
     if (!executable && !router_names.empty())
         return executable.error().with_prefix("could not locate the MCP router: ");
     std::string const router = executable ? config_path_text(*executable) : std::string();
-    TRY(apply_edit(config, [&](std::string_view text) { return set_router_servers(text, router, router_names); }));
+    TRY(apply_edit(config,
+                   [&](std::string_view text) { return set_router_servers(text, router, router_names); }));
 
     TRY(apply_edit(config, set_compaction));
 
@@ -222,9 +224,9 @@ void close_agent_browsers() {
     (void)platform::spawn_detached(options);
 }
 
-Result<platform::ChildProcess> launch_agent_runtime(EnvState const& env, std::uint16_t port,
-                                                    std::uint64_t generation,
-                                                    std::optional<std::vector<HostedModel>> const& hosted_models) {
+Result<platform::ChildProcess>
+launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
+                     std::optional<std::vector<HostedModel>> const& hosted_models) {
     auto const runtime = TRY(ensure_runtime_dir(*env));
     auto const workspace = TRY(active_workspace_dir(*env));
     TRY(create_profile_folders(runtime));

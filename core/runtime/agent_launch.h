@@ -23,8 +23,8 @@ void close_agent_browsers();
 // Rebuilds the agent's profile (skills, prompts, plugins, a repaired configuration with every
 // managed setting) and starts the server in the active workspace. Runs under the runtime lock of
 // the caller, which records the child it returns.
-Result<platform::ChildProcess> launch_agent_runtime(EnvState const& env, std::uint16_t port,
-                                                    std::uint64_t generation,
-                                                    std::optional<std::vector<HostedModel>> const& hosted_models);
+Result<platform::ChildProcess>
+launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
+                     std::optional<std::vector<HostedModel>> const& hosted_models);
 
 } // namespace tamsu

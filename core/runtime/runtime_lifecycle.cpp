@@ -18,7 +18,8 @@ std::uint64_t now_ms() {
     auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
     if (since_epoch.count() < 0)
         return 0;
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
 }
 
 void kill_current_child(AgentRuntimeRecord& record) {

@@ -9,10 +9,10 @@
 namespace tamsu {
 namespace {
 
-using testing::read_text;
-using testing::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::read_text;
+using testing::TempDir;
 
 std::vector<std::string> lines_of_stream(std::string const& bytes) {
     int ends[2];
@@ -75,7 +75,8 @@ TEST(RuntimeMonitor, logs_each_line_and_keeps_the_last_eight) {
     EXPECT_THAT(log, HasSubstr(" [opencode] Error: boom\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << "the blank line is not logged";
     auto lines = env->agent_runtime.recent_lines.lock_or_abort();
-    EXPECT_THAT(*lines, ElementsAre("line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8"));
+    EXPECT_THAT(*lines,
+                ElementsAre("line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8"));
 }
 
 TEST(RuntimeMonitor, the_excerpt_starts_at_the_newest_error_line) {
