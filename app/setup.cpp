@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "core/gateway/gateway_state.h"
+#include "core/runtime/runtime_paths.h"
 #include "core/web_assets/asset_resolver.h"
 #include "tamsu/platform/known_folders.h"
 
@@ -31,8 +32,12 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     auto resource_dir = folders.resource();
     if (!resource_dir)
         return Error("unknown path");
-    app.states().manage(new_app_env(std::move(*app_data), std::move(*resource_dir), folders.documents(),
-                                    app.config().version));
+    EnvState env = new_app_env(std::move(*app_data), std::move(*resource_dir), folders.documents(),
+                               app.config().version);
+    // The runtime folder holds the sign-in record, tokens and the agent's credentials: it is made
+    // private before anything is written there. Whatever then fails to write reports it itself.
+    (void)ensure_runtime_dir(*env);
+    app.states().manage(std::move(env));
     app.states().manage(new_gateway_state(app));
     return {};
 }

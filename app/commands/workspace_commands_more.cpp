@@ -3,7 +3,6 @@
 #include "app/preview_server.h"
 #include "core/runtime/process_helpers.h"
 #include "core/support/files.h"
-#include "core/support/unique_fd.h"
 #include "core/workspace/export_file.h"
 #include "core/workspace/file_writes.h"
 #include "core/workspace/locations.h"
@@ -15,7 +14,6 @@
 #include "tamsu/platform/opener.h"
 
 #include <cctype>
-#include <fcntl.h>
 
 namespace tamsu {
 
@@ -136,10 +134,7 @@ Result<Json> save_text_file(Application& app, CommandArgs const& args) {
     if (!chosen)
         return nullptr;
     auto const path = TRY(dialog_item_path(*chosen));
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file)
-        return last_os_error().with_prefix("write failed: ");
-    if (auto written = write_all(file.get(), args.text("content")); !written)
+    if (auto written = write_file_in_place(path, args.text("content")); !written)
         return written.error().with_prefix("write failed: ");
     return path;
 }

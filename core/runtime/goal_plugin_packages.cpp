@@ -5,10 +5,6 @@
 #include "core/support/files.h"
 #include "core/support/json.h"
 #include "core/support/unicode_text.h"
-#include "core/support/unique_fd.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tamsu {
 
@@ -37,17 +33,6 @@ std::optional<Json> read_json_file(std::filesystem::path const& path) {
     return std::move(*root);
 }
 
-// Rewritten in place, so the file keeps the owner and mode that npm or the user gave it.
-Result<void> write_package_file(std::filesystem::path const& path, Json const& root) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file)
-        return last_os_error();
-    TRY(write_all(file.get(), to_pretty_json(root) + "\n"));
-    if (::close(file.release()) != 0)
-        return last_os_error();
-    return {};
-}
-
 std::optional<std::string> string_member(Json const& object, std::string_view name) {
     if (!object.is_object())
         return std::nullopt;
@@ -68,7 +53,7 @@ Result<void> strip_package_entry_points(std::filesystem::path const& package_jso
         return {};
     remove_member(root, "main");
     remove_member(root, "exports");
-    return write_package_file(package_json, root);
+    return write_file_in_place(package_json, to_pretty_json(root) + "\n");
 }
 
 std::optional<std::string> plugin_dependency_spec(std::filesystem::path const& package_json) {
@@ -115,7 +100,7 @@ Result<void> set_plugin_dependency(std::filesystem::path const& package_json, st
     if (string_member(root.value("dependencies", Json::object()), plugin_package) == spec)
         return {};
     root["dependencies"][std::string(plugin_package)] = spec;
-    return write_package_file(package_json, root);
+    return write_file_in_place(package_json, to_pretty_json(root) + "\n");
 }
 
 bool dependency_spec_matches(std::string_view version, std::string_view spec) {

@@ -5,13 +5,10 @@
 #include "core/runtime/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
-#include "core/support/unique_fd.h"
 #include "core/support/utf8.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace tamsu {
 
@@ -45,16 +42,6 @@ Result<void> copy_file_over(path const& source, path const& destination) {
     std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         return file_system_error(error);
-    return {};
-}
-
-Result<void> write_in_place(path const& file, std::string_view content) {
-    UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out)
-        return last_os_error();
-    TRY(write_all(out.get(), content));
-    if (::close(out.release()) != 0)
-        return last_os_error();
     return {};
 }
 
@@ -99,7 +86,7 @@ bool profile_declares_and_holds(path const& profile, std::string const& version)
 }
 
 Result<void> write_version_marker(path const& profile, std::string const& version) {
-    return write_in_place(profile / version_marker, version + "\n");
+    return write_file_in_place(profile / version_marker, version + "\n");
 }
 
 // Copies the shipped dependency tree into the profile, keeping a package.json and a lock that the

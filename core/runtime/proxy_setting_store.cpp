@@ -4,11 +4,8 @@
 #include "core/runtime/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
-#include "core/support/unique_fd.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tamsu {
 
@@ -66,18 +63,6 @@ Result<std::string> setting_content(std::string_view mode, std::string_view url)
     return Error("unknown proxy mode: " + std::string(mode));
 }
 
-// A plain write in place: readers of the file tolerate any content. The URL may carry the
-// proxy's user name and password, so only the owner may read it.
-Result<void> write_setting_file(std::filesystem::path const& path, std::string_view content) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!file)
-        return last_os_error();
-    TRY(write_all(file.get(), content));
-    if (::close(file.release()) != 0)
-        return last_os_error();
-    return {};
-}
-
 } // namespace
 
 Result<std::filesystem::path> store_proxy_setting(AppEnv const& env, std::string_view mode,
@@ -85,7 +70,8 @@ Result<std::filesystem::path> store_proxy_setting(AppEnv const& env, std::string
     std::string const content = TRY(setting_content(mode, url));
     TRY(ensure_runtime_dir(env));
     std::filesystem::path path = proxy_setting_path(env.app_data_dir);
-    TRY(write_setting_file(path, content));
+    // The URL may carry the proxy's user name and password, so only the owner may read it.
+    TRY(write_file_in_place(path, content, FileAccess::OwnerOnly));
     return path;
 }
 

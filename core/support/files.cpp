@@ -83,4 +83,16 @@ Result<std::string> read_file(std::filesystem::path const& path) {
     }
 }
 
+Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,
+                                 FileAccess access) {
+    mode_t const mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!file)
+        return last_os_error();
+    TRY(write_all(file.get(), content));
+    if (::close(file.release()) != 0)
+        return last_os_error();
+    return {};
+}
+
 } // namespace tamsu

@@ -18,6 +18,12 @@ enum class FileAccess { Shared, OwnerOnly };
 Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content,
                                FileAccess access = FileAccess::Shared);
 
+// Replaces the content of `path` by a plain write, creating it when missing; an existing file
+// keeps its owner and mode. For files whose readers cope with any content, unlike
+// `write_file_atomic`.
+Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,
+                                 FileAccess access = FileAccess::Shared);
+
 // Writes all of `content` to an open descriptor, resuming after partial writes.
 Result<void> write_all(int fd, std::string_view content);
 

@@ -20,18 +20,6 @@ namespace {
 constexpr char active_workspace_file[] = "active-workspace.txt";
 constexpr char base_workspace_file[] = "base-workspace.txt";
 
-// Replaces the whole file in place: the location files are read afresh by every caller, and a
-// reader that meets a half-written one falls back to the base folder.
-Result<void> write_whole_file(std::filesystem::path const& path, std::string_view content) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file)
-        return last_os_error();
-    TRY(write_all(file.get(), content));
-    if (::close(file.release()) != 0)
-        return last_os_error();
-    return {};
-}
-
 // A zero byte would cut the path short at the system and name another folder.
 bool is_absolute_path(std::string_view path) {
     return path.starts_with('/') && path.find('\0') == std::string_view::npos;
@@ -56,7 +44,7 @@ Result<std::string> set_active_workspace(AppEnv const& env, std::string_view pat
     if (error)
         return Error("could not create folder: " + os_error_text(error.value()));
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_whole_file(runtime_dir(env) / active_workspace_file, stored));
+    TRY(write_file_in_place(runtime_dir(env) / active_workspace_file, stored));
     watch_workspace(env.workspace_hooks, stored);
     return stored;
 }
@@ -68,7 +56,7 @@ Result<std::string> set_base_workspace(AppEnv const& env, std::string_view path)
     if (auto laid_out = ensure_base_layout(folder); !laid_out)
         return laid_out.error().with_prefix("could not create folder: ");
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_whole_file(runtime_dir(env) / base_workspace_file, stored));
+    TRY(write_file_in_place(runtime_dir(env) / base_workspace_file, stored));
     return stored;
 }
 
@@ -100,12 +88,12 @@ Result<void> record_session_marker(AppEnv const& env, std::string_view session_i
         return Error(os_error_text(error.value()));
     auto const temporary = data_dir / "session.txt.tmp";
     auto const marker = data_dir / "session.txt";
-    TRY(write_whole_file(temporary, id));
+    TRY(write_file_in_place(temporary, id));
     if (::rename(temporary.c_str(), marker.c_str()) == 0)
         return {};
     // Without the rename the marker is written directly; a failure of that write is the
     // caller's to know.
-    auto written = write_whole_file(marker, id);
+    auto written = write_file_in_place(marker, id);
     ::unlink(temporary.c_str());
     return written;
 }

@@ -39,6 +39,9 @@ TEST(SetupHook, registers_the_environment_and_the_gateway_state) {
     EXPECT_EQ(env->documents_dir, dir / "Documents");
     EXPECT_EQ(env->version, "0.6.8");
     EXPECT_EQ(env_state(app), env) << "every holder shares the one record";
+    EXPECT_EQ(std::filesystem::status(dir / "data/org.tamsu.rudariv/runtime").permissions(),
+              std::filesystem::perms::owner_all)
+        << "the runtime folder keeps credentials private";
 
     auto const gateway = app.states().get<GatewayState>();
     auto const page = gateway->asset_lookup("/live/ses_1");

@@ -114,6 +114,7 @@ TEST(AgentLaunch, a_configuration_that_is_not_text_is_never_replaced) {
 
     auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
 
+    ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), no_server);
     EXPECT_EQ(read_text(fixture.config_folder() / "opencode.json"), bytes);
 }
