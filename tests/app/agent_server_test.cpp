@@ -19,13 +19,17 @@ using testing::CommandHarness;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-std::uint16_t status_of(std::string const& url, std::optional<std::string> const& password) {
+Result<HttpResponse> get(std::string const& url, std::optional<std::string> const& password) {
     HttpRequest request;
-    request.url = url + "/path";
+    request.url = url;
     request.timeout = 2s;
     if (password)
         request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + *password));
-    auto const response = send_http_request(request);
+    return send_http_request(request);
+}
+
+std::uint16_t status_of(std::string const& url, std::optional<std::string> const& password) {
+    auto const response = get(url + "/path", password);
     return response ? response->status : 0;
 }
 
@@ -164,6 +168,21 @@ TEST(AgentServer, a_server_that_dies_is_recorded_once_and_can_be_started_again) 
     std::string const again = server.call_text("start_runtime");
     EXPECT_EQ(again, url) << "the port is kept";
     EXPECT_TRUE(answers_with_password(again, server.call_text("runtime_password")));
+}
+
+TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_deploys) {
+    Server server;
+    std::filesystem::create_directory_symlink(TAMSU_SHIPPED_RESOURCES, server.harness.root() / "resources");
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+
+    Json const tools = Json::parse(MUST(get(url + "/experimental/tool/ids", password)).body);
+    for (char const* tool : {"goal_set", "llm_batch", "conversation_search", "workbench_manual"})
+        EXPECT_NE(std::find(tools.begin(), tools.end(), tool), tools.end()) << tool << " in " << tools.dump();
+    std::string const agents = MUST(get(url + "/agent", password)).body;
+    EXPECT_THAT(agents, HasSubstr("\"helper\""));
+    EXPECT_THAT(agents, HasSubstr("# Scientific integrity")) << "the research prompt reached the agents";
 }
 
 } // namespace
