@@ -8,6 +8,7 @@
 #include "core/support/utf8.h"
 #include "tamsu/platform/program_lookup.h"
 
+#include <system_error>
 #include <thread>
 
 namespace tamsu {
@@ -85,7 +86,13 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
     auto child = spawn_process(options);
     if (!child)
         return child.error().with_prefix("failed to spawn opencode: ");
-    std::thread(runtime_monitor, env, std::move(child->stderr_pipe()), generation).detach();
+    // A server nobody watches could never be reported as ended, so it is not kept: the child is
+    // killed when it goes out of scope.
+    try {
+        std::thread(runtime_monitor, env, std::move(child->stderr_pipe()), generation).detach();
+    } catch (std::system_error const& error) {
+        return Error(std::string("failed to start the runtime monitor: ") + error.what());
+    }
     return std::move(*child);
 }
 
