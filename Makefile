@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
 TEST_PRESET ?= asan
 
-.PHONY: all deps frontend build run test check-format test-cpp test-frontend bench format clean
+.PHONY: all deps frontend build run test check-format build-default test-cpp test-frontend bench format clean
 
 all: build
 
@@ -21,9 +21,14 @@ build: deps frontend
 run: build
 	./build/default/app/tamsu
 
-# The C++ suite runs last: its closing line sums up the run.
+# The C++ suite runs last: its closing line sums up the run. The optimised build of `make run`
+# is compiled too, since the optimiser warns where the sanitizer build does not.
 test: deps
-	$(MAKE) check-format test-frontend test-cpp
+	$(MAKE) check-format test-frontend build-default test-cpp
+
+build-default:
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 
 check-format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -192,11 +192,10 @@ Result<void> apply_hosted_provider(AppEnv const& env, std::filesystem::path cons
 
 std::vector<std::string> mcp_router_names() {
     auto const environment = platform::Environment::current();
-    auto value = environment.get("VYD_MCP_ROUTER");
-    if (!value || !is_valid_utf8(*value))
-        value = "*";
+    auto const wanted = environment.get("VYD_MCP_ROUTER");
+    std::string const value = wanted && is_valid_utf8(*wanted) ? *wanted : std::string("*");
     std::vector<std::string> names;
-    std::string_view rest = *value;
+    std::string_view rest = value;
     for (;;) {
         auto const comma = rest.find(',');
         std::string_view const piece = trim_white_space(rest.substr(0, comma));
