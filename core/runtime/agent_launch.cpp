@@ -226,8 +226,8 @@ void close_agent_browsers() {
 Result<platform::ChildProcess>
 launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
                      std::optional<std::vector<HostedModel>> const& hosted_models) {
-    auto const runtime = TRY(ensure_runtime_dir(*env));
     auto const workspace = TRY(active_workspace_dir(*env));
+    auto const runtime = TRY(ensure_runtime_dir(*env));
     TRY(create_profile_folders(runtime));
     deploy_resources(*env);
 
