@@ -18,31 +18,9 @@ using std::filesystem::path;
 
 constexpr char const* version_marker = ".opencode-plugin-version";
 
-Error file_system_error(std::error_code const& error) {
-    return Error(os_error_text(error.value()));
-}
-
-bool is_file(path const& candidate) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(candidate, ignored);
-}
-
-bool is_folder(path const& candidate) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(candidate, ignored);
-}
-
 bool entry_exists(path const& candidate) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored));
-}
-
-Result<void> copy_file_over(path const& source, path const& destination) {
-    std::error_code error;
-    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        return file_system_error(error);
-    return {};
 }
 
 // Copies `source` into the profile's configuration folder; a failed copy is reported as

@@ -2,6 +2,7 @@
 
 #include "core/runtime/process_helpers.h"
 #include "core/runtime/runtime_paths.h"
+#include "core/support/files.h"
 
 #include <array>
 #include <cstdio>
@@ -19,10 +20,6 @@ using std::filesystem::path;
 constexpr std::array<std::string_view, 4> skill_sets{"skills", "skills-office", "skills-agent-browser",
                                                      "skills-core"};
 constexpr std::string_view user_skills = "user";
-
-Error file_system_error(std::error_code const& error) {
-    return Error(os_error_text(error.value()));
-}
 
 void report(std::string const& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -45,24 +42,6 @@ Result<void> create_folder(path const& folder) {
     if (error)
         return file_system_error(error);
     return {};
-}
-
-Result<void> copy_file_over(path const& source, path const& destination) {
-    std::error_code error;
-    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        return file_system_error(error);
-    return {};
-}
-
-bool is_folder(path const& candidate) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(candidate, ignored);
-}
-
-bool is_file(path const& candidate) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(candidate, ignored);
 }
 
 bool holds_skill(path const& folder) {

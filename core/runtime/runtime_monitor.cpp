@@ -40,20 +40,6 @@ std::string strip_escape_sequences(std::string_view text) {
     return kept;
 }
 
-std::size_t character_count(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char const byte : text)
-        count += (byte & 0xC0) != 0x80;
-    return count;
-}
-
-std::string_view first_characters(std::string_view text, std::size_t characters) {
-    std::size_t offset = 0;
-    for (std::size_t taken = 0; taken < characters && offset < text.size(); ++taken)
-        offset += utf8_sequence_length(static_cast<unsigned char>(text[offset]));
-    return text.substr(0, offset);
-}
-
 std::string exit_status_text(std::optional<platform::ChildProcess> child) {
     if (!child)
         return "status unavailable";

@@ -95,4 +95,26 @@ Result<void> write_file_in_place(std::filesystem::path const& path, std::string_
     return {};
 }
 
+Error file_system_error(std::error_code const& error) {
+    return Error(os_error_text(error.value()));
+}
+
+bool is_file(std::filesystem::path const& candidate) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(candidate, ignored);
+}
+
+bool is_folder(std::filesystem::path const& candidate) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(candidate, ignored);
+}
+
+Result<void> copy_file_over(std::filesystem::path const& source, std::filesystem::path const& destination) {
+    std::error_code error;
+    std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return file_system_error(error);
+    return {};
+}
+
 } // namespace tamsu

@@ -24,6 +24,16 @@ Result<void> write_file_atomic(std::filesystem::path const& target, std::string_
 Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,
                                  FileAccess access = FileAccess::Shared);
 
+// The operating system's text of a file-system error.
+Error file_system_error(std::error_code const& error);
+
+// What a path names, asked without failing: a path that cannot be examined is neither.
+bool is_file(std::filesystem::path const& candidate);
+bool is_folder(std::filesystem::path const& candidate);
+
+// Copies a file over `destination`, replacing what is there.
+Result<void> copy_file_over(std::filesystem::path const& source, std::filesystem::path const& destination);
+
 // Writes all of `content` to an open descriptor, resuming after partial writes.
 Result<void> write_all(int fd, std::string_view content);
 

@@ -94,4 +94,18 @@ std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_byt
     return text.substr(0, end);
 }
 
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (unsigned char const byte : text)
+        count += (byte & 0xC0) != 0x80;
+    return count;
+}
+
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t offset = 0;
+    for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken)
+        offset += utf8_sequence_length(static_cast<unsigned char>(text[offset]));
+    return text.substr(0, offset);
+}
+
 } // namespace tamsu

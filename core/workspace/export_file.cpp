@@ -1,6 +1,7 @@
 #include "core/workspace/export_file.h"
 
 #include "core/runtime/process_helpers.h"
+#include "core/support/ascii_text.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
@@ -35,21 +36,6 @@ bool becomes_hyphen(std::string_view character) {
     if (character.size() == 2 && lead == 0xC2)
         return static_cast<unsigned char>(character[1]) <= 0x9F;
     return character.size() == 1 && becomes_hyphen_ascii(lead);
-}
-
-bool equals_ignoring_ascii_case(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-        auto lower = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return lower(a) == lower(b);
-    });
-}
-
-// The first `count` characters of valid UTF-8 text.
-std::string_view first_characters(std::string_view text, std::size_t count) {
-    std::size_t offset = 0;
-    for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken)
-        offset += utf8_sequence_length(static_cast<unsigned char>(text[offset]));
-    return text.substr(0, offset);
 }
 
 bool something_exists(std::filesystem::path const& path) {

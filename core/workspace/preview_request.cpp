@@ -1,5 +1,6 @@
 #include "core/workspace/preview_request.h"
 
+#include "core/support/ascii_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -66,19 +67,6 @@ std::optional<std::uint64_t> parse_offset(std::string_view text) {
         value = value * 10 + digit;
     }
     return value;
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t index = 0; index < prefix.size(); ++index) {
-        char character = text[index];
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-        if (character != prefix[index])
-            return false;
-    }
-    return true;
 }
 
 } // namespace

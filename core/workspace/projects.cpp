@@ -105,11 +105,6 @@ std::string format_project_meta(ProjectMeta const& meta) {
     return to_pretty_json(record);
 }
 
-bool is_folder(std::filesystem::path const& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
-}
-
 // The folder that holds the project's files.
 std::filesystem::path working_folder(ProjectMeta const& meta, std::filesystem::path const& folder) {
     return meta.source_path ? std::filesystem::path(*meta.source_path) : folder;

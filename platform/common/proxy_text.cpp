@@ -1,3 +1,4 @@
+#include "core/support/ascii_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "tamsu/platform/system_proxy.h"
@@ -42,17 +43,6 @@ std::vector<std::string> split_entries(std::string_view bytes, std::string_view 
     return entries;
 }
 
-char ascii_lower(char character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& character : lowered)
-        character = ascii_lower(character);
-    return lowered;
-}
-
 std::optional<std::string> normalize_proxy_value(std::string_view value) {
     value = trim_white_space(value);
     while (value.ends_with('/'))
@@ -62,7 +52,7 @@ std::optional<std::string> normalize_proxy_value(std::string_view value) {
     auto const separator = value.find("://");
     if (separator == std::string_view::npos)
         return "http://" + std::string(value);
-    std::string const scheme = ascii_lower(value.substr(0, separator));
+    std::string const scheme = to_ascii_lower(value.substr(0, separator));
     std::string_view const rest = value.substr(separator + 3);
     if (rest.empty() || (scheme != "http" && scheme != "https"))
         return std::nullopt;
@@ -78,7 +68,7 @@ std::optional<std::string> normalize_proxy_string(std::string_view text) {
         Slot slot = Plain;
         std::string_view value = entry;
         if (auto const equals = entry.find('='); equals != std::string_view::npos) {
-            std::string const protocol = ascii_lower(entry.substr(0, equals));
+            std::string const protocol = to_ascii_lower(entry.substr(0, equals));
             if (protocol == "https")
                 slot = Https;
             else if (protocol == "http")
@@ -99,7 +89,7 @@ std::optional<std::string> normalize_proxy_string(std::string_view text) {
 std::vector<std::string> parse_proxy_bypass(std::string_view text) {
     std::vector<std::string> bypass;
     for (std::string& entry : split_entries(text, " ,;")) {
-        if (ascii_lower(entry) == "<local>")
+        if (to_ascii_lower(entry) == "<local>")
             continue;
         if (entry.starts_with("*."))
             entry.erase(0, 1);

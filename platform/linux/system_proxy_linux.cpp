@@ -1,3 +1,4 @@
+#include "core/support/ascii_text.h"
 #include "tamsu/platform/system_proxy.h"
 
 #include <array>
@@ -20,19 +21,6 @@ struct ProxiesFree {
     void operator()(char** proxies) const { px_proxy_factory_free_proxies(proxies); }
 };
 
-bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t index = 0; index < prefix.size(); ++index) {
-        char character = text[index];
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-        if (character != prefix[index])
-            return false;
-    }
-    return true;
-}
-
 // Answers come as "direct://", "http://host:port", "socks5://host:port" and the like; only an
 // HTTP or HTTPS proxy can be handed to every child through the environment.
 std::optional<std::string> first_http_proxy(pxProxyFactory* factory) {
@@ -42,7 +30,8 @@ std::optional<std::string> first_http_proxy(pxProxyFactory* factory) {
             continue;
         for (char** answer = proxies.get(); *answer != nullptr; ++answer) {
             std::string_view const text(*answer);
-            if (!starts_with_ascii_case(text, "http://") && !starts_with_ascii_case(text, "https://"))
+            if (!starts_with_ignoring_ascii_case(text, "http://") &&
+                !starts_with_ignoring_ascii_case(text, "https://"))
                 continue;
             if (auto url = normalize_proxy_string(text))
                 return url;
