@@ -39,24 +39,6 @@ bool only_dots(std::string_view piece) {
     return piece.find_first_not_of('.') == std::string_view::npos;
 }
 
-struct FoundProject {
-    std::filesystem::path base;
-    std::filesystem::path folder;
-    ProjectMeta meta;
-};
-
-Result<FoundProject> find_project_with_record(AppEnv const& env, std::string_view id) {
-    auto base = TRY(base_workspace_dir(env));
-    auto const folders = list_project_dirs(base);
-    auto folder = find_project_dir(folders, id);
-    if (!folder)
-        return Error("project not found");
-    auto meta = read_project_meta(*folder);
-    if (!meta)
-        return Error("not a project folder");
-    return FoundProject{std::move(base), std::move(*folder), std::move(*meta)};
-}
-
 } // namespace
 
 std::string project_folder_name(std::string_view display_name) {
@@ -125,7 +107,7 @@ Result<ProjectEntry> create_project_core(AppEnv const& env, std::string_view dis
 }
 
 Result<void> delete_project_core(AppEnv const& env, std::string_view id) {
-    auto const project = TRY(find_project_with_record(env, id));
+    auto const project = TRY(find_project(env, id));
     std::error_code error;
     auto canonical_base = std::filesystem::canonical(project.base, error);
     if (error)
@@ -150,7 +132,7 @@ Result<void> delete_project_core(AppEnv const& env, std::string_view id) {
 }
 
 Result<std::filesystem::path> project_folder_to_open(AppEnv const& env, std::string_view id) {
-    auto project = TRY(find_project_with_record(env, id));
+    auto project = TRY(find_project(env, id));
     if (project.meta.source_path)
         return std::filesystem::path(*project.meta.source_path);
     return std::move(project.folder);

@@ -110,19 +110,6 @@ std::filesystem::path working_folder(ProjectMeta const& meta, std::filesystem::p
     return meta.source_path ? std::filesystem::path(*meta.source_path) : folder;
 }
 
-// Reads the record that an update changes: the first listed folder with the id, and its record.
-Result<std::pair<std::filesystem::path, ProjectMeta>> find_project(AppEnv const& env, std::string_view id) {
-    auto const base = TRY(base_workspace_dir(env));
-    auto const folders = list_project_dirs(base);
-    auto folder = find_project_dir(folders, id);
-    if (!folder)
-        return Error("project not found");
-    auto meta = read_project_meta(*folder);
-    if (!meta)
-        return Error("not a project folder");
-    return std::pair{std::move(*folder), std::move(*meta)};
-}
-
 } // namespace
 
 Json to_json(ProjectEntry const& entry) {
@@ -223,19 +210,31 @@ Result<std::vector<ProjectEntry>> list_projects_core(AppEnv const& env) {
     return entries;
 }
 
+Result<FoundProject> find_project(AppEnv const& env, std::string_view id) {
+    auto base = TRY(base_workspace_dir(env));
+    auto const folders = list_project_dirs(base);
+    auto folder = find_project_dir(folders, id);
+    if (!folder)
+        return Error("project not found");
+    auto meta = read_project_meta(*folder);
+    if (!meta)
+        return Error("not a project folder");
+    return FoundProject{std::move(base), std::move(*folder), std::move(*meta)};
+}
+
 Result<void> rename_project_core(AppEnv const& env, std::string_view id, std::string_view name) {
     std::string_view const trimmed = trim_white_space(name);
     if (trimmed.empty())
         return Error("project name is empty");
-    auto [folder, meta] = TRY(find_project(env, id));
-    meta.name = trimmed;
-    return write_project_meta(folder, meta);
+    auto project = TRY(find_project(env, id));
+    project.meta.name = trimmed;
+    return write_project_meta(project.folder, project.meta);
 }
 
 Result<void> pin_project_core(AppEnv const& env, std::string_view id, PinState state) {
-    auto [folder, meta] = TRY(find_project(env, id));
-    meta.pinned = state == PinState::Pinned ? std::optional<bool>(true) : std::nullopt;
-    return write_project_meta(folder, meta);
+    auto project = TRY(find_project(env, id));
+    project.meta.pinned = state == PinState::Pinned ? std::optional<bool>(true) : std::nullopt;
+    return write_project_meta(project.folder, project.meta);
 }
 
 ProjectMeta new_project_meta(std::string name) {

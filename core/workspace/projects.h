@@ -63,6 +63,17 @@ std::vector<std::filesystem::path> list_project_dirs(std::filesystem::path const
 std::optional<std::filesystem::path> find_project_dir(std::span<std::filesystem::path const> folders,
                                                       std::string_view id);
 
+// A project found by id in the base folder, with its record.
+struct FoundProject {
+    std::filesystem::path base;
+    std::filesystem::path folder;
+    ProjectMeta meta;
+};
+
+// The first listed project folder with this id and its record; "project not found" or "not a
+// project folder".
+Result<FoundProject> find_project(AppEnv const& env, std::string_view id);
+
 ProjectEntry project_entry(ProjectMeta const& meta, std::filesystem::path const& folder);
 
 // The projects of the base folder ordered by their lower-cased names; pointers whose folder has
