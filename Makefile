@@ -1,6 +1,9 @@
 # make run: build and start the desktop app. make test: build and pass every test.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# Checkouts in different folders share the compiler cache: paths are hashed relative to the tree.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 # The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
 TEST_PRESET ?= asan
 

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debian_packages=(
-  cmake ninja-build g++ pkg-config make git
+  cmake ninja-build g++ pkg-config make git ccache
   googletest libgtest-dev libgmock-dev
   nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev
