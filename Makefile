@@ -17,9 +17,10 @@ deps:
 frontend: deps
 	cd frontend && npm run build
 
+# The application alone: the test suites and benchmarks are not needed to run it.
 build: deps frontend
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	cmake --build --preset default -j $(JOBS) --target tamsu
 
 run: build
 	./build/default/app/tamsu
@@ -31,7 +32,7 @@ test: deps
 
 build-default:
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	cmake --build --preset default -j $(JOBS) --target tamsu
 
 check-format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -45,6 +46,7 @@ test-frontend:
 	cd frontend && npm run check && npm run build && npm test && npm run test:browser
 
 bench: build
+	cmake --build --preset default -j $(JOBS)
 	@for program in build/default/bench/bench_*; do "$$program"; done
 
 format:
