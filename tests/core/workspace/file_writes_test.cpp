@@ -171,6 +171,23 @@ TEST(WriteRelativeFile, keeps_the_old_file_and_its_mode_when_the_disk_fills_up) 
     EXPECT_EQ(fs::status(script).permissions(), fs::perms(0750));
 }
 
+TEST(WriteRelativeFile, refuses_to_replace_a_file_that_may_not_be_written) {
+    WritingEnv workspace;
+    fs::path const locked = workspace.ws / "locked.txt";
+    testing::write_text(locked, "locked");
+    // No write permission for anyone: refused even for the superuser, who could write it anyway.
+    fs::permissions(locked, fs::perms(0444));
+    EXPECT_EQ(answer_text(write_relative_file(*workspace.env, "locked.txt", "new", std::nullopt)),
+              "error: write failed: Permission denied (os error 13)");
+    EXPECT_EQ(testing::read_text(locked), "locked");
+    EXPECT_EQ(workspace.names_in(workspace.ws), std::vector<std::string>{"locked.txt"});
+    EXPECT_TRUE(workspace.hooks.calls().empty());
+
+    fs::permissions(locked, fs::perms(0644));
+    EXPECT_EQ(answer_text(write_relative_file(*workspace.env, "locked.txt", "new", std::nullopt)), "ok");
+    EXPECT_EQ(testing::read_text(locked), "new");
+}
+
 TEST(WriteNamedFile, adds_under_the_last_name_without_replacing_anything) {
     WritingEnv workspace;
     for (std::string const expected : {"notes.md", "notes-1.md", "notes-2.md"})
