@@ -67,6 +67,10 @@ TEST(PlantedLinks, no_write_follows_a_link_out_of_the_workspace_or_the_picked_fo
     Operation const import_copy = [](PlantedEnv& e) {
         return answer_of(import_project_core(*e.env, e.picked.string(), "copy"));
     };
+    Operation const adopt = [](PlantedEnv& e) {
+        return answer_of(
+            import_project_core(*e.env, e.default_base().string() + "/sessions/s", std::nullopt));
+    };
     Operation const install = [](PlantedEnv& e) {
         return answer_of(install_example_folder(*e.env, "climate-trends"));
     };
@@ -112,6 +116,10 @@ TEST(PlantedLinks, no_write_follows_a_link_out_of_the_workspace_or_the_picked_fo
         {"copy, linked agents file", link("outside/target.txt", "picked/AGENTS.md"), import_copy, "ok",
          "Documents/Tamsu/projects/picked/.veyra/IMPORTED_FROM.md", ""},
         {"copy, dangling agents file", link("outside/new.md", "picked/AGENTS.md"), import_copy, "ok", "", ""},
+        {"adopt, linked data folder", link("outside", "Documents/Tamsu/sessions/s/.veyra"), adopt, "refused",
+         "", ""},
+        {"adopt, linked record", link("outside/target.txt", "Documents/Tamsu/sessions/s/.veyra/project.json"),
+         adopt, "ok", "Documents/Tamsu/sessions/s/.veyra/project.json", ""},
         {"example, linked folder", link("outside", "ws/climate-trends"), install, "refused", "", ""},
         {"example, linked subfolder", link("outside", "ws/climate-trends/data"), install, "refused", "", ""},
         {"example, dangling file", link("outside/new.md", "ws/climate-trends/README.md"), install, "ok",
