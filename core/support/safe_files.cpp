@@ -196,6 +196,15 @@ Result<UniqueFd> open_regular_file(std::filesystem::path const& source) {
     return file;
 }
 
+Result<void> copy_file_over_at(std::filesystem::path const& source, int folder, std::string const& name) {
+    auto const from = TRY(open_regular_file(source));
+    auto target = TRY(open_regular_file_at(folder, name, O_WRONLY | O_CREAT));
+    if (::ftruncate(target.get(), 0) != 0)
+        return last_os_error();
+    TRY(copy_contents(from.get(), target.get()));
+    return close_checked(target);
+}
+
 Result<bool> copy_file_if_absent_at(std::filesystem::path const& source, int folder,
                                     std::string const& name) {
     if (!is_single_name(name))

@@ -68,6 +68,10 @@ Result<void> copy_contents(int source, int target);
 // caller's to trust. A pipe or a device is refused without waiting on it.
 Result<UniqueFd> open_regular_file(std::filesystem::path const& source);
 
+// Copies the regular file `source` into the regular file `name` of `folder`, creating it or
+// replacing its content; a link or anything but a regular file in its place is refused.
+Result<void> copy_file_over_at(std::filesystem::path const& source, int folder, std::string const& name);
+
 // Copies the regular file `source` into `folder` as the new entry `name`. Gives false, and
 // changes nothing, when something already stands there: a file, a folder, or a link that leads to
 // something. A link that leads nowhere is replaced, never written through.

@@ -165,14 +165,7 @@ Result<void> copy_tree_into(std::filesystem::path const& source, int target) {
             TRY(copy_tree_into(from, folder.get()));
             (void)::fchmod(folder.get(), static_cast<mode_t>(status.permissions()));
         } else if (std::filesystem::is_regular_file(status)) {
-            auto const file = TRY(open_regular_file(from));
-            auto const temporary = TRY(
-                write_temporary_file_at(target, [&](int copy) { return copy_contents(file.get(), copy); }));
-            if (::renameat(target, temporary.c_str(), target, name.c_str()) != 0) {
-                auto const failed = last_os_error();
-                ::unlinkat(target, temporary.c_str(), 0);
-                return failed;
-            }
+            TRY(copy_file_over_at(from, target, name));
         }
     }
     if (error)
