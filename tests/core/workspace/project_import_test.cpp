@@ -96,6 +96,19 @@ TEST(ImportProject, in_place_adds_the_data_folder_to_the_git_exclude_list_once) 
     EXPECT_FALSE(fs::exists(workspace.picked() / ".veyra"));
 }
 
+TEST(ImportProject, in_place_never_waits_on_a_pipe_in_place_of_a_file_it_marks) {
+    ImportEnv workspace;
+    fs::create_directories(workspace.picked("a") / ".git" / "info");
+    ASSERT_EQ(::mkfifo((workspace.picked("a") / ".git" / "info" / "exclude").c_str(), 0600), 0);
+    fs::create_directories(workspace.picked("b") / ".veyra");
+    ASSERT_EQ(::mkfifo((workspace.picked("b") / ".veyra" / ".no-snapshots").c_str(), 0600), 0);
+    EXPECT_EQ(workspace.error_of(workspace.picked("a").string()), "imported");
+    EXPECT_EQ(workspace.error_of(workspace.picked("b").string()), "imported");
+    EXPECT_TRUE(fs::is_fifo(workspace.picked("a") / ".git" / "info" / "exclude"));
+    // The marker takes the pipe's place whole.
+    EXPECT_EQ(read_text(workspace.picked("b") / ".veyra" / ".no-snapshots"), "imported\n");
+}
+
 TEST(ImportProject, copy_brings_the_tree_with_its_note_and_agents_block) {
     ImportEnv workspace;
     write_text(workspace.picked() / "data.csv", "x\n");
