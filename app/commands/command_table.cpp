@@ -296,7 +296,7 @@ std::span<CommandSpec const> command_table() {
          {text("agentId"), text("command"), texts("args"), app()}},
         {"acp_stop", Execution::InPlace, Owner::Terminals, {text("agentId"), app()}},
         {"cli_shim_status", Execution::InPlace, Owner::Terminals, {}},
-        {"detect_commands", Execution::Task, Owner::Terminals, {texts("commands")}},
+        {"detect_commands", Execution::Task, Owner::Terminals, {texts("commands")}, detect_commands},
         {"install_cli_shim", Execution::InPlace, Owner::Terminals, {}},
         {"terminal_close", Execution::InPlace, Owner::Terminals, {text("id"), app()}},
         {"terminal_env_prune", Execution::InPlace, Owner::Terminals, {texts("open"), app()}},

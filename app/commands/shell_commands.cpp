@@ -3,6 +3,7 @@
 #include "core/runtime/debug_log.h"
 #include "core/runtime/process_helpers.h"
 #include "core/runtime/runtime_paths.h"
+#include "core/workspace/command_lookup.h"
 #include "tamsu/platform/opener.h"
 
 namespace tamsu {
@@ -33,6 +34,13 @@ Result<Json> acp_server_script(Application& app, CommandArgs const&) {
     if (auto script = acp_server_script_path(*env_state(app)))
         return platform_string_to_text(*script);
     return nullptr;
+}
+
+Result<Json> detect_commands(Application&, CommandArgs const& args) {
+    Json found = Json::array();
+    for (std::string const& name : find_on_path(args.texts("commands")))
+        found.push_back(name);
+    return found;
 }
 
 } // namespace tamsu

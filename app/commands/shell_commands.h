@@ -9,6 +9,7 @@ namespace tamsu {
 Result<Json> log_debug(Application& app, CommandArgs const& args);
 Result<Json> open_url(Application& app, CommandArgs const& args);
 Result<Json> acp_server_script(Application& app, CommandArgs const& args);
+Result<Json> detect_commands(Application& app, CommandArgs const& args);
 
 // Opens an http or https address in the default browser.
 Result<void> open_external_url(std::string const& url);

@@ -2,7 +2,7 @@
 
 #include "app/preview_server.h"
 #include "core/runtime/process_helpers.h"
-#include "core/support/files.h"
+#include "core/support/safe_files.h"
 #include "core/workspace/export_file.h"
 #include "core/workspace/file_writes.h"
 #include "core/workspace/locations.h"
@@ -134,7 +134,9 @@ Result<Json> save_text_file(Application& app, CommandArgs const& args) {
     if (!chosen)
         return nullptr;
     auto const path = TRY(dialog_item_path(*chosen));
-    if (auto written = write_file_in_place(path, args.text("content")); !written)
+    // A link at the chosen path is replaced rather than written through, and a failed write
+    // leaves the old file whole.
+    if (auto written = replace_writable_file(path, args.text("content")); !written)
         return written.error().with_prefix("write failed: ");
     return path;
 }

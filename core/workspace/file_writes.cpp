@@ -2,7 +2,7 @@
 
 #include "core/support/base64.h"
 #include "core/support/files.h"
-#include "core/support/random.h"
+#include "core/support/safe_files.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <functional>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,33 +79,6 @@ Result<std::filesystem::path> enter_folders(std::filesystem::path const& canonic
             return Error("path escapes the workspace");
     }
     return current;
-}
-
-// Replaces `target` through a temporary file beside it and a rename, so that a failed write
-// leaves the old file whole. The file keeps its permissions; a link in its place is replaced,
-// never followed.
-Result<void> replace_file(std::filesystem::path const& target, std::string_view content) {
-    // The temporary name does not grow with the target's, so that the longest name a folder can
-    // hold can still be written.
-    std::filesystem::path const temporary = target.parent_path() / (".tamsu-" + random_hex(8) + ".tmp");
-    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file)
-        return last_os_error();
-    auto written = [&]() -> Result<void> {
-        struct stat old {};
-        if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-            ::fchmod(file.get(), old.st_mode & 07777) != 0)
-            return last_os_error();
-        TRY(write_all(file.get(), content));
-        if (::fsync(file.get()) != 0 || ::close(file.release()) != 0)
-            return last_os_error();
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return last_os_error();
-        return {};
-    }();
-    if (!written)
-        ::unlink(temporary.c_str());
-    return written;
 }
 
 std::string numbered_name(std::string_view name, std::uint64_t number) {
@@ -183,22 +155,6 @@ Result<std::string> add_file(AppEnv const& env, std::string_view name, std::stri
     return std::move(created->name);
 }
 
-Result<void> copy_contents(int source, int target) {
-    struct stat facts {};
-    if (::fstat(source, &facts) != 0 || ::fchmod(target, facts.st_mode & 07777) != 0)
-        return last_os_error();
-    while (true) {
-        ssize_t const sent = ::sendfile(target, source, nullptr, 1 << 30);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error();
-        }
-        if (sent == 0)
-            return {};
-    }
-}
-
 } // namespace
 
 Json to_json(AddedFileEntry const& entry) {
@@ -224,7 +180,10 @@ Result<void> write_relative_file(AppEnv const& env, std::string_view path, std::
     if (names.empty())
         return Error("write failed: " + os_error_text(EISDIR));
     auto const folder = TRY(enter_folders(canonical_root, std::span(names).first(names.size() - 1)));
-    if (auto written = replace_file(folder / names.back(), content); !written)
+    // Through a temporary file and a rename, so that a failed write leaves the old file whole; a
+    // link in the file's place is replaced, never followed. A file that may not be written is
+    // refused as a write into it would be.
+    if (auto written = replace_writable_file(folder / names.back(), content); !written)
         return written.error().with_prefix("write failed: ");
     queue_snapshot_path(env.workspace_hooks, root_folder);
     return {};
@@ -292,6 +251,15 @@ Result<void> delete_workspace_file(AppEnv const& env, std::string_view name) {
         name.find("..") != std::string_view::npos)
         return Error("not a workspace file name");
     auto const workspace = TRY(active_workspace_dir(env));
+    // A link goes by its own name, whatever it leads to: outside, nowhere or to a folder.
+    if (auto const folder = open_folder(workspace)) {
+        std::string const entry(name);
+        if (auto const facts = entry_facts(folder->get(), entry); facts && S_ISLNK(facts->st_mode)) {
+            if (::unlinkat(folder->get(), entry.c_str(), 0) != 0)
+                return last_os_error().with_prefix("delete failed: ");
+            return {};
+        }
+    }
     auto const target = TRY(resolve_in_root(workspace, name));
     struct stat facts {};
     if (::stat(target.c_str(), &facts) != 0)

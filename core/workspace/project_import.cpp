@@ -3,6 +3,7 @@
 #include "core/runtime/process_helpers.h"
 #include "core/support/files.h"
 #include "core/support/random.h"
+#include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
@@ -11,11 +12,17 @@
 #include "core/workspace/workspace_hooks.h"
 
 #include <chrono>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamsu {
 
 namespace {
+
+// The data folder's own name, as each workspace and project keeps it.
+std::string data_dir_name() {
+    return workspace_data_dir({}).filename();
+}
 
 std::string imported_from_note(std::string const& source) {
     return "# Import provenance\n"
@@ -41,11 +48,6 @@ std::string imported_from_note(std::string const& source) {
 std::string agents_block(std::string const& source) {
     return "\n" + std::string(import_marker) + "\n> Imported into this workspace by copying from `" + source +
            "` \u2014 see `.veyra/IMPORTED_FROM.md` for the original location and caveats.\n";
-}
-
-void append_text(std::filesystem::path const& file, std::string const& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << text;
 }
 
 bool is_blank(std::string_view text) {
@@ -74,13 +76,16 @@ Result<ProjectEntry> copy_import_into_project(AppEnv const& env, std::filesystem
     meta.imported_from = source_text;
     TRY(write_project_meta(folder, meta));
 
-    std::filesystem::create_directories(workspace_data_dir(folder), error);
-    std::ofstream(workspace_data_dir(folder) / "IMPORTED_FROM.md", std::ios::binary)
-        << imported_from_note(source_text);
-    auto const agents = folder / "AGENTS.md";
-    auto const agents_text = read_file(agents);
-    if (!agents_text || !is_valid_utf8(*agents_text) || agents_text->find(import_marker) == std::string::npos)
-        append_text(agents, agents_block(source_text));
+    // The copy may have brought links from the source: none of them is followed by the notes
+    // written into it.
+    if (auto const root = open_folder(folder)) {
+        if (auto const data_dir = enter_folder(root->get(), data_dir_name()))
+            (void)replace_file_at(data_dir->get(), "IMPORTED_FROM.md", imported_from_note(source_text));
+        auto const agents_text = read_file_at(root->get(), "AGENTS.md");
+        if (!agents_text || !is_valid_utf8(*agents_text) ||
+            agents_text->find(import_marker) == std::string::npos)
+            (void)append_to_file_at(root->get(), "AGENTS.md", agents_block(source_text));
+    }
     if (std::filesystem::symlink_status(folder / ".git", error).type() !=
             std::filesystem::file_type::not_found &&
         !error)
@@ -97,10 +102,26 @@ void remove_quietly(std::filesystem::path const& folder) {
 } // namespace
 
 void mark_imported_folder(std::filesystem::path const& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder / ".git", error)) {
-        auto const exclude = folder / ".git" / "info" / "exclude";
-        std::string text = read_file(exclude).value_or("");
+    // The folder's own entries are taken without following links, so that neither a planted
+    // ".git/info" nor a planted ".veyra" carries the mark outside the folder.
+    auto const root = open_folder(folder);
+    if (!root)
+        return;
+    auto const git = entry_facts(root->get(), ".git");
+    if (git && S_ISDIR(git->st_mode)) {
+        auto const git_dir = enter_folder(root->get(), ".git", MissingFolder::Fail);
+        if (!git_dir)
+            return;
+        auto const info = enter_folder(git_dir->get(), "info");
+        if (!info)
+            return;
+        std::string text;
+        if (entry_facts(info->get(), "exclude")) {
+            auto const existing = read_file_at(info->get(), "exclude");
+            if (!existing)
+                return;
+            text = *existing;
+        }
         std::string_view rest = text;
         while (!rest.empty()) {
             std::size_t const end = rest.find('\n');
@@ -108,22 +129,20 @@ void mark_imported_folder(std::filesystem::path const& folder) {
                 return;
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
-        if (!text.empty() && !text.ends_with('\n'))
-            text += '\n';
-        text += ".veyra/\n";
-        std::filesystem::create_directories(exclude.parent_path(), error);
-        std::ofstream(exclude, std::ios::binary) << text;
+        std::string const line = !text.empty() && !text.ends_with('\n') ? "\n.veyra/\n" : ".veyra/\n";
+        (void)append_to_file_at(info->get(), "exclude", line);
         return;
     }
-    std::filesystem::create_directories(workspace_data_dir(folder), error);
-    std::ofstream(workspace_data_dir(folder) / ".no-snapshots", std::ios::binary) << "imported\n";
+    if (auto const data_dir = enter_folder(root->get(), data_dir_name()))
+        (void)replace_file_at(data_dir->get(), ".no-snapshots", "imported\n");
 }
 
-Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::path const& target) {
+namespace {
+
+// Copies the entries of `source` into the open folder `target`. Pipes, sockets and devices are
+// no files that a copy could hold, and are passed over.
+Result<void> copy_tree_into(std::filesystem::path const& source, int target) {
     std::error_code error;
-    std::filesystem::create_directories(target, error);
-    if (error)
-        return Error(os_error_text(error.value()));
     std::filesystem::directory_iterator entries(source, error);
     if (error)
         return Error(os_error_text(error.value()));
@@ -131,7 +150,7 @@ Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::pat
         if (error)
             return Error(os_error_text(error.value()));
         auto const& from = entries->path();
-        auto const to = target / from.filename();
+        std::string const name = from.filename();
         auto const status = entries->symlink_status(error);
         if (error)
             return Error(os_error_text(error.value()));
@@ -140,19 +159,29 @@ Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::pat
             if (error)
                 return Error(os_error_text(error.value()));
             // A link that cannot be made here is left out; the import goes on without it.
-            std::filesystem::create_symlink(link_text, to, error);
+            (void)::symlinkat(link_text.c_str(), target, name.c_str());
         } else if (std::filesystem::is_directory(status)) {
-            TRY(copy_tree(from, to));
-            std::filesystem::permissions(to, status.permissions(), error);
-        } else {
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-            if (error)
-                return Error(os_error_text(error.value()));
+            auto const folder = TRY(enter_folder(target, name));
+            TRY(copy_tree_into(from, folder.get()));
+            (void)::fchmod(folder.get(), static_cast<mode_t>(status.permissions()));
+        } else if (std::filesystem::is_regular_file(status)) {
+            TRY(copy_file_over_at(from, target, name));
         }
     }
     if (error)
         return Error(os_error_text(error.value()));
     return {};
+}
+
+} // namespace
+
+Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::path const& target) {
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (error)
+        return Error(os_error_text(error.value()));
+    auto const folder = TRY(open_folder(target));
+    return copy_tree_into(source, folder.get());
 }
 
 Result<ProjectEntry> import_project_core(AppEnv const& env, std::string_view path,

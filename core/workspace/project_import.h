@@ -25,7 +25,8 @@ Result<ProjectEntry> import_project_core(AppEnv const& env, std::string_view pat
 void mark_imported_folder(std::filesystem::path const& folder);
 
 // Copies a tree whole, replacing files, recreating links with their own text (links that cannot
-// be made are left out) and carrying each folder's permissions.
+// be made are left out) and carrying each folder's permissions. Pipes, sockets and devices are
+// passed over, and nothing is written through a link in the target.
 Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::path const& target);
 
 } // namespace tamsu

@@ -3,6 +3,7 @@
 #include "core/runtime/process_helpers.h"
 #include "core/support/files.h"
 #include "core/support/random.h"
+#include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
@@ -138,7 +139,16 @@ std::optional<ProjectMeta> read_project_meta(std::filesystem::path const& folder
 
 Result<void> write_project_meta(std::filesystem::path const& folder, ProjectMeta const& meta) {
     // Through a temporary file and a rename, so that a failed write leaves the old record whole.
-    return write_file_atomic(project_meta_path(folder), format_project_meta(meta));
+    // The project folder may be one the user picked: a link planted as its data folder or as
+    // the record is not followed.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return file_system_error(error);
+    auto const root = TRY(open_folder(folder));
+    auto const record = project_meta_path(folder);
+    auto const data_dir = TRY(enter_folder(root.get(), record.parent_path().filename()));
+    return replace_file_at(data_dir.get(), record.filename(), format_project_meta(meta));
 }
 
 std::vector<std::filesystem::path> list_project_dirs(std::filesystem::path const& base) {

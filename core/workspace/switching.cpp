@@ -3,6 +3,7 @@
 #include "core/runtime/process_helpers.h"
 #include "core/runtime/runtime_paths.h"
 #include "core/support/files.h"
+#include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/harness_seed.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr char active_workspace_file[] = "active-workspace.txt";
 constexpr char base_workspace_file[] = "base-workspace.txt";
+constexpr char session_marker_name[] = "session.txt";
 
 // A zero byte would cut the path short at the system and name another folder.
 bool is_absolute_path(std::string_view path) {
@@ -81,20 +83,23 @@ Result<void> record_session_marker(AppEnv const& env, std::string_view session_i
     std::string_view const id = trim_white_space(session_id);
     if (id.empty())
         return {};
-    auto const data_dir = workspace_data_dir(TRY(active_workspace_dir(env)));
+    auto const workspace = TRY(active_workspace_dir(env));
     std::error_code error;
-    std::filesystem::create_directories(data_dir, error);
+    std::filesystem::create_directories(workspace, error);
     if (error)
         return Error(os_error_text(error.value()));
-    auto const temporary = data_dir / "session.txt.tmp";
-    auto const marker = data_dir / "session.txt";
-    TRY(write_file_in_place(temporary, id));
-    if (::rename(temporary.c_str(), marker.c_str()) == 0)
+    // The workspace is the user's to trust; its data folder and the marker in it are taken
+    // without following a link, so that one planted there cannot carry the write elsewhere.
+    auto const root = TRY(open_folder(workspace));
+    auto const data_dir = TRY(enter_folder(root.get(), workspace_data_dir(workspace).filename()));
+    auto const temporary =
+        TRY(write_temporary_file_at(data_dir.get(), [&](int file) { return write_all(file, id); }));
+    if (::renameat(data_dir.get(), temporary.c_str(), data_dir.get(), session_marker_name) == 0)
         return {};
     // Without the rename the marker is written directly; a failure of that write is the
     // caller's to know.
-    auto written = write_file_in_place(marker, id);
-    ::unlink(temporary.c_str());
+    auto written = write_file_at(data_dir.get(), session_marker_name, id);
+    ::unlinkat(data_dir.get(), temporary.c_str(), 0);
     return written;
 }
 

@@ -10,11 +10,6 @@ namespace tamsu::platform {
 
 namespace {
 
-bool is_executable_file(std::filesystem::path const& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 std::vector<std::string_view> path_entries(std::string_view path_value) {
     std::vector<std::string_view> entries;
     while (true) {
@@ -27,6 +22,11 @@ std::vector<std::string_view> path_entries(std::string_view path_value) {
 }
 
 } // namespace
+
+bool is_executable_file(std::filesystem::path const& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::filesystem::path> find_on_path_in(std::string_view name, std::string_view path_value) {
     if (name.empty() || name.find('/') != std::string_view::npos)

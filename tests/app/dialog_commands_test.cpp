@@ -103,6 +103,39 @@ TEST_F(DialogCommands, save_text_file_proposes_the_name_and_writes_the_chosen_pa
               "write failed: No such file or directory (os error 2)");
 }
 
+TEST_F(DialogCommands, save_text_file_replaces_the_chosen_file_whole_and_never_writes_through_it) {
+    fs::path const folder = harness.root() / "chosen";
+    write_text(folder / "notes.md", "old");
+    // A second name of the same file tells a replacement from a write into the file.
+    fs::create_hard_link(folder / "notes.md", folder / "other-name.md");
+    write_text(harness.root() / "outside" / "target.md", "outside");
+    fs::create_symlink(harness.root() / "outside" / "target.md", folder / "link.md");
+    write_text(folder / "locked.md", "locked");
+    fs::permissions(folder / "locked.md", fs::perms(0444));
+
+    struct Case {
+        std::string_view name;
+        std::string expected;
+    };
+    Case const cases[] = {
+        {"notes.md", "\"" + (folder / "notes.md").string() + "\""},
+        {"link.md", "\"" + (folder / "link.md").string() + "\""},
+        {"locked.md", "write failed: Permission denied (os error 13)"},
+    };
+    for (Case const& c : cases) {
+        picker->save_path = (folder / c.name).string();
+        EXPECT_EQ(answer_text(harness.call("save_text_file", {{"filename", "x.md"}, {"content", "new"}})),
+                  c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(read_text(folder / "notes.md"), "new");
+    EXPECT_EQ(read_text(folder / "other-name.md"), "old");
+    EXPECT_FALSE(fs::is_symlink(folder / "link.md"));
+    EXPECT_EQ(read_text(folder / "link.md"), "new");
+    EXPECT_EQ(read_text(harness.root() / "outside" / "target.md"), "outside");
+    EXPECT_EQ(read_text(folder / "locked.md"), "locked");
+}
+
 TEST(DialogCommandsWithoutWindow, say_that_they_need_it) {
     CommandHarness harness;
     EXPECT_EQ(answer_text(harness.call("pick_folder")), "file dialogs need the desktop window");

@@ -54,5 +54,13 @@ TEST(AcpServerScript, names_the_shipped_script_or_nothing) {
     EXPECT_EQ(harness.call("acp_server_script").value(), script.string());
 }
 
+TEST(DetectCommands, answers_the_names_found_on_path_in_their_order) {
+    CommandHarness harness;
+    EnvOverride path("PATH", "/nowhere:" + std::string(TAMSU_FAKES_DIR));
+    Json const commands = {"git-that-is-not-there", "xdg-open", "gdbus", "xdg-open"};
+    EXPECT_EQ(answer_text(harness.call("detect_commands", {{"commands", commands}})),
+              R"(["xdg-open","gdbus","xdg-open"])");
+}
+
 } // namespace
 } // namespace tamsu

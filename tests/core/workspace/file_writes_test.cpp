@@ -3,11 +3,10 @@
 #include "tests/core/workspace/workspace_env.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
+#include "tests/support/file_size_limit.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -42,28 +41,6 @@ struct WritingEnv : WorkspaceEnv {
         std::ranges::sort(names);
         return names;
     }
-};
-
-// Makes every write of this process fail past `bytes` with "File too large", as a full disk
-// would, until the guard ends.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit const limited{bytes, m_old.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    FileSizeLimit(FileSizeLimit const&) = delete;
-    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_old_handler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_old_handler)(int) = nullptr;
 };
 
 TEST(UniqueWorkspaceName, numbers_the_stem_before_the_last_dot_that_does_not_begin_the_name) {
@@ -178,7 +155,7 @@ TEST(WriteRelativeFile, keeps_the_old_file_and_its_mode_when_the_disk_fills_up) 
     testing::write_text(script, "#!/bin/sh\necho old\n");
     fs::permissions(script, fs::perms(0750));
     {
-        FileSizeLimit const full(4096);
+        testing::FileSizeLimit const full(4096);
         auto const answer =
             write_relative_file(*workspace.env, "run.sh", std::string(64 * 1024, 'n'), std::nullopt);
         EXPECT_EQ(answer_text(answer), "error: write failed: File too large (os error 27)");
@@ -192,6 +169,23 @@ TEST(WriteRelativeFile, keeps_the_old_file_and_its_mode_when_the_disk_fills_up) 
         "ok");
     EXPECT_EQ(testing::read_text(script), "#!/bin/sh\necho new\n");
     EXPECT_EQ(fs::status(script).permissions(), fs::perms(0750));
+}
+
+TEST(WriteRelativeFile, refuses_to_replace_a_file_that_may_not_be_written) {
+    WritingEnv workspace;
+    fs::path const locked = workspace.ws / "locked.txt";
+    testing::write_text(locked, "locked");
+    // No write permission for anyone: refused even for the superuser, who could write it anyway.
+    fs::permissions(locked, fs::perms(0444));
+    EXPECT_EQ(answer_text(write_relative_file(*workspace.env, "locked.txt", "new", std::nullopt)),
+              "error: write failed: Permission denied (os error 13)");
+    EXPECT_EQ(testing::read_text(locked), "locked");
+    EXPECT_EQ(workspace.names_in(workspace.ws), std::vector<std::string>{"locked.txt"});
+    EXPECT_TRUE(workspace.hooks.calls().empty());
+
+    fs::permissions(locked, fs::perms(0644));
+    EXPECT_EQ(answer_text(write_relative_file(*workspace.env, "locked.txt", "new", std::nullopt)), "ok");
+    EXPECT_EQ(testing::read_text(locked), "new");
 }
 
 TEST(WriteNamedFile, adds_under_the_last_name_without_replacing_anything) {
@@ -240,7 +234,7 @@ TEST(WriteNamedFile, gives_each_of_many_simultaneous_adds_its_own_file) {
 TEST(WriteNamedFile, removes_a_new_file_that_could_not_be_written_whole) {
     WritingEnv workspace;
     {
-        FileSizeLimit const full(4096);
+        testing::FileSizeLimit const full(4096);
         EXPECT_EQ(answer_text(write_named_text_file(*workspace.env, "big.txt", std::string(64 * 1024, 'x'))),
                   "error: write failed: File too large (os error 27)");
     }

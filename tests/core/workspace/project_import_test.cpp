@@ -2,10 +2,14 @@
 #include "core/workspace/project_import.h"
 #include "tests/core/workspace/hook_recorder.h"
 #include "tests/core/workspace/workspace_env.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tamsu {
 namespace {
@@ -92,6 +96,19 @@ TEST(ImportProject, in_place_adds_the_data_folder_to_the_git_exclude_list_once) 
     EXPECT_FALSE(fs::exists(workspace.picked() / ".veyra"));
 }
 
+TEST(ImportProject, in_place_never_waits_on_a_pipe_in_place_of_a_file_it_marks) {
+    ImportEnv workspace;
+    fs::create_directories(workspace.picked("a") / ".git" / "info");
+    ASSERT_EQ(::mkfifo((workspace.picked("a") / ".git" / "info" / "exclude").c_str(), 0600), 0);
+    fs::create_directories(workspace.picked("b") / ".veyra");
+    ASSERT_EQ(::mkfifo((workspace.picked("b") / ".veyra" / ".no-snapshots").c_str(), 0600), 0);
+    EXPECT_EQ(workspace.error_of(workspace.picked("a").string()), "imported");
+    EXPECT_EQ(workspace.error_of(workspace.picked("b").string()), "imported");
+    EXPECT_TRUE(fs::is_fifo(workspace.picked("a") / ".git" / "info" / "exclude"));
+    // The marker takes the pipe's place whole.
+    EXPECT_EQ(read_text(workspace.picked("b") / ".veyra" / ".no-snapshots"), "imported\n");
+}
+
 TEST(ImportProject, copy_brings_the_tree_with_its_note_and_agents_block) {
     ImportEnv workspace;
     write_text(workspace.picked() / "data.csv", "x\n");
@@ -133,12 +150,38 @@ TEST(ImportProject, copy_keeps_an_agents_file_that_already_holds_the_marker) {
 
 TEST(ImportProject, a_failed_copy_removes_the_new_folder) {
     ImportEnv workspace;
-    write_text(workspace.picked() / "data.csv", "x\n");
-    // A named pipe is no file that a copy can read, whoever runs the test.
-    ASSERT_EQ(::mkfifo((workspace.picked() / "pipe").c_str(), 0600), 0);
-    EXPECT_THAT(workspace.error_of(workspace.picked().string(), "copy"),
-                ::testing::StartsWith("could not copy the folder: "));
+    write_text(workspace.picked() / "data.csv", std::string(64 * 1024, 'x'));
+    {
+        // A full disk fails the copy, whoever runs the test.
+        testing::FileSizeLimit const full(4096);
+        EXPECT_EQ(workspace.error_of(workspace.picked().string(), "copy"),
+                  "could not copy the folder: File too large (os error 27)");
+    }
     EXPECT_FALSE(fs::exists(workspace.projects() / "My-Data"));
+}
+
+TEST(ImportProject, copy_passes_over_pipes_and_sockets) {
+    ImportEnv workspace;
+    write_text(workspace.picked() / "data.csv", "x\n");
+    ASSERT_EQ(::mkfifo((workspace.picked() / "pipe").c_str(), 0600), 0);
+    write_text(workspace.picked() / "run" / "keep.txt", "k");
+    int const listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string const socket_path = (workspace.picked() / "run" / "agent.sock").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+    ::close(listener);
+
+    auto const entry = import_project_core(*workspace.env, workspace.picked().string(), "copy");
+    ASSERT_TRUE(entry) << entry.error().text();
+    fs::path const folder = workspace.projects() / "My-Data";
+    EXPECT_EQ(read_text(folder / "data.csv"), "x\n");
+    EXPECT_EQ(read_text(folder / "run" / "keep.txt"), "k");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "pipe")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "run" / "agent.sock")));
 }
 
 TEST(ImportProject, refuses_what_is_no_folder_or_holds_the_projects) {

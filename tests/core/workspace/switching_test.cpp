@@ -169,6 +169,8 @@ TEST(RecordSessionMarker, writes_the_trimmed_id_through_a_temporary_file) {
     EXPECT_EQ(answer_text(record_session_marker(*workspace.env, "ses_456")), "ok");
     EXPECT_EQ(testing::read_text(ws / ".veyra" / "session.txt"), "ses_456");
     EXPECT_FALSE(fs::exists(ws / ".veyra" / "session.txt.tmp"));
+    // No temporary file is left behind under any name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(ws / ".veyra"), fs::directory_iterator()), 1);
 }
 
 TEST(RecordSessionMarker, reports_a_marker_that_cannot_be_written_at_all) {

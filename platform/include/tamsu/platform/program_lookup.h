@@ -8,6 +8,9 @@
 
 namespace tamsu::platform {
 
+// Whether `path` can run as a program: a regular file with execute permission, links followed.
+bool is_executable_file(std::filesystem::path const& path);
+
 // A command looked up on this process's PATH: the first entry holding a regular file of that
 // name with execute permission.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
