@@ -50,9 +50,9 @@ std::optional<std::string> first_http_proxy(pxProxyFactory* factory) {
 // and run by libproxy without any limit of its own, and the agent's launch waits for the answer.
 constexpr std::chrono::milliseconds lookup_time_limit{2000};
 
-// Lookups that outlived their caller and still wait for a script; past this many, a call gives up
-// at once rather than leave yet another thread behind.
-constexpr int max_abandoned_lookups = 4;
+// Lookups still running, those that outlived their caller included; with this many, a call gives
+// up at once rather than leave yet another thread waiting on a script that never answers.
+constexpr int max_running_lookups = 4;
 
 std::atomic<int>& running_lookups() {
     static std::atomic<int> running{0};
@@ -78,7 +78,7 @@ std::optional<std::string> libproxy_http_proxy() {
 // libproxy's answer within the time limit; none when it takes longer. A lookup that takes longer
 // goes on in its own detached thread, which owns all it uses, and its answer is dropped.
 std::optional<std::string> http_proxy_within_time_limit() {
-    if (running_lookups().fetch_add(1) >= max_abandoned_lookups) {
+    if (running_lookups().fetch_add(1) >= max_running_lookups) {
         running_lookups().fetch_sub(1);
         return std::nullopt;
     }
