@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "core/gateway/gateway_state.h"
 #include "core/runtime/runtime_paths.h"
+#include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
 #include "tamsu/platform/known_folders.h"
 
@@ -36,7 +37,9 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
                                app.config().version);
     // The runtime folder holds the sign-in record, tokens and the agent's credentials: it is made
     // private before anything is written there. Whatever then fails to write reports it itself.
-    (void)ensure_runtime_dir(*env);
+    // A settings write killed half-way left its temporary file there, which goes now.
+    if (auto runtime = ensure_runtime_dir(*env))
+        remove_temporary_files(*runtime);
     app.states().manage(std::move(env));
     app.states().manage(new_gateway_state(app));
     return {};

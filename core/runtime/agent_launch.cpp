@@ -225,7 +225,7 @@ void close_agent_browsers() {
 
 Result<platform::ChildProcess>
 launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models) {
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy) {
     auto const workspace = TRY(active_workspace_dir(*env));
     auto const runtime = TRY(ensure_runtime_dir(*env));
     TRY(create_profile_folders(runtime));
@@ -238,7 +238,7 @@ launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t gene
     auto const config = opencode_config_path(*env);
     TRY(apply_managed_settings(*env, config));
     TRY(apply_hosted_provider(*env, config, hosted_models));
-    return start_agent_server(env, port, generation, workspace);
+    return start_agent_server(env, port, generation, workspace, proxy);
 }
 
 } // namespace tamsu

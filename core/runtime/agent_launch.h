@@ -2,6 +2,7 @@
 
 #include "core/account/hosted_models.h"
 #include "core/runtime/app_env.h"
+#include "core/runtime/proxy_settings.h"
 #include "core/support/result.h"
 #include "tamsu/platform/process.h"
 
@@ -22,9 +23,10 @@ void close_agent_browsers();
 
 // Rebuilds the agent's profile (skills, prompts, plugins, a repaired configuration with every
 // managed setting) and starts the server in the active workspace. Runs under the runtime lock of
-// the caller, which records the child it returns.
+// the caller, which records the child it returns; the hosted models and the proxy are found
+// before that lock is taken.
 Result<platform::ChildProcess>
 launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models);
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy);
 
 } // namespace tamsu

@@ -38,7 +38,7 @@ std::string runtime_path_var(std::filesystem::path const& runtime) {
     return path;
 }
 
-platform::Environment agent_server_environment(AppEnv const& env, ProxyMode const& proxy) {
+platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const& proxy_pairs) {
     auto const runtime = runtime_dir(env);
     auto environment = platform::Environment::current();
     environment.set("OPENCODE_SERVER_PASSWORD", runtime_password_value());
@@ -60,14 +60,15 @@ platform::Environment agent_server_environment(AppEnv const& env, ProxyMode cons
         environment.set("VEYRA_COMPUTER_USE_DIR", platform_string_to_text(*folder));
     if (auto python_env = jupyter_env_python(runtime))
         environment.set("VIRTUAL_ENV", platform_string_to_text(*python_env));
-    for (auto& [name, value] : proxy_env_pairs(proxy))
+    for (auto const& [name, value] : proxy_pairs)
         environment.set(name, value);
     return environment;
 }
 
 Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint16_t port,
                                                   std::uint64_t generation,
-                                                  std::filesystem::path const& workspace) {
+                                                  std::filesystem::path const& workspace,
+                                                  LaunchProxy const& proxy) {
     auto const program = platform::find_sibling_exe("opencode");
     if (!program)
         return Error("bundled OpenCode binary not found next to the executable");
@@ -75,13 +76,12 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
     platform::ProcessOptions options;
     options.program = *program;
     options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
-    ProxyMode const proxy = read_proxy_setting(env->app_data_dir);
-    options.environment = agent_server_environment(*env, proxy);
+    options.environment = agent_server_environment(*env, proxy.env_pairs);
     options.working_dir = workspace;
     options.stdin_mode = platform::Stdio::Inherit;
     options.stdout_mode = platform::Stdio::Null;
     options.stderr_mode = platform::Stdio::Pipe;
-    record_launched_proxy(effective_proxy(proxy).value_or(""));
+    record_launched_proxy(proxy.effective);
 
     auto child = spawn_process(options);
     if (!child)

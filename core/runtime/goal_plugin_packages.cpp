@@ -53,7 +53,7 @@ Result<void> strip_package_entry_points(std::filesystem::path const& package_jso
         return {};
     remove_member(root, "main");
     remove_member(root, "exports");
-    return write_file_in_place(package_json, to_pretty_json(root) + "\n");
+    return write_file_durably(package_json, to_pretty_json(root) + "\n");
 }
 
 std::optional<std::string> plugin_dependency_spec(std::filesystem::path const& package_json) {
@@ -100,7 +100,7 @@ Result<void> set_plugin_dependency(std::filesystem::path const& package_json, st
     if (string_member(root.value("dependencies", Json::object()), plugin_package) == spec)
         return {};
     root["dependencies"][std::string(plugin_package)] = spec;
-    return write_file_in_place(package_json, to_pretty_json(root) + "\n");
+    return write_file_durably(package_json, to_pretty_json(root) + "\n");
 }
 
 bool dependency_spec_matches(std::string_view version, std::string_view spec) {

@@ -64,7 +64,7 @@ bool profile_declares_and_holds(path const& profile, std::string const& version)
 }
 
 Result<void> write_version_marker(path const& profile, std::string const& version) {
-    return write_file_in_place(profile / version_marker, version + "\n");
+    return write_file_durably(profile / version_marker, version + "\n");
 }
 
 // Copies the shipped dependency tree into the profile, keeping a package.json and a lock that the

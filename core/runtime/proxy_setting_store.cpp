@@ -36,6 +36,10 @@ Result<std::string> custom_content(std::string_view url) {
     url = trim_white_space(url);
     if (url.empty())
         return Error(must_start_text);
+    // The setting is one line, and the URL becomes the value of environment variables.
+    if (std::ranges::any_of(url,
+                            [](unsigned char character) { return character < 0x20 || character == 0x7F; }))
+        return Error("proxy URL must not contain control characters");
     if (starts_with_socks(url))
         return Error(
             "SOCKS proxies are not supported by the agent runtime; use the proxy's HTTP port (Clash: the "
@@ -71,7 +75,7 @@ Result<std::filesystem::path> store_proxy_setting(AppEnv const& env, std::string
     TRY(ensure_runtime_dir(env));
     std::filesystem::path path = proxy_setting_path(env.app_data_dir);
     // The URL may carry the proxy's user name and password, so only the owner may read it.
-    TRY(write_file_in_place(path, content, FileAccess::OwnerOnly));
+    TRY(write_file_durably(path, content, FileAccess::OwnerOnly));
     return path;
 }
 

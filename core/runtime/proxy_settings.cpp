@@ -56,6 +56,22 @@ ProxyMode read_proxy_setting(std::filesystem::path const& app_data_dir) {
 }
 
 std::optional<std::string> effective_proxy(ProxyMode const& setting) {
+    DesktopProxy desktop;
+    return effective_proxy(setting, desktop);
+}
+
+EnvPairs proxy_env_pairs(ProxyMode const& setting) {
+    DesktopProxy desktop;
+    return proxy_env_pairs(setting, desktop);
+}
+
+std::optional<platform::SystemProxy> const& DesktopProxy::get() {
+    if (!m_found)
+        m_found = platform::system_proxy();
+    return *m_found;
+}
+
+std::optional<std::string> effective_proxy(ProxyMode const& setting, DesktopProxy& desktop) {
     if (setting.mode == "custom")
         return setting.url;
     if (setting.mode == "none")
@@ -65,12 +81,12 @@ std::optional<std::string> effective_proxy(ProxyMode const& setting) {
         if (value != nullptr && *value != '\0' && is_valid_utf8(value))
             return std::string(value);
     }
-    if (auto found = platform::system_proxy())
-        return std::move(found->url);
+    if (auto const& found = desktop.get())
+        return found->url;
     return std::nullopt;
 }
 
-EnvPairs proxy_env_pairs(ProxyMode const& setting) {
+EnvPairs proxy_env_pairs(ProxyMode const& setting, DesktopProxy& desktop) {
     if (setting.mode == "none")
         return {{"HTTP_PROXY", ""}, {"HTTPS_PROXY", ""}, {"http_proxy", ""}, {"https_proxy", ""},
                 {"ALL_PROXY", ""},  {"all_proxy", ""},   {"NO_PROXY", "*"},  {"no_proxy", "*"}};
@@ -80,9 +96,16 @@ EnvPairs proxy_env_pairs(ProxyMode const& setting) {
     for (char const* name : inherited_proxy_variables)
         if (std::getenv(name) != nullptr)
             return {};
-    if (auto const found = platform::system_proxy())
+    if (auto const& found = desktop.get())
         return system_proxy_env_pairs(*found);
     return {};
+}
+
+LaunchProxy resolve_launch_proxy(AppEnv const& env) {
+    ProxyMode const setting = read_proxy_setting(env.app_data_dir);
+    DesktopProxy desktop;
+    EnvPairs env_pairs = proxy_env_pairs(setting, desktop);
+    return {std::move(env_pairs), effective_proxy(setting, desktop).value_or("")};
 }
 
 EnvPairs system_proxy_env_pairs(platform::SystemProxy const& proxy) {

@@ -36,6 +36,29 @@ std::optional<std::string> effective_proxy(ProxyMode const& setting);
 // The variables to set on a child's environment, in order, after its other variables.
 EnvPairs proxy_env_pairs(ProxyMode const& setting);
 
+// The desktop's proxy, asked at most once: callers that need both the variables and the
+// effective proxy wait for an automatic configuration script only once.
+class DesktopProxy {
+  public:
+    std::optional<platform::SystemProxy> const& get();
+
+  private:
+    std::optional<std::optional<platform::SystemProxy>> m_found;
+};
+
+std::optional<std::string> effective_proxy(ProxyMode const& setting, DesktopProxy& desktop);
+EnvPairs proxy_env_pairs(ProxyMode const& setting, DesktopProxy& desktop);
+
+// What a launch of the agent server applies: the variables for its environment and the
+// effective proxy it records (empty for none). Worked out before the runtime lock is taken, since
+// finding the desktop's proxy may wait for a configuration script.
+struct LaunchProxy {
+    EnvPairs env_pairs;
+    std::string effective;
+};
+
+LaunchProxy resolve_launch_proxy(AppEnv const& env);
+
 // The variables that hand a proxy found in the desktop's settings to a child.
 EnvPairs system_proxy_env_pairs(platform::SystemProxy const& proxy);
 

@@ -27,12 +27,23 @@ void kill_current_child(AgentRuntimeRecord& record) {
         kill_runtime_child(std::move(*child));
 }
 
+// What a launch needs from the network and the desktop, found before the runtime lock is taken so
+// that a slow service or proxy script never holds up the other users of the lock.
+struct LaunchInputs {
+    HostedModels hosted_models;
+    LaunchProxy proxy;
+};
+
+LaunchInputs gather_launch_inputs(EnvState const& env) {
+    return {fetch_hosted_models(*env), resolve_launch_proxy(*env)};
+}
+
 // Launches on `port` as the next generation and records the server when it starts.
 Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, std::uint16_t port,
-                              HostedModels const& hosted_models) {
+                              LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = now_ms();
-    auto child = TRY(launch_agent_runtime(env, port, record.generation, hosted_models));
+    auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy));
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     record.child = std::move(child);
     record.base_url = url;
@@ -50,7 +61,7 @@ std::uint16_t cached_or_new_port(AgentRuntimeRecord& record) {
 Result<std::string> start_agent_runtime(EnvState const& env) {
     if (auto url = runtime_base_url(*env))
         return *url;
-    HostedModels const hosted_models = fetch_hosted_models(*env);
+    LaunchInputs const inputs = gather_launch_inputs(env);
 
     RecordGuard record = env->agent_runtime.record.lock_or_abort();
     if (record->child) {
@@ -59,23 +70,23 @@ Result<std::string> start_agent_runtime(EnvState const& env) {
         kill_current_child(*record);
     }
     record->base_url.reset();
-    return launch_on(env, *record, cached_or_new_port(*record), hosted_models);
+    return launch_on(env, *record, cached_or_new_port(*record), inputs);
 }
 
 Result<std::string> restart_agent_runtime(EnvState const& env) {
-    HostedModels const hosted_models = fetch_hosted_models(*env);
+    LaunchInputs const inputs = gather_launch_inputs(env);
 
     RecordGuard record = env->agent_runtime.record.lock_or_abort();
     kill_current_child(*record);
     record->base_url.reset();
     record->cached_port = pick_free_port();
-    auto url = TRY(launch_on(env, *record, *record->cached_port, hosted_models));
+    auto url = TRY(launch_on(env, *record, *record->cached_port, inputs));
     append_runtime_log(*env, "runtime force-restarted on " + url);
     return url;
 }
 
 Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& env) {
-    HostedModels const hosted_models = fetch_hosted_models(*env);
+    LaunchInputs const inputs = gather_launch_inputs(env);
 
     RecordGuard record = env->agent_runtime.record.lock_or_abort();
     auto child = std::exchange(record->child, std::nullopt);
@@ -83,7 +94,7 @@ Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& e
     if (!child)
         return std::optional<std::string>();
     kill_runtime_child(std::move(*child));
-    std::string url = TRY(launch_on(env, *record, cached_or_new_port(*record), hosted_models));
+    std::string url = TRY(launch_on(env, *record, cached_or_new_port(*record), inputs));
     return std::optional<std::string>(std::move(url));
 }
 

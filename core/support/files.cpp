@@ -3,8 +3,11 @@
 #include "core/support/random.h"
 #include "core/support/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -24,21 +27,97 @@ Result<void> write_all(int fd, std::string_view content) {
 
 namespace {
 
-Result<void> write_and_sync(std::filesystem::path const& path, std::string_view content, FileAccess access) {
-    // The mode is set at creation, so a secret is never readable by others, not even briefly.
-    mode_t const mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!file)
+constexpr std::string_view temporary_suffix = ".tmp";
+constexpr std::size_t temporary_hex_digits = 16;
+
+mode_t new_file_mode(FileAccess access) {
+    return access == FileAccess::OwnerOnly ? 0600 : 0644;
+}
+
+// The mode the replacement gets: that of the file it replaces, so a user's own choice stays, but
+// never more open than `access` allows. None for a new file (or a link, which is replaced, never
+// followed), which gets the mode of its creation.
+std::optional<mode_t> kept_mode(std::filesystem::path const& target, FileAccess access) {
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return std::nullopt;
+    mode_t mode = existing.st_mode & 07777;
+    if (access == FileAccess::OwnerOnly)
+        mode &= 0700;
+    return mode;
+}
+
+Result<void> fill_temporary(int fd, std::string_view content, std::optional<mode_t> mode) {
+    if (mode && ::fchmod(fd, *mode) != 0)
         return last_os_error();
-    TRY(write_all(file.get(), content));
-    if (::fsync(file.get()) != 0)
-        return last_os_error();
-    if (::close(file.release()) != 0)
+    TRY(write_all(fd, content));
+    if (::fsync(fd) != 0)
         return last_os_error();
     return {};
 }
 
+// Creates the temporary file (never over an existing file or a link) and writes it to disk; after
+// a failure it is gone again.
+Result<void> write_temporary(std::filesystem::path const& temporary, std::string_view content,
+                             FileAccess access, std::optional<mode_t> mode) {
+    // The mode is set at creation, so a secret is never readable by others, not even briefly.
+    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode(access)));
+    if (!file)
+        return last_os_error();
+    auto written = fill_temporary(file.get(), content, mode);
+    if (written && ::close(file.release()) != 0)
+        written = last_os_error();
+    if (!written)
+        ::unlink(temporary.c_str());
+    return written;
+}
+
+// Makes the rename itself survive a crash. Some file systems cannot sync a folder; the new content
+// is in place all the same, so that is no failure of the write.
+void sync_folder(std::filesystem::path const& folder) {
+    UniqueFd const handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle)
+        (void)::fsync(handle.get());
+}
+
+bool is_hex_digit(char character) {
+    return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
+}
+
 } // namespace
+
+std::string temporary_file_name(std::string_view file_name) {
+    return "." + std::string(file_name) + "." + random_hex(temporary_hex_digits / 2) +
+           std::string(temporary_suffix);
+}
+
+bool is_temporary_file_name(std::string_view name) {
+    std::size_t const tail = 1 + temporary_hex_digits + temporary_suffix.size();
+    // A dot, at least one character of the file's own name, then the tail.
+    if (name.size() < 2 + tail || !name.starts_with('.') || !name.ends_with(temporary_suffix))
+        return false;
+    std::string_view const hex_part = name.substr(name.size() - tail);
+    return hex_part.starts_with('.') &&
+           std::ranges::all_of(hex_part.substr(1, temporary_hex_digits), is_hex_digit);
+}
+
+Result<void> write_file_durably(std::filesystem::path const& target, std::string_view content,
+                                FileAccess access) {
+    std::filesystem::path const parent = target.parent_path();
+    std::string name = target.filename().string();
+    if (name.empty())
+        name = "config";
+    std::filesystem::path const temporary = parent / temporary_file_name(name);
+
+    TRY(write_temporary(temporary, content, access, kept_mode(target, access)));
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        Error failed = last_os_error();
+        ::unlink(temporary.c_str());
+        return failed;
+    }
+    sync_folder(parent);
+    return {};
+}
 
 Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content,
                                FileAccess access) {
@@ -50,18 +129,18 @@ Result<void> write_file_atomic(std::filesystem::path const& target, std::string_
         std::filesystem::create_directories(parent, error);
     if (error)
         return Error(os_error_text(error.value()));
+    return write_file_durably(target, content, access);
+}
 
-    std::string name = target.filename().string();
-    if (name.empty())
-        name = "config";
-    std::filesystem::path const temporary = parent / ("." + name + "." + random_hex(8) + ".tmp");
-
-    auto written = write_and_sync(temporary, content, access);
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0)
-        written = last_os_error();
-    if (!written)
-        ::unlink(temporary.c_str());
-    return written;
+void remove_temporary_files(std::filesystem::path const& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (is_temporary_file_name(entry->path().filename().string()) && !entry->is_symlink(ignored) &&
+            entry->is_regular_file(ignored))
+            std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 Result<std::string> read_file(std::filesystem::path const& path) {
@@ -85,8 +164,7 @@ Result<std::string> read_file(std::filesystem::path const& path) {
 
 Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,
                                  FileAccess access) {
-    mode_t const mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode(access)));
     if (!file)
         return last_os_error();
     TRY(write_all(file.get(), content));

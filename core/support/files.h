@@ -12,15 +12,32 @@ namespace tamsu {
 // files that hold secrets.
 enum class FileAccess { Shared, OwnerOnly };
 
-// Replaces `target` with `content` through a temporary file in the same folder (".name.<hex>.tmp")
-// and a rename, creating missing parent folders. Readers see the old content or the new, never a
-// part; after a failure the target is unchanged and no temporary file is left.
+// Replaces `target` with `content` so that it is never seen empty or partial, not even after a
+// crash or a kill: the content goes to a temporary file in the same folder
+// (`temporary_file_name`), which is flushed to disk and renamed over the target, and then the
+// folder is flushed. An existing file keeps its mode, less the group and other bits when `access`
+// is OwnerOnly; a new file gets the mode of `access`. A link at `target` is replaced, never
+// followed. The folder must exist. After a failure the target is unchanged and the temporary
+// file is gone; only a killed process leaves one behind (see `remove_temporary_files`).
+Result<void> write_file_durably(std::filesystem::path const& target, std::string_view content,
+                                FileAccess access = FileAccess::Shared);
+
+// `write_file_durably`, after creating the missing parent folders.
 Result<void> write_file_atomic(std::filesystem::path const& target, std::string_view content,
                                FileAccess access = FileAccess::Shared);
 
+// The name of the temporary file that replaces `file_name`: ".<name>.<16 hex digits>.tmp".
+std::string temporary_file_name(std::string_view file_name);
+bool is_temporary_file_name(std::string_view name);
+
+// Removes the regular files of `folder` (not its subfolders) whose names have the form of
+// `temporary_file_name`: what writes killed half-way left. Nothing else is touched; problems are
+// ignored.
+void remove_temporary_files(std::filesystem::path const& folder);
+
 // Replaces the content of `path` by a plain write, creating it when missing; an existing file
-// keeps its owner and mode. For files whose readers cope with any content, unlike
-// `write_file_atomic`.
+// keeps its owner and mode. Only for files that are no settings and whose readers cope with any
+// content, such as a file the user exports; settings go through `write_file_durably`.
 Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,
                                  FileAccess access = FileAccess::Shared);
 

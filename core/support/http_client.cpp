@@ -1,18 +1,28 @@
 #include "core/support/http_client.h"
 
+#include "core/support/ascii_text.h"
+
+#include <algorithm>
+#include <array>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tamsu {
 
 namespace {
+
+constexpr int max_redirects = 10;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
@@ -26,7 +36,92 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Who may see a credential: scheme, host and port, the port filled in when the URL leaves it
+// out, so "http://host/" and "http://host:80/" are one origin.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+
+    bool operator==(Origin const&) const = default;
+};
+
+std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned int flags) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr)
+        return std::nullopt;
+    std::string copy(text);
+    curl_free(text);
+    return copy;
+}
+
+// None for a URL the library cannot read; such a target never gets a credential.
+std::optional<Origin> origin_of(std::string const& address) {
+    std::unique_ptr<CURLU, UrlDeleter> const url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    auto scheme = url_part(url.get(), CURLUPART_SCHEME, 0);
+    auto host = url_part(url.get(), CURLUPART_HOST, 0);
+    auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port)
+        return std::nullopt;
+    return Origin{to_ascii_lower(*scheme), to_ascii_lower(*host), std::move(*port)};
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request of the exchange: where it goes, how, and whether the credentials go with it.
+struct Hop {
+    std::string url;
+    std::string method;
+    bool with_body = false;
+    bool with_credentials = true;
+};
+
+Result<std::unique_ptr<curl_slist, ListDeleter>> header_list(HttpRequest const& request, Hop const& hop) {
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    for (auto const& [name, value] : request.headers) {
+        if (!hop.with_credentials && is_credential_header(name))
+            continue;
+        if (!hop.with_body && equals_ignoring_ascii_case(name, "Content-Type"))
+            continue;
+        std::string const line = name + ": " + value;
+        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr)
+            return Error("could not create HTTP client: out of memory");
+        (void)headers.release();
+        headers.reset(extended);
+    }
+    return headers;
+}
+
+// The request that follows a redirect answer, as browsers and the HTTP rules have it.
+Hop next_hop(Hop const& hop, long status, std::string location, std::optional<Origin> const& origin) {
+    Hop next = hop;
+    next.url = std::move(location);
+    bool const becomes_get =
+        (status == 303 && hop.method != "HEAD") || ((status == 301 || status == 302) && hop.method == "POST");
+    if (becomes_get) {
+        next.method = "GET";
+        next.with_body = false;
+    }
+    // Once the exchange has left the origin, a later hop back is no reason to trust it again:
+    // the foreign server chose where that hop goes.
+    next.with_credentials = hop.with_credentials && origin && origin_of(next.url) == origin;
+    return next;
+}
+
 } // namespace
+
+bool is_credential_header(std::string_view name) {
+    constexpr std::array<std::string_view, 5> credential_headers{"Authorization", "Proxy-Authorization",
+                                                                 "Cookie", "X-Api-Key", "Api-Key"};
+    return std::ranges::any_of(credential_headers, [name](std::string_view known) {
+        return equals_ignoring_ascii_case(name, known);
+    });
+}
 
 Result<HttpResponse> send_http_request(HttpRequest const& request) {
     init_curl_once();
@@ -35,50 +130,59 @@ Result<HttpResponse> send_http_request(HttpRequest const& request) {
         return Error("could not create HTTP client: the library could not make a handle");
     CURL* curl = handle.get();
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (auto const& [name, value] : request.headers) {
-        std::string const line = name + ": " + value;
-        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
-        if (extended == nullptr)
-            return Error("could not create HTTP client: out of memory");
-        (void)headers.release();
-        headers.reset(extended);
-    }
-
     HttpResponse response;
     char reason[CURL_ERROR_SIZE] = {};
-    long const timeout_ms = static_cast<long>(request.timeout.count());
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (!request.user_agent.empty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    // Authorization and cookie headers stay with the host they were meant for.
-    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    // Redirects are followed below, where every hop decides which headers it may carry; the
+    // library would hand custom credential headers such as X-Api-Key to any host.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // Signals cannot time out name lookups on worker threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
 
-    CURLcode const code = curl_easy_perform(curl);
-    if (code != CURLE_OK)
-        return Error(std::string("request failed: ") +
-                     (reason[0] != '\0' ? reason : curl_easy_strerror(code)));
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    response.status = static_cast<std::uint16_t>(status);
-    return response;
+    std::optional<Origin> const origin = origin_of(request.url);
+    auto const deadline = std::chrono::steady_clock::now() + request.timeout;
+    Hop hop{request.url, request.method, request.method == "POST", true};
+    for (int redirects = 0;; ++redirects) {
+        auto const headers = TRY(header_list(request, hop));
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        // Zero would mean no limit to the library.
+        long const timeout_ms = std::max<long>(1, static_cast<long>(left.count()));
+        curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        if (hop.with_body) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        } else {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+        response.body.clear();
+        reason[0] = '\0';
+
+        CURLcode const code = curl_easy_perform(curl);
+        if (code != CURLE_OK)
+            return Error(std::string("request failed: ") +
+                         (reason[0] != '\0' ? reason : curl_easy_strerror(code)));
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char const* location = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (!is_redirect(status) || location == nullptr) {
+            response.status = static_cast<std::uint16_t>(status);
+            return response;
+        }
+        if (redirects == max_redirects)
+            return Error("request failed: more than " + std::to_string(max_redirects) + " redirects");
+        hop = next_hop(hop, status, location, origin);
+    }
 }
 
 } // namespace tamsu

@@ -5,20 +5,26 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tamsu {
 
-// One HTTP request. Redirects are followed, but credentials in headers are never sent on to
-// another host; proxies come from the usual environment variables.
+// One HTTP request; proxies come from the usual environment variables.
+//
+// Redirects (301, 302, 303, 307, 308) are followed here, hop by hop, at most ten. Credential
+// headers (see `is_credential_header`) go only to the origin (scheme, host and port) of `url`:
+// once a redirect leaves that origin they are never sent again in this exchange, not even when
+// a later hop comes back. The other headers follow every hop. 303, and 301 or 302 after a POST,
+// continue as a GET without the body; 307 and 308 keep the method and the body.
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string user_agent;
-    // The whole exchange, connecting included.
+    // The whole exchange, connecting and every redirect included.
     std::chrono::milliseconds timeout{15000};
 };
 
@@ -30,5 +36,9 @@ struct HttpResponse {
 // Sends the request and reads the whole answer, whatever its status. Errors: "could not create
 // HTTP client: " or "request failed: " followed by the client library's reason.
 Result<HttpResponse> send_http_request(HttpRequest const& request);
+
+// Whether a header carries a credential that only the request's own origin may see:
+// Authorization, Proxy-Authorization, Cookie, X-Api-Key and Api-Key, in any case.
+bool is_credential_header(std::string_view name);
 
 } // namespace tamsu

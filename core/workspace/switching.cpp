@@ -46,7 +46,7 @@ Result<std::string> set_active_workspace(AppEnv const& env, std::string_view pat
     if (error)
         return Error("could not create folder: " + os_error_text(error.value()));
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_file_in_place(runtime_dir(env) / active_workspace_file, stored));
+    TRY(write_file_durably(runtime_dir(env) / active_workspace_file, stored));
     watch_workspace(env.workspace_hooks, stored);
     return stored;
 }
@@ -58,7 +58,7 @@ Result<std::string> set_base_workspace(AppEnv const& env, std::string_view path)
     if (auto laid_out = ensure_base_layout(folder); !laid_out)
         return laid_out.error().with_prefix("could not create folder: ");
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_file_in_place(runtime_dir(env) / base_workspace_file, stored));
+    TRY(write_file_durably(runtime_dir(env) / base_workspace_file, stored));
     return stored;
 }
 

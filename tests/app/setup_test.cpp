@@ -51,6 +51,28 @@ TEST(SetupHook, registers_the_environment_and_the_gateway_state) {
     gateway->sessions_changed(); // no window: goes nowhere, and must not fail
 }
 
+TEST(SetupHook, removes_only_the_temporary_files_that_killed_writes_left_in_the_runtime_folder) {
+    testing::TempDir dir;
+    auto const runtime = dir / "data/org.tamsu.rudariv/runtime";
+    std::vector<std::string> const left_over = {".proxy.txt.0123456789abcdef.tmp",
+                                                ".active-workspace.txt.fedcba9876543210.tmp"};
+    std::vector<std::string> const kept = {"proxy.txt", ".proxy.txt.0123456789ABCDEF.tmp", ".proxy.txt.tmp",
+                                           "notes.0123456789abcdef.tmp", "..0123456789abcdef.tmp"};
+    for (auto const& name : left_over)
+        testing::write_text(runtime / name, "partial");
+    for (auto const& name : kept)
+        testing::write_text(runtime / name, "mine");
+    testing::write_text(runtime / "xdg-config/.opencode.json.0123456789abcdef.tmp", "not this folder");
+
+    Application app = make_app();
+    ASSERT_TRUE(setup_app(app, folders_in(dir.path(), dir / "Documents")));
+    for (auto const& name : left_over)
+        EXPECT_FALSE(std::filesystem::exists(runtime / name)) << name;
+    for (auto const& name : kept)
+        EXPECT_EQ(testing::read_text(runtime / name), "mine") << name;
+    EXPECT_TRUE(std::filesystem::exists(runtime / "xdg-config/.opencode.json.0123456789abcdef.tmp"));
+}
+
 TEST(SetupHook, no_documents_folder_is_not_an_error) {
     testing::TempDir dir;
     Application app = make_app();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,9 @@
 
 namespace tamsu::testing {
 
-// Stands in for the maker's web service: a loopback HTTP server on its own thread that answers
-// every request with one fixed response, after an optional delay, and records what it was sent.
+// Stands in for the maker's web service and the hosts it may redirect to: a loopback HTTP server
+// on its own thread that answers every request with one fixed response (or the n-th request with
+// the n-th of a list, the last repeating), after an optional delay, and records what it was sent.
 class LocalHttpServer {
   public:
     struct Response {
@@ -27,12 +29,20 @@ class LocalHttpServer {
         std::string location = {};
     };
 
-    explicit LocalHttpServer(Response response) : m_response(std::move(response)) {
+    explicit LocalHttpServer(Response response)
+        : LocalHttpServer(std::vector<Response>{std::move(response)}) {}
+
+    // `host` is a loopback address such as "127.0.0.2", another host for redirects; port 0 lets
+    // the system choose one.
+    explicit LocalHttpServer(std::vector<Response> responses, std::string host = "127.0.0.1",
+                             std::uint16_t port = 0)
+        : m_responses(std::move(responses)), m_host(std::move(host)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, m_host.c_str(), &address.sin_addr);
+        m_bound = ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::listen(m_listener, 8);
         socklen_t length = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -47,7 +57,16 @@ class LocalHttpServer {
         ::close(m_listener);
     }
 
-    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base_url() const { return "http://" + m_host + ":" + std::to_string(m_port); }
+    std::uint16_t port() const { return m_port; }
+    // False when the address or port was taken.
+    bool bound() const { return m_bound; }
+
+    // Answers from the next request on; for servers that redirect to each other.
+    void set_responses(std::vector<Response> responses) {
+        std::lock_guard lock(m_mutex);
+        m_responses = std::move(responses);
+    }
 
     // The head (request line and headers) of every request so far.
     std::vector<std::string> requests() const {
@@ -78,24 +97,28 @@ class LocalHttpServer {
                 return;
             head.append(buffer, static_cast<std::size_t>(got));
         }
+        Response response;
         {
             std::lock_guard lock(m_mutex);
+            response = m_responses[std::min(m_requests.size(), m_responses.size() - 1)];
             m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
         }
         // Waits in small steps so that stopping the server is never held up by a long delay.
-        auto const until = std::chrono::steady_clock::now() + m_response.delay;
+        auto const until = std::chrono::steady_clock::now() + response.delay;
         while (!m_stop && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string const location =
-            m_response.location.empty() ? std::string() : "Location: " + m_response.location + "\r\n";
+            response.location.empty() ? std::string() : "Location: " + response.location + "\r\n";
         std::string const reply =
-            "HTTP/1.1 " + std::to_string(m_response.status) + " Status\r\n" + location +
-            "Content-Type: application/json\r\nContent-Length: " + std::to_string(m_response.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + m_response.body;
+            "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" + location +
+            "Content-Type: application/json\r\nContent-Length: " + std::to_string(response.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + response.body;
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
-    Response m_response;
+    std::vector<Response> m_responses;
+    std::string m_host;
+    bool m_bound = false;
     int m_listener = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -1,7 +1,9 @@
 #include "tamsu/platform/system_proxy.h"
+#include "tests/fakes/local_http_server.h"
 #include "tests/platform/no_desktop_proxy.h"
 #include "tests/support/env_override.h"
 
+#include <chrono>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@ namespace tamsu::platform {
 namespace {
 
 using testing::EnvOverride;
+using testing::LocalHttpServer;
 using testing::NoDesktopProxy;
 
 // libproxy reads the proxy variables itself, so they stand in for the desktop's settings here.
@@ -55,6 +58,25 @@ TEST_F(SystemProxyTest, the_bypass_hosts_come_from_the_desktops_settings) {
     g_settings_schema_unref(schema);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->bypass, (std::vector<std::string>{".corp.test", "build.test"}));
+}
+
+TEST_F(SystemProxyTest, a_configuration_script_that_takes_too_long_gives_no_proxy_after_two_seconds) {
+    // The script's server holds its answer far longer than anyone should wait; libproxy itself
+    // has no limit. _PX_DEBUG_PACURL is libproxy's own way to name a configuration script. The
+    // server lives as long as the process, so the abandoned lookup stays blocked on it instead of
+    // reading the environment while the test puts it back.
+    static LocalHttpServer* const script =
+        new LocalHttpServer({200, "function FindProxyForURL(url, host) { return \"PROXY slow.test:3128\"; }",
+                             std::chrono::hours(1)});
+    EnvOverride const script_url("_PX_DEBUG_PACURL", script->base_url() + "/proxy.pac");
+
+    auto const started = std::chrono::steady_clock::now();
+    EXPECT_EQ(system_proxy(), std::nullopt);
+    auto const waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::seconds(4));
+    ASSERT_EQ(script->requests().size(), 1u);
+    EXPECT_TRUE(script->requests()[0].starts_with("GET /proxy.pac ")) << script->requests()[0];
 }
 
 } // namespace

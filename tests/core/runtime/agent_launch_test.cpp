@@ -56,7 +56,7 @@ TEST(AgentLaunch, prepares_the_private_profile_and_every_managed_setting_before_
     write_text(fixture.dir / "resources/skills-core/probe/SKILL.md", "---\nname: probe\n---\n");
     write_text(fixture.dir / "resources/history-plugin/history-guard.ts", "export default {}\n");
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), no_server);
 
@@ -85,7 +85,7 @@ TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switc
     write_text(fixture.config_folder() / "opencode.json",
                "{\n  // mine\n  \"instructions\": [\"notes.md\"],\n  \"compaction\": {\"auto\": false}\n}\n");
 
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
 
     Json const config = MUST(parse_agent_config(read_text(fixture.config_folder() / "opencode.json")));
     std::string const folder = fixture.config_folder().string();
@@ -97,7 +97,7 @@ TEST(AgentLaunch, an_unreadable_configuration_is_set_aside_and_rebuilt) {
     LaunchFixture fixture;
     write_text(fixture.config_folder() / "opencode.json", "{ \"model\": ");
 
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
 
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(fixture.config_folder()))
@@ -112,7 +112,7 @@ TEST(AgentLaunch, a_configuration_that_is_not_text_is_never_replaced) {
     std::string const bytes = "{\"model\": \"\xff\"}";
     write_text(fixture.config_folder() / "opencode.json", bytes);
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
 
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), no_server);
@@ -123,7 +123,7 @@ TEST(AgentLaunch, a_profile_folder_that_cannot_be_made_ends_the_launch) {
     LaunchFixture fixture;
     write_text(fixture.dir / "app/runtime/xdg-data", "a file in the way");
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
 
     ASSERT_FALSE(launched);
     EXPECT_THAT(launched.error().text(), HasSubstr("(os error "));
@@ -137,7 +137,7 @@ TEST(AgentLaunch, a_workspace_that_cannot_be_resolved_ends_the_launch_first) {
     EnvOverride const home("HOME", std::nullopt);
     EnvOverride const profile("USERPROFILE", std::nullopt);
 
-    auto const launched = launch_agent_runtime(env, 4096, 1, std::nullopt);
+    auto const launched = launch_agent_runtime(env, 4096, 1, std::nullopt, LaunchProxy{});
 
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), "could not resolve a documents directory");

@@ -1,5 +1,6 @@
 #include "core/runtime/proxy_setting_store.h"
 #include "core/runtime/proxy_settings.h"
+#include "tests/support/kill_while_writing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ using testing::TempDir;
 
 constexpr char const* must_start = "proxy URL must start with http:// or https://";
 constexpr char const* needs_port = "proxy URL needs a host:port";
+constexpr char const* no_controls = "proxy URL must not contain control characters";
 constexpr char const* no_socks = "SOCKS proxies are not supported by the agent runtime; use the proxy's HTTP "
                                  "port (Clash: the mixed port, e.g. http://127.0.0.1:7890)";
 
@@ -45,6 +47,12 @@ TEST_F(ProxySettingStore, custom_urls_are_checked_before_anything_is_written) {
         {"http://proxy.test:123456", needs_port},
         {"http://proxy.test:-80", needs_port},
         {"http://proxy.test:8080/path", needs_port},
+        // A line break would end the setting early: the reader takes the first line alone.
+        {"http://proxy.test\n:8080", no_controls},
+        {"http://proxy.test:8080\r\nnone", no_controls},
+        {"http://proxy.test\t:8080", no_controls},
+        {"http://pro\x01xy.test:8080", no_controls},
+        {"http://pro\x7Fxy.test:8080", no_controls},
     };
     for (Case const& test : cases) {
         auto const stored = store_proxy_setting(*m_env, "custom", test.url);
@@ -104,6 +112,16 @@ TEST_F(ProxySettingStore, the_file_is_readable_by_its_owner_alone) {
     struct stat status {};
     ASSERT_EQ(::stat(setting_file().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600);
+}
+
+TEST_F(ProxySettingStore, a_change_killed_at_any_moment_leaves_a_whole_setting) {
+    std::string const first = "http://proxy.test:8080";
+    std::string const second = "https://user:secret@a-much-longer-proxy-name.test:3128";
+    ASSERT_TRUE(store_proxy_setting(*m_env, "custom", first));
+    testing::expect_whole_after_kills(
+        setting_file(),
+        [&](bool write_first) { (void)store_proxy_setting(*m_env, "custom", write_first ? first : second); },
+        "custom " + first, "custom " + second);
 }
 
 TEST_F(ProxySettingStore, a_folder_that_cannot_be_made_fails_with_the_system_text_alone) {

@@ -1,7 +1,9 @@
 #include "core/support/files.h"
+#include "tests/support/kill_while_writing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tamsu {
 namespace {
@@ -58,6 +60,94 @@ TEST(WriteFileAtomic, a_root_has_no_parent_folder) {
     auto result = write_file_atomic("/", "x");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "config path has no parent directory");
+}
+
+mode_t mode_of(std::filesystem::path const& file) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
+    return status.st_mode & 07777;
+}
+
+TEST(WriteFileDurably, a_write_killed_at_any_moment_leaves_the_old_or_the_new_content_whole) {
+    TempDir dir;
+    auto const target = dir / "active-workspace.txt";
+    std::string const first = "/home/researcher/Documents/Tamsu/projects/first";
+    std::string const second = "/home/researcher/Documents/Tamsu/sessions/2026-12-17 a longer name";
+    ASSERT_TRUE(write_file_durably(target, first));
+    testing::expect_whole_after_kills(
+        target, [&](bool write_first) { (void)write_file_durably(target, write_first ? first : second); },
+        first, second);
+
+    // What the kills left behind is all of the one form that the start-up clears.
+    for (std::string const& name : names_in(dir.path()))
+        EXPECT_TRUE(name == "active-workspace.txt" || is_temporary_file_name(name)) << name;
+    remove_temporary_files(dir.path());
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"active-workspace.txt"});
+}
+
+TEST(WriteFileDurably, keeps_the_mode_of_the_file_it_replaces_but_never_opens_a_private_one) {
+    struct Case {
+        std::optional<mode_t> existing;
+        FileAccess access;
+        mode_t expected;
+    };
+    mode_t const mask = ::umask(022);
+    Case const cases[] = {
+        {std::nullopt, FileAccess::Shared, 0644}, {std::nullopt, FileAccess::OwnerOnly, 0600},
+        {0640, FileAccess::Shared, 0640},         {0600, FileAccess::Shared, 0600},
+        {0664, FileAccess::OwnerOnly, 0600},      {0400, FileAccess::OwnerOnly, 0400},
+    };
+    for (Case const& test : cases) {
+        TempDir dir;
+        auto const target = dir / "proxy.txt";
+        if (test.existing) {
+            write_text(target, "old");
+            std::filesystem::permissions(target, static_cast<std::filesystem::perms>(*test.existing));
+        }
+        ASSERT_TRUE(write_file_durably(target, "new", test.access));
+        EXPECT_EQ(read_text(target), "new");
+        EXPECT_EQ(mode_of(target), test.expected) << std::oct << test.existing.value_or(0);
+    }
+    ::umask(mask);
+}
+
+TEST(WriteFileDurably, replaces_a_link_and_never_writes_through_it) {
+    TempDir dir;
+    write_text(dir / "elsewhere.txt", "not ours");
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "proxy.txt");
+    ASSERT_TRUE(write_file_durably(dir / "proxy.txt", "none", FileAccess::OwnerOnly));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "proxy.txt"));
+    EXPECT_EQ(read_text(dir / "proxy.txt"), "none");
+    EXPECT_EQ(mode_of(dir / "proxy.txt"), 0600);
+    EXPECT_EQ(read_text(dir / "elsewhere.txt"), "not ours");
+}
+
+TEST(WriteFileDurably, needs_its_folder_and_leaves_nothing_after_a_failure) {
+    TempDir dir;
+    auto const missing = write_file_durably(dir / "runtime/base-workspace.txt", "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(TemporaryFileName, is_a_hidden_name_with_sixteen_hex_digits_that_the_start_up_recognises) {
+    std::string const name = temporary_file_name("proxy.txt");
+    EXPECT_TRUE(name.starts_with(".proxy.txt.")) << name;
+    EXPECT_TRUE(name.ends_with(".tmp")) << name;
+    EXPECT_EQ(name.size(), std::string(".proxy.txt.").size() + 16 + 4) << name;
+    EXPECT_NE(temporary_file_name("proxy.txt"), name);
+    EXPECT_TRUE(is_temporary_file_name(name));
+
+    struct Case {
+        char const* name;
+        bool temporary;
+    };
+    for (Case const& test : {Case{".a.0123456789abcdef.tmp", true}, Case{".x.y.fedcba9876543210.tmp", true},
+                             Case{"..0123456789abcdef.tmp", false}, Case{"a.0123456789abcdef.tmp", false},
+                             Case{".a.0123456789ABCDEF.tmp", false}, Case{".a.0123456789abcde.tmp", false},
+                             Case{".a.0123456789abcdef0.tmp", false}, Case{".a-0123456789abcdef.tmp", false},
+                             Case{".a.0123456789abcdef.txt", false}, Case{".a.tmp", false}})
+        EXPECT_EQ(is_temporary_file_name(test.name), test.temporary) << test.name;
 }
 
 TEST(ReadFile, reads_bytes_and_reports_the_system_error) {

@@ -3,6 +3,7 @@
 #include "tests/core/workspace/workspace_env.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
+#include "tests/support/kill_while_writing.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -91,6 +92,26 @@ TEST(SetActiveWorkspace, fails_with_the_system_text_when_the_runtime_folder_is_m
     EXPECT_EQ(answer_text(answer), "error: No such file or directory (os error 2)");
     EXPECT_TRUE(fs::is_directory(workspace.dir / "ws"));
     EXPECT_TRUE(hooks.calls().empty());
+}
+
+TEST(SetActiveWorkspace, a_switch_killed_at_any_moment_leaves_both_locations_whole) {
+    using Setter = Result<std::string> (*)(AppEnv const&, std::string_view);
+    struct Case {
+        char const* file;
+        Setter set;
+    };
+    for (Case const& test : {Case{"active-workspace.txt", set_active_workspace},
+                             Case{"base-workspace.txt", set_base_workspace}}) {
+        SwitchingEnv workspace;
+        std::string const first = (workspace.dir / "first").string();
+        std::string const second = (workspace.dir / "second folder with a longer name").string();
+        ASSERT_TRUE(test.set(*workspace.env, second));
+        ASSERT_TRUE(test.set(*workspace.env, first));
+        testing::expect_whole_after_kills(
+            workspace.runtime() / test.file,
+            [&](bool write_first) { (void)test.set(*workspace.env, write_first ? first : second); }, first,
+            second);
+    }
 }
 
 TEST(SetBaseWorkspace, lays_out_the_new_base_and_leaves_the_active_workspace_alone) {

@@ -17,7 +17,8 @@ struct SystemProxy {
 };
 
 // Asks the desktop's settings anew on every call; none when they name no HTTP or HTTPS proxy or
-// cannot be read. May wait for an automatic configuration script.
+// cannot be read. Waits at most 2 seconds for an automatic configuration script (none after that:
+// a direct connection); the abandoned lookup ends on its own thread.
 std::optional<SystemProxy> system_proxy();
 
 // The HTTP or HTTPS proxy URL of a proxy text such as "http=host:80;https=host:443" or
