@@ -6,6 +6,7 @@
 #include "core/support/unicode_text.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace tamsu {
 
@@ -70,8 +71,11 @@ Result<std::filesystem::path> store_proxy_setting(AppEnv const& env, std::string
     std::string const content = TRY(setting_content(mode, url));
     TRY(ensure_runtime_dir(env));
     std::filesystem::path path = proxy_setting_path(env.app_data_dir);
-    // The URL may carry the proxy's user name and password, so only the owner may read it.
+    // The URL may carry the proxy's user name and password, so only the owner may read it, also
+    // when an earlier file was open to others.
     TRY(write_file_in_place(path, content, FileAccess::OwnerOnly));
+    if (::chmod(path.c_str(), 0600) != 0)
+        return last_os_error();
     return path;
 }
 
