@@ -29,6 +29,17 @@ Result<HttpResponse> get(std::string const& url, std::optional<std::string> cons
     return send_http_request(request);
 }
 
+Result<HttpResponse> post(std::string const& url, std::string const& password, Json const& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.timeout = 60s;
+    request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + password));
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = body.dump();
+    return send_http_request(request);
+}
+
 std::uint16_t status_of(std::string const& url, std::optional<std::string> const& password) {
     auto const response = get(url + "/path", password);
     return response ? response->status : 0;
@@ -205,6 +216,17 @@ TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_depl
     std::string const agents = MUST(get(url + "/agent", password)).body;
     EXPECT_THAT(agents, HasSubstr("\"helper\""));
     EXPECT_THAT(agents, HasSubstr("# Scientific integrity")) << "the research prompt reached the agents";
+
+    // What the agent runs in a shell cannot use the server's password to answer its own prompts.
+    std::string const session =
+        Json::parse(MUST(post(url + "/session", password, Json::object())).body)["id"];
+    Json const ran = Json::parse(
+        MUST(post(url + "/session/" + session + "/shell", password,
+                  {{"agent", "build"}, {"command", "printenv OPENCODE_SERVER_PASSWORD || echo no-password"}}))
+            .body);
+    std::string const output = ran["parts"][0]["state"]["output"];
+    EXPECT_THAT(output, HasSubstr("no-password"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr(password)));
 }
 
 } // namespace

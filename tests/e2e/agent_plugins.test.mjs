@@ -314,6 +314,16 @@ test('shell commands that rewrite git history or touch snapshot refs are refused
   assert.equal(existsSync(join(workspace, 'looked')), true);
 });
 
+test("shell commands run without the agent server's password", async () => {
+  const command = 'printenv OPENCODE_SERVER_PASSWORD || echo no-password; printenv XDG_DATA_HOME';
+  const { tools } = await turn([{ name: 'bash', args: { command, description: 'test' } }]);
+  const state = tools[0].state;
+  assert.equal(state.status, 'completed', JSON.stringify(state));
+  assert.ok(!state.output.includes(password), state.output);
+  assert.match(state.output, /no-password/);
+  assert.ok(state.output.includes(dataHome), 'the rest of the environment is kept');
+});
+
 test('a whole read of a large data file is turned to the probe; windows and small files are read', async () => {
   const { tools } = await turn([
     { name: 'read', args: { filePath: join(workspace, 'big.csv') } },
