@@ -92,12 +92,20 @@ void drop_memory_instructions(Json& instructions) {
     instructions = std::move(kept);
 }
 
-void drop_plugin_entries(Json& plugins, std::string_view suffix) {
+bool is_plugin_entry_of(Json const& element, std::string_view file_name) {
+    if (!element.is_string())
+        return false;
+    std::string_view const entry = element.get_ref<std::string const&>();
+    auto const separator = entry.find_last_of("/\\");
+    return entry.substr(separator == std::string_view::npos ? 0 : separator + 1) == file_name;
+}
+
+void drop_plugin_entries(Json& plugins, std::string_view file_name) {
     if (!plugins.is_array())
         return;
     Json kept = Json::array();
     for (auto& element : plugins) {
-        if (element.is_string() && element.get_ref<std::string const&>().ends_with(suffix))
+        if (is_plugin_entry_of(element, file_name))
             continue;
         kept.push_back(std::move(element));
     }

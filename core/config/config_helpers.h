@@ -27,8 +27,12 @@ bool json_values_equal(Json const& left, Json const& right);
 // Removes "AGENTS.md" and every path of at least 10 bytes ending in "/MEMORY.md" or "\MEMORY.md".
 void drop_memory_instructions(Json& instructions);
 
-// Removes every string element that ends with `suffix`.
-void drop_plugin_entries(Json& plugins, std::string_view suffix);
+// A string whose last path component (after the last "/" or "\") is exactly `file_name`, so that
+// a user's "my-x.ts" is not taken for the application's "x.ts".
+bool is_plugin_entry_of(Json const& element, std::string_view file_name);
+
+// Removes every entry of the plugin file `file_name`.
+void drop_plugin_entries(Json& plugins, std::string_view file_name);
 
 // One model of an AI endpoint's list.
 struct ProbedModel {

@@ -149,7 +149,16 @@ void signed_in(Json& root, std::string_view endpoint, std::string_view access_to
     object_member(object_member(root, "agent"), "title")["prompt"] = std::string(title_prompt);
 }
 
+// What the launch itself wrote while signed in; a list the user chose is theirs.
+bool names_only_the_hosted_provider(Json const& value) {
+    return value.is_array() && value.size() == 1 && value[0].is_string() &&
+           value[0].get_ref<std::string const&>() == provider_id;
+}
+
 void signed_out(Json& root) {
+    // Left in place, it would hide every provider the user configured.
+    if (has_member(root, "enabled_providers") && names_only_the_hosted_provider(root["enabled_providers"]))
+        remove_member(root, "enabled_providers");
     if (Json* providers = object_at(root, "provider")) {
         remove_member(*providers, provider_id);
         if (providers->empty())
@@ -201,11 +210,12 @@ std::optional<std::string> write_hosted_provider(std::string_view text, std::str
     if (!root)
         return std::nullopt;
     std::string const before = to_compact_json(*root);
-    (*root)["enabled_providers"] = Json::array({std::string(provider_id)});
-    if (access_token && !access_token->empty())
+    if (access_token && !access_token->empty()) {
+        (*root)["enabled_providers"] = Json::array({std::string(provider_id)});
         signed_in(*root, endpoint, *access_token, models && !models->empty() ? models : std::nullopt);
-    else
+    } else {
         signed_out(*root);
+    }
     if (to_compact_json(*root) == before)
         return std::nullopt;
     return config_to_text(*root);

@@ -84,9 +84,8 @@ std::optional<std::string> set_plugin_list(std::string_view text, std::string_vi
     if (!root)
         return std::nullopt;
     Json& plugins = array_member(*root, "plugin");
-    auto const same_file = std::ranges::count_if(plugins, [&](Json const& element) {
-        return element.is_string() && element.get_ref<std::string const&>().ends_with(file_name);
-    });
+    auto const same_file = std::ranges::count_if(
+        plugins, [&](Json const& element) { return is_plugin_entry_of(element, file_name); });
     if (holds_text(plugins, entry) && same_file == 1)
         return std::nullopt;
     drop_plugin_entries(plugins, file_name);

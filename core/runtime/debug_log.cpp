@@ -53,9 +53,14 @@ void append_runtime_log(AppEnv const& env, std::string_view message) {
     std::string const entry = std::to_string(epoch_milliseconds()) + " " + std::string(message) + "\n";
     std::lock_guard const lock(log_mutex());
     cut_when_too_large(file);
-    UniqueFd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    // The agent's output can hold whatever it read or was told, so only the owner may read it,
+    // also when an older file was open to others.
+    UniqueFd out(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!out)
         return;
+    struct stat info {};
+    if (::fstat(out.get(), &info) == 0 && (info.st_mode & 0077) != 0)
+        (void)::fchmod(out.get(), info.st_mode & 0700);
     (void)write_all(out.get(), entry);
 }
 

@@ -74,7 +74,8 @@ Result<std::filesystem::path> store_proxy_setting(AppEnv const& env, std::string
     std::string const content = TRY(setting_content(mode, url));
     TRY(ensure_runtime_dir(env));
     std::filesystem::path path = proxy_setting_path(env.app_data_dir);
-    // The URL may carry the proxy's user name and password, so only the owner may read it.
+    // The URL may carry the proxy's user name and password, so only the owner may read it, also
+    // when an earlier file was open to others.
     TRY(write_file_durably(path, content, FileAccess::OwnerOnly));
     return path;
 }

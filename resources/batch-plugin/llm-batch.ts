@@ -2,8 +2,8 @@
 // small conversation per file, so mechanical extraction, classification or summaries over many
 // files cost neither the main model nor the main conversation's context.
 import { tool, type Plugin } from "@opencode-ai/plugin"
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs"
-import { isAbsolute, relative, resolve, sep } from "node:path"
+import { existsSync, readdirSync, readFileSync, realpathSync, statSync, writeFileSync } from "node:fs"
+import { basename, dirname, isAbsolute, relative, resolve, sep } from "node:path"
 
 const maxFiles = 200
 const maxFileBytes = 200 * 1024
@@ -15,6 +15,13 @@ type Answer = { file: string; answer?: string; error?: string }
 function insideWorkspace(workspace: string, path: string): boolean {
   const rest = relative(workspace, path)
   return rest !== ".." && !rest.startsWith(".." + sep) && !isAbsolute(rest)
+}
+
+// The path with every link resolved; for a file still to be written, its folder's resolved path and
+// its name. A link inside the workspace must not lead this tool out of it.
+function realPath(path: string): string {
+  if (existsSync(path)) return realpathSync(path)
+  return resolve(realpathSync(dirname(path)), basename(path))
 }
 
 export const LlmBatch: Plugin = async ({ client }) => ({
@@ -32,13 +39,15 @@ export const LlmBatch: Plugin = async ({ client }) => ({
           .describe("Workspace file to write the answers to as JSON Lines ({file, answer} or {file, error})"),
       },
       async execute({ folder, instruction, pattern, output }, context) {
-        const workspace = context.directory
-        const source = resolve(workspace, folder)
+        const workspace = realpathSync(context.directory)
         // The agent's own file tools ask before leaving the workspace; this tool simply stays in it.
-        if (!insideWorkspace(workspace, source)) throw new Error(`${folder} is outside the workspace`)
-        const target = output === undefined ? undefined : resolve(workspace, output)
-        if (target !== undefined && !insideWorkspace(workspace, target))
-          throw new Error(`${output} is outside the workspace`)
+        const inside = (path: string, given: string) => {
+          const real = realPath(path)
+          if (!insideWorkspace(workspace, real)) throw new Error(`${given} is outside the workspace`)
+          return real
+        }
+        const source = inside(resolve(workspace, folder), folder)
+        const target = output === undefined ? undefined : inside(resolve(workspace, output), output)
         const files = readdirSync(source)
           .filter((name) => (pattern === undefined || name.endsWith(pattern)) && statSync(resolve(source, name)).isFile())
           .sort()
@@ -49,7 +58,11 @@ export const LlmBatch: Plugin = async ({ client }) => ({
         const answers: Answer[] = new Array(files.length)
         const one = async (index: number) => {
           const file = files[index]
-          const path = resolve(source, file)
+          const path = realpathSync(resolve(source, file))
+          if (!insideWorkspace(workspace, path)) {
+            answers[index] = { file, error: "a link to a file outside the workspace; not sent" }
+            return
+          }
           if (statSync(path).size > maxFileBytes) {
             answers[index] = { file, error: `larger than ${maxFileBytes / 1024} KB; not sent` }
             return

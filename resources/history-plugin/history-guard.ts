@@ -1,6 +1,8 @@
 // History guard: refuses shell commands that rewrite or delete git history, and any command that
 // touches the app's snapshot refs. The app restores workspaces from those refs and from the
 // project's history, so losing either loses the user's way back.
+// Shell commands also run without the agent server's password: with it, code the agent runs could
+// call the server and answer its own approval prompts.
 import type { Plugin } from "@opencode-ai/plugin"
 
 const refusals: Array<[RegExp, string]> = [
@@ -18,6 +20,10 @@ const refusals: Array<[RegExp, string]> = [
 ]
 
 export const HistoryGuard: Plugin = async () => ({
+  // Merged over the server's own environment; an undefined value leaves the variable out.
+  "shell.env": async (_input, output) => {
+    output.env.OPENCODE_SERVER_PASSWORD = undefined as unknown as string
+  },
   "tool.execute.before": async (input, output) => {
     if (input.tool !== "bash") return
     const command = typeof output.args?.command === "string" ? output.args.command : ""

@@ -19,12 +19,24 @@ using testing::CommandHarness;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-Result<HttpResponse> get(std::string const& url, std::optional<std::string> const& password) {
+Result<HttpResponse> get(std::string const& url, std::optional<std::string> const& password,
+                         std::chrono::milliseconds timeout = 2s) {
     HttpRequest request;
     request.url = url;
-    request.timeout = 2s;
+    request.timeout = timeout;
     if (password)
         request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + *password));
+    return send_http_request(request);
+}
+
+Result<HttpResponse> post(std::string const& url, std::string const& password, Json const& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.timeout = 60s;
+    request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + password));
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = body.dump();
     return send_http_request(request);
 }
 
@@ -170,6 +182,27 @@ TEST(AgentServer, a_server_that_dies_is_recorded_once_and_can_be_started_again) 
     EXPECT_TRUE(answers_with_password(again, server.call_text("runtime_password")));
 }
 
+TEST(AgentServer, signed_out_the_users_own_provider_stays_usable) {
+    Server server;
+    // As a signed-in launch left it: only the hosted provider enabled.
+    testing::write_text(server.harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json", R"({
+      "enabled_providers": ["tamsu"],
+      "provider": {"mine": {"npm": "@ai-sdk/openai-compatible", "name": "Mine",
+                            "options": {"baseURL": "http://127.0.0.1:9/v1", "apiKey": "x"},
+                            "models": {"m1": {"name": "M1"}}}}
+    })");
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+
+    // The first look at the providers loads the workspace's whole configuration.
+    Json const answer = Json::parse(MUST(get(url + "/config/providers", password, 60s)).body);
+    std::vector<std::string> ids;
+    for (Json const& provider : answer["providers"])
+        ids.push_back(provider["id"].get<std::string>());
+    EXPECT_THAT(ids, ::testing::Contains("mine")) << answer.dump().substr(0, 2000);
+}
+
 TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_deploys) {
     Server server;
     std::filesystem::create_directory_symlink(TAMSU_SHIPPED_RESOURCES, server.harness.root() / "resources");
@@ -183,6 +216,17 @@ TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_depl
     std::string const agents = MUST(get(url + "/agent", password)).body;
     EXPECT_THAT(agents, HasSubstr("\"helper\""));
     EXPECT_THAT(agents, HasSubstr("# Scientific integrity")) << "the research prompt reached the agents";
+
+    // What the agent runs in a shell cannot use the server's password to answer its own prompts.
+    std::string const session =
+        Json::parse(MUST(post(url + "/session", password, Json::object())).body)["id"];
+    Json const ran = Json::parse(
+        MUST(post(url + "/session/" + session + "/shell", password,
+                  {{"agent", "build"}, {"command", "printenv OPENCODE_SERVER_PASSWORD || echo no-password"}}))
+            .body);
+    std::string const output = ran["parts"][0]["state"]["output"];
+    EXPECT_THAT(output, HasSubstr("no-password"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr(password)));
 }
 
 } // namespace

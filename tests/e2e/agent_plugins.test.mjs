@@ -2,7 +2,7 @@
 // private profile the way the app deploys them, with a scripted model that calls their tools.
 // Usage: node agent_plugins.test.mjs <tamsu executable>   (the opencode program lies beside it)
 import { spawn } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -216,6 +216,14 @@ before(async () => {
   writeFileSync(join(workspace, 'big.csv'), 'gene,count\n' + 'abcdefghij,123456\n'.repeat(400000));
   writeFileSync(join(workspace, 'notes', 'a.txt'), 'Zebrafish embryos were imaged at 48 hpf.\n');
   writeFileSync(join(workspace, 'notes', 'b.txt'), 'Arabidopsis seedlings grew on agar.\n');
+  // Links in the workspace that lead out of it.
+  const outside = join(root, 'outside');
+  mkdirSync(outside);
+  writeFileSync(join(outside, 'secret.txt'), 'outside-secret-5512\n');
+  symlinkSync(outside, join(workspace, 'escape'));
+  mkdirSync(join(workspace, 'linked'));
+  writeFileSync(join(workspace, 'linked', 'own.txt'), 'Yeast cultures were grown at 30 C.\n');
+  symlinkSync(join(outside, 'secret.txt'), join(workspace, 'linked', 'leak.txt'));
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
@@ -304,6 +312,16 @@ test('shell commands that rewrite git history or touch snapshot refs are refused
   });
   assert.equal(existsSync(join(workspace, 'rebased')), false, 'a refused command ran');
   assert.equal(existsSync(join(workspace, 'looked')), true);
+});
+
+test("shell commands run without the agent server's password", async () => {
+  const command = 'printenv OPENCODE_SERVER_PASSWORD || echo no-password; printenv XDG_DATA_HOME';
+  const { tools } = await turn([{ name: 'bash', args: { command, description: 'test' } }]);
+  const state = tools[0].state;
+  assert.equal(state.status, 'completed', JSON.stringify(state));
+  assert.ok(!state.output.includes(password), state.output);
+  assert.match(state.output, /no-password/);
+  assert.ok(state.output.includes(dataHome), 'the rest of the environment is kept');
 });
 
 test('a whole read of a large data file is turned to the probe; windows and small files are read', async () => {
@@ -418,6 +436,27 @@ test('llm_batch answers each file of a folder with the batch agent and stays in 
   assert.ok(prompts.some((text) => text.includes('You apply the instruction') && text.includes('Zebrafish embryos')), 'the batch agent got no file');
   assert.equal(outside.status, 'error');
   assert.match(outside.error, /outside the workspace/);
+});
+
+test('llm_batch follows no link in the workspace out of it', async () => {
+  const requestsBefore = modelRequests.length;
+  const { tools } = await turn([
+    { name: 'llm_batch', args: { folder: 'escape', instruction: 'Name the organism.' } },
+    { name: 'llm_batch', args: { folder: 'notes', instruction: 'Name the organism.', output: 'escape/answers.jsonl' } },
+    { name: 'llm_batch', args: { folder: 'linked', instruction: 'Name the organism.' } },
+  ]);
+  const [folder, output, files] = tools.map((part) => part.state);
+  assert.equal(folder.status, 'error');
+  assert.match(folder.error, /escape is outside the workspace/);
+  assert.equal(output.status, 'error');
+  assert.match(output.error, /escape\/answers\.jsonl is outside the workspace/);
+  assert.equal(existsSync(join(root, 'outside', 'answers.jsonl')), false);
+  assert.equal(files.status, 'completed', JSON.stringify(files));
+  assert.match(files.output, /^2 of 2 files answered, 1 failed\./);
+  assert.match(files.output, /## leak\.txt\n\(failed: a link to a file outside the workspace; not sent\)/);
+  assert.match(files.output, /## own\.txt\nanswer about own\.txt/);
+  const sent = JSON.stringify(modelRequests.slice(requestsBefore));
+  assert.ok(!sent.includes('outside-secret-5512'), 'a file outside the workspace reached the model');
 });
 
 test('a compaction summary is told to hand the work over to the continuation', async () => {

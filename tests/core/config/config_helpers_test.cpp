@@ -53,9 +53,10 @@ TEST(ConfigHelpers, memory_and_plugin_entries_are_dropped_in_place) {
     drop_memory_instructions(instructions);
     EXPECT_EQ(to_compact_json(instructions), R"(["MEMORY.md","style.md",7])");
 
-    Json plugins = json(R"(["/a/goal.js", "other.js", "goal.js", {}, null])");
+    Json plugins = json(
+        R"(["/a/goal.js", "other.js", "goal.js", "C:\\x\\goal.js", "/a/my-goal.js", "/a/goal.js.bak", {}, null])");
     drop_plugin_entries(plugins, "goal.js");
-    EXPECT_EQ(to_compact_json(plugins), R"(["other.js",{},null])");
+    EXPECT_EQ(to_compact_json(plugins), R"(["other.js","/a/my-goal.js","/a/goal.js.bak",{},null])");
 }
 
 TEST(ConfigHelpers, agent_member_pairs_keep_string_members_in_order) {

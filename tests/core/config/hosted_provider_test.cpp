@@ -25,10 +25,22 @@ Json root_of(std::optional<std::string> const& text) {
     return text ? *parse_agent_config(*text) : Json();
 }
 
-TEST(HostedProvider, signed_out_keeps_only_the_enabled_provider_and_is_then_stable) {
-    auto const first = write_hosted_provider("", endpoint, std::nullopt, std::nullopt);
-    EXPECT_EQ(compact(first), R"({"enabled_providers":["tamsu"]})");
-    EXPECT_EQ(write_hosted_provider(*first, endpoint, std::nullopt, std::nullopt), std::nullopt);
+TEST(HostedProvider, signed_out_leaves_the_providers_the_user_may_use_open) {
+    struct Case {
+        char const* what;
+        char const* text;
+        char const* expected;
+    } const cases[] = {
+        {"nothing to write on an empty configuration", "", "nothing"},
+        {"the list a signed-in launch wrote is removed",
+         R"({"enabled_providers": ["tamsu"], "model": "a/b"})", R"({"model":"a/b"})"},
+        {"a list of the user's own stays", R"({"enabled_providers": ["tamsu", "ollama"]})", "nothing"},
+        {"so does one without the hosted provider", R"({"enabled_providers": ["ollama"]})", "nothing"},
+    };
+    for (auto const& test : cases)
+        EXPECT_EQ(compact(write_hosted_provider(test.text, endpoint, std::nullopt, std::nullopt)),
+                  test.expected)
+            << test.what;
     EXPECT_EQ(write_hosted_provider("{ nope", endpoint, "t", std::nullopt), std::nullopt);
 }
 
@@ -94,13 +106,13 @@ TEST(HostedProvider, signing_out_removes_the_provider_hosted_models_and_the_buil
         write_hosted_provider(R"({"provider": {"other": {}}, "agent": {"build": {"model": "tamsu/x"}}})",
                               endpoint, "t", Models{model("x", true, true)});
     ASSERT_TRUE(signed_in);
-    EXPECT_EQ(
-        compact(write_hosted_provider(*signed_in, endpoint, std::nullopt, std::nullopt)),
-        R"({"provider":{"other":{}},"agent":{"build":{"model":"tamsu/x"}},"enabled_providers":["tamsu"]})");
+    EXPECT_EQ(root_of(signed_in)["enabled_providers"], Json::array({"tamsu"}));
+    EXPECT_EQ(compact(write_hosted_provider(*signed_in, endpoint, std::nullopt, std::nullopt)),
+              R"({"provider":{"other":{}},"agent":{"build":{"model":"tamsu/x"}}})");
 
-    EXPECT_EQ(compact(write_hosted_provider(R"({"agent": {"title": {"prompt": "mine"}}, "model": "a/b"})",
-                                            endpoint, "", std::nullopt)),
-              R"({"agent":{"title":{"prompt":"mine"}},"model":"a/b","enabled_providers":["tamsu"]})");
+    EXPECT_EQ(write_hosted_provider(R"({"agent": {"title": {"prompt": "mine"}}, "model": "a/b"})", endpoint,
+                                    "", std::nullopt),
+              std::nullopt);
 }
 
 } // namespace

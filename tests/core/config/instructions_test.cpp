@@ -83,8 +83,11 @@ TEST(Instructions, prompts_plugins_and_compaction_keep_what_the_user_set) {
         {"duplicate entry kept once at the end",
          R"({"plugin": ["/app/plugins/goal-plugin.server.js", "x.js", "/app/plugins/goal-plugin.server.js"]})",
          R"({"plugin":["x.js","/app/plugins/goal-plugin.server.js"]})"},
-        {"a name that merely ends the same counts", R"({"plugin": ["/p/my-goal-plugin.server.js"]})",
-         R"({"plugin":["/app/plugins/goal-plugin.server.js"]})"},
+        {"a user's file whose name merely ends the same stays",
+         R"({"plugin": ["/p/my-goal-plugin.server.js"]})",
+         R"({"plugin":["/p/my-goal-plugin.server.js","/app/plugins/goal-plugin.server.js"]})"},
+        {"and does not count as the current entry",
+         R"({"plugin": ["/p/my-goal-plugin.server.js", "/app/plugins/goal-plugin.server.js"]})", "nothing"},
         {"current", R"({"plugin": ["/app/plugins/goal-plugin.server.js"]})", "nothing"},
         {"empty text", "", R"({"plugin":["/app/plugins/goal-plugin.server.js"]})"},
     };

@@ -1,20 +1,25 @@
+#include "core/account/tamsu_device.h"
 #include "core/config/agent_config_file.h"
 #include "core/runtime/agent_launch.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/json.h"
+#include "tests/fakes/local_http_server.h"
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tamsu {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace std::chrono_literals;
 using testing::EnvOverride;
 using ::testing::HasSubstr;
+using testing::LocalHttpServer;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -78,19 +83,38 @@ TEST(AgentLaunch, prepares_the_private_profile_and_every_managed_setting_before_
               Json::array({folder + "/MEMORY.md", "AGENTS.md", folder + "/APP_INSTRUCTIONS.md"}));
     EXPECT_TRUE(config["agent"]["build"].contains("prompt"));
     EXPECT_FALSE(config.contains("provider")) << "signed out, so no hosted provider";
+    EXPECT_FALSE(config.contains("enabled_providers")) << "nor a limit on the user's own providers";
 }
 
 TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switched_off) {
     LaunchFixture fixture;
-    write_text(fixture.config_folder() / "opencode.json",
-               "{\n  // mine\n  \"instructions\": [\"notes.md\"],\n  \"compaction\": {\"auto\": false}\n}\n");
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    std::filesystem::path const file = fixture.config_folder() / "opencode.json";
+    Json config = MUST(parse_agent_config(read_text(file)));
+    std::string const folder = fixture.config_folder().string();
+    Json const without_memory = Json::array({"notes.md", folder + "/APP_INSTRUCTIONS.md"});
+    config["instructions"] = without_memory;
+    // Everything the earlier rows manage is already as they want it, so the comment is still
+    // there when the memory row reads the file.
+    std::string const commented = "// mine\n" + config_to_text(config);
+    write_text(file, commented);
+
+    (void)launch_agent_runtime(fixture.env, 4096, 2, std::nullopt);
+
+    EXPECT_EQ(read_text(file), commented) << "no row rewrote the file";
+    EXPECT_EQ(MUST(parse_agent_config(read_text(file)))["instructions"], without_memory);
+}
+
+TEST(AgentLaunch, a_users_plugin_whose_name_ends_like_a_shipped_one_is_kept) {
+    LaunchFixture fixture;
+    write_text(fixture.dir / "resources/data-reads-plugin/data-reads.ts", "export default {}\n");
+    write_text(fixture.config_folder() / "opencode.json", R"({"plugin": ["/home/me/my-data-reads.ts"]})");
 
     (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
 
     Json const config = MUST(parse_agent_config(read_text(fixture.config_folder() / "opencode.json")));
-    std::string const folder = fixture.config_folder().string();
-    EXPECT_EQ(config["instructions"], Json::array({"notes.md", folder + "/APP_INSTRUCTIONS.md"}));
-    EXPECT_EQ(config["compaction"], Json::parse(R"({"auto": false})")) << "a user's value stays";
+    EXPECT_EQ(config["plugin"], Json::array({"/home/me/my-data-reads.ts",
+                                             fixture.config_folder().string() + "/data-reads.ts"}));
 }
 
 TEST(AgentLaunch, an_unreadable_configuration_is_set_aside_and_rebuilt) {
@@ -165,6 +189,30 @@ TEST(AgentLifecycle, a_failed_start_keeps_its_port_and_counts_its_generation) {
     auto record = fixture.env->agent_runtime.record.lock_or_abort();
     EXPECT_EQ(record->generation, 2u);
     EXPECT_EQ(record->cached_port, port);
+}
+
+TEST(AgentLifecycle, the_hosted_model_list_is_fetched_without_holding_the_runtime) {
+    LaunchFixture fixture;
+    LocalHttpServer service({200, R"({"data": [{"tamsu": {"upstream": "m"}}]})", 2s});
+    EnvOverride const base_url("TAMSU_BASE_URL", service.base_url());
+    ASSERT_TRUE(save_tamsu_device(*fixture.env, Device{"token", "", ""}));
+
+    std::atomic<bool> start_returned = false;
+    std::thread start([&] {
+        (void)start_agent_runtime(fixture.env);
+        start_returned = true;
+    });
+    auto const asked_by = std::chrono::steady_clock::now() + 5s;
+    while (service.requests().empty() && std::chrono::steady_clock::now() < asked_by)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(service.requests().size(), 1u) << "the start asked for the list";
+
+    // The service is still answering: a reader of the runtime gets through at once.
+    auto const asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runtime_started_at_ms(*fixture.env));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+    EXPECT_FALSE(start_returned);
+    start.join();
 }
 
 TEST(AgentLifecycle, relaunching_a_stopped_runtime_launches_nothing) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tamsu {
@@ -24,6 +25,21 @@ TEST(DebugLog, first_entry_creates_the_folder_and_the_file) {
     append_runtime_log(*env, "hello");
     std::string const content = read_text(dir / "fresh/app/debug.log");
     EXPECT_TRUE(std::regex_match(content, std::regex("[0-9]{13} hello\n"))) << content;
+}
+
+TEST(DebugLog, only_the_owner_may_read_it_even_when_an_older_file_was_open) {
+    TempDir dir;
+    auto const mode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat((dir / "debug.log").c_str(), &status), 0);
+        return status.st_mode & 0777;
+    };
+    append_runtime_log(*env_in(dir.path()), "[opencode] a line of the agent");
+    EXPECT_EQ(mode(), 0600u);
+
+    std::filesystem::permissions(dir / "debug.log", std::filesystem::perms(0644));
+    append_runtime_log(*env_in(dir.path()), "[opencode] another");
+    EXPECT_EQ(mode(), 0600u);
 }
 
 TEST(DebugLog, a_message_with_a_line_feed_spans_two_lines) {

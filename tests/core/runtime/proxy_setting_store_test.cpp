@@ -106,12 +106,19 @@ TEST_F(ProxySettingStore, an_unknown_mode_is_refused_with_its_text) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "runtime"));
 }
 
-TEST_F(ProxySettingStore, the_file_is_readable_by_its_owner_alone) {
+TEST_F(ProxySettingStore, the_file_is_readable_by_its_owner_alone_even_when_it_was_not) {
     // The URL may name the proxy's user and password.
+    auto const mode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(setting_file().c_str(), &status), 0);
+        return status.st_mode & 0777;
+    };
     ASSERT_TRUE(store_proxy_setting(*m_env, "custom", "http://user:secret@proxy.test:8080"));
-    struct stat status {};
-    ASSERT_EQ(::stat(setting_file().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600);
+    EXPECT_EQ(mode(), 0600u);
+
+    std::filesystem::permissions(setting_file(), std::filesystem::perms(0644));
+    ASSERT_TRUE(store_proxy_setting(*m_env, "custom", "http://user:other@proxy.test:8080"));
+    EXPECT_EQ(mode(), 0600u) << "an older file open to others";
 }
 
 TEST_F(ProxySettingStore, a_change_killed_at_any_moment_leaves_a_whole_setting) {
