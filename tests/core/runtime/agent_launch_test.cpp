@@ -88,7 +88,7 @@ TEST(AgentLaunch, prepares_the_private_profile_and_every_managed_setting_before_
 
 TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switched_off) {
     LaunchFixture fixture;
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt);
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
     std::filesystem::path const file = fixture.config_folder() / "opencode.json";
     Json config = MUST(parse_agent_config(read_text(file)));
     std::string const folder = fixture.config_folder().string();
@@ -99,7 +99,7 @@ TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switc
     std::string const commented = "// mine\n" + config_to_text(config);
     write_text(file, commented);
 
-    (void)launch_agent_runtime(fixture.env, 4096, 2, std::nullopt);
+    (void)launch_agent_runtime(fixture.env, 4096, 2, std::nullopt, LaunchProxy{});
 
     EXPECT_EQ(read_text(file), commented) << "no row rewrote the file";
     EXPECT_EQ(MUST(parse_agent_config(read_text(file)))["instructions"], without_memory);
