@@ -1,8 +1,8 @@
 #include "app/commands/shell_commands.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/debug_log.h"
-#include "core/runtime/process_helpers.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/support/path_text.h"
 #include "tamsu/platform/opener.h"
 
 namespace tamsu {
