@@ -15,6 +15,7 @@ import {
   type Outside,
 } from './channel';
 import { gatewayGet, gatewayOrigin, gatewayPost } from './gateway';
+import type { JsonObject } from './commandArgs.generated';
 import { runMode, shellBridge } from './runMode';
 
 type Json = unknown;
@@ -427,7 +428,7 @@ const emptyRunsResult = (): RunsQueryResult => ({
   facets: { status: [], surface: [] },
 });
 
-export async function queryRuns(query: Json): Promise<RunsQueryResult> {
+export async function queryRuns(query: JsonObject): Promise<RunsQueryResult> {
   if (runMode.browserMode) {
     const path = withQuery('/v1/runs/query', [['q', JSON.stringify(query)]]);
     const result = await orElse(gatewayGet(path) as Promise<RunsQueryResult | null>, null);
