@@ -3,7 +3,7 @@
 #include "app/app_context.h"
 #include "app/managed_states.h"
 #include "app/task_runtime.h"
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/support/json.h"
 #include "tamsu/platform/webview_shell.h"
 

@@ -1,6 +1,6 @@
 #include "app/preview_server.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/support/path_text.h"
 #include "core/support/random.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/listing.h"

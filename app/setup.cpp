@@ -1,8 +1,9 @@
 #include "app/setup.h"
 
 #include "app/app_context.h"
+#include "core/environment/runtime_paths.h"
 #include "core/gateway/gateway_state.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
 #include "tamsu/platform/known_folders.h"

@@ -1,10 +1,11 @@
 #include "app/commands/runtime_commands.h"
 
+#include "core/runtime/agent_runtime.h"
 #include "core/runtime/config_quarantine.h"
-#include "core/runtime/process_helpers.h"
 #include "core/runtime/proxy_setting_store.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/runtime/runtime_lifecycle.h"
+#include "core/support/path_text.h"
 
 namespace tamsu {
 

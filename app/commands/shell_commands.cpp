@@ -1,8 +1,9 @@
 #include "app/commands/shell_commands.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/debug_log.h"
-#include "core/runtime/process_helpers.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
+#include "core/support/path_text.h"
 #include "core/workspace/command_lookup.h"
 #include "tamsu/platform/opener.h"
 

@@ -1,6 +1,6 @@
 #include "app/commands/workspace_commands.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/support/path_text.h"
 #include "core/workspace/artifact_reader.h"
 #include "core/workspace/file_writes.h"
 #include "core/workspace/listing.h"

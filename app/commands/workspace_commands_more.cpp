@@ -1,7 +1,7 @@
 #include "app/commands/workspace_commands_more.h"
 
 #include "app/preview_server.h"
-#include "core/runtime/process_helpers.h"
+#include "core/support/files.h"
 #include "core/support/safe_files.h"
 #include "core/workspace/export_file.h"
 #include "core/workspace/file_writes.h"

@@ -1,6 +1,6 @@
 #include "core/account/tamsu_device.h"
 
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/json.h"
 #include "core/support/unicode_text.h"

@@ -1,6 +1,6 @@
 #include "core/config/agent_config_file.h"
 
-#include "core/runtime/profile_resources.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 

@@ -61,13 +61,6 @@ std::optional<std::string> hosted_rest_of(Json const& object, char const* name) 
     return hosted_rest(object[name]);
 }
 
-Json* object_at(Json& parent, char const* name) {
-    if (!parent.is_object())
-        return nullptr;
-    auto const found = parent.find(name);
-    return found != parent.end() && found->is_object() ? &*found : nullptr;
-}
-
 HostedModel const* light_model(std::vector<HostedModel> const& models) {
     for (auto const hint : light_model_hints) {
         for (auto const& model : models) {

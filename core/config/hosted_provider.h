@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/account/hosted_models.h"
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/support/json.h"
 
 #include <optional>

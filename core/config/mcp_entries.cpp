@@ -17,13 +17,6 @@ constexpr char const* browser_namespace = "veyra-desktop";
 constexpr char const* idle_variable = "AGENT_BROWSER_IDLE_TIMEOUT_MS";
 constexpr char const* idle_timeout_ms = "600000";
 
-Json* object_at(Json& parent, char const* name) {
-    if (!parent.is_object())
-        return nullptr;
-    auto const found = parent.find(name);
-    return found != parent.end() && found->is_object() ? &*found : nullptr;
-}
-
 bool is_text(Json const& value, std::string_view expected) {
     return value.is_string() && value.get_ref<std::string const&>() == expected;
 }

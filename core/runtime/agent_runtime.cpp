@@ -1,6 +1,6 @@
 #include "core/runtime/agent_runtime.h"
 
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/support/random.h"
 
 namespace tamsu {

@@ -1,10 +1,11 @@
 #include "core/runtime/agent_server_process.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_prompts.h"
-#include "core/runtime/process_helpers.h"
+#include "core/runtime/agent_runtime.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/runtime/runtime_monitor.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/support/path_text.h"
 #include "core/support/utf8.h"
 #include "tamsu/platform/program_lookup.h"
 

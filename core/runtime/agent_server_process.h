@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/support/result.h"
 #include "tamsu/platform/environment.h"

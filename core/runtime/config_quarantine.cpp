@@ -2,12 +2,12 @@
 
 #include "core/config/agent_config_file.h"
 #include "core/runtime/debug_log.h"
-#include "core/runtime/process_helpers.h"
+#include "core/support/clock.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace tamsu {
@@ -19,12 +19,6 @@ std::optional<std::string> read_utf8_file(std::filesystem::path const& path) {
     if (!content || !is_valid_utf8(*content))
         return std::nullopt;
     return std::move(*content);
-}
-
-std::int64_t epoch_milliseconds() {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return milliseconds < 0 ? 0 : milliseconds;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "core/runtime/debug_log.h"
 
+#include "core/support/clock.h"
 #include "core/support/files.h"
 #include "core/support/unique_fd.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -21,12 +21,6 @@ constexpr std::size_t kept_after_cut = 2 * 1024 * 1024;
 std::mutex& log_mutex() {
     static std::mutex mutex;
     return mutex;
-}
-
-std::int64_t epoch_milliseconds() {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return milliseconds < 0 ? 0 : milliseconds;
 }
 
 void cut_when_too_large(std::filesystem::path const& file) {

@@ -1,9 +1,9 @@
 #include "core/runtime/goal_plugin_packages.h"
 
 #include "core/config/agent_config_file.h"
-#include "core/runtime/process_helpers.h"
 #include "core/support/files.h"
 #include "core/support/json.h"
+#include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 
 namespace tamsu {

@@ -1,8 +1,8 @@
 #include "core/runtime/plugin_deployment.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/goal_plugin_packages.h"
 #include "core/runtime/profile_resources.h"
-#include "core/runtime/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"

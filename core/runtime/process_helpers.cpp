@@ -1,6 +1,5 @@
 #include "core/runtime/process_helpers.h"
 
-#include "core/support/utf8.h"
 #include "tamsu/platform/net.h"
 
 namespace tamsu {
@@ -14,10 +13,6 @@ void kill_runtime_child(platform::ChildProcess child) {
     child.kill_group();
     child.stdin_pipe().reset();
     (void)child.wait();
-}
-
-std::string platform_string_to_text(std::filesystem::path const& path) {
-    return decode_utf8_lossy(path.native());
 }
 
 } // namespace tamsu

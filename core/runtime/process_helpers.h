@@ -14,7 +14,4 @@ std::uint16_t pick_free_port();
 // Ends a child for good: kills its process group, closes its input, reaps it, closes its pipes.
 void kill_runtime_child(platform::ChildProcess child);
 
-// A path as text; bytes that are not UTF-8 become U+FFFD.
-std::string platform_string_to_text(std::filesystem::path const& path);
-
 } // namespace tamsu

@@ -1,8 +1,8 @@
 #include "core/runtime/profile_resources.h"
 
-#include "core/runtime/process_helpers.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 
 #include <array>
 #include <cstdio>
@@ -111,10 +111,6 @@ void copy_plain_files(path const& source, path const& target, Wanted wanted, Rep
 }
 
 } // namespace
-
-path profile_config_dir(AppEnv const& env) {
-    return runtime_xdg_config_dir(env) / "opencode";
-}
 
 Result<void> copy_resource_tree(path const& source, path const& target) {
     TRY(create_folder(target));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime/app_env.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/result.h"
 
 #include <filesystem>
@@ -10,9 +10,6 @@ namespace tamsu {
 
 // What every launch copies from the resource folder into the agent's private profile. The
 // deployments never fail the launch: each problem is one line on standard error.
-
-// The agent server's configuration folder in the profile: runtime/xdg-config/opencode.
-std::filesystem::path profile_config_dir(AppEnv const& env);
 
 // Copies a folder tree, replacing files that are there and removing nothing; stops at the first
 // error and keeps what was copied before it.

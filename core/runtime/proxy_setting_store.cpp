@@ -1,7 +1,7 @@
 #include "core/runtime/proxy_setting_store.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/proxy_settings.h"
-#include "core/runtime/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 

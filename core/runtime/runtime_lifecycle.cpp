@@ -2,10 +2,10 @@
 
 #include "core/config/hosted_provider.h"
 #include "core/runtime/agent_launch.h"
+#include "core/runtime/agent_runtime.h"
 #include "core/runtime/debug_log.h"
 #include "core/runtime/process_helpers.h"
-
-#include <chrono>
+#include "core/support/clock.h"
 
 namespace tamsu {
 
@@ -13,14 +13,6 @@ namespace {
 
 using RecordGuard = BreakableLock<AgentRuntimeRecord>::Guard;
 using HostedModels = std::optional<std::vector<HostedModel>>;
-
-std::uint64_t now_ms() {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    if (since_epoch.count() < 0)
-        return 0;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-}
 
 void kill_current_child(AgentRuntimeRecord& record) {
     if (auto child = std::exchange(record.child, std::nullopt))
@@ -42,7 +34,7 @@ LaunchInputs gather_launch_inputs(EnvState const& env) {
 Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, std::uint16_t port,
                               LaunchInputs const& inputs) {
     ++record.generation;
-    record.started_at = now_ms();
+    record.started_at = epoch_milliseconds();
     auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy));
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     record.child = std::move(child);

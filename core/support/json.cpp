@@ -61,4 +61,11 @@ std::string to_pretty_json(Json const& value) {
     return value.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 
+Json* object_at(Json& parent, char const* name) {
+    if (!parent.is_object())
+        return nullptr;
+    auto const found = parent.find(name);
+    return found != parent.end() && found->is_object() ? &*found : nullptr;
+}
+
 } // namespace tamsu

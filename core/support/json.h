@@ -26,4 +26,7 @@ std::string to_compact_json(Json const& value);
 // final line end.
 std::string to_pretty_json(Json const& value);
 
+// The member `name` of `parent` when both are objects, else null.
+Json* object_at(Json& parent, char const* name);
+
 } // namespace tamsu

@@ -1,8 +1,8 @@
 #include "core/workspace/export_file.h"
 
-#include "core/runtime/process_helpers.h"
 #include "core/support/ascii_text.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
 #include "core/support/utf8.h"

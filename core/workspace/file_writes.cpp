@@ -1,12 +1,12 @@
 #include "core/workspace/file_writes.h"
 
+#include "core/environment/workspace_hooks.h"
 #include "core/support/base64.h"
 #include "core/support/files.h"
 #include "core/support/safe_files.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
-#include "core/workspace/workspace_hooks.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/workspace/harness_seed.h"
 
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/safe_files.h"
 

@@ -1,6 +1,5 @@
 #include "core/workspace/listing.h"
 
-#include "core/runtime/process_helpers.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/root_scope.h"

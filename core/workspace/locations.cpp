@@ -1,6 +1,6 @@
 #include "core/workspace/locations.h"
 
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"

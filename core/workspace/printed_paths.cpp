@@ -1,6 +1,6 @@
 #include "core/workspace/printed_paths.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/support/path_text.h"
 #include "core/workspace/root_scope.h"
 
 namespace tamsu {

@@ -1,7 +1,8 @@
 #include "core/workspace/project_import.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/environment/workspace_hooks.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/random.h"
 #include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
@@ -9,7 +10,6 @@
 #include "core/workspace/locations.h"
 #include "core/workspace/project_lifecycle.h"
 #include "core/workspace/root_scope.h"
-#include "core/workspace/workspace_hooks.h"
 
 #include <chrono>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 #include "core/workspace/project_lifecycle.h"
 
+#include "core/environment/workspace_hooks.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/harness_seed.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
-#include "core/workspace/workspace_hooks.h"
 
 #include <cerrno>
 #include <chrono>

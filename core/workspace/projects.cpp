@@ -1,7 +1,8 @@
 #include "core/workspace/projects.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/support/clock.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/random.h"
 #include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
@@ -9,7 +10,6 @@
 #include "core/workspace/locations.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 namespace tamsu {
@@ -248,12 +248,10 @@ Result<void> pin_project_core(AppEnv const& env, std::string_view id, PinState s
 }
 
 ProjectMeta new_project_meta(std::string name) {
-    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
     ProjectMeta meta;
     meta.id = random_hex(8);
     meta.name = std::move(name);
-    meta.created_at = milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
+    meta.created_at = epoch_milliseconds();
     meta.version = 1;
     return meta;
 }

@@ -1,6 +1,6 @@
 #include "core/workspace/root_scope.h"
 
-#include "core/runtime/process_helpers.h"
+#include "core/support/path_text.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/projects.h"
 

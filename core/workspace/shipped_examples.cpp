@@ -1,7 +1,7 @@
 #include "core/workspace/shipped_examples.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/kernels/python_resolution.h"
-#include "core/runtime/runtime_paths.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/harness_seed.h"

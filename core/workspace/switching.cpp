@@ -1,8 +1,8 @@
 #include "core/workspace/switching.h"
 
-#include "core/runtime/process_helpers.h"
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"

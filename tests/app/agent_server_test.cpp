@@ -1,5 +1,6 @@
 // The agent runtime's commands against the real agent server, which the build places beside this
 // test program as it does beside the application.
+#include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/base64.h"
 #include "core/support/http_client.h"

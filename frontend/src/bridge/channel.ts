@@ -1,3 +1,4 @@
+import type { CommandArgs, CommandName } from './commandArgs.generated';
 import { shellBridge, type ShellBridge } from './runMode';
 
 export const NOT_DESKTOP = 'not running in the desktop app';
@@ -32,7 +33,15 @@ export async function invokeOn(bridge: ShellBridge, command: string, args: Args)
 /** What a wrapper does outside the desktop: answer a fixed value or reject with a fixed text. */
 export type Outside<T> = { answer: T } | { reject: string };
 
-export function call<T>(command: string, args: Args, outside: Outside<T>): Promise<T> {
+/**
+ * A command name with the payload the back end's command table declares for it, so a wrong
+ * name, a missing or misspelt key or a value of the wrong type fails the type check.
+ */
+export type Invocation<T> = {
+  [C in CommandName]: [command: C, args: CommandArgs[C], outside: Outside<T>];
+}[CommandName];
+
+export function call<T>(...[command, args, outside]: Invocation<T>): Promise<T> {
   const bridge = shellBridge();
   if (bridge) return invokeOn(bridge, command, args) as Promise<T>;
   if ('reject' in outside) return Promise.resolve().then(() => failWith(outside.reject));

@@ -77,11 +77,15 @@ describe('outside the desktop', () => {
     ['kernel_execute', (c) => c.kernelExecute('1', null, null, null), { answer: null }],
     [
       'record_provenance',
-      (c) => c.recordProvenance({ path: 'a', tool: 'write', log: [] }),
+      (c) => c.recordProvenance({ path: 'a', tool: 'write' }),
       { answer: undefined },
     ],
     ['list_provenance', (c) => c.listProvenance('a'), { answer: [] }],
-    ['record_run', (c) => c.recordRun({ command: 'ls', log: '' }), { answer: undefined }],
+    [
+      'record_run',
+      (c) => c.recordRun({ command: 'ls', log: '', status: 'ok' }),
+      { answer: undefined },
+    ],
     ['query_runs_cmd', (c) => c.queryRuns({}), { answer: emptyRuns }],
     ['commit_workspace_snapshot', (c) => c.commitWorkspaceSnapshot('m'), { answer: false }],
     [
@@ -97,12 +101,12 @@ describe('outside the desktop', () => {
     ],
     [
       'artifact_snapshot_path_cmd',
-      (c) => c.artifactSnapshotPath('/w', 'a', 'v'),
+      (c) => c.artifactSnapshotPath('/w', 'a', 2),
       { reject: 'saved version unavailable' },
     ],
     [
       'artifact_compare_cmd',
-      (c) => c.artifactCompare('/w', 'a', 'v'),
+      (c) => c.artifactCompare('/w', 'a', 2),
       { reject: 'comparison unavailable' },
     ],
     ['gateway_status', (c) => c.gatewayStatus(), { answer: null }],
@@ -178,13 +182,13 @@ describe('in the desktop', () => {
     ['setup_science_mcp', (c) => c.setupScienceMcp('pkg'), { package: 'pkg' }],
     [
       'record_provenance',
-      (c) => c.recordProvenance({ path: 'a.py', tool: 'write', log: [] }),
+      (c) => c.recordProvenance({ path: 'a.py', tool: 'write' }),
       {
         path: 'a.py',
         tool: 'write',
         content: null,
         diff: null,
-        log: [],
+        log: null,
         sessionId: null,
         model: null,
       },
@@ -209,6 +213,46 @@ describe('in the desktop', () => {
     const sent = shell.calls.find(([name]) => name === command);
     expect(sent?.[1]).toEqual(args);
     expect(Object.keys(sent![1])).toEqual(Object.keys(args));
+  });
+
+  // The back end refuses null for these keys, and a text where it wants a number.
+  it.each<[string, (c: Commands) => Promise<unknown>, Record<string, unknown>]>([
+    ['set_proxy_setting', (c) => c.setProxySetting('none', null), { mode: 'none', url: '' }],
+    ['set_mirror_setting', (c) => c.setMirrorSetting(null, null), { pypi: '', python: '' }],
+    [
+      'set_mirror_setting',
+      (c) => c.setMirrorSetting('https://pypi.example', null),
+      { pypi: 'https://pypi.example', python: '' },
+    ],
+    [
+      'record_run',
+      (c) => c.recordRun({ command: 'make', status: 'failed' }),
+      {
+        command: 'make',
+        log: null,
+        startedAt: null,
+        endedAt: null,
+        status: 'failed',
+        surface: null,
+        sessionId: null,
+        model: null,
+      },
+    ],
+    [
+      'artifact_compare_cmd',
+      (c) => c.artifactCompare('/w', 'a.csv', 3),
+      { workspace: '/w', path: 'a.csv', version: 3 },
+    ],
+    [
+      'artifact_snapshot_path_cmd',
+      (c) => c.artifactSnapshotPath('/w', 'a.csv', 3),
+      { workspace: '/w', path: 'a.csv', version: 3 },
+    ],
+  ])('%s sends values the back end accepts', async (command, run, args) => {
+    const { shell, commands } = await desktop();
+    await run(commands).catch(() => undefined);
+    const sent = shell.calls.find(([name]) => name === command);
+    expect(sent?.[1]).toEqual(args);
   });
 
   it.each([
@@ -242,7 +286,7 @@ describe('in the desktop', () => {
     ['agent_browser_profiles', (c) => c.agentBrowserProfiles(), []],
     ['terminal_close', (c) => c.terminalClose('t'), undefined],
     ['log_debug', (c) => c.logDebug('x'), undefined],
-    ['record_provenance', (c) => c.recordProvenance({ path: 'a', tool: 'w', log: [] }), undefined],
+    ['record_provenance', (c) => c.recordProvenance({ path: 'a', tool: 'w' }), undefined],
   ])('a failing %s answers its fixed value', async (_name, run, expected) => {
     const { commands } = await desktop();
     await expect(run(commands)).resolves.toEqual(expected);
@@ -285,7 +329,7 @@ describe('in the desktop', () => {
       log_debug: () => null,
       record_provenance: () => Promise.reject('provider said sk-live1234567890abc is invalid'),
     });
-    await commands.recordProvenance({ path: 'a.py', tool: 'write', log: [] });
+    await commands.recordProvenance({ path: 'a.py', tool: 'write' });
     await vi.waitFor(() => expect(shell.calls.map(([name]) => name)).toContain('log_debug'));
     const logged = shell.calls.find(([name]) => name === 'log_debug')![1].message as string;
     expect(logged).toContain('record_provenance a.py failed');

@@ -15,6 +15,7 @@ import {
   type Outside,
 } from './channel';
 import { gatewayGet, gatewayOrigin, gatewayPost } from './gateway';
+import type { JsonObject } from './commandArgs.generated';
 import { runMode, shellBridge } from './runMode';
 
 type Json = unknown;
@@ -35,8 +36,9 @@ export const runtimePassword = () => call<string | null>('runtime_password', {},
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());
 export const getProxySetting = () => call<Json>('get_proxy_setting', {}, nil());
+/** The back end reads `url` only in the custom mode but always requires it: none is empty. */
 export const setProxySetting = (mode: string, url: string | null) =>
-  call<void>('set_proxy_setting', { mode, url }, nothing);
+  call<void>('set_proxy_setting', { mode, url: url ?? '' }, nothing);
 
 // Application shell
 
@@ -320,8 +322,9 @@ export const pythonInterpreter = () => call<Json>('python_interpreter', {}, nil(
 export const setPythonPath = (path: string | null) =>
   call<Json>('set_python_path', { path }, notDesktop);
 export const getMirrorSetting = () => call<Json>('get_mirror_setting', {}, nil());
+/** Both mirrors are always sent; an empty text clears one. */
 export const setMirrorSetting = (pypi: string | null, python: string | null) =>
-  call<void>('set_mirror_setting', { pypi, python }, nothing);
+  call<void>('set_mirror_setting', { pypi: pypi ?? '', python: python ?? '' }, nothing);
 export const detectTools = () => call<List>('detect_tools', {}, emptyList());
 
 /** The tree part is optional; the token rides in the address JupyterLab expects. */
@@ -345,7 +348,7 @@ export interface ProvenanceRecord {
   tool: string;
   content?: string | null;
   diff?: string | null;
-  log: Json;
+  log?: string | null;
   sessionId?: string | null;
   model?: string | null;
 }
@@ -357,7 +360,7 @@ export async function recordProvenance(record: ProvenanceRecord): Promise<void> 
     tool: record.tool,
     content: record.content ?? null,
     diff: record.diff ?? null,
-    log: record.log,
+    log: record.log ?? null,
     sessionId: record.sessionId ?? null,
     model: record.model ?? null,
   };
@@ -378,10 +381,10 @@ export const readEnvLockfile = (hash: string) =>
 
 export interface RunRecord {
   command: string;
-  log: Json;
+  log?: string | null;
   startedAt?: number | null;
   endedAt?: number | null;
-  status?: string | null;
+  status: 'ok' | 'failed';
   surface?: string | null;
   sessionId?: string | null;
   model?: string | null;
@@ -391,10 +394,10 @@ export async function recordRun(run: RunRecord): Promise<void> {
   if (!shellBridge()) return;
   const args = {
     command: run.command,
-    log: run.log,
+    log: run.log ?? null,
     startedAt: run.startedAt ?? null,
     endedAt: run.endedAt ?? null,
-    status: run.status ?? null,
+    status: run.status,
     surface: run.surface ?? null,
     sessionId: run.sessionId ?? null,
     model: run.model ?? null,
@@ -425,7 +428,7 @@ const emptyRunsResult = (): RunsQueryResult => ({
   facets: { status: [], surface: [] },
 });
 
-export async function queryRuns(query: Json): Promise<RunsQueryResult> {
+export async function queryRuns(query: JsonObject): Promise<RunsQueryResult> {
   if (runMode.browserMode) {
     const path = withQuery('/v1/runs/query', [['q', JSON.stringify(query)]]);
     const result = await orElse(gatewayGet(path) as Promise<RunsQueryResult | null>, null);
@@ -464,7 +467,12 @@ export async function queryArtifacts(query: ArtifactsQuery): Promise<Json> {
   return call<Json>('query_artifacts_cmd', { query: sent }, answer({ rows: [], total: 0 }));
 }
 
-async function artifactList(command: string, route: string, workspace: string, path: string) {
+async function artifactList(
+  command: 'artifact_versions_cmd' | 'artifact_history_cmd',
+  route: string,
+  workspace: string,
+  path: string,
+) {
   if (runMode.browserMode) {
     const listed = await gatewayGet(
       withQuery(route, [
@@ -484,50 +492,50 @@ export const artifactHistory = (workspace: string, path: string) =>
 
 /** The gateway answers null or an empty text where the command would fail. */
 async function artifactRequired(
-  command: string,
   route: string,
-  args: [string, string][],
+  query: [string, string][],
   missing: string,
+  desktop: (outside: Outside<never>) => Promise<Json>,
 ): Promise<Json> {
   if (runMode.browserMode) {
-    const answered = await gatewayGet(withQuery(route, args));
+    const answered = await gatewayGet(withQuery(route, query));
     if (answered == null || answered === '') failWith(missing);
     return answered;
   }
-  return call<Json>(command, Object.fromEntries(args), rejectWith(missing));
+  return desktop(rejectWith(missing));
 }
 
 export const artifactEnvLockfile = (workspace: string, hash: string) =>
   artifactRequired(
-    'artifact_env_lockfile_cmd',
     '/v1/artifacts/env-lockfile',
     [
       ['workspace', workspace],
       ['hash', hash],
     ],
     'lockfile unavailable',
+    (outside) => call<Json>('artifact_env_lockfile_cmd', { workspace, hash }, outside),
   );
-export const artifactSnapshotPath = (workspace: string, path: string, version: string) =>
+export const artifactSnapshotPath = (workspace: string, path: string, version: number) =>
   artifactRequired(
-    'artifact_snapshot_path_cmd',
     '/v1/artifacts/snapshot',
     [
       ['workspace', workspace],
       ['path', path],
-      ['version', version],
+      ['version', String(version)],
     ],
     'saved version unavailable',
+    (outside) => call<Json>('artifact_snapshot_path_cmd', { workspace, path, version }, outside),
   );
-export const artifactCompare = (workspace: string, path: string, version: string) =>
+export const artifactCompare = (workspace: string, path: string, version: number) =>
   artifactRequired(
-    'artifact_compare_cmd',
     '/v1/artifacts/compare',
     [
       ['workspace', workspace],
       ['path', path],
-      ['version', version],
+      ['version', String(version)],
     ],
     'comparison unavailable',
+    (outside) => call<Json>('artifact_compare_cmd', { workspace, path, version }, outside),
   );
 
 // Local gateway

@@ -177,13 +177,13 @@ describe('gateway routes in browser mode', () => {
     ],
     [
       'empty snapshot',
-      (c) => c.artifactSnapshotPath('/w', 'a', 'v'),
+      (c) => c.artifactSnapshotPath('/w', 'a', 2),
       { '/v1/artifacts/snapshot': () => answer(200, '', 'text/plain') },
       'saved version unavailable',
     ],
     [
       'null comparison',
-      (c) => c.artifactCompare('/w', 'a', 'v'),
+      (c) => c.artifactCompare('/w', 'a', 2),
       { '/v1/artifacts/compare': () => answer(200, null) },
       'comparison unavailable',
     ],

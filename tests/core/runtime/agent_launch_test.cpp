@@ -1,6 +1,7 @@
 #include "core/account/tamsu_device.h"
 #include "core/config/agent_config_file.h"
 #include "core/runtime/agent_launch.h"
+#include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/json.h"
 #include "tests/fakes/local_http_server.h"

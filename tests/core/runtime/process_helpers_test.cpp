@@ -32,13 +32,5 @@ TEST(ProcessHelpers, killing_a_runtime_child_reaps_it) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
 }
 
-TEST(ProcessHelpers, path_text_replaces_bytes_that_are_not_utf8) {
-    EXPECT_EQ(platform_string_to_text("/home/r\xC3\xA9sum\xC3\xA9"), "/home/r\xC3\xA9sum\xC3\xA9");
-    EXPECT_EQ(platform_string_to_text("/tmp/a\xFF"
-                                      "b"),
-              "/tmp/a\xEF\xBF\xBD"
-              "b");
-}
-
 } // namespace
 } // namespace tamsu

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/workspace/workspace_hooks.h"
+#include "core/environment/workspace_hooks.h"
 
 #include <mutex>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <string_view>

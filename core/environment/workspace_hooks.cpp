@@ -1,4 +1,4 @@
-#include "core/workspace/workspace_hooks.h"
+#include "core/environment/workspace_hooks.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/support/result.h"
 
 #include <filesystem>
@@ -12,6 +12,8 @@ namespace tamsu {
 std::filesystem::path runtime_dir(AppEnv const& env);
 std::filesystem::path runtime_xdg_config_dir(AppEnv const& env);
 std::filesystem::path runtime_xdg_data_dir(AppEnv const& env);
+// The agent server's configuration folder in the profile: runtime/xdg-config/opencode.
+std::filesystem::path profile_config_dir(AppEnv const& env);
 
 // Creates the runtime folder with its parents and makes it private to the user (mode 0700), also
 // when it was there already: it holds the agent profile with its credentials and the sign-in record.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/runtime/agent_runtime.h"
-#include "core/workspace/workspace_hooks.h"
+#include "core/environment/agent_runtime_slot.h"
+#include "core/environment/workspace_hooks.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 
 #include "core/support/error.h"
 
@@ -17,6 +17,10 @@ std::filesystem::path runtime_xdg_config_dir(AppEnv const& env) {
 
 std::filesystem::path runtime_xdg_data_dir(AppEnv const& env) {
     return runtime_dir(env) / "xdg-data";
+}
+
+std::filesystem::path profile_config_dir(AppEnv const& env) {
+    return runtime_xdg_config_dir(env) / "opencode";
 }
 
 Result<std::filesystem::path> ensure_runtime_dir(AppEnv const& env) {

@@ -1,4 +1,4 @@
-#include "core/runtime/runtime_paths.h"
+#include "core/environment/runtime_paths.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 
 namespace tamsu {
 
