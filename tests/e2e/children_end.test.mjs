@@ -22,7 +22,8 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 
 const [executable, fakes] = process.argv.slice(2);
-if (!executable || !fakes) throw new Error('usage: children_end.test.mjs <tamsu executable> <fakes folder>');
+if (!executable || !fakes)
+  throw new Error('usage: children_end.test.mjs <tamsu executable> <fakes folder>');
 
 // The application as it ships, with the fake agent browser beside it.
 let install;
@@ -72,7 +73,7 @@ async function until(condition, what, limitMs) {
   }
 }
 
-// The processes whose program is `exe` (a path, or a test on it), with their parents.
+// Every process we can read: its pid, state, parent and program.
 function processes() {
   const found = [];
   for (const name of readdirSync('/proc')) {
@@ -80,7 +81,12 @@ function processes() {
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      found.push({ pid: Number(name), state: fields[0], ppid: Number(fields[1]), exe: readlinkSync(`/proc/${name}/exe`) });
+      found.push({
+        pid: Number(name),
+        state: fields[0],
+        ppid: Number(fields[1]),
+        exe: readlinkSync(`/proc/${name}/exe`),
+      });
     } catch {
       // gone meanwhile, or not ours to read
     }
@@ -126,7 +132,9 @@ async function startWithAgentServer() {
   };
   await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 30000);
   const { sessionId } = await webdriver('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] } } },
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] } },
+    },
   });
   await until(
     async () =>
@@ -147,7 +155,9 @@ async function startWithAgentServer() {
 
   const app = processes().find((entry) => entry.exe === installed && !ended(entry.pid));
   assert.ok(app, 'the application runs');
-  const server = processes().find((entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode');
+  const server = processes().find(
+    (entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode',
+  );
   assert.ok(server, 'the application started its agent server');
   const finish = () => {
     driver.kill('SIGKILL');
@@ -158,7 +168,11 @@ async function startWithAgentServer() {
 
 function closeCalls(home) {
   const log = join(home, 'agent-browser.txt');
-  return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter((line) => line.startsWith('--namespace')) : [];
+  return existsSync(log)
+    ? readFileSync(log, 'utf8')
+        .split('\n')
+        .filter((line) => line.startsWith('--namespace'))
+    : [];
 }
 
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
