@@ -8,6 +8,7 @@
 #include "core/web_assets/asset_resolver.h"
 #include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/dialogs.h"
+#include "tamsu/platform/exit_signals.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -72,6 +73,9 @@ int run_desktop() {
         return fail_start("error while building Tamsu: " + shell.error().text());
     app.attach_shell(shell->get());
     app.states().manage(platform::gtk_file_picker());
+    // A polite request to end (logging out, `kill`, Ctrl+C in a terminal) ends like a closed
+    // window: through the exit request, so that the stop sequence ends every child first.
+    platform::route_exit_signals_to_main_loop([&shell](int) { (*shell)->request_exit(0); });
 
     int const exit_code = (*shell)->run([&](platform::RunEvent event) {
         if (event == platform::RunEvent::Ready) {

@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include "app/application.h"
+#include "core/runtime/debug_log.h"
 #include "core/support/utf8.h"
 #include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/process.h"
@@ -36,17 +37,27 @@ Result<StartDecision> start_as_single_instance(Application& app) {
     auto const app_data = platform::app_data_dir(app.config().identifier);
     if (!app_data)
         return StartDecision::Continue; // the setup hook reports the unknown folder
-    auto const folder = TRY(platform::single_instance_folder(*app_data / "runtime"));
+    // Without the hand-over this copy still works, only beside another: never a reason not to start.
+    auto going_on_alone = [&](std::string const& reason) {
+        append_runtime_log(*app_data, "single instance: going on alone: " + reason);
+        return StartDecision::Continue;
+    };
+    auto const folder = platform::single_instance_folder(*app_data / "runtime");
+    if (!folder)
+        return going_on_alone("no folder for the lock: " + folder.error().text());
     std::error_code ignored;
     std::string const message =
         hand_over_message(std::filesystem::current_path(ignored), platform::current_process_arguments());
-    auto start = TRY(platform::start_single_instance(folder, app.config().identifier, message,
-                                                     [&app](std::string text) { on_hand_over(app, text); }));
-    if (std::holds_alternative<platform::HandedOver>(start))
+    auto start = platform::start_single_instance(*folder, app.config().identifier, message,
+                                                 [&app](std::string text) { on_hand_over(app, text); });
+    if (!start)
+        return going_on_alone(start.error().text());
+    if (std::holds_alternative<platform::HandedOver>(*start))
         return StartDecision::HandedOver;
+    if (std::holds_alternative<std::monostate>(*start))
+        return going_on_alone("the running copy did not answer");
     auto state = std::make_shared<SingleInstanceState>();
-    if (auto* hold = std::get_if<std::unique_ptr<platform::SingleInstanceHold>>(&start))
-        state->hold = std::move(*hold);
+    state->hold = std::move(std::get<std::unique_ptr<platform::SingleInstanceHold>>(*start));
     app.states().manage(std::move(state));
     return StartDecision::Continue;
 }

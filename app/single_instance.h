@@ -23,7 +23,8 @@ struct SingleInstanceState {
 std::string hand_over_message(std::filesystem::path const& working_folder,
                               std::vector<std::string> const& arguments);
 
-// Becomes the first copy, or hands this start over to the running one.
+// Becomes the first copy, or hands this start over to the running one. When neither can be done
+// this copy goes on alone and says why in the debug log; it never fails the start.
 Result<StartDecision> start_as_single_instance(Application& app);
 
 // Shows and focuses "main"; the handed-over folder and arguments are not used.

@@ -14,6 +14,8 @@ void close_managed_browsers(std::optional<std::filesystem::path> const& agent_br
     platform::ProcessOptions options;
     options.program = *agent_browser;
     options.arguments = {"--namespace", "veyra-desktop", "close", "--all"};
+    // It does its work after we have gone.
+    options.lifetime = platform::ChildLifetime::OutlivesApplication;
     (void)platform::spawn_detached(options);
 }
 
@@ -38,6 +40,8 @@ void run_stop_sequence(Application& app, std::vector<StopStep> const& steps) {
 void handle_run_event(Application& app, platform::RunEvent event) {
     if (event == platform::RunEvent::Ready)
         return;
+    // A command that started after the stop could start a child that nothing stops.
+    app.tasks().refuse_new_tasks();
     // Before the setup hook has run there is no environment and nothing was started.
     if (app.states().has<AppEnv>())
         run_stop_sequence(app, exit_stop_steps());

@@ -26,7 +26,8 @@ std::vector<StopStep> exit_stop_steps();
 
 void run_stop_sequence(Application& app, std::vector<StopStep> const& steps);
 
-// The loop's run events: the stop sequence runs on the exit request and again on the exit, and
+// The loop's run events: from the exit request on no new command task runs; the stop sequence
+// runs on the exit request and again on the exit, and
 // on the exit the single-instance hold is let go before anything can start a new copy.
 void handle_run_event(Application& app, platform::RunEvent event);
 

@@ -29,20 +29,35 @@ std::uint64_t TaskRuntime::next_id() {
     return ++m_last_id;
 }
 
-std::uint64_t TaskRuntime::spawn(std::function<void(std::uint64_t)> task) {
+std::uint64_t TaskRuntime::spawn(Task task) {
     std::uint64_t id;
     {
         std::lock_guard const guard(m_lock);
         id = ++m_last_id;
-        m_queue.emplace_back(id, std::move(task));
+        if (!m_refusing) {
+            m_queue.emplace_back(id, std::move(task));
+            m_ready.notify_one();
+            return id;
+        }
     }
-    m_ready.notify_one();
+    task(id, TaskStart::Refused);
     return id;
+}
+
+void TaskRuntime::refuse_new_tasks() {
+    std::deque<std::pair<std::uint64_t, Task>> unstarted;
+    {
+        std::lock_guard const guard(m_lock);
+        m_refusing = true;
+        unstarted.swap(m_queue);
+    }
+    for (auto& [id, task] : unstarted)
+        task(id, TaskStart::Refused);
 }
 
 void TaskRuntime::work() {
     while (true) {
-        std::pair<std::uint64_t, std::function<void(std::uint64_t)>> next;
+        std::pair<std::uint64_t, Task> next;
         {
             std::unique_lock lock(m_lock);
             m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -51,7 +66,7 @@ void TaskRuntime::work() {
             next = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        next.second(next.first);
+        next.second(next.first, TaskStart::Run);
     }
 }
 

@@ -17,16 +17,26 @@ namespace tamsu {
 // Runs the commands that answer later: a pool of worker threads for the tasks, and a pool of
 // blocking threads for their waiting work (child processes, network, file walks), so that long
 // waits do not hold up the workers.
+// Whether a task runs, or is turned away because the application is exiting.
+enum class TaskStart { Run, Refused };
+
 class TaskRuntime {
   public:
+    // Called exactly once: to run, or to be told that it will not run.
+    using Task = std::function<void(std::uint64_t task_id, TaskStart start)>;
+
     explicit TaskRuntime(std::size_t workers = default_worker_count());
     TaskRuntime(TaskRuntime const&) = delete;
     TaskRuntime& operator=(TaskRuntime const&) = delete;
-    // Finishes what was queued, then joins every thread.
+    // Finishes what was queued (unless refused), then joins every thread.
     ~TaskRuntime();
 
     // Queues a task; returns its number, which failure texts name.
-    std::uint64_t spawn(std::function<void(std::uint64_t task_id)> task);
+    std::uint64_t spawn(Task task);
+
+    // From the exit request on nothing new starts: a task no worker has taken yet, and every
+    // task spawned later, is refused instead of run. Tasks already running finish.
+    void refuse_new_tasks();
 
     // Runs `work` on a thread of its own and waits for it. A throw becomes the error
     // "task {n} panicked with message \"{what}\"" (or "task {n} panicked").
@@ -56,8 +66,9 @@ class TaskRuntime {
 
     std::mutex m_lock;
     std::condition_variable m_ready;
-    std::deque<std::pair<std::uint64_t, std::function<void(std::uint64_t)>>> m_queue;
+    std::deque<std::pair<std::uint64_t, Task>> m_queue;
     bool m_stopping = false;
+    bool m_refusing = false;
     std::uint64_t m_last_id = 0;
     std::vector<std::jthread> m_workers;
 };

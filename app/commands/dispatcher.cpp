@@ -35,8 +35,13 @@ Handled Dispatcher::invoke(Application& app, std::string_view command, Payload p
         answer(run_command(app, spec, payload, 0));
         return Handled::Yes;
     }
-    app.tasks().spawn([&app, &spec, payload = std::move(payload), answer = std::move(answer)](
-                          std::uint64_t id) { answer(run_command(app, spec, payload, id)); });
+    app.tasks().spawn([&app, &spec, payload = std::move(payload),
+                       answer = std::move(answer)](std::uint64_t id, TaskStart start) {
+        if (start == TaskStart::Refused)
+            answer(Error(std::string(spec.name) + " refused: the application is exiting"));
+        else
+            answer(run_command(app, spec, payload, id));
+    });
     return Handled::Yes;
 }
 

@@ -40,9 +40,13 @@ void cut_when_too_large(std::filesystem::path const& file) {
 } // namespace
 
 void append_runtime_log(AppEnv const& env, std::string_view message) {
+    append_runtime_log(env.app_data_dir, message);
+}
+
+void append_runtime_log(std::filesystem::path const& app_data_dir, std::string_view message) {
     std::error_code ignored;
-    std::filesystem::create_directories(env.app_data_dir, ignored);
-    std::filesystem::path const file = env.app_data_dir / "debug.log";
+    std::filesystem::create_directories(app_data_dir, ignored);
+    std::filesystem::path const file = app_data_dir / "debug.log";
 
     std::string const entry = std::to_string(epoch_milliseconds()) + " " + std::string(message) + "\n";
     std::lock_guard const lock(log_mutex());

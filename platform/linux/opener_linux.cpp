@@ -52,7 +52,9 @@ Result<void> open_with_default_handler(std::string const& target) {
     options.program = "xdg-open";
     // One argument, never a shell string: the target cannot become a command.
     options.arguments = {target};
-    // The handler may run for long (a browser it starts stays in its group).
+    // The handler may run for long (a browser it starts stays in its group) and is the user's:
+    // it stays open when we end.
+    options.lifetime = ChildLifetime::OutlivesApplication;
     return spawn_detached(options);
 }
 

@@ -1,14 +1,25 @@
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <linux/close_range.h>
+#include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace tamsu::platform {
 
@@ -23,52 +34,183 @@ ExitStatus status_from_wait(int raw) {
     return status;
 }
 
-// posix_spawn's file actions and attributes, and the child's pipe ends, which stay open in us
-// until spawning is over (they are close-on-exec, so only the dup2'ed copies reach the child).
-class SpawnPlan {
-  public:
-    SpawnPlan() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnPlan() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnPlan(SpawnPlan const&) = delete;
-    SpawnPlan& operator=(SpawnPlan const&) = delete;
-
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-    std::vector<UniqueFd> child_ends;
+// What the child does between fork and exec, prepared in full beforehand: after a fork in a
+// process with many threads only async-signal-safe calls are allowed, so nothing in the child
+// allocates or takes a lock.
+struct ChildPlan {
+    char const* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    char const* working_dir = nullptr;
+    // What becomes the child's standard input, output and error; -1 keeps ours. Always 3 or
+    // above, so that putting one in place never overwrites another.
+    std::array<int, 3> stdio = {-1, -1, -1};
+    bool ends_with_parent = false;
+    // The last descriptor to close when the kernel cannot close a range at once.
+    int highest_fd = 1023;
 };
 
-Result<void> check(int rc) {
-    if (rc != 0)
-        return Error(os_error_text(rc));
-    return {};
+[[noreturn]] void report_and_exit(int report_fd, int error) {
+    (void)!::write(report_fd, &error, sizeof error);
+    ::_exit(127);
 }
 
-// Plans one of the child's standard descriptors; returns our end of the pipe when piped.
-Result<UniqueFd> plan_stdio(SpawnPlan& plan, Stdio mode, int child_fd) {
+// Runs in the child: takes the plan's settings and executes the program. An errno that stops it
+// is written to `report_fd` (close-on-exec, so a successful exec closes it with nothing written).
+[[noreturn]] void become_child(ChildPlan const& plan, pid_t parent, int report_fd) {
+    if (plan.ends_with_parent) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have ended before the request was made; then nobody would end us.
+        if (::getppid() != parent)
+            ::_exit(127);
+    }
+    ::setpgid(0, 0);
+
+    // Our handlers must not run in the child before the exec resets them; a closed pipe ends it
+    // as usual, though we ignore that signal.
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) != 0)
+            continue;
+        if (number == SIGPIPE || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            ::sigaction(number, &defaults, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    for (int target = 0; target < 3; ++target) {
+        if (plan.stdio[target] >= 0 && ::dup2(plan.stdio[target], target) < 0)
+            report_and_exit(report_fd, errno);
+    }
+    // Descriptors that a library opened without close-on-exec must not leak into children.
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd <= plan.highest_fd; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0)
+        report_and_exit(report_fd, errno);
+    ::execve(plan.program, plan.argv, plan.envp);
+    report_and_exit(report_fd, errno);
+}
+
+Result<pid_t> fork_child(ChildPlan const& plan) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return last_os_error();
+    UniqueFd report_read(report[0]);
+    UniqueFd report_write(report[1]);
+    pid_t const parent = ::getpid();
+    pid_t const pid = ::fork();
+    if (pid == 0)
+        become_child(plan, parent, report_write.get());
+    if (pid < 0)
+        return last_os_error();
+    report_write.reset();
+
+    int child_error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report_read.get(), &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof child_error))
+        return pid;
+    int ignored;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+    return Error(os_error_text(child_error));
+}
+
+// The one thread that forks every child. The kernel ends a child that asked to end with its
+// parent when the forking *thread* ends, so that thread must live as long as the process.
+class Spawner {
+  public:
+    static Spawner& instance() {
+        // Never destroyed: a child may still be started while static objects are torn down.
+        static Spawner* const spawner = new Spawner();
+        return *spawner;
+    }
+
+    Result<pid_t> fork(ChildPlan const& plan) {
+        std::packaged_task<Result<pid_t>()> job([&plan] { return fork_child(plan); });
+        std::future<Result<pid_t>> forked = job.get_future();
+        {
+            std::lock_guard const guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+        return forked.get();
+    }
+
+  private:
+    Spawner() {
+        std::thread([this] { serve(); }).detach();
+    }
+
+    void serve() {
+        // Signals for the process go to other threads, and a child starts with all blocked
+        // until it has put its handlers back to the defaults.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        while (true) {
+            std::packaged_task<Result<pid_t>()> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_ready.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<std::packaged_task<Result<pid_t>()>> m_jobs;
+};
+
+// A descriptor numbered 3 or above, so that it survives putting the others in place.
+Result<UniqueFd> above_standard_streams(UniqueFd fd) {
+    if (fd.get() > STDERR_FILENO)
+        return fd;
+    UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!moved)
+        return last_os_error();
+    return moved;
+}
+
+// One of the child's standard streams: the descriptor the child gets, and ours when piped.
+struct StdioEnds {
+    UniqueFd child_end;
+    UniqueFd our_end;
+};
+
+Result<StdioEnds> plan_stdio(Stdio mode, int child_fd) {
     bool const child_reads = child_fd == STDIN_FILENO;
+    StdioEnds ends;
     switch (mode) {
     case Stdio::Inherit:
-        return UniqueFd();
-    case Stdio::Null:
-        TRY(check(posix_spawn_file_actions_addopen(&plan.actions, child_fd, "/dev/null",
-                                                   child_reads ? O_RDONLY : O_WRONLY, 0)));
-        return UniqueFd();
+        return ends;
+    case Stdio::Null: {
+        UniqueFd null(::open("/dev/null", (child_reads ? O_RDONLY : O_WRONLY) | O_CLOEXEC));
+        if (!null)
+            return last_os_error();
+        ends.child_end = TRY(above_standard_streams(std::move(null)));
+        return ends;
+    }
     case Stdio::Pipe: {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return last_os_error();
         UniqueFd read_end(fds[0]);
         UniqueFd write_end(fds[1]);
-        UniqueFd& child_end = child_reads ? read_end : write_end;
-        TRY(check(posix_spawn_file_actions_adddup2(&plan.actions, child_end.get(), child_fd)));
-        plan.child_ends.push_back(std::move(child_end));
-        return std::move(child_reads ? write_end : read_end);
+        ends.child_end = TRY(above_standard_streams(std::move(child_reads ? read_end : write_end)));
+        ends.our_end = std::move(child_reads ? write_end : read_end);
+        return ends;
     }
     }
     return Error("unknown stdio mode");
@@ -98,25 +240,9 @@ std::vector<char*> null_terminated(std::vector<std::string>& texts) {
 Result<ChildProcess> spawn_process(ProcessOptions const& options) {
     std::filesystem::path const program = TRY(resolve_program(options));
 
-    SpawnPlan plan;
-    UniqueFd stdin_pipe = TRY(plan_stdio(plan, options.stdin_mode, STDIN_FILENO));
-    UniqueFd stdout_pipe = TRY(plan_stdio(plan, options.stdout_mode, STDOUT_FILENO));
-    UniqueFd stderr_pipe = TRY(plan_stdio(plan, options.stderr_mode, STDERR_FILENO));
-    // Descriptors that a library opened without close-on-exec must not leak into children.
-    TRY(check(posix_spawn_file_actions_addclosefrom_np(&plan.actions, STDERR_FILENO + 1)));
-    if (options.working_dir)
-        TRY(check(posix_spawn_file_actions_addchdir_np(&plan.actions, options.working_dir->c_str())));
-
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigset_t no_mask;
-    sigemptyset(&no_mask);
-    TRY(check(posix_spawnattr_setsigdefault(&plan.attributes, &defaults)));
-    TRY(check(posix_spawnattr_setsigmask(&plan.attributes, &no_mask)));
-    TRY(check(posix_spawnattr_setpgroup(&plan.attributes, 0)));
-    TRY(check(posix_spawnattr_setflags(&plan.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                                             POSIX_SPAWN_SETSIGMASK)));
+    StdioEnds in = TRY(plan_stdio(options.stdin_mode, STDIN_FILENO));
+    StdioEnds out = TRY(plan_stdio(options.stdout_mode, STDOUT_FILENO));
+    StdioEnds err = TRY(plan_stdio(options.stderr_mode, STDERR_FILENO));
 
     std::vector<std::string> argv_texts{options.program.string()};
     argv_texts.insert(argv_texts.end(), options.arguments.begin(), options.arguments.end());
@@ -125,9 +251,23 @@ Result<ChildProcess> spawn_process(ProcessOptions const& options) {
     std::vector<char*> argv = null_terminated(argv_texts);
     std::vector<char*> envp = null_terminated(env_texts);
 
-    pid_t pid = -1;
-    TRY(check(posix_spawn(&pid, program.c_str(), &plan.actions, &plan.attributes, argv.data(), envp.data())));
-    return ChildProcess(pid, std::move(stdin_pipe), std::move(stdout_pipe), std::move(stderr_pipe));
+    ChildPlan plan;
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.working_dir = options.working_dir ? options.working_dir->c_str() : nullptr;
+    plan.stdio = {in.child_end.get(), out.child_end.get(), err.child_end.get()};
+    plan.ends_with_parent = options.lifetime == ChildLifetime::EndsWithApplication;
+    if (long const limit = ::sysconf(_SC_OPEN_MAX); limit > 0)
+        plan.highest_fd = static_cast<int>(std::min(limit, 65536L)) - 1;
+
+    pid_t pid;
+    try {
+        pid = TRY(Spawner::instance().fork(plan));
+    } catch (std::system_error const& error) {
+        return Error(std::string("cannot start the thread that starts programs: ") + error.what());
+    }
+    return ChildProcess(pid, std::move(in.our_end), std::move(out.our_end), std::move(err.our_end));
 }
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd stdin_pipe, UniqueFd stdout_pipe, UniqueFd stderr_pipe)

@@ -1,9 +1,11 @@
 #include "core/support/files.h"
+#include "core/support/hashing.h"
 #include "core/support/unique_fd.h"
 #include "tamsu/platform/single_instance.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,14 +28,24 @@ using namespace std::chrono_literals;
 constexpr std::size_t max_message_size = 1024 * 1024;
 constexpr auto io_limit = 5s;
 
-Result<sockaddr_un> socket_address(std::filesystem::path const& path) {
+// An address in the abstract namespace: no file, so no length of a folder's path limits it,
+// nothing is left behind by a crash, and nobody can put a link in its place. Anyone can reach
+// the name, so both sides check who the other is.
+struct SocketAddress {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string const text = path.string();
-    if (text.size() >= sizeof address.sun_path)
-        return Error("single-instance socket path is too long: " + text);
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
+    socklen_t length = 0;
+};
+
+Result<SocketAddress> socket_address(std::string const& abstract_name) {
+    SocketAddress result;
+    result.address.sun_family = AF_UNIX;
+    if (abstract_name.size() + 1 > sizeof result.address.sun_path)
+        return Error("single-instance socket name is too long: " + abstract_name);
+    // The leading NUL puts the name in the abstract namespace.
+    result.address.sun_path[0] = '\0';
+    std::memcpy(result.address.sun_path + 1, abstract_name.data(), abstract_name.size());
+    result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract_name.size());
+    return result;
 }
 
 bool wait_for(int fd, short events, std::chrono::milliseconds limit) {
@@ -65,6 +77,7 @@ std::optional<std::string> read_message(int fd) {
     return std::nullopt;
 }
 
+// The peer of a connection, as the kernel saw it at connect or listen time, is ourselves.
 bool same_user(int connection) {
     ucred peer{};
     socklen_t length = sizeof peer;
@@ -73,10 +86,8 @@ bool same_user(int connection) {
 
 class LinuxSingleInstanceHold final : public SingleInstanceHold {
   public:
-    LinuxSingleInstanceHold(UniqueFd lock, UniqueFd listener, std::filesystem::path socket_path,
-                            std::function<void(std::string)> on_message)
-        : m_lock(std::move(lock)), m_listener(std::move(listener)), m_socket_path(std::move(socket_path)),
-          m_on_message(std::move(on_message)) {
+    LinuxSingleInstanceHold(UniqueFd lock, UniqueFd listener, std::function<void(std::string)> on_message)
+        : m_lock(std::move(lock)), m_listener(std::move(listener)), m_on_message(std::move(on_message)) {
         m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
 
@@ -89,7 +100,6 @@ class LinuxSingleInstanceHold final : public SingleInstanceHold {
         ::shutdown(m_listener.get(), SHUT_RDWR);
         if (m_thread.joinable())
             m_thread.join();
-        ::unlink(m_socket_path.c_str());
         m_listener.reset();
         m_lock.reset();
     }
@@ -115,28 +125,26 @@ class LinuxSingleInstanceHold final : public SingleInstanceHold {
 
     UniqueFd m_lock;
     UniqueFd m_listener;
-    std::filesystem::path m_socket_path;
     std::function<void(std::string)> m_on_message;
     std::jthread m_thread;
 };
 
-Result<UniqueFd> listen_on(std::filesystem::path const& socket_path) {
-    sockaddr_un const address = TRY(socket_address(socket_path));
-    // A socket file left by a copy that crashed; we hold the lock, so nobody listens on it.
-    ::unlink(socket_path.c_str());
+Result<UniqueFd> listen_on(std::string const& socket_name) {
+    SocketAddress const address = TRY(socket_address(socket_name));
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener)
         return last_os_error();
-    if (::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0 ||
+    // We hold the lock, so a name in use is not a copy of ours: someone else took it.
+    if (::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address.address), address.length) != 0 ||
         ::listen(listener.get(), 8) != 0)
-        return last_os_error();
+        return last_os_error().with_prefix("cannot listen for later starts: ");
     return listener;
 }
 
 // Sends the message to the first copy and waits for its acknowledgement; false when no first
-// copy answers.
-bool hand_over(std::filesystem::path const& socket_path, std::string const& message) {
-    auto address = socket_address(socket_path);
+// copy of ours answers.
+bool hand_over(std::string const& socket_name, std::string const& message) {
+    auto address = socket_address(socket_name);
     if (!address)
         return false;
     // The first copy may hold the lock a moment before it listens.
@@ -145,7 +153,11 @@ bool hand_over(std::filesystem::path const& socket_path, std::string const& mess
         UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!connection)
             return false;
-        if (::connect(connection.get(), reinterpret_cast<sockaddr const*>(&*address), sizeof *address) == 0) {
+        if (::connect(connection.get(), reinterpret_cast<sockaddr const*>(&address->address),
+                      address->length) == 0) {
+            // Our folder and arguments go to no other user's program.
+            if (!same_user(connection.get()))
+                return false;
             std::string framed = message;
             framed.push_back('\0');
             if (!write_all(connection.get(), framed))
@@ -162,22 +174,32 @@ bool hand_over(std::filesystem::path const& socket_path, std::string const& mess
 
 } // namespace
 
+std::string hand_over_socket_name(std::filesystem::path const& folder, std::string const& name) {
+    // Copies that share the lock share the name, however they spell the folder.
+    std::error_code error;
+    std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    if (error)
+        resolved = folder;
+    return name + "-siw-" + stable_text_id(resolved.native());
+}
+
 Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder,
                                                   std::string const& name, std::string const& message,
                                                   std::function<void(std::string)> on_message) {
     std::filesystem::path const lock_path = folder / (name + "-sim.lock");
-    std::filesystem::path const socket_path = folder / (name + "-siw.sock");
-    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    std::string const socket_name = hand_over_socket_name(folder, name);
+    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock)
-        return last_os_error();
+        return last_os_error().with_prefix("cannot open the single-instance lock: ");
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-        UniqueFd listener = TRY(listen_on(socket_path));
+        UniqueFd listener = TRY(listen_on(socket_name));
         return SingleInstanceStart(std::make_unique<LinuxSingleInstanceHold>(
-            std::move(lock), std::move(listener), socket_path, std::move(on_message)));
+            std::move(lock), std::move(listener), std::move(on_message)));
     }
     if (errno != EWOULDBLOCK)
-        return last_os_error();
-    if (hand_over(socket_path, message))
+        return last_os_error().with_prefix("cannot take the single-instance lock: ");
+    if (hand_over(socket_name, message))
         return SingleInstanceStart(HandedOver{});
     return SingleInstanceStart(std::monostate{});
 }

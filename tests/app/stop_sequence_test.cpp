@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 #include "app/stop_sequence.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
 
 #include <chrono>
@@ -56,6 +57,15 @@ TEST(StopSequence, ends_the_agent_server_and_a_second_run_finds_nothing) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "killed and reaped";
 }
 
+TEST(StopSequence, commands_that_answer_later_are_refused_after_the_exit_request) {
+    CommandHarness harness;
+    handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
+    auto answer = harness.call("create_project", {{"name", "Late"}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().text(), "create_project refused: the application is exiting");
+    EXPECT_FALSE(std::filesystem::exists(harness.root() / "Documents/Tamsu/projects/Late"));
+}
+
 TEST(StopSequence, asks_the_agent_browser_to_close_its_sessions_when_it_ships) {
     testing::TempDir dir;
     testing::EnvOverride log("TAMSU_FAKE_AGENT_BROWSER_LOG", (dir / "calls.txt").string());
@@ -104,10 +114,10 @@ TEST(HandOver, a_second_desktop_start_ends_with_code_0_without_a_display) {
     first_start.arguments = {"-a", TAMSU_EXECUTABLE};
     first_start.environment = environment;
     auto first = MUST(platform::spawn_process(first_start));
-    auto const socket = home / "org.tamsu.rudariv-siw.sock";
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(std::filesystem::exists(socket)) << "the first copy did not start listening";
+    ASSERT_TRUE(
+        testing::eventually([&] { return testing::flock_is_held(home / "org.tamsu.rudariv-sim.lock"); },
+                            std::chrono::seconds(10)))
+        << "the first copy did not take the lock";
 
     platform::ProcessOptions second_start;
     second_start.program = TAMSU_EXECUTABLE;

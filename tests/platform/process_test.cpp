@@ -160,6 +160,31 @@ TEST(Process, wait_for_gives_up_at_its_limit_and_destruction_reaps) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
 }
 
+// Started by a program whose starting thread has already ended; then that program is killed.
+TEST(Process, children_end_with_the_killed_application_unless_asked_to_outlive_it) {
+    struct Case {
+        char const* lifetime;
+        bool ends;
+    };
+    for (Case const& c : {Case{"ends-with-application", true}, Case{"outlives-application", false}}) {
+        SCOPED_TRACE(c.lifetime);
+        ProcessOptions options;
+        options.program = PROCESS_PROBE;
+        options.arguments = {c.lifetime};
+        options.stdout_mode = Stdio::Pipe;
+        ChildProcess probe = MUST(spawn_process(options));
+        char buffer[32] = {};
+        ASSERT_GT(::read(probe.stdout_pipe().get(), buffer, sizeof buffer - 1), 0);
+        pid_t const child = std::stoi(buffer);
+        EXPECT_FALSE(process_ends_within(child, 300ms)) << "the end of the starting thread ends nothing";
+
+        probe.signal_group(SIGKILL);
+        (void)probe.wait();
+        EXPECT_EQ(process_ends_within(child, c.ends ? 5s : 1s), c.ends);
+        ::kill(child, SIGKILL);
+    }
+}
+
 TEST(Process, child_leads_its_own_process_group) {
     auto options = shell("sleep 300");
     auto child = spawn_process(options);

@@ -3,8 +3,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace tamsu::platform {
 namespace {
@@ -50,13 +54,46 @@ TEST(SingleInstance, a_killed_first_copy_leaves_nothing_that_blocks_the_next_sta
     ASSERT_EQ(read_line(first), "first");
     first.signal_group(SIGKILL);
     (void)first.wait();
-    EXPECT_TRUE(std::filesystem::exists(dir / "org.tamsu.probe-siw.sock")) << "the crash leaves its socket";
 
     ChildProcess next = start_probe(dir.path());
     EXPECT_EQ(read_line(next), "first");
     ChildProcess later = start_probe(dir.path(), "hello");
     EXPECT_EQ(read_line(later), "handed over");
     EXPECT_EQ(read_line(next), "message hello");
+}
+
+TEST(SingleInstance, hands_over_in_a_folder_of_any_length) {
+    testing::TempDir dir;
+    std::filesystem::path folder = dir.path();
+    while (folder.native().size() < 300)
+        folder /= "a-rather-long-folder-name";
+    std::filesystem::create_directories(folder);
+    ChildProcess first = start_probe(folder);
+    ASSERT_EQ(read_line(first), "first");
+    ChildProcess second = start_probe(folder, "hello");
+    EXPECT_EQ(read_line(second), "handed over");
+    EXPECT_EQ(read_line(first), "message hello");
+}
+
+TEST(SingleInstance, a_socket_name_taken_by_someone_else_is_an_error_not_a_hand_over) {
+    testing::TempDir dir;
+    std::string const name = '\0' + hand_over_socket_name(dir.path(), "org.tamsu.probe");
+    UniqueFd squatter(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+    ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<sockaddr const*>(&address), length), 0);
+    ASSERT_EQ(::listen(squatter.get(), 1), 0);
+
+    auto start = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
+    ASSERT_FALSE(start);
+    EXPECT_EQ(start.error().text(), "cannot listen for later starts: Address already in use (os error 98)");
+    squatter.reset();
+    auto after = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstanceHold>>(*after))
+        << "the failed start kept no lock";
 }
 
 TEST(SingleInstance, a_released_hold_lets_a_new_copy_become_the_first) {

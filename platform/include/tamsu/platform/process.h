@@ -15,6 +15,11 @@ namespace tamsu::platform {
 
 enum class Stdio { Null, Pipe, Inherit };
 
+// Whether the system ends a child when this process ends, however it ends (a crash or a kill
+// included). Only what the user asked to keep (a program a file was opened with, a clean-up
+// command started at exit) outlives us.
+enum class ChildLifetime { EndsWithApplication, OutlivesApplication };
+
 struct ProcessOptions {
     // A path, or a bare name looked up on the PATH of `environment` (or of this process).
     std::filesystem::path program;
@@ -25,6 +30,7 @@ struct ProcessOptions {
     Stdio stdin_mode = Stdio::Null;
     Stdio stdout_mode = Stdio::Null;
     Stdio stderr_mode = Stdio::Null;
+    ChildLifetime lifetime = ChildLifetime::EndsWithApplication;
 };
 
 struct ExitStatus {
@@ -75,6 +81,8 @@ class ChildProcess {
     std::optional<ExitStatus> m_status;
 };
 
+// Every child is started by one long-lived thread: the kernel ends a child that should end with
+// us when the thread that started it ends, not only when the process does.
 Result<ChildProcess> spawn_process(ProcessOptions const& options);
 
 struct CapturedOutput {

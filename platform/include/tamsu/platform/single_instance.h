@@ -10,8 +10,9 @@
 
 namespace tamsu::platform {
 
-// Held by the first copy of the application: an flock'ed lock file and a Unix socket on which
-// later copies hand their start over. Both go when it is released or destroyed.
+// Held by the first copy of the application: an flock'ed lock file and a Unix socket in the
+// abstract namespace on which later copies of the same user hand their start over. Both go when
+// it is released or destroyed.
 class SingleInstanceHold {
   public:
     virtual ~SingleInstanceHold() = default;
@@ -26,14 +27,19 @@ struct HandedOver {};
 // first copy unreachable and goes on alone (none).
 using SingleInstanceStart = std::variant<std::unique_ptr<SingleInstanceHold>, HandedOver, std::monostate>;
 
-// `folder` must be private to the user (0700); `name` names the lock and the socket in it. The
-// first copy calls `on_message` on a thread of its own for each hand-over, with the message
-// text; a later copy sends `message` and waits for the first to have handled it.
+// `folder` must be private to the user (0700) and holds the lock; `name` names the lock and the
+// socket. The first copy calls `on_message` on a thread of its own for each hand-over, with the
+// message text; a later copy sends `message` and waits for the first to have handled it. An
+// error means this copy cannot take part (the lock cannot be opened, the socket cannot be
+// made): it may still go on alone.
 Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder,
                                                   std::string const& name, std::string const& message,
                                                   std::function<void(std::string)> on_message);
 
-// Where the lock and socket live: $XDG_RUNTIME_DIR when set, else `fallback` (created 0700).
+// The abstract socket name on which the first copy holding `folder`'s lock listens.
+std::string hand_over_socket_name(std::filesystem::path const& folder, std::string const& name);
+
+// Where the lock lives: $XDG_RUNTIME_DIR when set, else `fallback` (created 0700).
 Result<std::filesystem::path> single_instance_folder(std::filesystem::path const& fallback);
 
 } // namespace tamsu::platform

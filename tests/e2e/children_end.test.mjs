@@ -1,0 +1,204 @@
+// The real desktop application with a real agent server: however the application ends, the
+// server ends with it. A polite signal runs the ordered stop (seen by the agent browser's close
+// command, played by the fake beside the executable); a kill leaves the ending to the system.
+// Usage: node children_end.test.mjs <tamsu executable> <fakes folder>   (needs a display)
+import { spawn } from 'node:child_process';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  linkSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  rmSync,
+  symlinkSync,
+} from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+
+const [executable, fakes] = process.argv.slice(2);
+if (!executable || !fakes)
+  throw new Error('usage: children_end.test.mjs <tamsu executable> <fakes folder>');
+
+// The application as it ships, with the fake agent browser beside it.
+let install;
+let installed;
+
+before(() => {
+  const folder = dirname(executable);
+  install = mkdtempSync(join(folder, '..', 'children-end-'));
+  for (const name of readdirSync(folder)) {
+    if (name === basename(executable)) continue;
+    symlinkSync(join(folder, name), join(install, name));
+  }
+  installed = join(install, basename(executable));
+  try {
+    linkSync(executable, installed);
+  } catch {
+    copyFileSync(executable, installed);
+    chmodSync(installed, 0o755);
+  }
+  rmSync(join(install, 'agent-browser'), { force: true });
+  symlinkSync(join(fakes, 'agent-browser'), join(install, 'agent-browser'));
+});
+
+after(() => rmSync(install, { recursive: true, force: true }));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function until(condition, what, limitMs) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    try {
+      if (await condition()) return;
+    } catch {
+      // not there yet
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Every process we can read: its pid, state, parent and program.
+function processes() {
+  const found = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      found.push({
+        pid: Number(name),
+        state: fields[0],
+        ppid: Number(fields[1]),
+        exe: readlinkSync(`/proc/${name}/exe`),
+      });
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+// Gone, or a zombie that only waits for whoever adopted it.
+function ended(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+// Starts the application through the driver in a fresh home and has it start its agent server.
+async function startWithAgentServer() {
+  const home = mkdtempSync(join(tmpdir(), 'tamsu-children-'));
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: '',
+      XDG_CONFIG_HOME: '',
+      XDG_RUNTIME_DIR: home,
+      TAMSU_FAKE_AGENT_BROWSER_LOG: join(home, 'agent-browser.txt'),
+    },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const webdriver = async (method, path, body) => {
+    const response = await fetch(base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 30000);
+  const { sessionId } = await webdriver('POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] } },
+    },
+  });
+  await until(
+    async () =>
+      (await webdriver('POST', `/session/${sessionId}/execute/sync`, {
+        script: 'return !!window.__TAMSU__',
+        args: [],
+      })) === true,
+    'the front end',
+    60000,
+  );
+  const started = await webdriver('POST', `/session/${sessionId}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      window.__TAMSU__.invoke('start_runtime', {}).then((value) => done({ ok: true, value }),
+        (error) => done({ ok: false, error }));`,
+    args: [],
+  });
+  assert.equal(started.ok, true, JSON.stringify(started));
+
+  const app = processes().find((entry) => entry.exe === installed && !ended(entry.pid));
+  assert.ok(app, 'the application runs');
+  const server = processes().find(
+    (entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode',
+  );
+  assert.ok(server, 'the application started its agent server');
+  const finish = () => {
+    driver.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true });
+  };
+  return { home, app: app.pid, server: server.pid, finish };
+}
+
+function closeCalls(home) {
+  const log = join(home, 'agent-browser.txt');
+  return existsSync(log)
+    ? readFileSync(log, 'utf8')
+        .split('\n')
+        .filter((line) => line.startsWith('--namespace'))
+    : [];
+}
+
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  test(`${signal} stops the application in order and its agent server with it`, async () => {
+    const run = await startWithAgentServer();
+    try {
+      process.kill(run.app, signal);
+      await until(() => ended(run.server), 'the agent server to end', 5000);
+      await until(() => ended(run.app), 'the application to end', 30000);
+      assert.deepEqual(closeCalls(run.home), [
+        '--namespace veyra-desktop close --all',
+        '--namespace veyra-desktop close --all',
+      ]);
+    } finally {
+      run.finish();
+    }
+  });
+}
+
+test('a killed application leaves no agent server behind', async () => {
+  const run = await startWithAgentServer();
+  try {
+    process.kill(run.app, 'SIGKILL');
+    await until(() => ended(run.server), 'the agent server to end', 5000);
+    assert.deepEqual(closeCalls(run.home), [], 'a kill runs no stop sequence');
+  } finally {
+    run.finish();
+  }
+});
