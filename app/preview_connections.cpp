@@ -187,17 +187,17 @@ class ConnectionLoop {
   public:
     explicit ConnectionLoop(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
 
-    [[noreturn]] void run() {
+    // The loop's own wait set, with the listener in it; fails with the system's error text.
+    Result<void> prepare() {
         m_epoll.reset(::epoll_create1(EPOLL_CLOEXEC));
-        epoll_event listening{};
-        // Each new connection wakes one thread, not all of them.
-        listening.events = EPOLLIN | EPOLLEXCLUSIVE;
-        listening.data.ptr = nullptr;
-        if (!m_epoll ||
-            ::epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, m_server->listener.get(), &listening) != 0) {
-            std::perror("preview server");
-            std::abort();
-        }
+        if (!m_epoll)
+            return last_os_error();
+        if (!listen(EPOLL_CTL_ADD))
+            return last_os_error();
+        return {};
+    }
+
+    [[noreturn]] void run() {
         epoll_event events[events_per_wait];
         while (true) {
             int const ready = ::epoll_wait(m_epoll.get(), events, events_per_wait, wait_milliseconds());
@@ -210,6 +210,8 @@ class ConnectionLoop {
             }
             close_expired();
             m_finished.clear();
+            if (m_accepting_again && Clock::now() >= *m_accepting_again && listen(EPOLL_CTL_ADD))
+                m_accepting_again.reset();
         }
     }
 
@@ -218,8 +220,16 @@ class ConnectionLoop {
         return phase == Phase::Head ? m_reading : m_answering;
     }
 
+    bool listen(int operation) {
+        epoll_event listening{};
+        // Each new connection wakes one thread, not all of them.
+        listening.events = EPOLLIN | EPOLLEXCLUSIVE;
+        listening.data.ptr = nullptr;
+        return ::epoll_ctl(m_epoll.get(), operation, m_server->listener.get(), &listening) == 0;
+    }
+
     int wait_milliseconds() const {
-        std::optional<Clock::time_point> next;
+        std::optional<Clock::time_point> next = m_accepting_again;
         for (auto const* queue : {&m_reading, &m_answering}) {
             if (!queue->empty() && (!next || queue->front()->deadline < *next))
                 next = queue->front()->deadline;
@@ -235,8 +245,15 @@ class ConnectionLoop {
         for (int count = 0; count < 16; ++count) {
             UniqueFd socket(
                 ::accept4(m_server->listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-            if (!socket)
+            if (!socket) {
+                // Out of descriptors the listener stays ready and the same error would come back at
+                // once: this thread leaves the new connections to the others for a moment.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    ::epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, m_server->listener.get(), nullptr);
+                    m_accepting_again = Clock::now() + std::chrono::milliseconds(50);
+                }
                 return;
+            }
             if (m_server->open_connections.fetch_add(1) >= max_open_connections) {
                 m_server->open_connections.fetch_sub(1);
                 continue;
@@ -361,24 +378,33 @@ class ConnectionLoop {
     std::list<std::unique_ptr<Connection>> m_reading;
     std::list<std::unique_ptr<Connection>> m_answering;
     std::vector<std::unique_ptr<Connection>> m_finished;
+    // When a thread that ran out of descriptors listens again.
+    std::optional<Clock::time_point> m_accepting_again;
 };
 
 } // namespace
 
-void serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context) {
-    ::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK);
+Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context) {
+    if (::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK) != 0)
+        return last_os_error();
     auto server = std::make_shared<Server>();
     server->listener = std::move(listener);
     server->context = std::move(context);
-    unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
-    for (unsigned index = 0; index < threads; ++index) {
+    unsigned const thread_count = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
+    std::vector<std::unique_ptr<ConnectionLoop>> loops;
+    for (unsigned index = 0; index < thread_count; ++index) {
+        loops.push_back(std::make_unique<ConnectionLoop>(server));
+        TRY(loops.back()->prepare());
+    }
+    for (auto& loop : loops) {
         try {
-            std::thread([server] { ConnectionLoop(server).run(); }).detach();
+            std::thread([loop = std::shared_ptr<ConnectionLoop>(std::move(loop))] { loop->run(); }).detach();
         } catch (std::system_error const&) {
             std::fprintf(stderr, "failed to spawn thread\n");
             std::abort();
         }
     }
+    return {};
 }
 
 } // namespace tamsu

@@ -2,6 +2,7 @@
 
 #include "app/managed_states.h"
 #include "core/runtime/app_env.h"
+#include "core/support/result.h"
 #include "core/support/unique_fd.h"
 
 #include <chrono>
@@ -29,7 +30,8 @@ struct PreviewContext {
 };
 
 // Serves the listener's connections, one request each, until the process ends: a few threads
-// that each wait for many connections at once, so that slow clients hold no thread.
-void serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context);
+// that each wait for many connections at once, so that slow clients hold no thread. Fails with
+// the system's error text when the threads' wait sets cannot be made.
+Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context);
 
 } // namespace tamsu

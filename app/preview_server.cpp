@@ -106,7 +106,7 @@ Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewS
 
     auto [listener, port] = TRY(platform::listen_on_loopback(SOMAXCONN));
     std::string token = context->token;
-    serve_preview_connections(std::move(listener), std::move(context));
+    TRY(serve_preview_connections(std::move(listener), std::move(context)));
     state.server_port = port;
     state.server_token = token;
     return PreviewServerSlot{port, std::move(token)};

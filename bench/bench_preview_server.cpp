@@ -211,7 +211,8 @@ int main() {
     context->detached_roots = std::make_shared<DetachedRoots>();
     context->token = "0123456789abcdef0123456789abcdef";
     Target const preview{listener->port, "/" + context->token + "/w/"};
-    serve_preview_connections(std::move(listener->socket), std::move(context));
+    if (!serve_preview_connections(std::move(listener->socket), std::move(context)))
+        return 1;
 
     auto const nginx_port = platform::probe_free_loopback_port();
     if (!nginx_port)
