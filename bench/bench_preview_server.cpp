@@ -236,11 +236,11 @@ int main() {
             // Alternating rounds, best of each: a busy moment of the machine hurts both alike.
             double best_preview = 0;
             double best_nginx = 0;
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < 5; ++round) {
                 best_preview = std::max(best_preview, requests_per_second(preview, load, clients,
-                                                                          std::chrono::milliseconds(700)));
+                                                                          std::chrono::milliseconds(500)));
                 best_nginx = std::max(best_nginx, requests_per_second(reference, load, clients,
-                                                                      std::chrono::milliseconds(700)));
+                                                                      std::chrono::milliseconds(500)));
             }
             std::string const name =
                 load.name + ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
