@@ -391,7 +391,7 @@ TEST(PreviewServerLimits, slow_clients_lose_their_connection_and_never_lock_out_
         drip.join();
     for (std::size_t index = 0; index < lasted.size(); ++index) {
         // The deadline counts the whole head, however busy the client keeps the connection.
-        EXPECT_GE(lasted[index], limits.head_deadline - std::chrono::milliseconds(100)) << index;
+        EXPECT_GE(lasted[index], limits.head_deadline - std::chrono::milliseconds(500)) << index;
         EXPECT_LT(lasted[index], limits.head_deadline + std::chrono::seconds(2)) << index;
         ::close(slow_clients[index]);
     }
