@@ -7,7 +7,7 @@ export CCACHE_NOHASHDIR := 1
 # The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
 TEST_PRESET ?= asan
 
-.PHONY: all deps frontend build run test check-format build-default test-cpp test-frontend bench format clean
+.PHONY: all deps frontend build run test check-format build-default test-cpp test-frontend bench fuzz format clean
 
 all: build
 
@@ -48,6 +48,24 @@ test-frontend:
 bench: build
 	cmake --build --preset default -j $(JOBS)
 	@for program in build/default/bench/bench_*; do "$$program"; done
+
+# libFuzzer targets, built with clang apart from the main build, run side by side for
+# FUZZ_SECONDS each. A crash leaves its input in build/fuzz/ and fails the target.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := preview_request json
+fuzz: deps
+	cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/fuzz -j $(JOBS)
+	@pids=(); for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$target; \
+	  build/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/$$target- \
+	    build/fuzz/corpus/$$target tests/fuzz/seeds/$$target > build/fuzz/$$target.log 2>&1 & pids+=($$!); \
+	done; \
+	status=0; index=0; for target in $(FUZZ_TARGETS); do \
+	  if wait $${pids[$$index]}; then echo "fuzz $$target: $$(grep -o 'Done [0-9]* runs' build/fuzz/$$target.log)"; \
+	  else status=1; echo "fuzz $$target: FAILED"; tail -n 40 build/fuzz/$$target.log; fi; \
+	  index=$$((index + 1)); \
+	done; exit $$status
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

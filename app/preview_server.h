@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/managed_states.h"
+#include "app/preview_connections.h"
 #include "core/support/result.h"
 
 #include <cstdint>
@@ -19,8 +20,10 @@ struct PreviewServerSlot {
     std::string token;
 };
 
-// Starts the server unless it runs; gives its port and token.
-Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewState& state);
+// Starts the server unless it runs; gives its port and token. The limits count for a server that
+// this call starts.
+Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewState& state,
+                                                PreviewLimits const& limits = {});
 
 // The address of a file of a root scope ("workspace" when none).
 Result<std::string> root_preview_url(Application const& app, PreviewState& state, std::string_view path,

@@ -15,6 +15,10 @@ debian_packages=(
   xvfb xauth webkit2gtk-driver
   # The front end's browser tests drive the distribution's Chromium; none is downloaded.
   chromium
+  # Fuzz targets (make fuzz): clang 14 cannot compile libstdc++'s std::expected.
+  clang-19 libclang-rt-19-dev
+  # The reference server of the preview server's benchmark.
+  nginx-light
 )
 
 as_root() {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace tamsu {
@@ -78,6 +79,10 @@ std::string stable_text_id(std::string_view text) {
     std::string message(text);
     message.push_back('\xFF');
     return lower_hex64(siphash13(0, 0, message));
+}
+
+bool secrets_equal(std::string_view left, std::string_view right) {
+    return left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
 }
 
 } // namespace tamsu

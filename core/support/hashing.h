@@ -20,4 +20,8 @@ std::string sha256_file_hash(std::string_view bytes);
 // hashers of string keys mark the end of a text; identifiers already stored depend on it.
 std::string stable_text_id(std::string_view text);
 
+// Whether two secrets (tokens, passwords) are equal, in a time that does not depend on where they
+// differ. Only a length that differs ends the comparison early.
+bool secrets_equal(std::string_view left, std::string_view right);
+
 } // namespace tamsu

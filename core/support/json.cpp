@@ -11,6 +11,12 @@ struct DuplicateKeyFound {
     std::string key;
 };
 
+struct NestingTooDeep {};
+
+// Writing, comparing and copying a value recurse once per level, so a text nested deeper than any
+// real document would overflow the stack long after it was read.
+constexpr int max_nesting = 1000;
+
 // The library starts its messages with an id such as "[json.exception.parse_error.101] ".
 std::string without_exception_id(std::string_view message) {
     if (message.starts_with('[')) {
@@ -25,9 +31,15 @@ std::string without_exception_id(std::string_view message) {
 Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates) {
     // One set of seen keys per open object; the callback runs in document order.
     std::vector<std::set<std::string>> open_objects;
-    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
+    Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
         switch (event) {
+        case Json::parse_event_t::array_start:
+            if (depth >= max_nesting)
+                throw NestingTooDeep{};
+            break;
         case Json::parse_event_t::object_start:
+            if (depth >= max_nesting)
+                throw NestingTooDeep{};
             open_objects.emplace_back();
             break;
         case Json::parse_event_t::object_end:
@@ -46,6 +58,8 @@ Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates) {
     try {
         return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
                            /*ignore_comments=*/false);
+    } catch (NestingTooDeep const&) {
+        return Error("nesting deeper than " + std::to_string(max_nesting) + " levels");
     } catch (DuplicateKeyFound const& found) {
         return Error("duplicate key `" + found.key + "`");
     } catch (Json::exception const& exception) {

@@ -143,6 +143,14 @@ std::optional<ByteSpan> select_range(ByteRange const& range, std::uint64_t size)
     return ByteSpan{first, last - first + 1};
 }
 
+bool PreviewHeadReader::add(std::string_view bytes) {
+    // The blank line may straddle two receives; only the new bytes and the three before them can
+    // hold its first occurrence.
+    std::size_t const search_from = m_received.size() < 3 ? 0 : m_received.size() - 3;
+    m_received.append(bytes);
+    return m_received.find("\r\n\r\n", search_from) != std::string::npos || m_received.size() > head_limit;
+}
+
 PreviewRequest parse_preview_request(std::string_view received) {
     PreviewRequest request;
     std::string const text = decode_utf8_lossy(received);

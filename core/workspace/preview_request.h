@@ -28,6 +28,21 @@ struct PreviewRequest {
     ByteRange range;
 };
 
+// Gathers the head of one request from the receives of its connection.
+class PreviewHeadReader {
+  public:
+    // Received bytes; true once the head is complete: the blank line that ends it has come, or
+    // more than `head_limit` bytes without it (an overlong head is answered from what came).
+    bool add(std::string_view bytes);
+    std::string const& received() const { return m_received; }
+
+    static constexpr std::size_t receive_size = 1024;
+    static constexpr std::size_t head_limit = 16384;
+
+  private:
+    std::string m_received;
+};
+
 // Everything received of the request, head and any bytes after it.
 PreviewRequest parse_preview_request(std::string_view received);
 

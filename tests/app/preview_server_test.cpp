@@ -1,12 +1,17 @@
+#include "app/preview_server.h"
 #include "core/support/json.h"
 #include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tamsu {
@@ -15,14 +20,22 @@ namespace {
 using testing::CommandHarness;
 using testing::write_text;
 
-// A bare HTTP client: sends the bytes as given and reads the answer until the server closes.
-std::string http_exchange(std::uint16_t port, std::string_view request) {
+int connect_to(std::uint16_t port) {
     int const socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // A server that hangs fails the test instead of blocking it.
+    timeval const limit{15, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return socket;
+}
+
+// A bare HTTP client: sends the bytes as given and reads the answer until the server closes.
+std::string http_exchange(std::uint16_t port, std::string_view request) {
+    int const socket = connect_to(port);
     EXPECT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
     // Half-closing tells the server that nothing more comes, as a client that hangs up does.
@@ -105,8 +118,8 @@ TEST_F(PreviewServer, serves_the_whole_file_and_a_head_without_body) {
     EXPECT_THAT(address.token, ::testing::MatchesRegex("[0-9a-f]{32}"));
     std::string const expected_head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n"
-        "Accept-Ranges: bytes\r\nX-Content-Type-Options: nosniff\r\n"
-        "Connection: close\r\n\r\n";
+        "Accept-Ranges: bytes\r\nContent-Security-Policy: sandbox allow-scripts\r\n"
+        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(get(token_path("w/a.txt")), expected_head + thousand_bytes());
     EXPECT_EQ(get(token_path("w/a.txt"), "", "HEAD"), expected_head);
 }
@@ -151,7 +164,8 @@ TEST_F(PreviewServer, answers_one_byte_range_or_416) {
               "Connection: close\r\n\r\n");
     EXPECT_EQ(get(token_path("w/a.txt"), "Range: bytes=0-99\r\n", "HEAD"),
               "HTTP/1.1 206 Partial Content\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n"
-              "Content-Range: bytes 0-99/1000\r\nAccept-Ranges: bytes\r\nX-Content-Type-Options: nosniff\r\n"
+              "Content-Range: bytes 0-99/1000\r\nAccept-Ranges: bytes\r\n"
+              "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n"
               "Connection: close\r\n\r\n");
 }
 
@@ -286,6 +300,134 @@ TEST_F(PreviewServer, a_detached_root_keeps_its_id_and_serves_its_folder) {
     EXPECT_EQ(answer_text(harness.call("preview_detached_url",
                                        {{"directory", harness.root().string()}, {"path", "r.csv"}})),
               "directory is not a Tamsu workspace");
+}
+
+TEST_F(PreviewServer, serves_every_file_sandboxed_and_with_its_type_fixed) {
+    write_text(workspace / "page.html", "<script>fetch('/')</script>");
+    write_text(workspace / "drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>1</script></svg>");
+    struct Case {
+        std::string rest;
+        std::string headers;
+    };
+    for (Case const& item : std::vector<Case>{{"w/page.html", ""},
+                                              {"w/drawing.svg", ""},
+                                              {"w/a.txt", ""},
+                                              {"w/page.html", "Range: bytes=0-5\r\n"}}) {
+        std::string const answer = get(token_path(item.rest), item.headers);
+        std::string const head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+        EXPECT_THAT(head, ::testing::HasSubstr("\r\nContent-Security-Policy: sandbox allow-scripts\r\n"))
+            << item.rest;
+        EXPECT_THAT(head, ::testing::HasSubstr("\r\nX-Content-Type-Options: nosniff\r\n")) << item.rest;
+        EXPECT_THAT(head, ::testing::Not(::testing::HasSubstr("allow-same-origin"))) << item.rest;
+    }
+}
+
+// Only what the opened descriptor is counts: a fifo would block an open without O_NONBLOCK, and
+// is no file to serve.
+TEST_F(PreviewServer, serves_only_regular_files_and_never_waits_on_a_fifo) {
+    ASSERT_EQ(::mkfifo((workspace / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directories(workspace / "folder.txt");
+    for (std::string const rest : {"w/pipe.txt", "w/folder.txt"}) {
+        auto const started = std::chrono::steady_clock::now();
+        EXPECT_THAT(get(token_path(rest)), ::testing::StartsWith("HTTP/1.1 404 Not Found\r\n")) << rest;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << rest;
+    }
+}
+
+TEST_F(PreviewServer, a_missing_absolute_path_is_not_found_and_never_a_namesake) {
+    write_text(workspace / "results" / "report.csv", "the other report");
+    EXPECT_EQ(
+        answer_text(harness.call("preview_url", {{"path", (workspace / "old" / "report.csv").string()}})),
+        "file not found");
+    EXPECT_EQ(split_address(answer_text(harness.call("preview_url", {{"path", "report.csv"}}))).path,
+              "results/report.csv");
+}
+
+// Sends a byte every `gap` until the server closes the connection; gives how long that took.
+std::chrono::milliseconds drip_until_closed(int socket, std::chrono::milliseconds gap) {
+    auto const started = std::chrono::steady_clock::now();
+    std::string const head = "GET /";
+    for (std::size_t sent = 0;; ++sent) {
+        char const byte = sent < head.size() ? head[sent] : 'x';
+        if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+            break;
+        char answer = 0;
+        if (::recv(socket, &answer, 1, MSG_DONTWAIT) == 0)
+            break;
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
+            break;
+        std::this_thread::sleep_for(gap);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+}
+
+TEST(PreviewServerLimits, slow_clients_lose_their_connection_and_never_lock_out_others) {
+    CommandHarness harness;
+    auto const workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+    write_text(workspace / "a.txt", "quick");
+    auto const state = harness.app().states().get<PreviewState>();
+    PreviewLimits limits;
+    limits.head_deadline = std::chrono::milliseconds(1500);
+    auto const server = MUST(ensure_preview_server(harness.app(), *state, limits));
+
+    std::vector<int> slow_clients;
+    std::vector<std::thread> drips;
+    std::vector<std::chrono::milliseconds> lasted(64);
+    for (std::size_t index = 0; index < lasted.size(); ++index) {
+        slow_clients.push_back(connect_to(server.port));
+        drips.emplace_back([&, index] {
+            lasted[index] = drip_until_closed(slow_clients[index], std::chrono::milliseconds(100));
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto const started = std::chrono::steady_clock::now();
+    std::string const answer =
+        http_exchange(server.port, "GET /" + server.token + "/w/a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto const waited = std::chrono::steady_clock::now() - started;
+    EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_LT(waited, limits.head_deadline);
+
+    for (auto& drip : drips)
+        drip.join();
+    for (std::size_t index = 0; index < lasted.size(); ++index) {
+        // The deadline counts the whole head, however busy the client keeps the connection.
+        EXPECT_GE(lasted[index], limits.head_deadline - std::chrono::milliseconds(500)) << index;
+        EXPECT_LT(lasted[index], limits.head_deadline + std::chrono::seconds(2)) << index;
+        ::close(slow_clients[index]);
+    }
+}
+
+TEST(PreviewServerLimits, a_client_that_stops_reading_loses_its_answer_after_the_limit) {
+    CommandHarness harness;
+    auto const workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+    // Far more than the socket buffers hold; the holes read as zeros.
+    std::uint64_t const size = 256ull << 20;
+    {
+        int const file = ::open((workspace / "big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::ftruncate(file, static_cast<off_t>(size)), 0);
+        ::close(file);
+    }
+    auto const state = harness.app().states().get<PreviewState>();
+    PreviewLimits limits;
+    limits.answer_deadline = std::chrono::milliseconds(1000);
+    auto const server = MUST(ensure_preview_server(harness.app(), *state, limits));
+
+    int const socket = connect_to(server.port);
+    std::string const request = "GET /" + server.token + "/w/big.bin HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::this_thread::sleep_for(limits.answer_deadline + std::chrono::milliseconds(1000));
+    std::uint64_t received = 0;
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        ssize_t const count = ::recv(socket, buffer.data(), buffer.size(), 0);
+        if (count <= 0)
+            break;
+        received += static_cast<std::uint64_t>(count);
+    }
+    ::close(socket);
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, size);
 }
 
 } // namespace

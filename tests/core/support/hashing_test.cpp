@@ -2,6 +2,8 @@
 #include "core/support/random.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -27,6 +29,25 @@ TEST(ContentIds, sha256_file_hash_names_the_bytes) {
               "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256_file_hash(std::string("\0", 1)),
               "sha256:6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d");
+}
+
+TEST(SecretsEqual, holds_only_for_the_same_bytes_and_length) {
+    struct Case {
+        std::string left;
+        std::string right;
+        bool equal;
+    };
+    std::vector<Case> const cases = {
+        {"0123456789abcdef", "0123456789abcdef", true},
+        {"0123456789abcdef", "0123456789abcdeF", false},
+        {"0123456789abcdef", "x123456789abcdef", false},
+        {"0123456789abcdef", "0123456789abcde", false},
+        {"", "", true},
+        {"", "a", false},
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},
+    };
+    for (Case const& item : cases)
+        EXPECT_EQ(secrets_equal(item.left, item.right), item.equal) << item.left << " / " << item.right;
 }
 
 TEST(RandomHex, gives_two_lower_case_digits_per_byte) {

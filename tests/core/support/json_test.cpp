@@ -1,6 +1,8 @@
 #include "core/support/json.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace tamsu {
 namespace {
@@ -40,6 +42,27 @@ TEST(Json, reader_refuses_what_is_not_one_json_text) {
         if (!value) {
             EXPECT_FALSE(value.error().text().starts_with("[json.exception")) << value.error().text();
         }
+    }
+}
+
+TEST(Json, reader_refuses_nesting_deeper_than_any_document_has) {
+    auto const nested = [](int levels, std::string_view open, std::string_view close) {
+        std::string text;
+        for (int level = 0; level < levels; ++level)
+            text += open;
+        for (int level = 0; level < levels; ++level)
+            text += close;
+        return text;
+    };
+    auto const deepest = parse_json(nested(1000, "[", "]"));
+    ASSERT_TRUE(deepest) << deepest.error().text();
+    EXPECT_EQ(to_compact_json(*deepest), nested(1000, "[", "]"));
+    for (auto const& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+        auto const refused = parse_json(nested(1001, open, close));
+        ASSERT_FALSE(refused) << open;
+        EXPECT_EQ(refused.error().text(), "nesting deeper than 1000 levels");
+        // Deep enough to overflow the stack of a writer that recursed into it.
+        EXPECT_FALSE(parse_json(nested(200'000, open, close))) << open;
     }
 }
 

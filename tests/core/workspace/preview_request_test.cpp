@@ -81,5 +81,26 @@ TEST(FindRangeHeader, takes_the_first_line_named_range_in_any_case) {
     EXPECT_EQ(find_range_header("GET / HTTP/1.1\r\nX-Range: bytes=1-\r\n"), std::nullopt);
 }
 
+TEST(PreviewHeadReader, ends_at_the_blank_line_in_any_split_or_past_the_limit) {
+    std::string const head = "GET /t/w/a HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (std::size_t split = 0; split < head.size(); ++split) {
+        PreviewHeadReader reader;
+        EXPECT_FALSE(reader.add(head.substr(0, split))) << split;
+        EXPECT_TRUE(reader.add(head.substr(split))) << split;
+        EXPECT_EQ(reader.received(), head);
+    }
+    PreviewHeadReader byte_by_byte;
+    for (std::size_t index = 0; index + 1 < head.size(); ++index)
+        EXPECT_FALSE(byte_by_byte.add(head.substr(index, 1))) << index;
+    EXPECT_TRUE(byte_by_byte.add("\n"));
+
+    PreviewHeadReader overlong;
+    std::string const filler(PreviewHeadReader::receive_size, 'x');
+    std::size_t received = 0;
+    while (!overlong.add(filler))
+        received += filler.size();
+    EXPECT_EQ(received, PreviewHeadReader::head_limit);
+}
+
 } // namespace
 } // namespace tamsu

@@ -1,0 +1,410 @@
+#include "app/preview_connections.h"
+
+#include "core/support/hashing.h"
+#include "core/workspace/locations.h"
+#include "core/workspace/mime_table.h"
+#include "core/workspace/preview_request.h"
+#include "core/workspace/root_scope.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <list>
+#include <sys/epoll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Descriptors are the one resource a flood of connections could exhaust; past this many, new
+// connections are closed at once. Slow clients hold no thread, so the cap is no lockout by
+// itself: each one leaves within its time limits.
+constexpr int max_open_connections = 512;
+constexpr unsigned max_threads = 8;
+constexpr int events_per_wait = 64;
+
+// A file that a workspace page names is another origin's content: it runs without access to the
+// server's origin (so its scripts cannot read other files through the token) and is never taken
+// for a type other than the one sent.
+constexpr std::string_view file_answer_guards =
+    "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n";
+
+// What one request is answered with: the head (with a short body), then `count` bytes of the
+// file from `offset`.
+struct Answer {
+    std::string head;
+    UniqueFd file;
+    off_t offset = 0;
+    std::uint64_t count = 0;
+};
+
+Answer plain_answer(std::string_view status, std::string_view body, bool head_only) {
+    Answer answer;
+    answer.head = "HTTP/1.1 " + std::string(status) +
+                  "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                  "\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+    if (!head_only)
+        answer.head += body;
+    return answer;
+}
+
+Answer not_found(bool head_only) {
+    return plain_answer("404 Not Found", "not found", head_only);
+}
+
+Answer read_failed(bool head_only) {
+    return plain_answer("500 Internal Server Error", "read failed", head_only);
+}
+
+std::optional<std::filesystem::path> lookup_preview_root(std::string_view code,
+                                                         PreviewContext const& context) {
+    Result<std::filesystem::path> folder = Error("");
+    if (code == "w")
+        folder = active_workspace_dir(*context.env);
+    else if (code == "b")
+        folder = base_workspace_dir(*context.env);
+    else if (code == "h")
+        folder = resolve_root_scope(*context.env, "home");
+    else {
+        std::lock_guard const guard(context.detached_roots->lock);
+        auto const found = context.detached_roots->folders.find(std::string(code));
+        if (found == context.detached_roots->folders.end())
+            return std::nullopt;
+        return found->second;
+    }
+    if (!folder)
+        return std::nullopt;
+    return std::move(*folder);
+}
+
+// The answer for a resolved file. The checks run on the opened descriptor, so the file that is
+// sent is the one that was checked: no link put in its place, no fifo that would block the open,
+// no folder or device.
+Answer file_answer(std::filesystem::path const& path, std::string_view content_type, ByteRange const& range,
+                   bool head_only) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        return errno == ENOENT || errno == ELOOP ? not_found(head_only) : read_failed(head_only);
+    struct stat facts {};
+    if (::fstat(file.get(), &facts) != 0)
+        return read_failed(head_only);
+    if (!S_ISREG(facts.st_mode))
+        return not_found(head_only);
+    auto const size = static_cast<std::uint64_t>(facts.st_size);
+
+    Answer answer;
+    std::optional<ByteSpan> span;
+    if (range.form != RangeForm::None) {
+        span = select_range(range, size);
+        if (!span) {
+            answer.head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                          std::to_string(size) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return answer;
+        }
+    }
+    std::string const type(content_type);
+    if (span) {
+        std::uint64_t const last = span->first + span->length - 1;
+        answer.head = "HTTP/1.1 206 Partial Content\r\nContent-Type: " + type +
+                      "\r\nContent-Length: " + std::to_string(span->length) + "\r\nContent-Range: bytes " +
+                      std::to_string(span->first) + "-" + std::to_string(last) + "/" + std::to_string(size) +
+                      "\r\nAccept-Ranges: bytes\r\n";
+        answer.offset = static_cast<off_t>(span->first);
+        answer.count = span->length;
+    } else {
+        answer.head = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                      "\r\nContent-Length: " + std::to_string(size) + "\r\nAccept-Ranges: bytes\r\n";
+        answer.count = size;
+    }
+    answer.head += file_answer_guards;
+    answer.head += "Connection: close\r\n\r\n";
+    if (!head_only)
+        answer.file = std::move(file);
+    else
+        answer.count = 0;
+    return answer;
+}
+
+Answer answer_request(std::string_view received, PreviewContext const& context) {
+    PreviewRequest const request = parse_preview_request(received);
+    if (request.method == PreviewMethod::Other)
+        return plain_answer("405 Method Not Allowed", "method not allowed", false);
+    bool const head_only = request.method == PreviewMethod::Head;
+
+    std::string_view const target = request.decoded_target;
+    std::size_t const token_end = target.find('/');
+    if (token_end == std::string_view::npos || !secrets_equal(target.substr(0, token_end), context.token))
+        return plain_answer("403 Forbidden", "forbidden", head_only);
+    std::string_view const rest = target.substr(token_end + 1);
+    std::size_t const code_end = rest.find('/');
+    if (code_end == std::string_view::npos || code_end + 1 == rest.size())
+        return not_found(head_only);
+    auto const root = lookup_preview_root(rest.substr(0, code_end), context);
+    if (!root)
+        return not_found(head_only);
+    auto const resolved = resolve_in_root(*root, rest.substr(code_end + 1));
+    if (!resolved)
+        return not_found(head_only);
+    std::string_view const content_type = mime_for_extension(file_extension(*resolved)).type;
+    return file_answer(*resolved, content_type, request.range, head_only);
+}
+
+enum class Phase { Head, Answer };
+
+struct Connection {
+    UniqueFd socket;
+    Phase phase = Phase::Head;
+    bool closed = false;
+    // The events it waits for; 0 while it is not registered.
+    std::uint32_t awaited = 0;
+    Clock::time_point deadline;
+    // Its place in the queue of its phase; both queues are ordered by deadline.
+    std::list<std::unique_ptr<Connection>>::iterator queued;
+    PreviewHeadReader head;
+    Answer answer;
+    std::size_t head_sent = 0;
+};
+
+// The state that all threads of one server share.
+struct Server {
+    UniqueFd listener;
+    std::shared_ptr<PreviewContext const> context;
+    std::atomic<int> open_connections = 0;
+};
+
+// One thread's share of the connections: it accepts some of them and serves each from accept to
+// close, without blocking on any one client.
+class ConnectionLoop {
+  public:
+    explicit ConnectionLoop(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
+
+    // The loop's own wait set, with the listener in it; fails with the system's error text.
+    Result<void> prepare() {
+        m_epoll.reset(::epoll_create1(EPOLL_CLOEXEC));
+        if (!m_epoll)
+            return last_os_error();
+        if (!listen(EPOLL_CTL_ADD))
+            return last_os_error();
+        return {};
+    }
+
+    [[noreturn]] void run() {
+        epoll_event events[events_per_wait];
+        while (true) {
+            int const ready = ::epoll_wait(m_epoll.get(), events, events_per_wait, wait_milliseconds());
+            for (int index = 0; index < ready; ++index) {
+                auto* connection = static_cast<Connection*>(events[index].data.ptr);
+                if (connection == nullptr)
+                    accept_connections();
+                else if (!connection->closed)
+                    progress(*connection);
+            }
+            close_expired();
+            m_finished.clear();
+            if (m_accepting_again && Clock::now() >= *m_accepting_again && listen(EPOLL_CTL_ADD))
+                m_accepting_again.reset();
+        }
+    }
+
+  private:
+    std::list<std::unique_ptr<Connection>>& queue_of(Phase phase) {
+        return phase == Phase::Head ? m_reading : m_answering;
+    }
+
+    bool listen(int operation) {
+        epoll_event listening{};
+        // Each new connection wakes one thread, not all of them.
+        listening.events = EPOLLIN | EPOLLEXCLUSIVE;
+        listening.data.ptr = nullptr;
+        return ::epoll_ctl(m_epoll.get(), operation, m_server->listener.get(), &listening) == 0;
+    }
+
+    int wait_milliseconds() const {
+        std::optional<Clock::time_point> next = m_accepting_again;
+        for (auto const* queue : {&m_reading, &m_answering}) {
+            if (!queue->empty() && (!next || queue->front()->deadline < *next))
+                next = queue->front()->deadline;
+        }
+        if (!next)
+            return -1;
+        auto const left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+        return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
+    }
+
+    void accept_connections() {
+        // A few at a time, so that the other threads get their share of a burst.
+        for (int count = 0; count < 16; ++count) {
+            UniqueFd socket(
+                ::accept4(m_server->listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            if (!socket) {
+                // Out of descriptors the listener stays ready and the same error would come back at
+                // once: this thread leaves the new connections to the others for a moment.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    ::epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, m_server->listener.get(), nullptr);
+                    m_accepting_again = Clock::now() + std::chrono::milliseconds(50);
+                }
+                return;
+            }
+            if (m_server->open_connections.fetch_add(1) >= max_open_connections) {
+                m_server->open_connections.fetch_sub(1);
+                continue;
+            }
+            auto connection = std::make_unique<Connection>();
+            connection->socket = std::move(socket);
+            connection->deadline = Clock::now() + m_server->context->limits.head_deadline;
+            Connection& added = *connection;
+            m_reading.push_back(std::move(connection));
+            added.queued = std::prev(m_reading.end());
+            // The request often comes with the connection; the wait starts only when it has not.
+            progress(added);
+        }
+    }
+
+    void progress(Connection& connection) {
+        if (connection.phase == Phase::Head)
+            read_head(connection);
+        else
+            send_answer(connection);
+    }
+
+    void read_head(Connection& connection) {
+        char chunk[PreviewHeadReader::receive_size];
+        while (true) {
+            ssize_t const count = ::recv(connection.socket.get(), chunk, sizeof chunk, 0);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return wait_for(connection, EPOLLIN);
+            if (count < 0 || (count == 0 && connection.head.received().empty()))
+                return finish(connection);
+            if (count == 0 || connection.head.add(std::string_view(chunk, static_cast<std::size_t>(count))))
+                return start_answer(connection);
+        }
+    }
+
+    void start_answer(Connection& connection) {
+        connection.answer = answer_request(connection.head.received(), *m_server->context);
+        connection.phase = Phase::Answer;
+        connection.deadline = Clock::now() + m_server->context->limits.answer_deadline;
+        m_answering.splice(m_answering.end(), m_reading, connection.queued);
+        send_answer(connection);
+    }
+
+    void send_answer(Connection& connection) {
+        Answer& answer = connection.answer;
+        int const socket = connection.socket.get();
+        while (connection.head_sent < answer.head.size()) {
+            // The head and the first bytes of the body leave in one packet.
+            int const more = answer.file && answer.count > 0 ? MSG_MORE : 0;
+            ssize_t const sent = ::send(socket, answer.head.data() + connection.head_sent,
+                                        answer.head.size() - connection.head_sent, MSG_NOSIGNAL | more);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return wait_for(connection, EPOLLOUT);
+            if (sent <= 0)
+                return finish(connection);
+            connection.head_sent += static_cast<std::size_t>(sent);
+        }
+        while (answer.file && answer.count > 0) {
+            std::size_t const chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(answer.count, 1 << 30));
+            ssize_t const sent = ::sendfile(socket, answer.file.get(), &answer.offset, chunk);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return wait_for(connection, EPOLLOUT);
+            // A file that shrank under us ends the answer short; the client sees the gap.
+            if (sent <= 0)
+                return finish(connection);
+            answer.count -= static_cast<std::uint64_t>(sent);
+        }
+        finish(connection);
+    }
+
+    // Asks to be woken when the socket can go on: a connection that never has to wait costs no
+    // registration.
+    void wait_for(Connection& connection, std::uint32_t events) {
+        if (connection.awaited == events)
+            return;
+        epoll_event wanted{};
+        wanted.events = events;
+        wanted.data.ptr = &connection;
+        int const operation = connection.awaited == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        if (::epoll_ctl(m_epoll.get(), operation, connection.socket.get(), &wanted) != 0)
+            return finish(connection);
+        connection.awaited = events;
+    }
+
+    // Closes the connection. Whatever the client sent beyond the head is read first, as closing
+    // with unread bytes would reset the connection and could cost the client its answer.
+    void finish(Connection& connection) {
+        if (connection.phase == Phase::Answer) {
+            char discard[4096];
+            for (int round = 0; round < 16; ++round) {
+                if (::recv(connection.socket.get(), discard, sizeof discard, MSG_DONTWAIT) <= 0)
+                    break;
+            }
+        }
+        connection.closed = true;
+        connection.socket.reset();
+        connection.answer.file.reset();
+        m_server->open_connections.fetch_sub(1);
+        auto& queue = queue_of(connection.phase);
+        // Freed after the current batch of events, which may still name it.
+        m_finished.push_back(std::move(*connection.queued));
+        queue.erase(connection.queued);
+    }
+
+    void close_expired() {
+        auto const now = Clock::now();
+        for (auto* queue : {&m_reading, &m_answering}) {
+            while (!queue->empty() && queue->front()->deadline <= now)
+                finish(*queue->front());
+        }
+    }
+
+    std::shared_ptr<Server> m_server;
+    UniqueFd m_epoll;
+    std::list<std::unique_ptr<Connection>> m_reading;
+    std::list<std::unique_ptr<Connection>> m_answering;
+    std::vector<std::unique_ptr<Connection>> m_finished;
+    // When a thread that ran out of descriptors listens again.
+    std::optional<Clock::time_point> m_accepting_again;
+};
+
+} // namespace
+
+Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context) {
+    if (::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK) != 0)
+        return last_os_error();
+    auto server = std::make_shared<Server>();
+    server->listener = std::move(listener);
+    server->context = std::move(context);
+    unsigned const thread_count = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
+    std::vector<std::unique_ptr<ConnectionLoop>> loops;
+    for (unsigned index = 0; index < thread_count; ++index) {
+        loops.push_back(std::make_unique<ConnectionLoop>(server));
+        TRY(loops.back()->prepare());
+    }
+    for (auto& loop : loops) {
+        try {
+            std::thread([loop = std::shared_ptr<ConnectionLoop>(std::move(loop))] { loop->run(); }).detach();
+        } catch (std::system_error const&) {
+            std::fprintf(stderr, "failed to spawn thread\n");
+            std::abort();
+        }
+    }
+    return {};
+}
+
+} // namespace tamsu

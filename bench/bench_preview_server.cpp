@@ -1,0 +1,254 @@
+// How fast the preview server answers whole files and 1 MiB byte ranges, against nginx serving
+// the same files from the same folder on loopback, started here with sendfile and no access log.
+// Both are asked by the same client: one request per connection, as the preview server's
+// answers always close the connection.
+#include "app/preview_connections.h"
+#include "core/workspace/locations.h"
+#include "tamsu/platform/net.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t mebibyte = 1 << 20;
+
+struct Target {
+    std::uint16_t port = 0;
+    std::string path_prefix;
+};
+
+struct Load {
+    std::string name;
+    std::string file;
+    std::uint64_t file_size = 0;
+    // Zero for the whole file; otherwise ranges of this length at offsets spread over the file.
+    std::uint64_t range_length = 0;
+};
+
+int connect_to(std::uint16_t port) {
+    int const socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// One request on a new connection; the answer is read to its end. False when it came short.
+bool fetch(Target const& target, Load const& load, std::uint64_t offset, std::vector<char>& buffer) {
+    int const socket = connect_to(target.port);
+    if (socket < 0)
+        return false;
+    std::string request = "GET " + target.path_prefix + load.file + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::uint64_t expected_body = load.file_size;
+    if (load.range_length > 0) {
+        request += "Range: bytes=" + std::to_string(offset) + "-" +
+                   std::to_string(offset + load.range_length - 1) + "\r\n";
+        expected_body = load.range_length;
+    }
+    request += "Connection: close\r\n\r\n";
+    if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        ::close(socket);
+        return false;
+    }
+    std::uint64_t received = 0;
+    std::size_t head_end = std::string::npos;
+    std::string head;
+    while (true) {
+        ssize_t const count = ::recv(socket, buffer.data(), buffer.size(), 0);
+        if (count <= 0)
+            break;
+        if (head_end == std::string::npos) {
+            head.append(buffer.data(), static_cast<std::size_t>(count));
+            head_end = head.find("\r\n\r\n");
+            if (head_end != std::string::npos)
+                received = head.size() - head_end - 4;
+        } else {
+            received += static_cast<std::uint64_t>(count);
+        }
+    }
+    ::close(socket);
+    return received == expected_body;
+}
+
+// Requests per second that `clients` clients reach together in `duration`.
+double requests_per_second(Target const& target, Load const& load, int clients,
+                           std::chrono::milliseconds duration) {
+    std::atomic<long> done = 0;
+    std::atomic<long> failed = 0;
+    auto const until = Clock::now() + duration;
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client) {
+        threads.emplace_back([&, client] {
+            std::vector<char> buffer(256 * 1024);
+            std::mt19937_64 offsets(static_cast<std::uint64_t>(client) + 1);
+            std::uint64_t const span =
+                load.range_length > 0 ? load.file_size / load.range_length : 1; // whole ranges only
+            while (Clock::now() < until) {
+                std::uint64_t const offset = load.range_length * (offsets() % span);
+                if (fetch(target, load, offset, buffer))
+                    done.fetch_add(1);
+                else
+                    failed.fetch_add(1);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    if (failed > 0)
+        std::fprintf(stderr, "%s: %ld failed requests\n", load.name.c_str(), failed.load());
+    return static_cast<double>(done) / std::chrono::duration<double>(duration).count();
+}
+
+void write_file(fs::path const& path, std::uint64_t size) {
+    std::string bytes(size, '\0');
+    std::mt19937 random(7);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+}
+
+pid_t start_nginx(fs::path const& folder, fs::path const& root, std::uint16_t port) {
+    fs::path const config = folder / "nginx.conf";
+    std::ofstream(config) << "daemon off;\n"
+                          << "worker_processes auto;\n"
+                          << "pid " << (folder / "nginx.pid").string() << ";\n"
+                          << "error_log " << (folder / "error.log").string() << " error;\n"
+                          << "events { worker_connections 4096; }\n"
+                          << "http {\n"
+                          << "  access_log off;\n"
+                          << "  sendfile on;\n"
+                          << "  tcp_nopush on;\n"
+                          << "  default_type application/octet-stream;\n"
+                          << "  client_body_temp_path " << (folder / "body").string() << ";\n"
+                          << "  proxy_temp_path " << (folder / "proxy").string() << ";\n"
+                          << "  server {\n"
+                          << "    listen 127.0.0.1:" << port << ";\n"
+                          << "    root " << root.string() << ";\n"
+                          << "  }\n"
+                          << "}\n";
+    std::string const program = "/usr/sbin/nginx";
+    std::string const prefix = folder.string() + "/";
+    std::string const config_text = config.string();
+    std::vector<char*> arguments{const_cast<char*>(program.c_str()),     const_cast<char*>("-p"),
+                                 const_cast<char*>(prefix.c_str()),      const_cast<char*>("-c"),
+                                 const_cast<char*>(config_text.c_str()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0)
+        return 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int const socket = connect_to(port);
+        if (socket >= 0) {
+            ::close(socket);
+            return child;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    using namespace tamsu;
+    if (!fs::exists("/usr/sbin/nginx")) {
+        std::fprintf(stderr, "bench_preview_server: nginx is missing (run make deps)\n");
+        return 1;
+    }
+    std::string pattern = (fs::temp_directory_path() / "tamsu-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    fs::path const folder = pattern;
+    // nginx's workers may run as another user: they must be able to read the files.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::path const documents = folder / "Documents";
+    auto env = new_app_env(folder / "data", folder / "resources", documents, "bench");
+    fs::path const workspace = *base_workspace_dir(*env);
+    for (fs::path walk = workspace; walk != folder; walk = walk.parent_path())
+        fs::permissions(walk,
+                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        fs::perm_options::add);
+    write_file(workspace / "page.bin", 64 * 1024);
+    write_file(workspace / "data.bin", 8 * mebibyte);
+
+    auto listener = platform::listen_on_loopback(SOMAXCONN);
+    if (!listener)
+        return 1;
+    auto context = std::make_shared<PreviewContext>();
+    context->env = env;
+    context->detached_roots = std::make_shared<DetachedRoots>();
+    context->token = "0123456789abcdef0123456789abcdef";
+    Target const preview{listener->port, "/" + context->token + "/w/"};
+    if (!serve_preview_connections(std::move(listener->socket), std::move(context)))
+        return 1;
+
+    auto const nginx_port = platform::probe_free_loopback_port();
+    if (!nginx_port)
+        return 1;
+    fs::create_directories(folder / "logs");
+    pid_t const nginx = start_nginx(folder, workspace, *nginx_port);
+    if (nginx == 0) {
+        std::fprintf(stderr, "bench_preview_server: nginx did not start\n");
+        return 1;
+    }
+    Target const reference{*nginx_port, "/"};
+
+    std::vector<Load> const loads = {
+        {"whole 64 KiB file", "page.bin", 64 * 1024, 0},
+        {"whole 8 MiB file", "data.bin", 8 * mebibyte, 0},
+        {"1 MiB ranges of an 8 MiB file", "data.bin", 8 * mebibyte, mebibyte},
+    };
+    std::printf("%-44s %14s %14s %8s\n", "preview server vs nginx", "preview req/s", "nginx req/s", "ratio");
+    for (Load const& load : loads) {
+        for (int const clients : {1, 16}) {
+            // Alternating rounds, best of each: a busy moment of the machine hurts both alike.
+            double best_preview = 0;
+            double best_nginx = 0;
+            for (int round = 0; round < 5; ++round) {
+                best_preview = std::max(best_preview, requests_per_second(preview, load, clients,
+                                                                          std::chrono::milliseconds(500)));
+                best_nginx = std::max(best_nginx, requests_per_second(reference, load, clients,
+                                                                      std::chrono::milliseconds(500)));
+            }
+            std::string const name =
+                load.name + ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
+            std::printf("%-44s %14.0f %14.0f %7.2fx\n", name.c_str(), best_preview, best_nginx,
+                        best_preview / best_nginx);
+        }
+    }
+    ::kill(nginx, SIGTERM);
+    ::waitpid(nginx, nullptr, 0);
+    fs::remove_all(folder);
+}
