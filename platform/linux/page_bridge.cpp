@@ -104,9 +104,14 @@ std::string channel_script(std::string const& token) {
   const reply = (answer) =>
     document.dispatchEvent(new CustomEvent('tamsu-bridge:reply', { detail: JSON.stringify(answer) }));
   document.addEventListener('tamsu-bridge:call', (event) => {
-    if (typeof event.detail !== 'string') return;
+    let call;
+    try {
+      call = JSON.parse(event.detail);
+    } catch {
+      return;
+    }
     event.preventDefault();
-    const { id, command, args } = JSON.parse(event.detail);
+    const { id, command, args } = call;
     Promise.resolve()
       .then(() => channel.postMessage({ token, command, args }))
       .then(

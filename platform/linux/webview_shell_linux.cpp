@@ -357,8 +357,8 @@ class GtkWebviewShell final : public WebviewShell {
         call.arguments = parsed->value("args", Json::object());
         call.window_label = window->label;
         auto const token = parsed->find("token");
-        call.from_own_origin = token != parsed->end() && token->is_string() && *token == window->token &&
-                               shows_own_origin(window->view);
+        call.from_own_origin = token != parsed->end() && token->is_string() && !window->token.empty() &&
+                               *token == window->token && shows_own_origin(window->view);
         self->m_options.on_call(std::move(call), std::move(call_reply));
         return TRUE;
     }

@@ -22,8 +22,9 @@ namespace tamsu::platform {
 //   any other origin (previews included) get no bridge and cannot reach the command channel.
 // - A call counts as from our own origin only when it carries the token of the page load that
 //   the window shows and the window shows our own origin; every page load gets a new token.
-// - The top frame never leaves our own origin: such a load is stopped, and a web address (http
-//   or https) goes to `open_in_browser` instead; new windows are refused the same way.
+// - The top frame never leaves our own origin: a load of anything else there is refused, and a
+//   web address (http or https) goes to `open_in_browser` instead. New windows are refused the
+//   same way.
 // - Events reach only windows that show our own origin.
 
 struct WindowSpec {
