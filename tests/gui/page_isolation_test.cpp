@@ -105,8 +105,10 @@ PageRun run_page(std::string const& page, LoopbackSite const& site, CallHandler 
         reply.resolve(nullptr);
     };
     auto created = WebviewShell::create(std::move(options));
-    if (!created)
+    if (!created) {
+        ADD_FAILURE() << created.error().text();
         return run;
+    }
     shell = std::move(*created);
     // The watchdog's source is a GLib one, so it never outlives the shell it stops.
     guint const watchdog = g_timeout_add_seconds(
