@@ -9,6 +9,7 @@
 #include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/exit_signals.h"
+#include "tamsu/platform/opener.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -37,6 +38,10 @@ platform::ShellOptions shell_options(Application& app) {
     };
     options.on_call = [&app](platform::PageCall call, platform::CallReply reply) {
         handle_page_call(app, std::move(call), std::move(reply));
+    };
+    // Links away from our page open in the system browser; a failure there has nobody to tell.
+    options.open_in_browser = [](std::string const& address) {
+        (void)platform::open_with_default_handler(address);
     };
     // The page talks to the agent server on loopback directly; that server does not answer CORS
     // for our scheme's origin.

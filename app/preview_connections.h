@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/managed_states.h"
-#include "core/runtime/app_env.h"
+#include "core/environment/app_env.h"
 #include "core/support/result.h"
 #include "core/support/unique_fd.h"
 

@@ -1,4 +1,5 @@
 #include "core/support/random.h"
+#include "page_bridge.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/webview_shell.h"
 
@@ -13,8 +14,6 @@ namespace tamsu::platform {
 namespace {
 
 constexpr char scheme_name[] = "tamsu";
-constexpr char own_origin[] = "tamsu://localhost";
-constexpr char channel_name[] = "tamsu";
 
 // Runs `task` on the main loop's thread: at once when called there, else as soon as it is idle.
 void invoke_on_main(std::function<void()> task) {
@@ -28,54 +27,23 @@ void invoke_on_main(std::function<void()> task) {
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// The page's side of the channel, injected into top frames only. The token keeps frames that
-// we did not inject (a previewed workspace page in an iframe) from passing as our own page.
-std::string bridge_script(std::string const& token) {
-    return R"JS((() => {
-  const token = ')JS" +
-           token +
-           R"JS(';
-  const channel = window.webkit.messageHandlers.)JS" +
-           channel_name + R"JS(;
-  const listeners = new Map();
-  const errorText = (error) =>
-    typeof error === 'string' ? error : String((error && error.message) || error);
-  const bridge = {
-    invoke(command, args) {
-      return channel.postMessage({ token, command, args: args ?? {} }).then(
-        (text) => JSON.parse(text),
-        (error) => Promise.reject(errorText(error)),
-      );
-    },
-    listen(event, callback) {
-      let callbacks = listeners.get(event);
-      if (!callbacks) {
-        callbacks = new Set();
-        listeners.set(event, callbacks);
-      }
-      callbacks.add(callback);
-      return () => callbacks.delete(callback);
-    },
-    dispatch(event, payload) {
-      for (const callback of [...(listeners.get(event) ?? [])]) {
-        try {
-          callback(payload);
-        } catch (error) {
-          console.error(error);
-        }
-      }
-    },
-  };
-  Object.defineProperty(window, '__TAMSU__', { value: Object.freeze(bridge) });
-})();)JS";
+bool shows_own_origin(WebKitWebView* view) {
+    char const* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && has_own_origin(uri);
 }
 
-bool has_own_origin(char const* uri) {
-    if (uri == nullptr)
-        return false;
-    std::string_view const text(uri);
-    std::string_view const origin(own_origin);
-    return text == origin || (text.starts_with(origin) && text[origin.size()] == '/');
+// Top frames of our own origin only, at document start, so the page finds its bridge before its
+// first script runs.
+void add_user_script(WebKitUserContentManager* content, std::string const& source, char const* world) {
+    char const* const allowlist[] = {own_origin_pattern, nullptr};
+    auto const frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    auto const when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source.c_str(), frames, when, allowlist, nullptr)
+            : webkit_user_script_new_for_world(source.c_str(), frames, when, world, allowlist, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 bool started_for_automation() {
@@ -158,12 +126,14 @@ struct ShellWindow {
     std::string label;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    // The call token of the page load in progress or shown; each load gets a new one.
+    std::string token;
 };
 
 class GtkWebviewShell final : public WebviewShell {
   public:
     explicit GtkWebviewShell(ShellOptions options)
-        : m_options(std::move(options)), m_token(random_hex(16)), m_automation(started_for_automation()) {
+        : m_options(std::move(options)), m_automation(started_for_automation()) {
         m_context = webkit_web_context_get_default();
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name);
@@ -186,23 +156,25 @@ class GtkWebviewShell final : public WebviewShell {
         window->shell = this;
         window->label = spec.label;
 
+        // The channel exists in the bridge's own script world only: no page script and no frame
+        // can post to it.
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         webkit_user_content_manager_register_script_message_handler_with_reply(content, channel_name,
-                                                                               nullptr);
+                                                                               bridge_world);
         g_signal_connect(content,
                          (std::string("script-message-with-reply-received::") + channel_name).c_str(),
                          G_CALLBACK(&GtkWebviewShell::page_message), window.get());
-        std::string const script_text = bridge_script(m_token);
-        WebKitUserScript* script =
-            webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
 
         window->view = WEBKIT_WEB_VIEW(
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager", content,
                          "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
         g_object_unref(content);
+        // A page restored from history would keep the token of a load that has been replaced.
+        webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(window->view), FALSE);
+        g_signal_connect(window->view, "load-failed", G_CALLBACK(&GtkWebviewShell::load_failed),
+                         window.get());
+        g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkWebviewShell::decide_policy),
+                         window.get());
         std::vector<char const*> allowlist;
         for (auto const& entry : m_options.cors_allowlist)
             allowlist.push_back(entry.c_str());
@@ -241,12 +213,13 @@ class GtkWebviewShell final : public WebviewShell {
     void post(std::function<void()> task) override { invoke_on_main(std::move(task)); }
 
     void emit(std::string const& event, Json const& payload) override {
-        std::string script =
-            "window.__TAMSU__?.dispatch(" + to_script_literal(event) + "," + to_script_literal(payload) + ")";
+        std::string script = event_script(event, payload);
         invoke_on_main([this, script = std::move(script)] {
-            for (auto const& [label, window] : m_windows)
-                webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
+            for (auto const& [label, window] : m_windows) {
+                if (shows_own_origin(window->view))
+                    webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, bridge_world,
+                                                        nullptr, nullptr, nullptr, nullptr);
+            }
         });
     }
 
@@ -265,6 +238,73 @@ class GtkWebviewShell final : public WebviewShell {
     }
 
   private:
+    // A new token for the page load that starts, in scripts for that load's document.
+    static void install_bridge(ShellWindow& window) {
+        window.token = random_hex(16);
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window.view);
+        webkit_user_content_manager_remove_all_scripts(content);
+        add_user_script(content, page_script(), nullptr);
+        add_user_script(content, channel_script(window.token), bridge_world);
+    }
+
+    void open_in_browser(char const* uri) const {
+        if (uri != nullptr && is_web_address(uri) && m_options.open_in_browser)
+            m_options.open_in_browser(uri);
+    }
+
+    // WebKit tells which frame a load is for only when its response arrives, so that is where the
+    // top frame is kept on our own origin; a web address goes to the system browser instead.
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) {
+        auto* window = static_cast<ShellWindow*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+                return FALSE;
+            char const* uri =
+                webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            if (uri != nullptr && has_own_origin(uri)) {
+                // Before the document exists, so that its scripts start with the new token.
+                install_bridge(*window);
+                return FALSE;
+            }
+            webkit_policy_decision_ignore(decision);
+            window->shell->open_in_browser(uri);
+            return TRUE;
+        }
+        char const* uri = webkit_uri_request_get_uri(
+            webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            window->shell->open_in_browser(uri);
+            return TRUE;
+        }
+        // An "about:" page replaces the document without a response to decide on. Frames lose
+        // nothing by it: their first empty document needs no navigation.
+        if (uri != nullptr && std::string_view(uri).starts_with("about:") &&
+            std::string_view(uri) != "about:srcdoc") {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // A web address that the top frame could not even reach is the system browser's to try; our
+    // page stays, without WebKit's error page in its place.
+    static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+        if (uri != nullptr && has_own_origin(uri))
+            return FALSE;
+        auto* window = static_cast<ShellWindow*>(data);
+        bool const refused_here =
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        if (!refused_here)
+            window->shell->open_in_browser(uri);
+        return TRUE;
+    }
+
     // The exit request is announced once; then the windows go and the loop ends.
     void begin_exit() {
         if (!m_exit_requested) {
@@ -317,8 +357,8 @@ class GtkWebviewShell final : public WebviewShell {
         call.arguments = parsed->value("args", Json::object());
         call.window_label = window->label;
         auto const token = parsed->find("token");
-        call.from_own_origin = token != parsed->end() && token->is_string() && *token == self->m_token &&
-                               has_own_origin(webkit_web_view_get_uri(window->view));
+        call.from_own_origin = token != parsed->end() && token->is_string() && !window->token.empty() &&
+                               *token == window->token && shows_own_origin(window->view);
         self->m_options.on_call(std::move(call), std::move(call_reply));
         return TRUE;
     }
@@ -366,7 +406,6 @@ class GtkWebviewShell final : public WebviewShell {
     }
 
     ShellOptions m_options;
-    std::string m_token;
     bool m_automation = false;
     WebKitWebContext* m_context = nullptr;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;

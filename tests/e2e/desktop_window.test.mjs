@@ -2,6 +2,7 @@
 // Usage: node desktop_window.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -143,4 +144,53 @@ test('unknown commands and operations outside the capability are refused', async
   const refused = await invoke('plugin:window|set_title', { title: 'x' });
   assert.equal(refused.ok, false);
   assert.match(refused.error, /plugin:window\|set_title/);
+});
+
+test('a page of another origin in a frame finds no way to the back end', async () => {
+  // A page on loopback, as the preview server serves workspace files.
+  const server = createHttpServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html' });
+    response.end('<!doctype html><p>previewed</p>');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const execute = (script, args = []) =>
+    webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+  try {
+    await execute(
+      `const frame = document.createElement('iframe');
+       frame.id = 'preview-under-test';
+       frame.src = arguments[0];
+       document.body.append(frame);`,
+      [`${origin}/`],
+    );
+    const frame = await execute(`return document.getElementById('preview-under-test');`);
+    await webdriver('POST', `/session/${session}/frame`, { id: frame });
+    await until(async () => (await execute('return location.origin;')) === origin, 'the frame');
+    assert.deepEqual(
+      await execute('return [typeof window.__TAMSU__, typeof window.webkit?.messageHandlers?.tamsu];'),
+      ['undefined', 'undefined'],
+    );
+  } finally {
+    await webdriver('POST', `/session/${session}/frame/parent`, {});
+    await execute(`document.getElementById('preview-under-test')?.remove();`);
+    server.close();
+  }
+});
+
+test('commands still reach the back end after the page reloads', async () => {
+  await webdriver('POST', `/session/${session}/execute/sync`, { script: 'location.reload();', args: [] });
+  await until(
+    async () =>
+      (await webdriver('POST', `/session/${session}/execute/sync`, {
+        script: `return document.readyState === 'complete' && !!window.__TAMSU__ &&
+                 document.getElementById('root').childElementCount > 0;`,
+        args: [],
+      })) === true,
+    'the reloaded front end',
+  );
+  assert.deepEqual(await invoke('log_debug', { message: 'hello after a reload' }), {
+    ok: true,
+    value: null,
+  });
 });

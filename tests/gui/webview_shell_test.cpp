@@ -1,12 +1,9 @@
 // The webview shell in a real window: needs a display (CTest runs it under xvfb-run).
+#include "loopback_site.h"
 #include "tamsu/platform/webview_shell.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tamsu::platform {
 namespace {
@@ -14,49 +11,6 @@ namespace {
 // Quotes, a closing script tag and the line separators that end a line in older script parsers.
 std::string const injection =
     "</script><script>window.injected=1</script>\"'\\ \xE2\x80\xA8\xE2\x80\xA9 `${x}`";
-
-// A server on loopback that answers one request and, like the agent server for our origin,
-// sends no CORS headers.
-class LoopbackServer {
-  public:
-    LoopbackServer() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            int const connection = ::accept(m_listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            char request[4096];
-            (void)!::read(connection, request, sizeof request);
-            std::string const response =
-                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
-                "Connection: close\r\n\r\nhello";
-            (void)!::write(connection, response.data(), response.size());
-            ::close(connection);
-        });
-    }
-    LoopbackServer(LoopbackServer const&) = delete;
-    LoopbackServer& operator=(LoopbackServer const&) = delete;
-    ~LoopbackServer() {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-
-  private:
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 constexpr char page[] = R"HTML(<!doctype html>
 <html><body><div id="root"></div><script type="module">
@@ -70,8 +24,9 @@ try {
 }
 try {
   await window.webkit.messageHandlers.tamsu.postMessage({ command: 'forged' });
-} catch (error) {
-  results.forged = typeof error === 'string' ? error : error.message;
+  results.forged = 'sent';
+} catch {
+  results.forged = 'refused';
 }
 try {
   await bridge.invoke('dropped');
@@ -90,7 +45,7 @@ await bridge.invoke('emit');
 </script></body></html>)HTML";
 
 TEST(WebviewShell, page_calls_replies_and_events_cross_the_channel_as_data) {
-    LoopbackServer loopback;
+    LoopbackSite loopback({{"/", {"text/plain", "hello"}}});
     std::unique_ptr<WebviewShell> shell;
     std::vector<RunEvent> run_events;
     std::vector<PageCall> calls;

@@ -16,6 +16,16 @@ namespace tamsu::platform {
 // in: a GTK main loop with one web view per window, the front end served on a custom scheme.
 // Everything but `post`, `emit`, `show_and_focus`, `request_exit` and `CallReply` belongs to the
 // main thread.
+//
+// What the shell guarantees about pages:
+// - Only the top frame of a page of our own origin gets `window.__TAMSU__`; frames and pages of
+//   any other origin (previews included) get no bridge and cannot reach the command channel.
+// - A call counts as from our own origin only when it carries the token of the page load that
+//   the window shows and the window shows our own origin; every page load gets a new token.
+// - The top frame never leaves our own origin: a load of anything else there is refused, and a
+//   web address (http or https) goes to `open_in_browser` instead. New windows are refused the
+//   same way.
+// - Events reach only windows that show our own origin.
 
 struct WindowSpec {
     std::string label;
@@ -68,6 +78,8 @@ struct ShellOptions {
     // Serves the front end's files; called on the main thread for every request.
     std::function<std::optional<WebAsset>(std::string_view path)> assets;
     std::function<void(PageCall, CallReply)> on_call;
+    // Opens a web address in the system browser; the top frame never leaves our own origin.
+    std::function<void(std::string const& address)> open_in_browser;
     // Origins whose resources the pages may fetch although those servers do not answer CORS.
     std::vector<std::string> cors_allowlist;
     // A PNG that every window without an icon of its own shows.

@@ -1,0 +1,135 @@
+#include "page_bridge.h"
+
+#include "tamsu/platform/webview_shell.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tamsu::platform {
+
+bool has_own_origin(std::string_view uri) {
+    std::string_view const origin(own_origin);
+    return uri == origin || (uri.starts_with(origin) && uri[origin.size()] == '/');
+}
+
+bool is_web_address(std::string_view uri) {
+    auto const starts_with = [&](std::string_view prefix) {
+        return uri.size() >= prefix.size() &&
+               std::ranges::equal(uri.substr(0, prefix.size()), prefix, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    return starts_with("http://") || starts_with("https://");
+}
+
+// Both sides talk through events on the top document: a call goes down as
+// "tamsu-bridge:call" {id, command, args}, its answer comes back as "tamsu-bridge:reply"
+// {id, ok, value | error}, and an event of the shell as "tamsu-bridge:event" {event, payload}.
+// Details are JSON texts, which cross between script worlds unchanged.
+
+std::string page_script() {
+    return R"JS((() => {
+  const pending = new Map();
+  const listeners = new Map();
+  let lastId = 0;
+  const errorText = (error) =>
+    typeof error === 'string' ? error : String((error && error.message) || error);
+  document.addEventListener('tamsu-bridge:reply', (event) => {
+    const answer = JSON.parse(event.detail);
+    const call = pending.get(answer.id);
+    if (!call) return;
+    pending.delete(answer.id);
+    if (!answer.ok) {
+      call.reject(answer.error);
+      return;
+    }
+    try {
+      call.resolve(JSON.parse(answer.value));
+    } catch (error) {
+      call.reject(errorText(error));
+    }
+  });
+  document.addEventListener('tamsu-bridge:event', (event) => {
+    const { event: name, payload } = JSON.parse(event.detail);
+    for (const callback of [...(listeners.get(name) ?? [])]) {
+      try {
+        callback(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  });
+  const bridge = {
+    invoke(command, args) {
+      return new Promise((resolve, reject) => {
+        const id = ++lastId;
+        let detail;
+        try {
+          detail = JSON.stringify({ id, command, args: args ?? {} });
+        } catch (error) {
+          reject(errorText(error));
+          return;
+        }
+        pending.set(id, { resolve, reject });
+        const call = new CustomEvent('tamsu-bridge:call', { detail, cancelable: true });
+        // The channel's side cancels the event when it takes the call.
+        if (document.dispatchEvent(call)) {
+          pending.delete(id);
+          reject('the bridge to the application is not available');
+        }
+      });
+    },
+    listen(event, callback) {
+      let callbacks = listeners.get(event);
+      if (!callbacks) {
+        callbacks = new Set();
+        listeners.set(event, callbacks);
+      }
+      callbacks.add(callback);
+      return () => callbacks.delete(callback);
+    },
+  };
+  Object.defineProperty(window, '__TAMSU__', { value: Object.freeze(bridge) });
+})();)JS";
+}
+
+std::string channel_script(std::string const& token) {
+    return R"JS((() => {
+  const token = ')JS" +
+           token + R"JS(';
+  const channel = window.webkit.messageHandlers.)JS" +
+           channel_name + R"JS(;
+  const errorText = (error) =>
+    typeof error === 'string' ? error : String((error && error.message) || error);
+  const reply = (answer) =>
+    document.dispatchEvent(new CustomEvent('tamsu-bridge:reply', { detail: JSON.stringify(answer) }));
+  document.addEventListener('tamsu-bridge:call', (event) => {
+    let call;
+    try {
+      call = JSON.parse(event.detail);
+    } catch {
+      return;
+    }
+    event.preventDefault();
+    const { id, command, args } = call;
+    Promise.resolve()
+      .then(() => channel.postMessage({ token, command, args }))
+      .then(
+        (value) => reply({ id, ok: true, value }),
+        (error) => reply({ id, ok: false, error: errorText(error) }),
+      );
+  });
+  Object.defineProperty(globalThis, '__tamsuDeliver', {
+    value: (detail) => document.dispatchEvent(new CustomEvent('tamsu-bridge:event', { detail })),
+  });
+})();)JS";
+}
+
+std::string event_script(std::string const& event, Json const& payload) {
+    Json message = Json::object();
+    message["event"] = event;
+    message["payload"] = payload;
+    return "globalThis.__tamsuDeliver?.(" + to_script_literal(Json(to_compact_json(message))) + ")";
+}
+
+} // namespace tamsu::platform
