@@ -15,6 +15,8 @@ debian_packages=(
   xvfb xauth webkit2gtk-driver
   # The front end's browser tests drive the distribution's Chromium; none is downloaded.
   chromium
+  # The interpreters behind the notebook kernels.
+  python3 r-base-core
 )
 
 as_root() {
