@@ -3,7 +3,7 @@
 #include "core/kernels/python_resolution.h"
 #include "core/workspace/locations.h"
 #include "tamsu/platform/program_lookup.h"
-#include "tests/core/kernels/fake_programs.h"
+#include "tests/fakes/exit_status_program.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
 

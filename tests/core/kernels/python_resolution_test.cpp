@@ -1,6 +1,6 @@
 #include "core/jupyter/jupyter_env.h"
 #include "core/kernels/python_resolution.h"
-#include "tests/core/kernels/fake_programs.h"
+#include "tests/fakes/exit_status_program.h"
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
