@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kernels/kernel_sessions.h"
+
 #include <any>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +19,6 @@ namespace tamsu {
 
 // The components' shared tables, one value per type, registered empty at start. Each keeps its
 // table behind its own lock; the components that own them add their tables.
-struct KernelState {
-    std::mutex lock;
-};
 struct JupyterState {
     std::mutex lock;
 };

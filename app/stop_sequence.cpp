@@ -24,6 +24,7 @@ std::vector<StopStep> exit_stop_steps() {
         {"browser sessions",
          [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
+        {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
     };
 }
 

@@ -19,6 +19,8 @@ debian_packages=(
   clang-19 libclang-rt-19-dev
   # The reference server of the preview server's benchmark.
   nginx-light
+  # The interpreters behind the notebook kernels.
+  python3 r-base-core
 )
 
 as_root() {

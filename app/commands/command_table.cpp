@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
+#include "app/commands/kernel_commands.h"
 #include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/workspace_commands.h"
@@ -229,18 +230,21 @@ std::span<CommandSpec const> command_table() {
         {"kernel_execute",
          Execution::Task,
          Owner::Kernels,
-         {text("code"), optional_text("language"), optional_text("notebook"), optional_text("root"), app()}},
+         {text("code"), optional_text("language"), optional_text("notebook"), optional_text("root"), app()},
+         kernel_execute},
         {"kernel_reset",
          Execution::Task,
          Owner::Kernels,
          {optional_text("language"), optional_text("notebook"), optional_text("root"), app(),
-          state(StateKind::Kernel, "state")}},
-        {"python_interpreter", Execution::Task, Owner::Kernels, {app()}},
+          state(StateKind::Kernel, "state")},
+         kernel_reset},
+        {"python_interpreter", Execution::Task, Owner::Kernels, {app()}, python_interpreter},
         {"set_mirror_setting", Execution::Task, Owner::Kernels, {text("pypi"), text("python"), app()}},
         {"set_python_path",
          Execution::Task,
          Owner::Kernels,
-         {optional_text("path"), app(), state(StateKind::Kernel, "state")}},
+         {optional_text("path"), app(), state(StateKind::Kernel, "state")},
+         set_python_path},
         {"setup_jupyter", Execution::Task, Owner::Kernels, {app()}},
         {"start_jupyter", Execution::Task, Owner::Kernels, {app(), state(StateKind::Jupyter, "state")}},
         // Provenance and environment capture.

@@ -1,5 +1,6 @@
 #include "core/support/json.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -65,6 +66,72 @@ Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates) {
     } catch (Json::exception const& exception) {
         return Error(without_exception_id(exception.what()));
     }
+}
+
+namespace {
+
+std::optional<unsigned> escaped_code_unit(std::string_view text, std::size_t backslash) {
+    if (backslash + 6 > text.size() || text[backslash + 1] != 'u')
+        return std::nullopt;
+    unsigned value = 0;
+    for (char const digit : text.substr(backslash + 2, 4)) {
+        value <<= 4;
+        if (digit >= '0' && digit <= '9')
+            value |= static_cast<unsigned>(digit - '0');
+        else if (digit >= 'a' && digit <= 'f')
+            value |= static_cast<unsigned>(digit - 'a' + 10);
+        else if (digit >= 'A' && digit <= 'F')
+            value |= static_cast<unsigned>(digit - 'A' + 10);
+        else
+            return std::nullopt;
+    }
+    return value;
+}
+
+bool is_high_surrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool is_low_surrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::string replace_lone_surrogate_escapes(std::string_view json_text) {
+    std::string result;
+    result.reserve(json_text.size());
+    bool in_string = false;
+    std::size_t i = 0;
+    while (i < json_text.size()) {
+        char const c = json_text[i];
+        if (c == '"') {
+            in_string = !in_string;
+        } else if (in_string && c == '\\') {
+            auto const unit = escaped_code_unit(json_text, i);
+            if (unit && is_high_surrogate(*unit)) {
+                auto const next = escaped_code_unit(json_text, i + 6);
+                if (next && is_low_surrogate(*next)) {
+                    result.append(json_text.substr(i, 12));
+                    i += 12;
+                    continue;
+                }
+            }
+            if (unit && (is_high_surrogate(*unit) || is_low_surrogate(*unit))) {
+                result.append("\\ufffd");
+                i += 6;
+                continue;
+            }
+            // Any other escape is two characters or more; copying the two keeps an escaped quote
+            // from ending the string.
+            result.append(json_text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        result.push_back(c);
+        ++i;
+    }
+    return result;
 }
 
 std::string to_compact_json(Json const& value) {

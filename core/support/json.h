@@ -17,6 +17,11 @@ enum class DuplicateKeys { Reject, KeepLast };
 // an unsigned 64-bit number stay exact and are told apart from floats.
 Result<Json> parse_json(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Reject);
 
+// The text with every \u escape of a lone UTF-16 surrogate (one without its partner) turned
+// into the escape of U+FFFD. Writers that escape text kept as UTF-16 code units (Python's JSON
+// encoder among them) produce such escapes, which the strict reader refuses.
+std::string replace_lone_surrogate_escapes(std::string_view json_text);
+
 // The compact form: no white space, keys in order, only the JSON escapes that have a name
 // (\" \\ \b \t \n \f \r) and \u00xx in lower case for other control characters; "/" and
 // non-ASCII characters are written as they are. Invalid UTF-8 becomes U+FFFD.

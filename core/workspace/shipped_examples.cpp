@@ -46,7 +46,7 @@ Result<std::string> run_large_file_probe(AppEnv const& env, std::string_view pat
     auto const target = TRY(resolve_in_root(folder, path));
     if (!names_regular_file(target))
         return Error("no such file");
-    auto const interpreter = TRY(resolve_python(env));
+    auto const interpreter = TRY(resolve_python(env)).interpreter;
     auto const script = resource_path_if_exists(env, "skills-core/large-file/large_file_probe.py");
     if (!script || !names_regular_file(*script))
         return Error("large-file probe not found");

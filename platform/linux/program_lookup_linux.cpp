@@ -57,6 +57,17 @@ std::optional<std::filesystem::path> find_sibling_exe(std::string_view name) {
     return candidate;
 }
 
+std::optional<std::filesystem::path> find_program_for_child(std::string_view name,
+                                                            std::string_view child_path_value) {
+    if (name.find('/') != std::string_view::npos)
+        return std::filesystem::path(name);
+    if (auto found = find_on_path_in(name, child_path_value))
+        return found;
+    if (auto sibling = find_sibling_exe(name); sibling && is_executable_file(*sibling))
+        return sibling;
+    return find_on_path(name);
+}
+
 std::string augment_path(std::string_view path_value, std::optional<std::filesystem::path> const& home) {
     std::vector<std::filesystem::path> roots;
     if (home) {

@@ -79,7 +79,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
          {{"query", Json::array()}},
          "invalid args `query` for command `query_runs_cmd`: invalid type: sequence, expected struct "
          "RunQuery"},
-        {"kernel_execute", {{"code", "1+1"}, {"language", nullptr}}, "kernel_execute is not available yet"},
+        {"kernel_reset", {{"language", nullptr}, {"notebook", nullptr}}, "answered null"},
         // A payload that is not an object has no members.
         {"log_debug", Json::array({"hello"}),
          "invalid args `message` for command `log_debug`: command log_debug missing required key message"},

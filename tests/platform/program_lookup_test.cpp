@@ -1,5 +1,6 @@
 #include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/program_lookup.h"
+#include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,24 @@ TEST(ProgramLookup, finds_the_first_executable_regular_file_on_path) {
     EXPECT_EQ(find_on_path_in("first/tool", dir.path().string()), std::nullopt);
     EXPECT_EQ(find_on_path_in("", path_value), std::nullopt);
     EXPECT_EQ(find_on_path_in("tool", ""), std::nullopt);
+}
+
+TEST(ProgramLookup, a_child_program_is_looked_up_on_its_path_then_beside_us_then_on_our_path) {
+    TempDir dir;
+    using std::filesystem::perms;
+    make_file(dir / "child/tool", perms::owner_all);
+    make_file(dir / "ours/tool", perms::owner_all);
+    make_file(dir / "ours/only-ours", perms::owner_all);
+    tamsu::testing::EnvOverride const path("PATH", (dir / "ours").string());
+    std::string const child_path = (dir / "child").string();
+    auto const self = executable_path();
+    ASSERT_TRUE(self);
+
+    EXPECT_EQ(find_program_for_child("tool", child_path), dir / "child/tool");
+    EXPECT_EQ(find_program_for_child("only-ours", child_path), dir / "ours/only-ours");
+    EXPECT_EQ(find_program_for_child(self->filename().string(), child_path), *self);
+    EXPECT_EQ(find_program_for_child("tamsu-no-such-program", child_path), std::nullopt);
+    EXPECT_EQ(find_program_for_child("./relative/tool", child_path), "./relative/tool");
 }
 
 TEST(ProgramLookup, sibling_programs_lie_beside_the_executable) {

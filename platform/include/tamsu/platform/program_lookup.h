@@ -18,6 +18,12 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name);
 // The same over a given PATH value (entries separated by ":"; an empty entry is skipped).
 std::optional<std::filesystem::path> find_on_path_in(std::string_view name, std::string_view path_value);
 
+// The program that a child given `child_path_value` as its PATH starts for a bare name: the first
+// match on that PATH, else a program beside our executable, else the first match on our own PATH.
+// A name with a folder part is returned unchanged.
+std::optional<std::filesystem::path> find_program_for_child(std::string_view name,
+                                                            std::string_view child_path_value);
+
 // A program shipped beside our executable (the sidecars), by its bare name; none when missing.
 std::optional<std::filesystem::path> find_sibling_exe(std::string_view name);
 

@@ -1,0 +1,86 @@
+#include "core/kernels/kernel_protocol.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tamsu {
+
+namespace {
+
+std::string_view trim_ascii_white_space(std::string_view text) {
+    constexpr std::string_view white_space = " \t\r\n\f\v";
+    auto const first = text.find_first_not_of(white_space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(white_space) - first + 1);
+}
+
+std::optional<std::string> optional_string(Json const& reply, char const* key) {
+    auto const found = reply.find(key);
+    if (found == reply.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+} // namespace
+
+Json kernel_reply_json(KernelReply const& reply) {
+    Json value = Json::object();
+    value["ok"] = reply.ok;
+    value["stdout"] = reply.stdout_text;
+    value["result"] = reply.result ? Json(*reply.result) : Json(nullptr);
+    value["error"] = reply.error ? Json(*reply.error) : Json(nullptr);
+    return value;
+}
+
+std::string python_request_line(std::uint64_t number, std::string_view code) {
+    Json request = Json::object();
+    request["id"] = std::to_string(number);
+    request["code"] = std::string(code);
+    return to_compact_json(request) + "\n";
+}
+
+Result<KernelReply> parse_kernel_reply(std::string_view line) {
+    // Python's encoder writes text that a cell holds as lone surrogates (undecodable bytes from a
+    // child process, surrogate-escaped file names) as bare surrogate escapes.
+    auto const parsed =
+        parse_json(replace_lone_surrogate_escapes(trim_ascii_white_space(line)), DuplicateKeys::KeepLast);
+    if (!parsed)
+        return parsed.error().with_prefix("bad kernel response: ");
+    KernelReply reply;
+    if (!parsed->is_object())
+        return reply;
+    if (auto const ok = parsed->find("ok"); ok != parsed->end() && ok->is_boolean())
+        reply.ok = ok->get<bool>();
+    reply.stdout_text = optional_string(*parsed, "stdout").value_or("");
+    reply.result = optional_string(*parsed, "result");
+    reply.error = optional_string(*parsed, "error");
+    return reply;
+}
+
+Result<std::optional<std::string>> LineReader::read_line() {
+    std::size_t scanned = 0;
+    while (true) {
+        if (auto const end = m_pending.find('\n', scanned); end != std::string::npos) {
+            std::string line = m_pending.substr(0, end + 1);
+            m_pending.erase(0, end + 1);
+            return std::optional<std::string>(std::move(line));
+        }
+        scanned = m_pending.size();
+        char buffer[buffer_size];
+        ssize_t const got = ::read(m_fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return last_os_error();
+        }
+        if (got == 0) {
+            if (m_pending.empty())
+                return std::optional<std::string>();
+            return std::optional<std::string>(std::exchange(m_pending, {}));
+        }
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace tamsu
