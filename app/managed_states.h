@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/breakable_lock.h"
+
 #include <any>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 
 namespace tamsu {
 
@@ -37,9 +40,10 @@ struct PreviewState {
     std::uint16_t server_port = 0;
     std::optional<std::string> server_token;
 };
-// Serialises writes of the provenance log.
+// Serialises writes of the provenance logs. Broken for good when a holder fails inside, since
+// the log may then be half written.
 struct ProvenanceState {
-    std::mutex lock;
+    BreakableLock<std::monostate> log_lock;
 };
 // Serialises writes of the run log.
 struct RunState {

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
+#include "app/commands/provenance_commands.h"
 #include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/workspace_commands.h"
@@ -244,14 +245,19 @@ std::span<CommandSpec const> command_table() {
         {"setup_jupyter", Execution::Task, Owner::Kernels, {app()}},
         {"start_jupyter", Execution::Task, Owner::Kernels, {app(), state(StateKind::Jupyter, "state")}},
         // Provenance and environment capture.
-        {"list_provenance", Execution::Task, Owner::Provenance, {text("path"), app()}},
-        {"read_env_lockfile", Execution::InPlace, Owner::Provenance, {text("hash"), app()}},
+        {"list_provenance", Execution::Task, Owner::Provenance, {text("path"), app()}, list_provenance},
+        {"read_env_lockfile",
+         Execution::InPlace,
+         Owner::Provenance,
+         {text("hash"), app()},
+         read_env_lockfile},
         {"record_provenance",
          Execution::Task,
          Owner::Provenance,
          {text("path"), text("tool"), optional_text("sessionId"), optional_text("model"),
           optional_text("content"), optional_text("diff"), optional_text("log"), app(),
-          state(StateKind::Provenance, "state")}},
+          state(StateKind::Provenance, "state")},
+         record_provenance},
         // Runs index and workspace snapshots.
         {"artifact_compare_cmd",
          Execution::Task,
