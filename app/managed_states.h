@@ -45,9 +45,9 @@ struct PreviewState {
 struct ProvenanceState {
     BreakableLock<std::monostate> log_lock;
 };
-// Serialises writes of the run log.
+// Serialises whole run recordings; broken for good like the provenance lock.
 struct RunState {
-    std::mutex lock;
+    BreakableLock<std::monostate> log_lock;
 };
 struct SshState {
     std::mutex lock;

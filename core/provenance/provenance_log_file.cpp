@@ -2,25 +2,11 @@
 
 #include "core/provenance/provenance_record.h"
 #include "core/support/files.h"
-#include "core/support/unique_fd.h"
+#include "core/support/log_append.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tamsu {
-
-namespace {
-
-std::string last_os_text() {
-    return std::strerror(errno);
-}
-
-} // namespace
 
 Result<void> make_provenance_dir(std::filesystem::path const& workspace) {
     std::filesystem::path const folder = workspace_data_dir(workspace);
@@ -38,20 +24,11 @@ Result<void> make_provenance_dir(std::filesystem::path const& workspace) {
 }
 
 Result<void> append_provenance_lines(std::filesystem::path const& workspace, std::string_view lines) {
-    std::filesystem::path const log = provenance_log_path(workspace);
-    UniqueFd file(::open(log.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file)
-        return Error("provenance open failed: " + last_os_text());
-    std::string text;
-    struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
-        char last = '\n';
-        if (::pread(file.get(), &last, 1, info.st_size - 1) == 1 && last != '\n')
-            text += '\n';
+    if (auto const failure = append_log_lines(provenance_log_path(workspace), lines)) {
+        char const* stage =
+            failure->stage == AppendStage::Open ? "provenance open failed: " : "provenance write failed: ";
+        return Error(stage + failure->reason);
     }
-    text += lines;
-    if (auto written = write_all(file.get(), text); !written)
-        return Error("provenance write failed: " + written.error().text());
     return {};
 }
 

@@ -12,8 +12,7 @@ namespace tamsu {
 Result<void> make_provenance_dir(std::filesystem::path const& workspace);
 
 // Appends complete lines to the log in one write ("provenance open failed: ...", "provenance
-// write failed: ..."). A log whose last line was torn is first ended, so the new lines are not
-// glued to it. The log itself is never opened through a link.
+// write failed: ...").
 Result<void> append_provenance_lines(std::filesystem::path const& workspace, std::string_view lines);
 
 } // namespace tamsu

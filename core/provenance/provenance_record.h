@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/json.h"
+#include "core/support/strict_json.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +70,12 @@ struct ProvenanceRecord {
 
 // The record as a JSON value whose compact form is `provenance_record_json`.
 Json provenance_record_value(ProvenanceRecord const& record);
+
+// The environment as a JSON value, as records (and run records) hold it.
+Json env_info_value(EnvInfo const& env);
+
+// An environment object read strictly; none when it is not one.
+std::optional<EnvInfo> read_env_info(StrictObjectReader reader);
 
 // The compact JSON text of a record, without a line end: keys in their fixed order, absent
 // optionals left out (never null), no white space.
