@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kernels/kernel_sessions.h"
+#include "core/support/breakable_lock.h"
 
 #include <any>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 
 namespace tamsu {
 
@@ -36,13 +38,14 @@ struct PreviewState {
     std::uint16_t server_port = 0;
     std::optional<std::string> server_token;
 };
-// Serialises writes of the provenance log.
+// Serialises writes of the provenance logs. Broken for good when a holder fails inside, since
+// the log may then be half written.
 struct ProvenanceState {
-    std::mutex lock;
+    BreakableLock<std::monostate> log_lock;
 };
-// Serialises writes of the run log.
+// Serialises whole run recordings; broken for good like the provenance lock.
 struct RunState {
-    std::mutex lock;
+    BreakableLock<std::monostate> log_lock;
 };
 struct SshState {
     std::mutex lock;

@@ -2,6 +2,8 @@
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
 #include "app/commands/kernel_commands.h"
+#include "app/commands/provenance_commands.h"
+#include "app/commands/run_commands.h"
 #include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/workspace_commands.h"
@@ -248,14 +250,19 @@ std::span<CommandSpec const> command_table() {
         {"setup_jupyter", Execution::Task, Owner::Kernels, {app()}},
         {"start_jupyter", Execution::Task, Owner::Kernels, {app(), state(StateKind::Jupyter, "state")}},
         // Provenance and environment capture.
-        {"list_provenance", Execution::Task, Owner::Provenance, {text("path"), app()}},
-        {"read_env_lockfile", Execution::InPlace, Owner::Provenance, {text("hash"), app()}},
+        {"list_provenance", Execution::Task, Owner::Provenance, {text("path"), app()}, list_provenance},
+        {"read_env_lockfile",
+         Execution::InPlace,
+         Owner::Provenance,
+         {text("hash"), app()},
+         read_env_lockfile},
         {"record_provenance",
          Execution::Task,
          Owner::Provenance,
          {text("path"), text("tool"), optional_text("sessionId"), optional_text("model"),
           optional_text("content"), optional_text("diff"), optional_text("log"), app(),
-          state(StateKind::Provenance, "state")}},
+          state(StateKind::Provenance, "state")},
+         record_provenance},
         // Runs index and workspace snapshots.
         {"artifact_compare_cmd",
          Execution::Task,
@@ -269,16 +276,17 @@ std::span<CommandSpec const> command_table() {
          {text("workspace"), text("path"), u32("version"), app()}},
         {"artifact_versions_cmd", Execution::Task, Owner::Runs, {text("workspace"), text("path"), app()}},
         {"commit_workspace_snapshot", Execution::Task, Owner::Runs, {text("message"), app()}},
-        {"list_runs", Execution::Task, Owner::Runs, {app()}},
+        {"list_runs", Execution::Task, Owner::Runs, {app()}, list_runs},
         {"query_artifacts_cmd", Execution::Task, Owner::Runs, {artifact_query("query"), app()}},
         {"query_runs_cmd", Execution::Task, Owner::Runs, {run_query("query"), app()}},
-        {"read_run_log", Execution::Task, Owner::Runs, {text("hash"), app()}},
+        {"read_run_log", Execution::Task, Owner::Runs, {text("hash"), app()}, read_run_log},
         {"record_run",
          Execution::Task,
          Owner::Runs,
          {text("command"), optional_text("log"), optional_u64("startedAt"), optional_u64("endedAt"),
           text("status"), optional_text("surface"), optional_text("sessionId"), optional_text("model"), app(),
-          state(StateKind::Run, "state"), state(StateKind::Provenance, "provState")}},
+          state(StateKind::Run, "state"), state(StateKind::Provenance, "provState")},
+         record_run},
         // Local gateway.
         {"gateway_status", Execution::InPlace, Owner::Gateway, {app(), state(StateKind::Gateway, "state")}},
         {"regenerate_gateway_token",

@@ -349,12 +349,15 @@ void ChildProcess::kill_group() {
     signal_group(SIGKILL);
 }
 
-Result<CapturedOutput> run_captured(ProcessOptions options) {
+Result<CapturedOutput> run_captured(ProcessOptions options,
+                                    std::optional<std::chrono::milliseconds> time_limit) {
     if (options.stdin_mode == Stdio::Pipe)
         options.stdin_mode = Stdio::Null;
     options.stdout_mode = Stdio::Pipe;
     options.stderr_mode = Stdio::Pipe;
     ChildProcess child = TRY(spawn_process(options));
+    auto const deadline =
+        std::chrono::steady_clock::now() + time_limit.value_or(std::chrono::milliseconds(0));
 
     CapturedOutput output;
     pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
@@ -362,7 +365,18 @@ Result<CapturedOutput> run_captured(ProcessOptions options) {
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (time_limit) {
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                child.kill_group();
+                (void)child.wait();
+                return Error("timed out after " + std::to_string(time_limit->count()) + " ms");
+            }
+            wait_ms = static_cast<int>(std::min<long long>(left.count(), 1'000'000));
+        }
+        if (::poll(fds, 2, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             return last_os_error();
@@ -378,6 +392,19 @@ Result<CapturedOutput> run_captured(ProcessOptions options) {
                 --open_count;
             }
         }
+    }
+    if (time_limit) {
+        // Both pipes closed, but the child may still run (it closed them, or passed them on).
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        auto const status = child.wait_for(std::max(left, std::chrono::milliseconds(0)));
+        if (!status) {
+            child.kill_group();
+            (void)child.wait();
+            return Error("timed out after " + std::to_string(time_limit->count()) + " ms");
+        }
+        output.status = *status;
+        return output;
     }
     output.status = TRY(child.wait());
     return output;

@@ -93,7 +93,9 @@ struct CapturedOutput {
 
 // Runs a program to its end with standard output and error captured in full (the options'
 // stdout and stderr modes are overridden); standard input as the options say, Null by default.
-Result<CapturedOutput> run_captured(ProcessOptions options);
+// With a time limit, a child still running past it has its group killed and the run fails.
+Result<CapturedOutput> run_captured(ProcessOptions options,
+                                    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Starts a program that we do not wait for; a thread of its own reaps it when it ends.
 Result<void> spawn_detached(ProcessOptions const& options);

@@ -1,0 +1,63 @@
+#include "app/commands/provenance_commands.h"
+
+#include "app/managed_states.h"
+#include "core/environment/workspace_hooks.h"
+#include "core/kernels/python_resolution.h"
+#include "core/provenance/environment_capture.h"
+#include "core/provenance/provenance_listing.h"
+#include "core/provenance/provenance_recording.h"
+#include "core/workspace/locations.h"
+
+namespace tamsu {
+
+namespace {
+
+struct RecordedEdit {
+    std::filesystem::path workspace;
+    ProvenanceRecord record;
+};
+
+// Everything from the workspace lookup to the append happens under the one provenance lock, so
+// two recordings never give a file the same version.
+Result<RecordedEdit> record_under_lock(ProvenanceState& state, AppEnv const& env, FileEdit edit) {
+    auto held = state.log_lock.lock();
+    if (!held)
+        return Error("provenance lock poisoned");
+    auto workspace = TRY(active_workspace_dir(env));
+    auto interpreter = resolve_python(env);
+    EnvInfo captured = capture_environment(workspace, env.version, std::nullopt,
+                                           interpreter ? std::optional<std::string>(interpreter->interpreter)
+                                                       : std::nullopt);
+    auto record = TRY(record_provenance_entry(workspace, std::move(edit), std::move(captured), std::nullopt));
+    return RecordedEdit{std::move(workspace), std::move(record)};
+}
+
+} // namespace
+
+Result<Json> record_provenance(Application& app, CommandArgs const& args) {
+    EnvState env = env_state(app);
+    FileEdit edit{args.text("path"),
+                  args.text("tool"),
+                  args.optional_text("sessionId"),
+                  args.optional_text("model"),
+                  args.optional_text("content"),
+                  args.optional_text("diff"),
+                  args.optional_text("log")};
+    auto recorded = TRY(record_under_lock(*app.states().get<ProvenanceState>(), *env, std::move(edit)));
+    snapshot_or_report(env->workspace_hooks, recorded.workspace, "Record " + recorded.record.path);
+    return provenance_record_value(recorded.record);
+}
+
+Result<Json> list_provenance(Application& app, CommandArgs const& args) {
+    auto const records = TRY(list_provenance_records(*env_state(app), args.text("path")));
+    Json list = Json::array();
+    for (auto const& record : records)
+        list.push_back(provenance_record_value(record));
+    return list;
+}
+
+Result<Json> read_env_lockfile(Application& app, CommandArgs const& args) {
+    return TRY(read_env_lockfile_text(*env_state(app), args.text("hash")));
+}
+
+} // namespace tamsu

@@ -1,0 +1,111 @@
+#include "core/provenance/provenance_recording.h"
+
+#include "core/provenance/provenance_log_file.h"
+#include "core/provenance/versions_store.h"
+#include "core/provenance/workspace_names.h"
+#include "core/support/utf8.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace tamsu {
+
+namespace {
+
+std::uint64_t seconds_since_epoch() {
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+std::optional<std::string> cut_if_present(std::optional<std::string> text) {
+    if (!text)
+        return text;
+    return cut_recorded_text(std::move(*text));
+}
+
+} // namespace
+
+std::string cut_recorded_text(std::string text) {
+    if (text.size() <= recorded_text_limit)
+        return text;
+    std::string cut(cut_at_char_boundary(text, recorded_text_limit));
+    cut += "\n\u2026 [truncated]";
+    return cut;
+}
+
+Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
+                                                 std::optional<EnvInfo> env,
+                                                 std::optional<std::string> run_id) {
+    std::string const relative = TRY(resolve_in_workspace(workspace, edit.path));
+    TRY(make_provenance_dir(workspace));
+
+    std::uint32_t highest = 0;
+    for (auto const& record : read_provenance_log(provenance_log_path(workspace))) {
+        if (record.path == relative)
+            highest = std::max(highest, record.version);
+    }
+    std::uint32_t const version = highest + 1;
+
+    auto snapshot = save_version_snapshot(workspace, relative, version, saved_copy_limit);
+    if (snapshot)
+        prune_versions_store(workspace);
+
+    ProvenanceRecord record;
+    record.path = relative;
+    record.version = version;
+    record.ts = seconds_since_epoch();
+    record.tool = std::move(edit.tool);
+    record.session_id = std::move(edit.session_id);
+    record.model = std::move(edit.model);
+    record.content = cut_if_present(std::move(edit.content));
+    record.diff = cut_if_present(std::move(edit.diff));
+    record.log = std::move(edit.log);
+    record.env = std::move(env);
+    record.run_id = std::move(run_id);
+    record.snapshot = std::move(snapshot);
+
+    TRY(append_provenance_lines(workspace, provenance_record_json(record) + "\n"));
+    return record;
+}
+
+Result<void> record_run_output_provenance(std::filesystem::path const& workspace,
+                                          std::vector<std::string> const& outputs, RunOrigin const& run) {
+    if (outputs.empty())
+        return {};
+    TRY(make_provenance_dir(workspace));
+    std::map<std::string, std::uint32_t> highest;
+    for (auto const& record : read_provenance_log(provenance_log_path(workspace))) {
+        auto& version = highest[record.path];
+        version = std::max(version, record.version);
+    }
+    std::uint64_t const ts = seconds_since_epoch();
+    std::uint64_t budget_left = run_copy_budget;
+    std::string lines;
+    for (auto const& output : outputs) {
+        std::string relative = TRY(resolve_in_workspace(workspace, output));
+        std::uint32_t const version = ++highest[relative];
+        ProvenanceRecord record;
+        record.snapshot = save_version_snapshot(workspace, relative, version, budget_left);
+        if (record.snapshot)
+            budget_left -= std::min(budget_left, record.snapshot->size);
+        record.path = std::move(relative);
+        record.version = version;
+        record.ts = ts;
+        record.tool = "run";
+        record.session_id = run.session_id;
+        record.model = run.model;
+        record.log = run.command;
+        record.env = run.env;
+        record.run_id = run.run_id;
+        lines += provenance_record_json(record);
+        lines += '\n';
+    }
+    TRY(append_provenance_lines(workspace, lines));
+    if (budget_left < run_copy_budget)
+        prune_versions_store(workspace);
+    return {};
+}
+
+} // namespace tamsu

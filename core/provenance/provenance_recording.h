@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/provenance/provenance_record.h"
+#include "core/support/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamsu {
+
+// One changed file as the caller describes it.
+struct FileEdit {
+    std::string path;
+    std::string tool;
+    std::optional<std::string> session_id;
+    std::optional<std::string> model;
+    std::optional<std::string> content;
+    std::optional<std::string> diff;
+    std::optional<std::string> log;
+};
+
+// The longest `content` or `diff` kept whole, in UTF-8 bytes; a longer one is cut and marked.
+constexpr std::size_t recorded_text_limit = 100'000;
+
+// `text` whole when it fits the limit, else cut at a character boundary and marked "… [truncated]".
+std::string cut_recorded_text(std::string text);
+
+// Appends the next version of one file to the workspace's log, with a saved copy when it can be
+// made. The caller holds the provenance lock.
+Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
+                                                 std::optional<EnvInfo> env,
+                                                 std::optional<std::string> run_id);
+
+// The run a set of output files came from.
+struct RunOrigin {
+    std::string run_id;
+    std::optional<std::string> session_id;
+    std::optional<std::string> model;
+    std::optional<std::string> command;
+    std::optional<EnvInfo> env;
+};
+
+// The copies of one run's outputs may take this many bytes in all.
+constexpr std::uint64_t run_copy_budget = 25'000'000;
+
+// Appends one version per output, all in one write or none. The caller holds the provenance lock.
+Result<void> record_run_output_provenance(std::filesystem::path const& workspace,
+                                          std::vector<std::string> const& outputs, RunOrigin const& run);
+
+} // namespace tamsu

@@ -1,0 +1,109 @@
+#include "core/runs/run_recording.h"
+
+#include "core/provenance/provenance_recording.h"
+#include "core/runs/run_files.h"
+#include "core/support/files.h"
+#include "core/support/hashing.h"
+#include "core/support/log_append.h"
+#include "core/support/utf8.h"
+#include "core/workspace/locations.h"
+#include "core/workspace/root_scope.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tamsu {
+
+namespace {
+
+std::uint64_t now_ms() {
+    auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto const milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    return milliseconds > 0 ? static_cast<std::uint64_t>(milliseconds) : 0;
+}
+
+Result<void> append_run_line(std::filesystem::path const& workspace, std::string const& line) {
+    std::filesystem::path const folder = workspace_data_dir(workspace);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return Error("runs dir failed: " + file_system_error(error).text());
+    if (auto const failure = append_log_lines(folder / "runs.jsonl", line + "\n")) {
+        char const* stage =
+            failure->stage == AppendStage::Open ? "runs open failed: " : "runs write failed: ";
+        return Error(stage + failure->reason);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string stored_run_log_text(std::string log) {
+    if (log.size() <= stored_run_log_limit)
+        return log;
+    std::string cut(cut_at_char_boundary(log, stored_run_log_limit));
+    cut += "\n\u2026 [truncated]";
+    return cut;
+}
+
+std::optional<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text) {
+    std::string const id = stable_text_id(text);
+    std::filesystem::path const folder = workspace_data_dir(workspace) / "logs";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return std::nullopt;
+    // A planted link must not carry the log out of the workspace.
+    auto const canonical_folder = std::filesystem::canonical(folder, error);
+    auto const canonical_workspace = std::filesystem::canonical(workspace, error);
+    if (error || !path_contains(canonical_workspace, canonical_folder))
+        return std::nullopt;
+    std::filesystem::path const file = canonical_folder / (id + ".txt");
+    if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found)
+        return id; // the same text was stored before
+    // Through a temporary file, so a crash never leaves a partial log under the content's id.
+    if (!write_file_atomic(file, text))
+        return std::nullopt;
+    return id;
+}
+
+Result<RunRecord> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
+                                    std::optional<EnvInfo> env) {
+    std::uint64_t const start = run.started_at.value_or(now_ms());
+    RunRecord record;
+    record.run_id = "run_" + stable_text_id(std::to_string(start) + ":" + run.command);
+    record.ts = start / 1000;
+    record.code = find_run_script(run.command, workspace);
+    if (run.started_at && run.ended_at) {
+        record.outputs = find_run_outputs(workspace, *run.started_at, *run.ended_at);
+        if (!record.code.empty()) {
+            std::erase_if(record.outputs,
+                          [&](RunArtifact const& output) { return output.path == record.code.front().path; });
+        }
+    }
+    record.inputs = find_run_inputs(run.command, record.code, record.outputs, workspace);
+    if (run.log && !run.log->empty())
+        record.log_hash = store_run_log(workspace, stored_run_log_text(std::move(*run.log)));
+
+    record.session_id = std::move(run.session_id);
+    record.model = std::move(run.model);
+    record.command = std::move(run.command);
+    record.surface = std::move(run.surface);
+    record.status = std::move(run.status);
+    if (run.started_at && run.ended_at && *run.ended_at >= *run.started_at)
+        record.wall_ms = *run.ended_at - *run.started_at;
+    record.env = std::move(env);
+
+    TRY(append_run_line(workspace, serialize_run_record(record)));
+
+    if (record.status == "ok" && !record.outputs.empty()) {
+        std::vector<std::string> paths;
+        for (auto const& output : record.outputs)
+            paths.push_back(output.path);
+        RunOrigin const origin{record.run_id, record.session_id, record.model, record.command, record.env};
+        (void)record_run_output_provenance(workspace, paths, origin);
+    }
+    return record;
+}
+
+} // namespace tamsu

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/runs/run_record.h"
+#include "core/support/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tamsu {
+
+// A finished command run as the front end reports it.
+struct FinishedRun {
+    std::string command;
+    std::optional<std::string> log;
+    std::optional<std::uint64_t> started_at; // milliseconds since the epoch
+    std::optional<std::uint64_t> ended_at;
+    std::string status;
+    std::optional<std::string> surface;
+    std::optional<std::string> session_id;
+    std::optional<std::string> model;
+};
+
+// The longest stored run log kept whole, in UTF-8 bytes.
+constexpr std::size_t stored_run_log_limit = 200'000;
+
+// The log text as stored: whole, or cut at a character boundary and marked "… [truncated]".
+std::string stored_run_log_text(std::string log);
+
+// Stores a log under .veyra/logs/<id>.txt, written once through a temporary file and a rename;
+// none when it cannot be stored.
+std::optional<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text);
+
+// Appends one run record to .veyra/runs.jsonl with its files, stored log and environment, and the
+// provenance of the outputs of an "ok" run. The caller holds the run lock and the provenance lock.
+Result<RunRecord> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
+                                    std::optional<EnvInfo> env);
+
+} // namespace tamsu

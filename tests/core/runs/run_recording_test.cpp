@@ -1,0 +1,257 @@
+#include "core/provenance/provenance_record.h"
+#include "core/runs/run_files.h"
+#include "core/runs/run_listing.h"
+#include "core/runs/run_recording.h"
+#include "core/support/hashing.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tamsu {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+std::vector<std::string> paths_of(std::vector<RunArtifact> const& artifacts) {
+    std::vector<std::string> paths;
+    for (auto const& artifact : artifacts)
+        paths.push_back(artifact.path);
+    return paths;
+}
+
+// Sets a file's modification time to an exact millisecond since the epoch.
+void set_modified_ms(std::filesystem::path const& path, std::uint64_t ms) {
+    timespec const times[2] = {{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000},
+                               {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+class RunFiles : public ::testing::Test {
+  protected:
+    std::filesystem::path file(std::string const& relative, std::string const& content = "x") {
+        write_text(workspace / relative, content);
+        return workspace / relative;
+    }
+    TempDir dir;
+    std::filesystem::path workspace = dir / "ws";
+};
+
+TEST_F(RunFiles, finds_the_script_and_the_files_a_command_mentions) {
+    file("train.py", "import pandas\nopen('config.yaml')\n");
+    file("data/in.csv");
+    file("config.yaml");
+    file("analysis.R");
+    file("run.SH");
+    file(".env.csv");
+    file("venv/lib/site.csv");
+    write_text(dir / "outside.py", "x");
+    struct Case {
+        std::string command;
+        std::vector<std::string> code;
+        std::vector<std::string> inputs;
+    };
+    Case const cases[] = {
+        {"python ./train.py --data data/in.csv", {"train.py"}, {"data/in.csv", "config.yaml"}},
+        {"Rscript analysis.R", {"analysis.R"}, {}},
+        {"bash run.SH", {"run.SH"}, {}},
+        {"python " + (dir / "outside.py").string(), {}, {}},
+        {"cat data/in.csv ./data/in.csv .env.csv venv/lib/site.csv", {}, {"data/in.csv", ".env.csv"}},
+        {"cat \"" + std::string(261 - 4, 'a') + ".csv\" --x=-data/in.csv", {}, {}},
+    };
+    for (auto const& test : cases) {
+        auto const code = find_run_script(test.command, workspace);
+        EXPECT_EQ(paths_of(code), test.code) << test.command;
+        EXPECT_EQ(paths_of(find_run_inputs(test.command, code, {}, workspace)), test.inputs) << test.command;
+    }
+    auto const code = find_run_script("python train.py", workspace);
+    ASSERT_EQ(code.size(), 1u);
+    EXPECT_EQ(code[0].hash, sha256_file_hash(read_text(workspace / "train.py")));
+}
+
+TEST_F(RunFiles, outputs_are_the_files_modified_in_the_window) {
+    std::uint64_t const started = 1'700'000'000'000;
+    std::uint64_t const ended = started + 5'000;
+    struct Case {
+        char const* name;
+        std::uint64_t modified;
+        bool output;
+    };
+    Case const cases[] = {
+        {"at_start.csv", started, true},
+        {"before.csv", started - 1, false},
+        {"allowance_end.csv", ended + 1000, true},
+        {"after.csv", ended + 1001, false},
+        {"node_modules/x.js", started, false},
+        {".hidden/x.csv", started, false},
+        {"cache.pyc", started, false},
+        {".env.csv", started, true},
+    };
+    for (auto const& test : cases)
+        set_modified_ms(file(test.name), test.modified);
+    file("big.bin", std::string(run_file_hash_limit + 1, 'b'));
+    set_modified_ms(workspace / "big.bin", started);
+
+    auto const outputs = find_run_outputs(workspace, started, ended);
+    auto const found = paths_of(outputs);
+    for (auto const& test : cases)
+        EXPECT_EQ(std::find(found.begin(), found.end(), test.name) != found.end(), test.output) << test.name;
+    auto const big = std::find_if(outputs.begin(), outputs.end(),
+                                  [](RunArtifact const& a) { return a.path == "big.bin"; });
+    ASSERT_NE(big, outputs.end());
+    EXPECT_EQ(big->size, run_file_hash_limit + 1);
+    EXPECT_FALSE(big->hash);
+}
+
+TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording) {
+    std::filesystem::create_directories(workspace / "out");
+    ASSERT_EQ(::mkfifo((workspace / "out/stream").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", workspace / "out/zeros");
+    file("out/result.csv", "1,2");
+    auto const now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    auto walk = std::async(std::launch::async, [&] {
+        return find_run_outputs(workspace, static_cast<std::uint64_t>(now) - 60'000,
+                                static_cast<std::uint64_t>(now));
+    });
+    ASSERT_EQ(walk.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the walk hung on a pipe";
+    auto const outputs = walk.get();
+    EXPECT_EQ(outputs.size(), 3u);
+    for (auto const& output : outputs)
+        EXPECT_EQ(output.hash.has_value(), output.path == "out/result.csv") << output.path;
+}
+
+TEST(RunRelativePath, compares_names_and_never_leaves_the_workspace) {
+    std::filesystem::path const workspace = "/w/ws";
+    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/./b//c.csv"), "a/b/c.csv");
+    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/../b"), std::nullopt);
+    EXPECT_EQ(run_relative_path(workspace, "/w/ws2/a"), std::nullopt);
+    EXPECT_EQ(run_relative_path(workspace, "/w/ws"), std::nullopt);
+}
+
+class RunRecording : public ::testing::Test {
+  protected:
+    Result<RunRecord> append(FinishedRun run) { return append_run_record(workspace, std::move(run), env()); }
+    static EnvInfo env() {
+        EnvInfo info;
+        info.platform = "linux-x86_64";
+        info.app = "1";
+        return info;
+    }
+    static FinishedRun run_of(std::string command, std::string status = "ok") {
+        FinishedRun run;
+        run.command = std::move(command);
+        run.status = std::move(status);
+        return run;
+    }
+    TempDir dir;
+    std::filesystem::path workspace = dir / "ws";
+};
+
+TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
+    write_text(workspace / "train.py", "print(1)\n");
+    write_text(workspace / "data/in.csv", "a\n");
+    set_modified_ms(workspace / "data/in.csv", 1'000'000);
+    auto const before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    write_text(workspace / "results/out.csv", "1\n");
+    write_text(workspace / "train.py", "print(2)\n"); // the script changed during the run
+    FinishedRun run = run_of("python train.py data/in.csv");
+    run.started_at = static_cast<std::uint64_t>(before) - 1000;
+    run.ended_at = static_cast<std::uint64_t>(before) + 1000;
+    run.log = "epoch 1\n";
+    run.session_id = "ses";
+    auto const recorded = append(run);
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    EXPECT_EQ(recorded->run_id, "run_" + stable_text_id(std::to_string(*run.started_at) + ":" + run.command));
+    EXPECT_EQ(recorded->ts, *run.started_at / 1000);
+    EXPECT_EQ(recorded->wall_ms, 2000u);
+    EXPECT_EQ(paths_of(recorded->code), std::vector<std::string>{"train.py"});
+    EXPECT_EQ(paths_of(recorded->inputs), std::vector<std::string>{"data/in.csv"});
+    EXPECT_EQ(paths_of(recorded->outputs), std::vector<std::string>{"results/out.csv"});
+    EXPECT_EQ(read_text(workspace / ".veyra/runs.jsonl"), serialize_run_record(*recorded) + "\n");
+    EXPECT_EQ(read_text(workspace / ".veyra/logs" / (*recorded->log_hash + ".txt")), "epoch 1\n");
+
+    auto const provenance = read_provenance_log(workspace / ".veyra/provenance.jsonl");
+    ASSERT_EQ(provenance.size(), 1u);
+    EXPECT_EQ(provenance[0].path, "results/out.csv");
+    EXPECT_EQ(provenance[0].run_id, recorded->run_id);
+    EXPECT_EQ(provenance[0].log, run.command);
+
+    // Another status word records no provenance; no start means no outputs and no duration.
+    FinishedRun failed = run;
+    failed.status = "OK";
+    ASSERT_TRUE(append(failed));
+    FinishedRun unstarted = run_of("python train.py");
+    unstarted.ended_at = 5;
+    auto const no_start = append(unstarted);
+    ASSERT_TRUE(no_start);
+    EXPECT_TRUE(no_start->outputs.empty());
+    EXPECT_FALSE(no_start->wall_ms);
+    EXPECT_FALSE(no_start->log_hash);
+    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").size(), 1u);
+    EXPECT_EQ(read_workspace_runs(workspace).size(), 3u);
+}
+
+TEST_F(RunRecording, stores_long_logs_cut_at_a_character_boundary_once) {
+    std::string const marker = "\n\u2026 [truncated]";
+    EXPECT_EQ(stored_run_log_text(std::string(200'000, 'a')), std::string(200'000, 'a'));
+    EXPECT_EQ(stored_run_log_text(std::string(200'001, 'a')), std::string(200'000, 'a') + marker);
+    EXPECT_EQ(stored_run_log_text(std::string(199'999, 'a') + "\u00e9" + "b"),
+              std::string(199'999, 'a') + marker);
+
+    std::filesystem::create_directories(workspace);
+    auto const first = store_run_log(workspace, "same text");
+    auto const second = store_run_log(workspace, "same text");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(RunRecording, a_log_that_cannot_be_written_whole_is_not_kept_under_its_id) {
+    std::filesystem::create_directories(workspace / ".veyra/logs");
+    std::string const text(64 * 1024, 'l');
+    {
+        testing::FileSizeLimit const limit(4096);
+        EXPECT_FALSE(store_run_log(workspace, text));
+    }
+    EXPECT_FALSE(std::filesystem::exists(workspace / ".veyra/logs" / (stable_text_id(text) + ".txt")));
+    EXPECT_EQ(store_run_log(workspace, text), stable_text_id(text)) << "a later recording stores it whole";
+}
+
+TEST(RunListing, lists_newest_first_and_skips_only_bad_lines) {
+    TempDir dir;
+    auto const line = [](char const* id, int ts) {
+        return std::string(R"({"runId":")") + id + R"(","ts":)" + std::to_string(ts) +
+               R"(,"command":"c","status":"ok"})";
+    };
+    write_text(dir / ".veyra/runs.jsonl", line("a", 1) + "\r\n\n" + line("b", 3) + "x\n" +
+                                              line("bad\xff", 9) + "\n" + line("c", 2) + "\n" +
+                                              line("torn", 4).substr(0, 20));
+    write_text(dir / ".veyra/remote-runs.jsonl", line("r", 2) + "\n");
+    std::vector<std::string> ids;
+    for (auto const& record : read_workspace_runs(dir.path()))
+        ids.push_back(record.run_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"c", "r", "a"}));
+
+    write_text(dir / ".veyra/logs/ABC.txt", "log");
+    auto read = [&](std::string const& id) {
+        auto const text = read_stored_run_log(dir.path(), id);
+        return text ? *text : text.error().text();
+    };
+    EXPECT_EQ(read("ABC"), "log");
+    for (char const* bad : {"", "a.b", "../x", "abg"})
+        EXPECT_EQ(read(bad), "invalid log id") << bad;
+    EXPECT_EQ(read("abcd"), "log unavailable: No such file or directory (os error 2)");
+}
+
+} // namespace
+} // namespace tamsu
