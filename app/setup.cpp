@@ -3,7 +3,10 @@
 #include "app/app_context.h"
 #include "core/gateway/gateway_state.h"
 #include "core/runtime/runtime_paths.h"
+#include "core/snapshots/snapshot_hooks.h"
 #include "core/web_assets/asset_resolver.h"
+#include "core/workspace/locations.h"
+#include "core/workspace/workspace_hooks.h"
 #include "tamsu/platform/known_folders.h"
 
 namespace tamsu {
@@ -37,6 +40,9 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     // The runtime folder holds the sign-in record, tokens and the agent's credentials: it is made
     // private before anything is written there. Whatever then fails to write reports it itself.
     (void)ensure_runtime_dir(*env);
+    connect_snapshot_hooks(env->workspace_hooks);
+    if (auto active = active_workspace_dir(*env))
+        watch_workspace(env->workspace_hooks, active->string());
     app.states().manage(std::move(env));
     app.states().manage(new_gateway_state(app));
     return {};

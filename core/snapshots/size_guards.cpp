@@ -1,0 +1,131 @@
+#include "core/snapshots/size_guards.h"
+
+#include "core/snapshots/git_runs.h"
+#include "core/support/utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace tamsu {
+
+namespace {
+
+constexpr std::uint64_t megabyte = 1024 * 1024;
+
+std::vector<std::string> split_nul(std::string_view listing) {
+    std::vector<std::string> paths;
+    while (!listing.empty()) {
+        std::size_t const end = listing.find('\0');
+        auto const piece = listing.substr(0, end);
+        if (!piece.empty())
+            paths.push_back(decode_utf8_lossy(piece));
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    }
+    return paths;
+}
+
+Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
+                                              std::filesystem::path const& index) {
+    return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
+}
+
+std::string joined(std::vector<std::string> const& items) {
+    std::string text;
+    for (auto const& item : items) {
+        if (!text.empty())
+            text += ", ";
+        text += item;
+    }
+    return text;
+}
+
+std::vector<std::string> force_remove_arguments(std::vector<std::string> const& paths) {
+    std::vector<std::string> arguments{"update-index", "--force-remove", "--"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    return arguments;
+}
+
+} // namespace
+
+std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path) {
+    std::error_code error;
+    auto const file = workspace / staged_path;
+    if (!std::filesystem::is_regular_file(file, error) || error)
+        return 0;
+    auto const size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+Result<std::vector<std::string>> large_files_to_stage(std::filesystem::path const& workspace,
+                                                      std::filesystem::path const& index) {
+    // What "add -A" would write: files the private index lacks or holds in another state, less
+    // what the ignore rules leave out.
+    auto const listing = TRY(git_output_indexed(
+        workspace, index,
+        {"ls-files", "-z", "--others", "--modified", "--exclude-standard", "--deduplicate"}));
+    std::vector<std::string> large;
+    for (auto& path : split_nul(listing)) {
+        if (staged_size(workspace, path) >= large_file_limit)
+            large.push_back(std::move(path));
+    }
+    return large;
+}
+
+std::string exclude_pathspec(std::string const& path) {
+    return ":(exclude,literal)" + path;
+}
+
+Result<void> drop_large_files(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                              std::vector<std::string> const& left_out_of_staging) {
+    std::vector<std::string> selected;
+    for (auto& path : TRY(staged_paths(workspace, index))) {
+        if (staged_size(workspace, path) >= large_file_limit)
+            selected.push_back(std::move(path));
+    }
+    if (!selected.empty())
+        TRY(run_git_indexed(workspace, index, force_remove_arguments(selected)));
+    std::vector<std::string> reported = left_out_of_staging;
+    reported.insert(reported.end(), selected.begin(), selected.end());
+    if (reported.empty())
+        return {};
+    // git keeps its paths in byte order; the line lists them the same way.
+    std::sort(reported.begin(), reported.end());
+    reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+    std::fprintf(stderr, "workspace snapshot: skipped %zu file(s) >= %llu MB: %s\n", reported.size(),
+                 static_cast<unsigned long long>(large_file_limit / megabyte), joined(reported).c_str());
+    return {};
+}
+
+Result<void> drop_bulk_directories(std::filesystem::path const& workspace,
+                                   std::filesystem::path const& index) {
+    struct Folder {
+        std::uint64_t total = 0;
+        std::vector<std::string> members;
+    };
+    // Ordered by the folder name's bytes, the order of the report.
+    std::map<std::string, Folder> folders;
+    for (auto& path : TRY(staged_paths(workspace, index))) {
+        std::size_t const slash = path.find('/');
+        if (slash == std::string::npos)
+            continue;
+        auto& folder = folders[path.substr(0, slash)];
+        folder.total += staged_size(workspace, path);
+        folder.members.push_back(std::move(path));
+    }
+    std::vector<std::string> items;
+    for (auto const& [name, folder] : folders) {
+        if (folder.total < bulk_folder_limit)
+            continue;
+        TRY(run_git_indexed(workspace, index, force_remove_arguments(folder.members)));
+        items.push_back(name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");
+    }
+    if (items.empty())
+        return {};
+    std::fprintf(stderr, "workspace snapshot: skipped %zu bulk director%s (>= %llu MB staged): %s\n",
+                 items.size(), items.size() == 1 ? "y" : "ies",
+                 static_cast<unsigned long long>(bulk_folder_limit / megabyte), joined(items).c_str());
+    return {};
+}
+
+} // namespace tamsu

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/runtime/app_env.h"
+#include "core/support/result.h"
+
+#include <string_view>
+
+namespace tamsu {
+
+// Connects the workspace watcher, the snapshot thread and direct snapshots to the workspace hooks.
+void connect_snapshot_hooks(WorkspaceHooks& hooks);
+
+// Snapshots the active workspace now: true when a commit was written.
+Result<bool> commit_active_workspace_snapshot(AppEnv const& env, std::string_view message);
+
+} // namespace tamsu
