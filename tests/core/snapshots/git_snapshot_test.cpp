@@ -146,15 +146,16 @@ TEST(SnapshotWorkspace, home_folder_comes_from_HOME_then_USERPROFILE) {
 TEST(SnapshotWorkspace, leaves_out_an_embedded_repository_without_a_commit) {
     TempDir dir;
     write_text(dir / "a.txt", "a");
-    git(dir.path() / "", {"init", "-q", "inner [draft]"});
-    write_text(dir / "inner [draft]" / "b.txt", "b");
-    write_text(dir / "inner d" / "c.txt", "c");
+    // A name that, read as a pattern, would also leave out its neighbour.
+    git(dir.path(), {"init", "-q", "draft*"});
+    write_text(dir / "draft*" / "b.txt", "b");
+    write_text(dir / "draft-notes" / "c.txt", "c");
 
     auto committed = snapshot_workspace(dir.path(), "m");
 
     ASSERT_TRUE(committed) << committed.error().text();
     auto const ref = "refs/veyra/snapshots/" + git(dir.path(), {"symbolic-ref", "--short", "HEAD"});
-    EXPECT_EQ(git(dir.path(), {"ls-tree", "-r", "--name-only", ref}), ".gitignore\na.txt\ninner d/c.txt");
+    EXPECT_EQ(git(dir.path(), {"ls-tree", "-r", "--name-only", ref}), ".gitignore\na.txt\ndraft-notes/c.txt");
 }
 
 TEST(SnapshotWorkspace, empty_first_snapshot_commits_nothing) {

@@ -123,14 +123,15 @@ TEST(SizeGuards, a_large_file_is_never_written_into_the_repository) {
     std::mt19937_64 random(7);
     for (auto& byte : noise)
         byte = static_cast<char>(random());
-    write_text(dir / "results [final]" / "*.bin", noise);
-    write_text(dir / "results [final]" / "small.txt", "s");
+    // Names that a pattern would match more widely than the file itself.
+    write_text(dir / "results" / "run*", noise);
+    write_text(dir / "results" / "run-small.txt", "s");
     noise = {};
 
     auto const taken = take_snapshot(dir.path());
 
-    EXPECT_EQ(taken.tree, ".gitignore\nnotes.txt\nresults [final]/small.txt");
-    EXPECT_EQ(taken.notes, "workspace snapshot: skipped 1 file(s) >= 20 MB: results [final]/*.bin\n");
+    EXPECT_EQ(taken.tree, ".gitignore\nnotes.txt\nresults/run-small.txt");
+    EXPECT_EQ(taken.notes, "workspace snapshot: skipped 1 file(s) >= 20 MB: results/run*\n");
     EXPECT_LT(folder_bytes(dir / ".git" / "objects"), 1'000'000u);
 }
 
