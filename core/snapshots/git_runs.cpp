@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +15,21 @@ namespace tamsu {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> time_limit_ms{120'000};
+
+// The process group of the git run in progress, so that the application's stop can end it.
+std::mutex running_mutex;
+pid_t running_group = -1;
+
+struct RunningGroup {
+    explicit RunningGroup(pid_t group) {
+        std::lock_guard lock(running_mutex);
+        running_group = group;
+    }
+    ~RunningGroup() {
+        std::lock_guard lock(running_mutex);
+        running_group = -1;
+    }
+};
 
 // The variables with which git would work on another repository, index or object store than the
 // workspace's, or read configuration given by whoever started us; the same list as git's
@@ -86,19 +103,11 @@ platform::ProcessOptions indexed(platform::ProcessOptions options, std::filesyst
     return options;
 }
 
-Result<std::string> run_checked(platform::ProcessOptions options, std::vector<std::string> const& arguments,
-                                std::optional<std::filesystem::path> const& index) {
+Result<std::string> run_checked(platform::ProcessOptions options, std::vector<std::string> const& arguments) {
     options.arguments = arguments;
     auto ran = run_git_captured(std::move(options), git_time_limit());
-    if (!ran) {
-        // A git killed while it staged leaves the lock of our private index behind, which would
-        // fail every later snapshot; nothing else writes that index.
-        if (index) {
-            std::error_code ignored;
-            std::filesystem::remove(index->string() + ".lock", ignored);
-        }
+    if (!ran)
         return Error("git " + joined(arguments) + " " + ran.error().text());
-    }
     if (!ran->status.success()) {
         auto const detail = decode_utf8_lossy(ran->stderr_text);
         auto const trimmed = trim_white_space(detail);
@@ -127,6 +136,7 @@ Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions optio
     auto child = spawn_process(options);
     if (!child)
         return Error("failed to start: " + child.error().text());
+    RunningGroup const running(child->pid());
     platform::CapturedOutput output;
     bool const finished = drain_until(*child, output, deadline);
     if (finished) {
@@ -141,6 +151,12 @@ Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions optio
     child->kill_group();
     (void)child->wait();
     return Error("failed: no answer within " + std::to_string((time_limit.count() + 999) / 1000) + " s");
+}
+
+void kill_running_git() {
+    std::lock_guard lock(running_mutex);
+    if (running_group > 0)
+        ::kill(-running_group, SIGKILL);
 }
 
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace) {
@@ -168,25 +184,25 @@ bool git_available() {
 }
 
 Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments) {
-    TRY(run_checked(git_snapshot_env(workspace), arguments, std::nullopt));
+    TRY(run_checked(git_snapshot_env(workspace), arguments));
     return {};
 }
 
 Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments) {
-    TRY(run_checked(indexed(git_snapshot_env(workspace), index), arguments, index));
+    TRY(run_checked(indexed(git_snapshot_env(workspace), index), arguments));
     return {};
 }
 
 Result<std::string> git_output(std::filesystem::path const& workspace,
                                std::vector<std::string> const& arguments) {
-    return run_checked(git_snapshot_env(workspace), arguments, std::nullopt);
+    return run_checked(git_snapshot_env(workspace), arguments);
 }
 
 Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
                                        std::filesystem::path const& index,
                                        std::vector<std::string> const& arguments) {
-    return run_checked(indexed(git_snapshot_env(workspace), index), arguments, index);
+    return run_checked(indexed(git_snapshot_env(workspace), index), arguments);
 }
 
 std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,

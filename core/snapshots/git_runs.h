@@ -23,6 +23,10 @@ std::chrono::milliseconds git_time_limit();
 // Tests shorten it; the value holds for the whole process.
 void set_git_time_limit(std::chrono::milliseconds limit);
 
+// Ends the git run in progress, if any, with its whole process group: at the application's stop,
+// so that no git outlives it.
+void kill_running_git();
+
 // git in `workspace` with the process environment and the author, committer and locale
 // variables; without the variables that would point git at another repository or index.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);

@@ -121,6 +121,10 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
         return false;
     TRY(prepare_repository(workspace));
     auto const index = workspace / ".git" / "veyra-index";
+    // Only our snapshots write the private index, and they run one at a time: a lock file found
+    // now was left by a git that was killed or crashed, and would fail every later snapshot.
+    std::error_code ignored;
+    std::filesystem::remove(index.string() + ".lock", ignored);
     auto const ref = snapshot_ref(current_branch(workspace));
     TRY(stage_workspace(workspace, index));
     auto const tree = trimmed_text(TRY(git_output_indexed(workspace, index, {"write-tree"})));

@@ -1,5 +1,6 @@
 #include "core/snapshots/snapshot_hooks.h"
 
+#include "core/snapshots/git_runs.h"
 #include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/snapshot_thread.h"
 #include "core/snapshots/workspace_watcher.h"
@@ -15,6 +16,11 @@ void connect_snapshot_hooks(WorkspaceHooks& hooks) {
         return {};
     };
     hooks.queue_snapshot_path = [](std::filesystem::path const& folder) { queue_snapshot_path(folder); };
+}
+
+void stop_workspace_snapshots() {
+    stop_workspace_watcher();
+    kill_running_git();
 }
 
 Result<bool> commit_active_workspace_snapshot(AppEnv const& env, std::string_view message) {

@@ -51,6 +51,11 @@ platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
     };
 }
 
+void stop_workspace_watcher() {
+    if (auto slot = workspace_watcher_slot().lock())
+        (*slot)->reset();
+}
+
 void watch_workspace(std::filesystem::path const& folder) {
     auto slot = workspace_watcher_slot().lock();
     if (!slot)

@@ -12,6 +12,9 @@ namespace tamsu {
 // folder ends watching; a folder that cannot be watched keeps the previous watcher.
 void watch_workspace(std::filesystem::path const& folder);
 
+// Stops the workspace watcher, if any; a later `watch_workspace` starts one again.
+void stop_workspace_watcher();
+
 // Whether a watcher event asks for a snapshot: a change that touches no ".git" folder.
 bool wants_snapshot(platform::FileEvent const& event);
 

@@ -170,6 +170,19 @@ TEST(SnapshotWorkspace, empty_first_snapshot_commits_nothing) {
               "(failed)");
 }
 
+TEST(SnapshotWorkspace, a_lock_left_by_a_killed_git_does_not_stop_later_snapshots) {
+    TempDir dir;
+    write_text(dir / "a.txt", "a");
+    ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false));
+    write_text(dir / ".git" / "veyra-index.lock", "");
+    write_text(dir / "a.txt", "b");
+
+    auto committed = snapshot_workspace(dir.path(), "m");
+
+    ASSERT_TRUE(committed) << committed.error().text();
+    EXPECT_TRUE(*committed);
+}
+
 TEST(EmbeddedRepoPaths, takes_the_quoted_folders_of_the_lines_that_name_them) {
     EXPECT_EQ(embedded_repo_paths("error: 'sub/' does not have a commit checked out\n"
                                   "fatal: adding files failed\n"

@@ -1,5 +1,6 @@
 #include "core/snapshots/snapshot_thread.h"
 #include "core/snapshots/workspace_watcher.h"
+#include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::EnvOverride;
 using testing::TempDir;
 using testing::write_text;
 
@@ -87,7 +89,8 @@ TEST(WorkspaceWatcher, an_edit_in_a_new_subfolder_gives_one_snapshot_three_secon
     EXPECT_LE(delay, 4500ms);
 }
 
-TEST(WorkspaceWatcher, a_missing_folder_is_reported_and_keeps_the_watcher_it_had) {
+// The process's watcher and snapshot thread with the real git.
+TEST(WorkspaceWatcher, a_missing_folder_is_reported_and_the_previous_workspace_stays_watched) {
     TempDir dir;
     watch_workspace(dir.path());
     ::testing::internal::CaptureStderr();
@@ -99,6 +102,30 @@ TEST(WorkspaceWatcher, a_missing_folder_is_reported_and_keeps_the_watcher_it_had
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "workspace watcher: could not watch " +
                                                             (dir / "missing").string() +
                                                             ": No such file or directory (os error 2)\n");
+
+    write_text(dir / "notes.txt", "n");
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(dir / ".git" / ".veyra-snapshots") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(dir / ".git" / ".veyra-snapshots"))
+        << "the previous workspace was not snapshotted";
+    std::this_thread::sleep_for(1s);
+    stop_workspace_watcher();
+}
+
+TEST(WorkspaceWatcher, the_home_folder_ends_watching) {
+    TempDir home;
+    TempDir dir;
+    EnvOverride const set_home("HOME", home.path().string());
+    watch_workspace(dir.path());
+    watch_workspace(home.path());
+
+    write_text(dir / "notes.txt", "n");
+    write_text(home / "notes.txt", "n");
+    std::this_thread::sleep_for(4500ms);
+
+    EXPECT_FALSE(fs::exists(dir / ".git"));
+    EXPECT_FALSE(fs::exists(home / ".git"));
 }
 
 } // namespace
