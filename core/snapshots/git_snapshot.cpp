@@ -100,17 +100,19 @@ Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesy
     auto const large = TRY(large_files_to_stage(workspace, index));
     for (auto const& path : large)
         arguments.push_back(exclude_pathspec(path));
-    auto staged = run_git_indexed(workspace, index, arguments);
-    if (!staged) {
-        auto const embedded = embedded_repo_paths(staged.error().text());
+    auto added = run_git_indexed(workspace, index, arguments);
+    if (!added) {
+        auto const embedded = embedded_repo_paths(added.error().text());
         if (embedded.empty())
-            return staged.error();
+            return added.error();
         for (auto const& path : embedded)
             arguments.push_back(exclude_pathspec(path));
         TRY(run_git_indexed(workspace, index, arguments));
     }
-    TRY(drop_large_files(workspace, index, large));
-    TRY(drop_bulk_directories(workspace, index));
+    // One listing serves both guards: what the first takes out no longer counts for the second.
+    auto staged = TRY(staged_paths(workspace, index));
+    staged = TRY(drop_large_files(workspace, index, std::move(staged), large));
+    TRY(drop_bulk_directories(workspace, index, std::move(staged)));
     return {};
 }
 

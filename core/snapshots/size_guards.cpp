@@ -25,11 +25,6 @@ std::vector<std::string> split_nul(std::string_view listing) {
     return paths;
 }
 
-Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
-                                              std::filesystem::path const& index) {
-    return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
-}
-
 std::string joined(std::vector<std::string> const& items) {
     std::string text;
     for (auto const& item : items) {
@@ -47,6 +42,11 @@ std::vector<std::string> force_remove_arguments(std::vector<std::string> const& 
 }
 
 } // namespace
+
+Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
+                                              std::filesystem::path const& index) {
+    return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
+}
 
 std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path) {
     std::error_code error;
@@ -76,36 +76,40 @@ std::string exclude_pathspec(std::string const& path) {
     return ":(exclude,literal)" + path;
 }
 
-Result<void> drop_large_files(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                              std::vector<std::string> const& left_out_of_staging) {
+Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& workspace,
+                                                  std::filesystem::path const& index,
+                                                  std::vector<std::string> staged,
+                                                  std::vector<std::string> const& left_out_of_staging) {
     std::vector<std::string> selected;
-    for (auto& path : TRY(staged_paths(workspace, index))) {
-        if (staged_size(workspace, path) >= large_file_limit)
-            selected.push_back(std::move(path));
-    }
+    std::erase_if(staged, [&](std::string& path) {
+        if (staged_size(workspace, path) < large_file_limit)
+            return false;
+        selected.push_back(std::move(path));
+        return true;
+    });
     if (!selected.empty())
         TRY(run_git_indexed(workspace, index, force_remove_arguments(selected)));
     std::vector<std::string> reported = left_out_of_staging;
     reported.insert(reported.end(), selected.begin(), selected.end());
     if (reported.empty())
-        return {};
+        return staged;
     // git keeps its paths in byte order; the line lists them the same way.
     std::sort(reported.begin(), reported.end());
     reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
     std::fprintf(stderr, "workspace snapshot: skipped %zu file(s) >= %llu MB: %s\n", reported.size(),
                  static_cast<unsigned long long>(large_file_limit / megabyte), joined(reported).c_str());
-    return {};
+    return staged;
 }
 
-Result<void> drop_bulk_directories(std::filesystem::path const& workspace,
-                                   std::filesystem::path const& index) {
+Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                                   std::vector<std::string> staged) {
     struct Folder {
         std::uint64_t total = 0;
         std::vector<std::string> members;
     };
     // Ordered by the folder name's bytes, the order of the report.
     std::map<std::string, Folder> folders;
-    for (auto& path : TRY(staged_paths(workspace, index))) {
+    for (auto& path : staged) {
         std::size_t const slash = path.find('/');
         if (slash == std::string::npos)
             continue;

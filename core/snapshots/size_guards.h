@@ -28,14 +28,21 @@ Result<std::vector<std::string>> large_files_to_stage(std::filesystem::path cons
 // characters it holds.
 std::string exclude_pathspec(std::string const& path);
 
-// Takes the large files out of the private index and reports them, with `left_out_of_staging`
-// (the large files that staging already left out), in one line on standard error.
-Result<void> drop_large_files(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                              std::vector<std::string> const& left_out_of_staging = {});
+// The paths of the private index, in git's order.
+Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
+                                              std::filesystem::path const& index);
 
-// Takes every top-level folder whose staged files reach the bulk limit out of the private index,
-// and reports them in one line on standard error.
-Result<void> drop_bulk_directories(std::filesystem::path const& workspace,
-                                   std::filesystem::path const& index);
+// Takes the large files of `staged` out of the private index and reports them, with
+// `left_out_of_staging` (the large files that staging already left out), in one line on standard
+// error. Answers the staged paths that stay.
+Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& workspace,
+                                                  std::filesystem::path const& index,
+                                                  std::vector<std::string> staged,
+                                                  std::vector<std::string> const& left_out_of_staging);
+
+// Takes every top-level folder whose files in `staged` reach the bulk limit out of the private
+// index, and reports them in one line on standard error.
+Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                                   std::vector<std::string> staged);
 
 } // namespace tamsu
