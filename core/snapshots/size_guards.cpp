@@ -35,10 +35,25 @@ std::string joined(std::vector<std::string> const& items) {
     return text;
 }
 
-std::vector<std::string> force_remove_arguments(std::vector<std::string> const& paths) {
-    std::vector<std::string> arguments{"update-index", "--force-remove", "--"};
-    arguments.insert(arguments.end(), paths.begin(), paths.end());
-    return arguments;
+// Bytes of paths per git run: the system refuses to start a program whose arguments pass about
+// 2 MiB, and a bulk folder of a data set easily names more than that.
+constexpr std::size_t arguments_per_run = 512 * 1024;
+
+// Takes the paths out of the private index: one git run, or more when the paths are too many for
+// one argument list.
+Result<void> force_remove(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                          std::vector<std::string> const& paths) {
+    auto next = paths.begin();
+    while (next != paths.end()) {
+        std::vector<std::string> arguments{"update-index", "--force-remove", "--"};
+        std::size_t bytes = 0;
+        for (; next != paths.end() && (bytes == 0 || bytes + next->size() < arguments_per_run); ++next) {
+            bytes += next->size() + 1;
+            arguments.push_back(*next);
+        }
+        TRY(run_git_indexed(workspace, index, arguments));
+    }
+    return {};
 }
 
 } // namespace
@@ -88,7 +103,7 @@ Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& w
         return true;
     });
     if (!selected.empty())
-        TRY(run_git_indexed(workspace, index, force_remove_arguments(selected)));
+        TRY(force_remove(workspace, index, selected));
     std::vector<std::string> reported = left_out_of_staging;
     reported.insert(reported.end(), selected.begin(), selected.end());
     if (reported.empty())
@@ -121,7 +136,7 @@ Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::
     for (auto const& [name, folder] : folders) {
         if (folder.total < bulk_folder_limit)
             continue;
-        TRY(run_git_indexed(workspace, index, force_remove_arguments(folder.members)));
+        TRY(force_remove(workspace, index, folder.members));
         items.push_back(name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");
     }
     if (items.empty())

@@ -101,6 +101,22 @@ TEST(SizeGuards, leave_out_files_and_top_level_folders_from_their_limit_on) {
     }
 }
 
+// More paths than one argument list of the system can hold.
+TEST(SizeGuards, a_bulk_folder_of_many_files_leaves_the_snapshot) {
+    TempDir dir;
+    std::string const long_name(240, 'n');
+    constexpr int file_count = 9'000;
+    for (int file = 0; file < file_count; ++file)
+        sized_file(dir / "dataset" / (long_name + std::to_string(file)), 6'000);
+    write_text(dir / "a.txt", "a");
+
+    auto const taken = take_snapshot(dir.path());
+
+    EXPECT_EQ(taken.tree, ".gitignore\na.txt");
+    EXPECT_EQ(taken.notes,
+              "workspace snapshot: skipped 1 bulk directory (>= 50 MB staged): dataset/ (51 MB)\n");
+}
+
 TEST(SizeGuards, a_file_enters_again_once_under_the_limit_and_leaves_when_it_grows) {
     TempDir dir;
     sized_file(dir / "data.bin", 30'000'000);
