@@ -215,5 +215,26 @@ TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
     EXPECT_NE(::kill(hung, 0), 0) << "the hung git was left running";
 }
 
+// At the application's stop no git child is left behind, whatever its time limit.
+TEST(SnapshotWorkspace, the_stop_ends_a_git_run_in_progress) {
+    TempDir dir;
+    write_text(dir / "a.txt", "a");
+    EnvOverride const path("PATH", std::string(TAMSU_FAKES_DIR) + "/hanging-git:" + std::getenv("PATH"));
+    EnvOverride const pid_file("TAMSU_FAKE_GIT_PID", (dir / "git.pid").string());
+
+    auto first = std::make_shared<std::promise<Result<bool>>>();
+    auto answer = first->get_future();
+    std::thread([first, folder = dir.path()] { first->set_value(snapshot_workspace(folder, "m")); }).detach();
+    for (int wait = 0; wait < 200 && !fs::exists(dir / "git.pid"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill_running_git();
+
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(answer.get());
+    pid_t const hung = std::stoi(read_text(dir / "git.pid"));
+    EXPECT_NE(::kill(hung, 0), 0);
+}
+
 } // namespace
 } // namespace tamsu
