@@ -4,8 +4,11 @@
 #include "core/environment/runtime_paths.h"
 #include "core/gateway/gateway_state.h"
 #include "core/environment/runtime_paths.h"
+#include "core/snapshots/snapshot_hooks.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
+#include "core/workspace/locations.h"
+#include "core/environment/workspace_hooks.h"
 #include "tamsu/platform/known_folders.h"
 
 namespace tamsu {
@@ -41,6 +44,9 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     // A settings write killed half-way left its temporary file there, which goes now.
     if (auto runtime = ensure_runtime_dir(*env))
         remove_temporary_files(*runtime);
+    connect_snapshot_hooks(env->workspace_hooks);
+    if (auto active = active_workspace_dir(*env))
+        watch_workspace(env->workspace_hooks, active->string());
     app.states().manage(std::move(env));
     app.states().manage(new_gateway_state(app));
     return {};

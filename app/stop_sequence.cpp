@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/single_instance.h"
 #include "core/runtime/runtime_lifecycle.h"
+#include "core/snapshots/snapshot_hooks.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -25,6 +26,7 @@ std::vector<StopStep> exit_stop_steps() {
          [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
+        {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
     };
 }
 

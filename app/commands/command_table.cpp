@@ -6,6 +6,7 @@
 #include "app/commands/run_commands.h"
 #include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
+#include "app/commands/snapshot_commands.h"
 #include "app/commands/workspace_commands.h"
 #include "app/commands/workspace_commands_more.h"
 
@@ -275,7 +276,11 @@ std::span<CommandSpec const> command_table() {
          Owner::Runs,
          {text("workspace"), text("path"), u32("version"), app()}},
         {"artifact_versions_cmd", Execution::Task, Owner::Runs, {text("workspace"), text("path"), app()}},
-        {"commit_workspace_snapshot", Execution::Task, Owner::Runs, {text("message"), app()}},
+        {"commit_workspace_snapshot",
+         Execution::Task,
+         Owner::Runs,
+         {text("message"), app()},
+         commit_workspace_snapshot},
         {"list_runs", Execution::Task, Owner::Runs, {app()}, list_runs},
         {"query_artifacts_cmd", Execution::Task, Owner::Runs, {artifact_query("query"), app()}},
         {"query_runs_cmd", Execution::Task, Owner::Runs, {run_query("query"), app()}},

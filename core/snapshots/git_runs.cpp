@@ -1,0 +1,222 @@
+#include "core/snapshots/git_runs.h"
+
+#include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tamsu {
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> time_limit_ms{120'000};
+
+// The process group of the git run in progress, so that the application's stop can end it.
+std::mutex running_mutex;
+pid_t running_group = -1;
+
+struct RunningGroup {
+    explicit RunningGroup(pid_t group) {
+        std::lock_guard lock(running_mutex);
+        running_group = group;
+    }
+    ~RunningGroup() {
+        std::lock_guard lock(running_mutex);
+        running_group = -1;
+    }
+};
+
+// The variables with which git would work on another repository, index or object store than the
+// workspace's, or read configuration given by whoever started us; the same list as git's
+// "rev-parse --local-env-vars", and the pathspec switches that would change what our pathspecs
+// mean.
+constexpr char const* foreign_git_variables[] = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_COUNT",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX",
+    "GIT_SHALLOW_FILE",
+    "GIT_COMMON_DIR",
+    "GIT_LITERAL_PATHSPECS",
+    "GIT_GLOB_PATHSPECS",
+    "GIT_NOGLOB_PATHSPECS",
+    "GIT_ICASE_PATHSPECS",
+};
+
+std::string joined(std::vector<std::string> const& arguments) {
+    std::string text;
+    for (auto const& argument : arguments) {
+        if (!text.empty())
+            text += ' ';
+        text += argument;
+    }
+    return text;
+}
+
+// Reads both pipes to their end or until the deadline; false when the deadline came first.
+bool drain_until(platform::ChildProcess& child, platform::CapturedOutput& output,
+                 std::chrono::steady_clock::time_point deadline) {
+    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
+    std::string* sinks[2] = {&output.stdout_text, &output.stderr_text};
+    int open_count = 2;
+    char buffer[65536];
+    while (open_count > 0) {
+        auto const left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        int const ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        for (int i = 0; ready > 0 && i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            ssize_t const got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    return true;
+}
+
+platform::ProcessOptions indexed(platform::ProcessOptions options, std::filesystem::path const& index) {
+    options.environment->set("GIT_INDEX_FILE", index.string());
+    return options;
+}
+
+Result<std::string> run_checked(platform::ProcessOptions options, std::vector<std::string> const& arguments) {
+    options.arguments = arguments;
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    if (!ran)
+        return Error("git " + joined(arguments) + " " + ran.error().text());
+    if (!ran->status.success()) {
+        auto const detail = decode_utf8_lossy(ran->stderr_text);
+        auto const trimmed = trim_white_space(detail);
+        return Error("git " + joined(arguments) + " failed" +
+                     (trimmed.empty() ? std::string() : ": " + std::string(trimmed)));
+    }
+    return std::move(ran->stdout_text);
+}
+
+} // namespace
+
+std::chrono::milliseconds git_time_limit() {
+    return std::chrono::milliseconds(time_limit_ms.load());
+}
+
+void set_git_time_limit(std::chrono::milliseconds limit) {
+    time_limit_ms.store(limit.count());
+}
+
+Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions options,
+                                                  std::chrono::milliseconds time_limit) {
+    auto const deadline = std::chrono::steady_clock::now() + time_limit;
+    options.stdin_mode = platform::Stdio::Null;
+    options.stdout_mode = platform::Stdio::Pipe;
+    options.stderr_mode = platform::Stdio::Pipe;
+    auto child = spawn_process(options);
+    if (!child)
+        return Error("failed to start: " + child.error().text());
+    RunningGroup const running(child->pid());
+    platform::CapturedOutput output;
+    bool const finished = drain_until(*child, output, deadline);
+    if (finished) {
+        auto const left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (auto status = child->wait_for(std::max(left, std::chrono::milliseconds(0)))) {
+            output.status = *status;
+            return output;
+        }
+    }
+    // The whole group goes, so that a helper git started cannot keep the work going either.
+    child->kill_group();
+    (void)child->wait();
+    return Error("failed: no answer within " + std::to_string((time_limit.count() + 999) / 1000) + " s");
+}
+
+void kill_running_git() {
+    std::lock_guard lock(running_mutex);
+    if (running_group > 0)
+        ::kill(-running_group, SIGKILL);
+}
+
+platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace) {
+    platform::ProcessOptions options;
+    options.program = "git";
+    options.working_dir = workspace;
+    auto environment = platform::Environment::current();
+    for (char const* name : foreign_git_variables)
+        environment.unset(name);
+    environment.set("GIT_AUTHOR_NAME", snapshot_author_name);
+    environment.set("GIT_AUTHOR_EMAIL", snapshot_author_email);
+    environment.set("GIT_COMMITTER_NAME", snapshot_author_name);
+    environment.set("GIT_COMMITTER_EMAIL", snapshot_author_email);
+    environment.set("LC_ALL", "C");
+    options.environment = std::move(environment);
+    return options;
+}
+
+bool git_available() {
+    platform::ProcessOptions options;
+    options.program = "git";
+    options.arguments = {"--version"};
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    return ran && ran->status.success();
+}
+
+Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments) {
+    TRY(run_checked(git_snapshot_env(workspace), arguments));
+    return {};
+}
+
+Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                             std::vector<std::string> const& arguments) {
+    TRY(run_checked(indexed(git_snapshot_env(workspace), index), arguments));
+    return {};
+}
+
+Result<std::string> git_output(std::filesystem::path const& workspace,
+                               std::vector<std::string> const& arguments) {
+    return run_checked(git_snapshot_env(workspace), arguments);
+}
+
+Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
+                                       std::filesystem::path const& index,
+                                       std::vector<std::string> const& arguments) {
+    return run_checked(indexed(git_snapshot_env(workspace), index), arguments);
+}
+
+std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,
+                                            std::string const& revision) {
+    auto options = git_snapshot_env(workspace);
+    options.arguments = {"rev-parse", "--verify", "--quiet", revision};
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    if (!ran || !ran->status.success())
+        return std::nullopt;
+    auto const text = decode_utf8_lossy(ran->stdout_text);
+    auto const trimmed = trim_white_space(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+} // namespace tamsu

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/support/result.h"
+#include "tamsu/platform/process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamsu {
+
+// The git runs of a workspace snapshot: "git" from the PATH, in the workspace folder, with the
+// snapshot's author and committer.
+
+inline constexpr char const* snapshot_author_name = "Tamsu";
+inline constexpr char const* snapshot_author_email = "snapshots@tamsu.invalid";
+
+// How long one git run may take before its process group is killed. A hung git would otherwise
+// hold the snapshot lock, and with it every later snapshot and every record, for good.
+std::chrono::milliseconds git_time_limit();
+// Tests shorten it; the value holds for the whole process.
+void set_git_time_limit(std::chrono::milliseconds limit);
+
+// Ends the git run in progress, if any, with its whole process group: at the application's stop,
+// so that no git outlives it.
+void kill_running_git();
+
+// git in `workspace` with the process environment and the author, committer and locale
+// variables; without the variables that would point git at another repository or index.
+platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
+
+// Whether "git --version" runs and succeeds.
+bool git_available();
+
+Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments);
+Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                             std::vector<std::string> const& arguments);
+Result<std::string> git_output(std::filesystem::path const& workspace,
+                               std::vector<std::string> const& arguments);
+Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
+                                       std::filesystem::path const& index,
+                                       std::vector<std::string> const& arguments);
+
+// The revision's object id, or none when git fails or has no answer.
+std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,
+                                            std::string const& revision);
+
+// A git run's exit status and captured output, within the time limit; an error when git could not
+// start or ran past the limit.
+Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions options,
+                                                  std::chrono::milliseconds time_limit);
+
+} // namespace tamsu

@@ -1,0 +1,207 @@
+#include "core/snapshots/git_snapshot.h"
+
+#include "core/snapshots/git_runs.h"
+#include "core/snapshots/managed_gitignore.h"
+#include "core/snapshots/size_guards.h"
+#include "core/support/breakable_lock.h"
+#include "core/support/error.h"
+#include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tamsu {
+
+namespace {
+
+constexpr std::string_view empty_tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
+
+BreakableLock<bool>& snapshot_lock() {
+    static BreakableLock<bool> lock;
+    return lock;
+}
+
+std::filesystem::path canonical_or_same(std::filesystem::path const& path) {
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved;
+}
+
+bool exists_following_links(std::filesystem::path const& path) {
+    std::error_code error;
+    return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found && !error;
+}
+
+bool exists_itself(std::filesystem::path const& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+// Creates a new file with the content; never through a link and never over an existing entry, since
+// both would write outside what we just created.
+Result<void> write_new_file(std::filesystem::path const& path, std::string_view content) {
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return last_os_error();
+    std::size_t written = 0;
+    while (written < content.size()) {
+        ssize_t const got = ::write(fd, content.data() + written, content.size() - written);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Error const failure = last_os_error();
+            ::close(fd);
+            return failure;
+        }
+        written += static_cast<std::size_t>(got);
+    }
+    if (::close(fd) != 0)
+        return last_os_error();
+    return {};
+}
+
+std::string trimmed_text(std::string_view bytes) {
+    auto const text = decode_utf8_lossy(bytes);
+    return std::string(trim_white_space(text));
+}
+
+std::string current_branch(std::filesystem::path const& workspace) {
+    auto options = git_snapshot_env(workspace);
+    options.arguments = {"symbolic-ref", "--quiet", "--short", "HEAD"};
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    if (!ran || !ran->status.success())
+        return {};
+    return trimmed_text(ran->stdout_text);
+}
+
+Result<void> prepare_repository(std::filesystem::path const& workspace) {
+    auto const git_dir = workspace / ".git";
+    if (exists_itself(git_dir))
+        return {};
+    TRY(run_git(workspace, {"init"}));
+    if (auto marked = write_new_file(git_dir / ".veyra-snapshots", "1"); !marked)
+        return marked.error().with_prefix("could not mark snapshot repo: ");
+    // A dangling link named .gitignore is the user's too: it is neither followed nor replaced.
+    if (!exists_itself(workspace / ".gitignore")) {
+        if (auto written = write_new_file(workspace / ".gitignore", managed_gitignore); !written)
+            return written.error().with_prefix("could not write .gitignore: ");
+    }
+    return {};
+}
+
+Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesystem::path const& index) {
+    std::vector<std::string> arguments{"add", "-A", "--", "."};
+    // Large files never enter the object store: staging leaves them out instead of writing them
+    // and dropping them from the index afterwards.
+    auto const large = TRY(large_files_to_stage(workspace, index));
+    for (auto const& path : large)
+        arguments.push_back(exclude_pathspec(path));
+    auto added = run_git_indexed(workspace, index, arguments);
+    if (!added) {
+        auto const embedded = embedded_repo_paths(added.error().text());
+        if (embedded.empty())
+            return added.error();
+        for (auto const& path : embedded)
+            arguments.push_back(exclude_pathspec(path));
+        TRY(run_git_indexed(workspace, index, arguments));
+    }
+    // One listing serves both guards: what the first takes out no longer counts for the second.
+    auto staged = TRY(staged_paths(workspace, index));
+    staged = TRY(drop_large_files(workspace, index, std::move(staged), large));
+    TRY(drop_bulk_directories(workspace, index, std::move(staged)));
+    return {};
+}
+
+Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
+    if (!git_available())
+        return Error("git is not available");
+    if (exists_following_links(workspace / ".veyra" / ".no-snapshots"))
+        return false;
+    TRY(prepare_repository(workspace));
+    auto const index = workspace / ".git" / "veyra-index";
+    // Only our snapshots write the private index, and they run one at a time: a lock file found
+    // now was left by a git that was killed or crashed, and would fail every later snapshot.
+    std::error_code ignored;
+    std::filesystem::remove(index.string() + ".lock", ignored);
+    auto const ref = snapshot_ref(current_branch(workspace));
+    TRY(stage_workspace(workspace, index));
+    auto const tree = trimmed_text(TRY(git_output_indexed(workspace, index, {"write-tree"})));
+    auto parent = rev_parse_verify(workspace, ref);
+    if (!parent)
+        parent = rev_parse_verify(workspace, "HEAD");
+    if (!parent && tree == empty_tree)
+        return false;
+    if (parent && rev_parse_verify(workspace, *parent + "^{tree}") == tree)
+        return false;
+    std::vector<std::string> commit_arguments{"commit-tree", tree, "-m", std::string(message)};
+    if (parent) {
+        commit_arguments.push_back("-p");
+        commit_arguments.push_back(*parent);
+    }
+    auto const commit = trimmed_text(TRY(git_output(workspace, commit_arguments)));
+    TRY(run_git(workspace, {"update-ref", ref, commit}));
+    return true;
+}
+
+} // namespace
+
+bool is_home_folder(std::filesystem::path const& folder) {
+    char const* home = std::getenv("HOME");
+    if (!home)
+        home = std::getenv("USERPROFILE");
+    if (!home)
+        return false;
+    return canonical_or_same(home) == canonical_or_same(folder);
+}
+
+std::string snapshot_ref(std::string_view branch) {
+    if (branch.empty())
+        return "refs/veyra/snapshots/_detached";
+    std::string escaped;
+    for (char const c : branch) {
+        if (c == '%')
+            escaped += "%25";
+        else if (c == '/')
+            escaped += "%2F";
+        else
+            escaped += c;
+    }
+    return "refs/veyra/snapshots/" + escaped;
+}
+
+std::vector<std::string> embedded_repo_paths(std::string_view add_error) {
+    std::vector<std::string> paths;
+    while (!add_error.empty()) {
+        std::size_t const end = add_error.find('\n');
+        auto const line = add_error.substr(0, end);
+        add_error = end == std::string_view::npos ? std::string_view() : add_error.substr(end + 1);
+        if (line.find("does not have a commit checked out") == std::string_view::npos)
+            continue;
+        std::size_t const open = line.find('\'');
+        if (open == std::string_view::npos)
+            continue;
+        std::size_t const close = line.find('\'', open + 1);
+        if (close == std::string_view::npos)
+            continue;
+        auto path = line.substr(open + 1, close - open - 1);
+        while (path.ends_with('/'))
+            path.remove_suffix(1);
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+Result<bool> snapshot_workspace(std::filesystem::path const& workspace, std::string_view message) {
+    if (is_home_folder(workspace))
+        return false;
+    auto guard = snapshot_lock().lock();
+    if (!guard)
+        return Error("git snapshot lock poisoned");
+    return snapshot_locked(workspace, message);
+}
+
+} // namespace tamsu

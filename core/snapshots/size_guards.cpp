@@ -1,0 +1,150 @@
+#include "core/snapshots/size_guards.h"
+
+#include "core/snapshots/git_runs.h"
+#include "core/support/utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace tamsu {
+
+namespace {
+
+constexpr std::uint64_t megabyte = 1024 * 1024;
+
+std::vector<std::string> split_nul(std::string_view listing) {
+    std::vector<std::string> paths;
+    while (!listing.empty()) {
+        std::size_t const end = listing.find('\0');
+        auto const piece = listing.substr(0, end);
+        if (!piece.empty())
+            paths.push_back(decode_utf8_lossy(piece));
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    }
+    return paths;
+}
+
+std::string joined(std::vector<std::string> const& items) {
+    std::string text;
+    for (auto const& item : items) {
+        if (!text.empty())
+            text += ", ";
+        text += item;
+    }
+    return text;
+}
+
+// Bytes of paths per git run: the system refuses to start a program whose arguments pass about
+// 2 MiB, and a bulk folder of a data set easily names more than that.
+constexpr std::size_t arguments_per_run = 512 * 1024;
+
+// Takes the paths out of the private index: one git run, or more when the paths are too many for
+// one argument list.
+Result<void> force_remove(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                          std::vector<std::string> const& paths) {
+    auto next = paths.begin();
+    while (next != paths.end()) {
+        std::vector<std::string> arguments{"update-index", "--force-remove", "--"};
+        std::size_t bytes = 0;
+        for (; next != paths.end() && (bytes == 0 || bytes + next->size() < arguments_per_run); ++next) {
+            bytes += next->size() + 1;
+            arguments.push_back(*next);
+        }
+        TRY(run_git_indexed(workspace, index, arguments));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
+                                              std::filesystem::path const& index) {
+    return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
+}
+
+std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path) {
+    std::error_code error;
+    auto const file = workspace / staged_path;
+    if (!std::filesystem::is_regular_file(file, error) || error)
+        return 0;
+    auto const size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+Result<std::vector<std::string>> large_files_to_stage(std::filesystem::path const& workspace,
+                                                      std::filesystem::path const& index) {
+    // What "add -A" would write: files the private index lacks or holds in another state, less
+    // what the ignore rules leave out.
+    auto const listing = TRY(git_output_indexed(
+        workspace, index,
+        {"ls-files", "-z", "--others", "--modified", "--exclude-standard", "--deduplicate"}));
+    std::vector<std::string> large;
+    for (auto& path : split_nul(listing)) {
+        if (staged_size(workspace, path) >= large_file_limit)
+            large.push_back(std::move(path));
+    }
+    return large;
+}
+
+std::string exclude_pathspec(std::string const& path) {
+    return ":(exclude,literal)" + path;
+}
+
+Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& workspace,
+                                                  std::filesystem::path const& index,
+                                                  std::vector<std::string> staged,
+                                                  std::vector<std::string> const& left_out_of_staging) {
+    std::vector<std::string> selected;
+    std::erase_if(staged, [&](std::string& path) {
+        if (staged_size(workspace, path) < large_file_limit)
+            return false;
+        selected.push_back(std::move(path));
+        return true;
+    });
+    if (!selected.empty())
+        TRY(force_remove(workspace, index, selected));
+    std::vector<std::string> reported = left_out_of_staging;
+    reported.insert(reported.end(), selected.begin(), selected.end());
+    if (reported.empty())
+        return staged;
+    // git keeps its paths in byte order; the line lists them the same way.
+    std::sort(reported.begin(), reported.end());
+    reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+    std::fprintf(stderr, "workspace snapshot: skipped %zu file(s) >= %llu MB: %s\n", reported.size(),
+                 static_cast<unsigned long long>(large_file_limit / megabyte), joined(reported).c_str());
+    return staged;
+}
+
+Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
+                                   std::vector<std::string> staged) {
+    struct Folder {
+        std::uint64_t total = 0;
+        std::vector<std::string> members;
+    };
+    // Ordered by the folder name's bytes, the order of the report.
+    std::map<std::string, Folder> folders;
+    for (auto& path : staged) {
+        std::size_t const slash = path.find('/');
+        if (slash == std::string::npos)
+            continue;
+        auto& folder = folders[path.substr(0, slash)];
+        folder.total += staged_size(workspace, path);
+        folder.members.push_back(std::move(path));
+    }
+    std::vector<std::string> items;
+    for (auto const& [name, folder] : folders) {
+        if (folder.total < bulk_folder_limit)
+            continue;
+        TRY(force_remove(workspace, index, folder.members));
+        items.push_back(name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");
+    }
+    if (items.empty())
+        return {};
+    std::fprintf(stderr, "workspace snapshot: skipped %zu bulk director%s (>= %llu MB staged): %s\n",
+                 items.size(), items.size() == 1 ? "y" : "ies",
+                 static_cast<unsigned long long>(bulk_folder_limit / megabyte), joined(items).c_str());
+    return {};
+}
+
+} // namespace tamsu

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/snapshots/snapshot_schedule.h"
+#include "core/support/result.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace tamsu {
+
+// The "git-snapshot" thread: takes posted workspace folders and snapshots each once its requests
+// have settled, one folder after the other.
+class SnapshotThread {
+  public:
+    using Snapshot = std::function<Result<bool>(std::filesystem::path const&, std::string_view message)>;
+    using Clock = SnapshotSchedule::Clock;
+
+    // Starts the thread; throws std::system_error when it cannot be started.
+    SnapshotThread(Snapshot snapshot, std::function<Clock::time_point()> clock = Clock::now);
+    // Ends the thread after the snapshot it is taking, if any; pending folders are dropped.
+    ~SnapshotThread();
+    SnapshotThread(SnapshotThread const&) = delete;
+    SnapshotThread& operator=(SnapshotThread const&) = delete;
+
+    // Never blocks: the queue has no bound.
+    void post(std::filesystem::path folder);
+
+  private:
+    void run();
+
+    Snapshot m_snapshot;
+    std::function<Clock::time_point()> m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::filesystem::path> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Posts a workspace folder to the process's snapshot thread, starting it on the first post. Never
+// blocks and never fails: when the thread could not be started the request is dropped.
+void queue_snapshot_path(std::filesystem::path const& folder);
+
+} // namespace tamsu

@@ -1,0 +1,85 @@
+#include "core/snapshots/workspace_watcher.h"
+
+#include "core/snapshots/git_snapshot.h"
+#include "core/snapshots/snapshot_thread.h"
+#include "core/support/breakable_lock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace tamsu {
+
+namespace {
+
+struct WatchedFolder {
+    std::unique_ptr<platform::FileWatcher> watcher;
+    std::filesystem::path folder;
+};
+
+BreakableLock<std::optional<WatchedFolder>>& workspace_watcher_slot() {
+    static auto* const slot = new BreakableLock<std::optional<WatchedFolder>>();
+    return *slot;
+}
+
+// The same folder whether or not it is written with a trailing separator.
+bool same_folder(std::filesystem::path const& left, std::filesystem::path const& right) {
+    auto const trimmed = [](std::filesystem::path path) {
+        if (!path.has_filename() && path.has_relative_path())
+            path = path.parent_path();
+        return path;
+    };
+    return trimmed(left) == trimmed(right);
+}
+
+} // namespace
+
+bool wants_snapshot(platform::FileEvent const& event) {
+    return std::none_of(event.paths.begin(), event.paths.end(), [](std::filesystem::path const& path) {
+        return std::any_of(path.begin(), path.end(), [](std::filesystem::path const& component) {
+            return component.native() == ".git";
+        });
+    });
+}
+
+platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
+                                                   std::function<void(std::filesystem::path const&)> post) {
+    return [folder = std::move(folder), post = std::move(post)](Result<platform::FileEvent> const& event) {
+        if (event && wants_snapshot(*event))
+            post(folder);
+    };
+}
+
+void stop_workspace_watcher() {
+    if (auto slot = workspace_watcher_slot().lock())
+        (*slot)->reset();
+}
+
+void watch_workspace(std::filesystem::path const& folder) {
+    auto slot = workspace_watcher_slot().lock();
+    if (!slot)
+        return;
+    auto& watched = **slot;
+    if (watched && same_folder(watched->folder, folder))
+        return;
+    if (is_home_folder(folder)) {
+        watched.reset();
+        return;
+    }
+    auto created = platform::FileWatcher::create(workspace_event_handler(
+        folder, [](std::filesystem::path const& posted) { queue_snapshot_path(posted); }));
+    if (!created) {
+        std::fprintf(stderr, "workspace watcher: could not create: %s\n", created.error().text().c_str());
+        return;
+    }
+    if (auto watching = (*created)->watch_recursive(folder); !watching) {
+        std::fprintf(stderr, "workspace watcher: could not watch %s: %s\n", folder.c_str(),
+                     watching.error().text().c_str());
+        return;
+    }
+    // The new watcher already watches when the old one stops.
+    watched = WatchedFolder{std::move(*created), folder};
+}
+
+} // namespace tamsu
