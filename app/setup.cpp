@@ -2,13 +2,12 @@
 
 #include "app/app_context.h"
 #include "core/environment/runtime_paths.h"
+#include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_state.h"
-#include "core/environment/runtime_paths.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/workspace/locations.h"
-#include "core/environment/workspace_hooks.h"
 #include "tamsu/platform/known_folders.h"
 
 namespace tamsu {

@@ -2,7 +2,6 @@
 
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/debug_log.h"
-#include "core/environment/runtime_paths.h"
 #include "core/support/path_text.h"
 #include "core/workspace/command_lookup.h"
 #include "tamsu/platform/opener.h"

@@ -1,7 +1,7 @@
 #include "core/kernels/interpreter_setting.h"
 
-#include "core/kernels/python_resolution.h"
 #include "core/environment/runtime_paths.h"
+#include "core/kernels/python_resolution.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/kernels/kernel_sessions.h"
 #include "core/environment/app_env.h"
+#include "core/kernels/kernel_sessions.h"
 #include "core/support/result.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/kernels/kernel_protocol.h"
 #include "core/environment/app_env.h"
+#include "core/kernels/kernel_protocol.h"
 #include "core/support/result.h"
 #include "core/support/unique_fd.h"
 #include "tamsu/platform/process.h"

@@ -1,8 +1,8 @@
 #include "core/kernels/kernel_spawn.h"
 
+#include "core/environment/runtime_paths.h"
 #include "core/kernels/bridge_scripts.h"
 #include "core/kernels/python_resolution.h"
-#include "core/environment/runtime_paths.h"
 #include "core/support/ascii_text.h"
 #include "core/support/files.h"
 #include "core/support/hashing.h"

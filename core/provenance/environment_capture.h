@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/provenance/provenance_record.h"
 #include "core/environment/app_env.h"
+#include "core/provenance/provenance_record.h"
 #include "core/support/result.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "core/runs/run_files.h"
 
-#include "core/support/path_text.h"
 #include "core/support/hashing.h"
+#include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
 #include "core/support/utf8.h"

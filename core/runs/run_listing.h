@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/runs/run_record.h"
 #include "core/environment/app_env.h"
+#include "core/runs/run_record.h"
 #include "core/support/result.h"
 
 #include <filesystem>
