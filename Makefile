@@ -28,7 +28,7 @@ run: build
 # The C++ suite runs last: its closing line sums up the run. The optimised build of `make run`
 # is compiled too, since the optimiser warns where the sanitizer build does not.
 test: deps
-	$(MAKE) check-format test-frontend build-default test-cpp
+	$(MAKE) check-format test-frontend build-default fuzz test-cpp
 
 build-default:
 	cmake --preset default

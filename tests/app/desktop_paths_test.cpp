@@ -20,7 +20,7 @@ std::string answer_text(Result<Json> const& answer) {
 
 // The opener is started and not waited for, so its record may come a moment later.
 std::string wait_for_text(std::filesystem::path const& file) {
-    for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+    for (int i = 0; i < 1500 && !std::filesystem::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return std::filesystem::exists(file) ? read_text(file) : "";

@@ -61,9 +61,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
         {"record_run",
          {{"command", "make"}, {"status", "ok"}, {"startedAt", -5}},
          "invalid args `startedAt` for command `record_run`: invalid value: integer `-5`, expected u64"},
-        {"record_run",
-         {{"command", "make"}, {"status", "ok"}, {"startedAt", nullptr}},
-         "record_run is not available yet"},
+        {"plan_usage", {{"unknown", nullptr}}, "plan_usage is not available yet"},
         {"agent_usage",
          {{"todayStartMs", -86400000}, {"weekStartMs", -1}},
          "agent_usage is not available yet"},
@@ -88,6 +86,12 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
     for (auto const& [command, payload, answer] : cases)
         EXPECT_EQ(rejection(harness.call(command, payload)), answer)
             << command << " " << to_compact_json(payload);
+
+    // A null optional number reaches the body as absent: without a start a run has no duration.
+    auto const recorded = harness.call(
+        "record_run", {{"command", "make"}, {"status", "ok"}, {"startedAt", nullptr}, {"endedAt", 5}});
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    EXPECT_FALSE(recorded->contains("wallMs"));
 }
 
 TEST(Dispatcher, a_raw_bytes_payload_has_no_arguments) {
@@ -96,8 +100,8 @@ TEST(Dispatcher, a_raw_bytes_payload_has_no_arguments) {
     EXPECT_EQ(rejection(answer),
               "invalid args `message` for command `log_debug`: command log_debug expected a value "
               "for key message but the IPC call used a bytes payload");
-    EXPECT_EQ(rejection(harness.call_async("list_runs", Payload{Json::object(), true}).get()),
-              "list_runs is not available yet");
+    EXPECT_EQ(rejection(harness.call_async("plan_usage", Payload{Json::object(), true}).get()),
+              "plan_usage is not available yet");
 }
 
 TEST(Dispatcher, names_match_exactly) {

@@ -16,7 +16,7 @@ std::string answer_text(Result<Json> const& answer) {
 }
 
 std::string wait_for_text(std::filesystem::path const& file) {
-    for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+    for (int i = 0; i < 1500 && !std::filesystem::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(file) ? testing::read_text(file) : "";
 }

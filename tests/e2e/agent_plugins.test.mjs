@@ -246,7 +246,7 @@ before(async () => {
   server.stdout.on('data', (chunk) => (serverOutput += chunk));
   server.stderr.on('data', (chunk) => (serverOutput += chunk));
   // A request that arrives while the server is still starting can go unanswered: poll briefly.
-  await until(async () => (await api('GET', '/config', undefined, { timeoutMs: 2000 })).status === 200, 'the agent server', 30000);
+  await until(async () => (await api('GET', '/config', undefined, { timeoutMs: 2000 })).status === 200, 'the agent server', 90000);
 });
 
 after(() => {

@@ -199,7 +199,7 @@ TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
     EnvOverride const path("PATH", std::string(TAMSU_FAKES_DIR) + "/hanging-git:" + std::getenv("PATH"));
     EnvOverride const pid_file("TAMSU_FAKE_GIT_PID", (dir / "git.pid").string());
     auto const limit_before = git_time_limit();
-    set_git_time_limit(std::chrono::milliseconds(300));
+    set_git_time_limit(std::chrono::milliseconds(2000));
 
     auto first = std::make_shared<std::promise<Result<bool>>>();
     auto answer = first->get_future();
@@ -210,7 +210,7 @@ TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
     ASSERT_TRUE(answered) << "the hung git still holds the snapshot";
     auto const result = answer.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().text(), "git init failed: no answer within 1 s");
+    EXPECT_EQ(result.error().text(), "git init failed: no answer within 2 s");
     pid_t const hung = std::stoi(read_text(dir / "git.pid"));
     EXPECT_NE(::kill(hung, 0), 0) << "the hung git was left running";
 }

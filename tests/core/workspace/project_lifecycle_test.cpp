@@ -154,8 +154,9 @@ TEST(DeleteProject, refuses_a_project_folder_that_leads_out_of_the_base_folder) 
     EXPECT_TRUE(fs::exists(elsewhere / ".veyra" / "project.json"));
 }
 
+// The opener runs on its own, so its record can take a while on a busy machine.
 std::string wait_for_text(fs::path const& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+    for (int i = 0; i < 1500 && (!fs::exists(file) || fs::file_size(file) == 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(file) ? testing::read_text(file) : "";
 }

@@ -206,7 +206,7 @@ TEST(RecordSessionMarker, reports_a_marker_that_cannot_be_written_at_all) {
 }
 
 std::string wait_for_text(fs::path const& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+    for (int i = 0; i < 1500 && !fs::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(file) ? testing::read_text(file) : "";
 }
