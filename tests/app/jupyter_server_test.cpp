@@ -8,7 +8,9 @@
 #include "tests/support/env_override.h"
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +38,14 @@ bool eventually(std::function<bool()> const& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// Gone, or a zombie that nobody has reaped yet.
+bool process_ended(std::string const& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto const end_of_name = content.rfind(") ");
+    return content.empty() || (end_of_name != std::string::npos && content[end_of_name + 2] == 'Z');
 }
 
 // A harness whose started servers record themselves in a log.
@@ -149,8 +159,10 @@ TEST_F(JupyterServerTest, a_server_that_ended_by_itself_can_be_started_again) {
     EXPECT_TRUE(wait_for_starts(2));
 }
 
-TEST_F(JupyterServerTest, the_leftover_clean_up_ends_only_our_server_named_by_all_digits) {
+TEST_F(JupyterServerTest, the_leftover_clean_up_ends_only_our_server_named_by_all_digits_with_its_kernels) {
     install_server(env(), std::nullopt);
+    auto const kernel_pid_file = harness.root() / "kernel.pid";
+    EnvOverride const kernel("TAMSU_FAKE_JUPYTER_KERNEL_PID", kernel_pid_file.string());
     auto start = [](std::filesystem::path const& program, std::vector<std::string> arguments) {
         platform::ProcessOptions options;
         options.program = program;
@@ -167,18 +179,23 @@ TEST_F(JupyterServerTest, the_leftover_clean_up_ends_only_our_server_named_by_al
                                                                {"+{}", true, false},
                                                                {"{}a", true, false},
                                                                {"-{}", true, false}}) {
+        std::filesystem::remove(kernel_pid_file);
         platform::ChildProcess child = ours ? start(jupyter_env_tool(env(), "jupyter-lab"), {"--port", "0"})
                                             : start("/bin/sleep", {"300"});
-        // The fake server is a script: wait until it runs as itself.
+        // Our stand-in is ready once it has started its kernel.
         ASSERT_TRUE(eventually([&] {
-            return !ours || testing::read_text("/proc/" + std::to_string(child.pid()) + "/cmdline")
-                                    .find("jupyter-lab") != std::string::npos;
+            return !ours ||
+                   (std::filesystem::exists(kernel_pid_file) && !testing::read_text(kernel_pid_file).empty());
         }));
         std::string text = format;
         text.replace(text.find("{}"), 2, std::to_string(child.pid()));
         testing::write_text(jupyter_env_dir(env()) / "jupyter.pid", text);
         clean_up_leftover_server(env(), std::chrono::milliseconds(0));
         EXPECT_EQ(child.wait_for(std::chrono::milliseconds(ended ? 5000 : 300)).has_value(), ended) << text;
+        if (ended) {
+            auto const kernel_pid = testing::read_text(kernel_pid_file);
+            EXPECT_TRUE(eventually([&] { return process_ended(kernel_pid); })) << "its kernel ended too";
+        }
     }
 }
 

@@ -106,5 +106,15 @@ TEST(JupyterSetupCommand, runs_the_uv_on_the_path_with_the_stored_mirrors) {
     EXPECT_EQ(MUST(harness.call("jupyter_status"))["installed"], false) << "the fake installs no server";
 }
 
+TEST(ToolReportCommand, answers_the_six_tools_in_order) {
+    CommandHarness harness;
+    Json const report = MUST(harness.call("detect_tools"));
+    std::vector<std::string> names;
+    for (Json const& tool : report)
+        names.push_back(tool["name"].get<std::string>());
+    EXPECT_THAT(names, ElementsAre("Python", "R", "Node.js", "uv", "Jupyter", "Git"));
+    EXPECT_EQ(report[5]["found"], true) << "git is installed here";
+}
+
 } // namespace
 } // namespace tamsu
