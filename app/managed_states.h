@@ -21,8 +21,15 @@ namespace tamsu {
 
 // The components' shared tables, one value per type, registered empty at start. Each keeps its
 // table behind its own lock; the components that own them add their tables.
+struct JupyterServerProcess;
+// The one JupyterLab server. A start or a re-root holds `start_lock` throughout; inside it the
+// child and running locks are taken one at a time, never together.
 struct JupyterState {
-    std::mutex lock;
+    std::mutex start_lock;
+    std::mutex child_lock;
+    std::shared_ptr<JupyterServerProcess> child;
+    std::mutex running_lock;
+    bool running = false;
 };
 // The folders of the detached viewer windows by their ids ("d-" and 24 hex digits); entries are
 // only ever added. The preview server's threads share it with `PreviewState`.

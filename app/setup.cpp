@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "app/app_context.h"
+#include "app/jupyter_server.h"
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_state.h"
@@ -44,6 +45,7 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     if (auto runtime = ensure_runtime_dir(*env))
         remove_temporary_files(*runtime);
     connect_snapshot_hooks(env->workspace_hooks);
+    env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
     if (auto active = active_workspace_dir(*env))
         watch_workspace(env->workspace_hooks, active->string());
     app.states().manage(std::move(env));

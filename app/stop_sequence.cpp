@@ -1,6 +1,7 @@
 #include "app/stop_sequence.h"
 
 #include "app/application.h"
+#include "app/jupyter_server.h"
 #include "app/single_instance.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/snapshots/snapshot_hooks.h"
@@ -26,6 +27,7 @@ std::vector<StopStep> exit_stop_steps() {
          [](Application&) { close_managed_browsers(platform::find_sibling_exe("agent-browser")); }},
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
+        {"JupyterLab", [](Application& app) { stop_jupyter(*app.states().get<JupyterState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
     };
 }

@@ -3,6 +3,7 @@
 #include "app/commands/command_spec.h"
 #include "app/commands/kernel_commands.h"
 #include "app/commands/provenance_commands.h"
+#include "app/commands/python_env_commands.h"
 #include "app/commands/run_commands.h"
 #include "app/commands/runtime_commands.h"
 #include "app/commands/shell_commands.h"
@@ -227,9 +228,13 @@ std::span<CommandSpec const> command_table() {
          {text("scope"), optional_text("directory"), text("text"), app()}},
         {"zen_models", Execution::Task, Owner::AgentConfiguration, {}},
         // Notebook kernels and Python environments.
-        {"detect_tools", Execution::Task, Owner::Kernels, {app()}},
-        {"get_mirror_setting", Execution::InPlace, Owner::Kernels, {app()}},
-        {"jupyter_status", Execution::InPlace, Owner::Kernels, {app(), state(StateKind::Jupyter, "state")}},
+        {"detect_tools", Execution::Task, Owner::Kernels, {app()}, detect_tools},
+        {"get_mirror_setting", Execution::InPlace, Owner::Kernels, {app()}, get_mirror_setting},
+        {"jupyter_status",
+         Execution::InPlace,
+         Owner::Kernels,
+         {app(), state(StateKind::Jupyter, "state")},
+         jupyter_status},
         {"kernel_execute",
          Execution::Task,
          Owner::Kernels,
@@ -242,14 +247,22 @@ std::span<CommandSpec const> command_table() {
           state(StateKind::Kernel, "state")},
          kernel_reset},
         {"python_interpreter", Execution::Task, Owner::Kernels, {app()}, python_interpreter},
-        {"set_mirror_setting", Execution::Task, Owner::Kernels, {text("pypi"), text("python"), app()}},
+        {"set_mirror_setting",
+         Execution::Task,
+         Owner::Kernels,
+         {text("pypi"), text("python"), app()},
+         set_mirror_setting},
         {"set_python_path",
          Execution::Task,
          Owner::Kernels,
          {optional_text("path"), app(), state(StateKind::Kernel, "state")},
          set_python_path},
-        {"setup_jupyter", Execution::Task, Owner::Kernels, {app()}},
-        {"start_jupyter", Execution::Task, Owner::Kernels, {app(), state(StateKind::Jupyter, "state")}},
+        {"setup_jupyter", Execution::Task, Owner::Kernels, {app()}, setup_jupyter},
+        {"start_jupyter",
+         Execution::Task,
+         Owner::Kernels,
+         {app(), state(StateKind::Jupyter, "state")},
+         start_jupyter},
         // Provenance and environment capture.
         {"list_provenance", Execution::Task, Owner::Provenance, {text("path"), app()}, list_provenance},
         {"read_env_lockfile",

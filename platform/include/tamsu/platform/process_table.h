@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tamsu::platform {
+
+// The command line of another running process of this user, its program first; none when no
+// such process exists or it cannot be read.
+std::optional<std::vector<std::string>> process_command_line(pid_t pid);
+
+// Ends a process for good (SIGKILL): its whole process group when it leads one, else the process
+// alone. A process that is gone is no error.
+void kill_process_and_group(pid_t pid);
+
+} // namespace tamsu::platform
