@@ -146,6 +146,28 @@ TEST(AgentServer, restart_and_relaunch_replace_the_process_and_keep_the_password
         << "replaced servers are not failures";
 }
 
+TEST(AgentServer, configuration_setters_relaunch_a_running_server_only_for_a_change) {
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    pid_t const first = *server.pid();
+
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})), nullptr);
+    pid_t const second = *server.pid();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(process_is_gone(first));
+    ASSERT_TRUE(answers_with_password(url, password)) << "relaunched on the same port";
+
+    // The launch rewrote the file in its canonical form, so the same setting changes nothing.
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})), nullptr);
+    EXPECT_EQ(*server.pid(), second);
+
+    EXPECT_EQ(server.call_text("set_approval_mode", {{"mode", "full"}}), url);
+    EXPECT_NE(*server.pid(), second);
+    ASSERT_TRUE(answers_with_password(url, password));
+}
+
 TEST(AgentServer, a_stopped_server_is_gone_and_its_end_is_counted) {
     Server server;
     std::string const url = server.call_text("start_runtime");

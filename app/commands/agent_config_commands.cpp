@@ -1,0 +1,79 @@
+#include "app/commands/agent_config_commands.h"
+
+#include "core/runtime/agent_settings.h"
+#include "core/runtime/memory_files.h"
+
+namespace tamsu {
+
+namespace {
+
+std::optional<std::string_view> view_of(std::optional<std::string> const& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+} // namespace
+
+Result<Json> get_agent_models(Application& app, CommandArgs const&) {
+    return read_agent_members(*env_state(app), "model");
+}
+
+Result<Json> get_agent_variants(Application& app, CommandArgs const&) {
+    return read_agent_members(*env_state(app), "variant");
+}
+
+Result<Json> set_agent_model(Application& app, CommandArgs const& args) {
+    TRY(write_agent_member(env_state(app), args.text("agent"), "model", args.text("model")));
+    return nullptr;
+}
+
+Result<Json> set_agent_variant(Application& app, CommandArgs const& args) {
+    TRY(write_agent_member(env_state(app), args.text("agent"), "variant", args.text("variant")));
+    return nullptr;
+}
+
+Result<Json> get_approval_mode(Application& app, CommandArgs const&) {
+    return read_approval_mode(*env_state(app));
+}
+
+Result<Json> set_approval_mode(Application& app, CommandArgs const& args) {
+    return TRY(write_approval_mode(env_state(app), args.text("mode")));
+}
+
+Result<Json> get_memory_enabled(Application& app, CommandArgs const&) {
+    return memory_enabled(*env_state(app));
+}
+
+Result<Json> set_memory_enabled(Application& app, CommandArgs const& args) {
+    TRY(write_memory_enabled(env_state(app), args.flag("enabled")));
+    return nullptr;
+}
+
+Result<Json> configure_opencode(Application& app, CommandArgs const& args) {
+    auto const base_url = args.optional_text("baseUrl");
+    return TRY(configure_provider(env_state(app), args.text("provider"), args.text("apiKey"), args.text("model"),
+                                  view_of(base_url)));
+}
+
+Result<Json> remove_config_entry(Application& app, CommandArgs const& args) {
+    TRY(remove_config_key(env_state(app), args.text("section"), args.text("key")));
+    return nullptr;
+}
+
+Result<Json> read_memory(Application& app, CommandArgs const& args) {
+    auto const directory = args.optional_text("directory");
+    return TRY(read_memory_file(*env_state(app), args.text("scope"), view_of(directory)));
+}
+
+Result<Json> write_memory(Application& app, CommandArgs const& args) {
+    auto const directory = args.optional_text("directory");
+    TRY(write_memory_file(*env_state(app), args.text("scope"), view_of(directory), args.text("text")));
+    return nullptr;
+}
+
+Result<Json> append_memory(Application& app, CommandArgs const& args) {
+    auto const directory = args.optional_text("directory");
+    TRY(append_memory_file(*env_state(app), args.text("scope"), view_of(directory), args.text("text")));
+    return nullptr;
+}
+
+} // namespace tamsu

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/application.h"
+#include "app/commands/command_args.h"
+
+namespace tamsu {
+
+// The agent's managed settings in its configuration file.
+Result<Json> get_agent_models(Application& app, CommandArgs const& args);
+Result<Json> get_agent_variants(Application& app, CommandArgs const& args);
+Result<Json> set_agent_model(Application& app, CommandArgs const& args);
+Result<Json> set_agent_variant(Application& app, CommandArgs const& args);
+Result<Json> get_approval_mode(Application& app, CommandArgs const& args);
+Result<Json> set_approval_mode(Application& app, CommandArgs const& args);
+Result<Json> get_memory_enabled(Application& app, CommandArgs const& args);
+Result<Json> set_memory_enabled(Application& app, CommandArgs const& args);
+Result<Json> configure_opencode(Application& app, CommandArgs const& args);
+Result<Json> remove_config_entry(Application& app, CommandArgs const& args);
+
+// The global and project memory files.
+Result<Json> read_memory(Application& app, CommandArgs const& args);
+Result<Json> write_memory(Application& app, CommandArgs const& args);
+Result<Json> append_memory(Application& app, CommandArgs const& args);
+
+} // namespace tamsu

@@ -1,0 +1,196 @@
+// The agent configuration commands on a profile in a temporary folder, with no agent server
+// running; the relaunch of a running server is tested against the real one in agent_server_test.
+#include "core/environment/runtime_paths.h"
+#include "tests/support/command_harness.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tamsu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandHarness;
+using testing::read_text;
+using testing::write_text;
+
+std::string answer_text(Result<Json> const& answer) {
+    return answer ? to_compact_json(*answer) : answer.error().text();
+}
+
+struct Profile {
+    CommandHarness harness;
+    fs::path config_dir() const { return harness.app_data_dir() / "runtime/xdg-config/opencode"; }
+    fs::path config() const { return config_dir() / "opencode.json"; }
+    fs::path memory() const { return config_dir() / "MEMORY.md"; }
+    std::string call(std::string_view command, Json payload = Json::object()) {
+        return answer_text(harness.call(command, std::move(payload)));
+    }
+};
+
+// Identifies the file that holds the text: a replacement through a rename gives a new inode.
+ino_t inode_of(fs::path const& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST(AgentSettings, getters_answer_defaults_without_a_configuration_file) {
+    Profile profile;
+    EXPECT_EQ(profile.call("get_agent_models"), "{}");
+    EXPECT_EQ(profile.call("get_agent_variants"), "{}");
+    EXPECT_EQ(profile.call("get_approval_mode"), "\"approve\"");
+    EXPECT_EQ(profile.call("get_memory_enabled"), "false");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "x"}}),
+              "no global OpenCode config found");
+    EXPECT_FALSE(fs::exists(profile.config()));
+}
+
+TEST(AgentSettings, model_setter_writes_only_a_changed_text_in_the_canonical_form) {
+    Profile profile;
+    EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}), "null");
+    EXPECT_EQ(read_text(profile.config()), "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
+    EXPECT_EQ(profile.call("set_agent_model", {{"agent", "build"}, {"model", "c/d"}}), "null");
+    EXPECT_EQ(profile.call("get_agent_models"), R"({"build":"c/d","plan":"a/b"})");
+
+    // The same setting on a file already in the canonical form leaves the file itself alone.
+    ino_t const before = inode_of(profile.config());
+    EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}), "null");
+    EXPECT_EQ(inode_of(profile.config()), before);
+
+    // A file with comments is rewritten by the same call.
+    write_text(profile.config(), "// mine\n{\"agent\": {\"plan\": {\"model\": \"a/b\",},},}");
+    EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}), "null");
+    EXPECT_EQ(read_text(profile.config()), "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
+
+    EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", ""}}), "null");
+    EXPECT_EQ(profile.call("set_agent_variant", {{"agent", "plan"}, {"variant", "high"}}), "null");
+    EXPECT_EQ(profile.call("get_agent_models"), "{}");
+    EXPECT_EQ(profile.call("get_agent_variants"), R"({"plan":"high"})");
+}
+
+TEST(AgentSettings, a_configuration_that_is_not_text_is_never_replaced) {
+    Profile profile;
+    std::string const bytes = "{\"agent\": {}, \"x\": \"\xff\"}";
+    write_text(profile.config(), bytes);
+    for (auto const& [command, payload] :
+         std::vector<std::pair<std::string, Json>>{{"set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}},
+                                                   {"set_approval_mode", {{"mode", "full"}}},
+                                                   {"set_memory_enabled", {{"enabled", true}}},
+                                                   {"configure_opencode",
+                                                    {{"provider", "p"}, {"apiKey", "k"}, {"model", "p/m"}}}}) {
+        EXPECT_EQ(profile.call(command, payload),
+                  "could not read the agent configuration: it is not UTF-8 text")
+            << command;
+        EXPECT_EQ(read_text(profile.config()), bytes) << command;
+    }
+    EXPECT_EQ(profile.call("get_approval_mode"), "\"approve\"");
+}
+
+TEST(AgentSettings, approval_mode_memory_switch_and_provider_answer_the_file_without_a_server) {
+    Profile profile;
+    std::string const path = '"' + profile.config().string() + '"';
+    EXPECT_EQ(profile.call("set_approval_mode", {{"mode", "Approve"}}), "unknown approval mode \"Approve\"");
+    EXPECT_FALSE(fs::exists(profile.config()));
+    EXPECT_EQ(profile.call("set_approval_mode", {{"mode", "full"}}), path);
+    EXPECT_EQ(profile.call("get_approval_mode"), "\"full\"");
+
+    EXPECT_EQ(profile.call("set_memory_enabled", {{"enabled", true}}), "null");
+    EXPECT_EQ(profile.call("get_memory_enabled"), "true");
+    ino_t const before = inode_of(profile.config());
+    EXPECT_EQ(profile.call("set_memory_enabled", {{"enabled", true}}), "null");
+    EXPECT_EQ(inode_of(profile.config()), before) << "an unchanged switch writes nothing";
+
+    // The provider always goes to opencode.json, also beside an opencode.jsonc.
+    write_text(profile.config_dir() / "opencode.jsonc", "{}");
+    EXPECT_EQ(profile.call("configure_opencode", {{"provider", "acme"}, {"apiKey", "k"}, {"model", "acme/m"}}),
+              path);
+    EXPECT_EQ(read_text(profile.config_dir() / "opencode.jsonc"), "{}");
+    EXPECT_NE(read_text(profile.config()).find("\"acme\""), std::string::npos);
+}
+
+TEST(AgentSettings, remove_config_entry_takes_one_member_of_mcp_or_provider) {
+    Profile profile;
+    write_text(profile.config(), R"({"mcp": {"a": {}, "b": {}, "c": {}}, "provider": {"p": {}}})");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "permission"}, {"key", "a"}}),
+              "section \"permission\" is not removable");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "x"}}),
+              "\"x\" is not in the config's mcp section");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "a"}}), "null");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "provider"}, {"key", "p"}}), "null");
+    EXPECT_EQ(read_text(profile.config()),
+              "{\n  \"mcp\": {\n    \"c\": {},\n    \"b\": {}\n  },\n  \"provider\": {}\n}");
+
+    write_text(profile.config_dir() / "opencode.jsonc", "{\"mcp\": {\"a\": {}}} // note");
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "a"}}).rfind(
+                  "config is not plain JSON: ", 0),
+              0u);
+}
+
+TEST(MemoryFiles, scopes_and_their_errors) {
+    Profile profile;
+    fs::path const project = profile.harness.root() / "new/project";
+    Json const global = {{"scope", "global"}, {"directory", nullptr}};
+    Json const in_project = {{"scope", "project"}, {"directory", project.string()}};
+
+    struct Case {
+        Json payload;
+        std::string answer;
+    };
+    for (auto const& [payload, answer] : std::vector<Case>{
+             {{{"scope", "project"}, {"directory", nullptr}}, "no project folder"},
+             {{{"scope", "project"}, {"directory", ""}}, "no project folder"},
+             {{{"scope", "Global"}, {"directory", nullptr}}, "unknown memory scope \"Global\""},
+             {{{"scope", ""}, {"directory", nullptr}}, "unknown memory scope \"\""},
+         }) {
+        EXPECT_EQ(profile.call("read_memory", payload), answer);
+        Json with_text = payload;
+        with_text["text"] = "x";
+        EXPECT_EQ(profile.call("write_memory", with_text), answer);
+        EXPECT_EQ(profile.call("append_memory", with_text), answer);
+        with_text["text"] = " \n ";
+        EXPECT_EQ(profile.call("append_memory", with_text), "null") << "a blank note is not looked at";
+    }
+
+    EXPECT_EQ(profile.call("read_memory", in_project), "\"\"");
+    Json write = in_project;
+    write["text"] = "\n\nkeep blank lines\n\n";
+    EXPECT_EQ(profile.call("write_memory", write), "null");
+    EXPECT_EQ(read_text(project / "AGENTS.md"), "\n\nkeep blank lines\n\n");
+    write["text"] = " \n ";
+    EXPECT_EQ(profile.call("write_memory", write), "null");
+    EXPECT_FALSE(fs::exists(project / "AGENTS.md"));
+    EXPECT_EQ(profile.call("write_memory", write), "null");
+
+    write_text(profile.memory(), "bad \xff byte");
+    EXPECT_EQ(profile.call("read_memory", global), "\"\"");
+}
+
+TEST(MemoryFiles, append_adds_a_note_after_exactly_one_blank_line) {
+    Profile profile;
+    Json append = {{"scope", "global"}, {"directory", nullptr}, {"text", "alpha"}};
+    EXPECT_EQ(profile.call("append_memory", append), "null");
+    EXPECT_EQ(read_text(profile.memory()), "alpha\n");
+
+    write_text(profile.memory(), "\n  first\n\n\n \n");
+    append["text"] = "  second note \n";
+    EXPECT_EQ(profile.call("append_memory", append), "null");
+    EXPECT_EQ(read_text(profile.memory()), "\n  first\n\nsecond note\n");
+}
+
+TEST(MemoryFiles, append_never_replaces_a_memory_file_it_cannot_read) {
+    Profile profile;
+    fs::path const project = profile.harness.root() / "project";
+    std::string const notes = "years of notes, one bad byte: \xff\n";
+    write_text(project / "AGENTS.md", notes);
+    Json const append = {{"scope", "project"}, {"directory", project.string()}, {"text", "new"}};
+    EXPECT_EQ(profile.call("append_memory", append), "could not read the memory file: it is not UTF-8 text");
+    EXPECT_EQ(read_text(project / "AGENTS.md"), notes);
+
+    fs::remove(project / "AGENTS.md");
+    fs::create_directories(project / "AGENTS.md");
+    EXPECT_NE(profile.call("append_memory", append), "null");
+    EXPECT_TRUE(fs::is_directory(project / "AGENTS.md"));
+}
+
+} // namespace
+} // namespace tamsu
