@@ -1,6 +1,7 @@
 #include "app/commands/agent_config_commands.h"
 
 #include "core/runtime/agent_settings.h"
+#include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
 
 namespace tamsu {
@@ -74,6 +75,14 @@ Result<Json> append_memory(Application& app, CommandArgs const& args) {
     auto const directory = args.optional_text("directory");
     TRY(append_memory_file(*env_state(app), args.text("scope"), view_of(directory), args.text("text")));
     return nullptr;
+}
+
+Result<Json> goal_state(Application& app, CommandArgs const& args) {
+    return goal_state_of(*env_state(app), args.text("sessionId"));
+}
+
+Result<Json> goal_update(Application& app, CommandArgs const& args) {
+    return update_goal(*env_state(app), args.text("sessionId"), args.text("action"));
 }
 
 } // namespace tamsu

@@ -22,4 +22,8 @@ Result<Json> read_memory(Application& app, CommandArgs const& args);
 Result<Json> write_memory(Application& app, CommandArgs const& args);
 Result<Json> append_memory(Application& app, CommandArgs const& args);
 
+// The goal of an agent session, kept by the goal plugin.
+Result<Json> goal_state(Application& app, CommandArgs const& args);
+Result<Json> goal_update(Application& app, CommandArgs const& args);
+
 } // namespace tamsu

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tamsu {
 namespace {
@@ -190,6 +191,116 @@ TEST(MemoryFiles, append_never_replaces_a_memory_file_it_cannot_read) {
     fs::create_directories(project / "AGENTS.md");
     EXPECT_NE(profile.call("append_memory", append), "null");
     EXPECT_TRUE(fs::is_directory(project / "AGENTS.md"));
+}
+
+struct Goals : Profile {
+    fs::path file() const { return harness.app_data_dir() / "runtime/xdg-data/opencode-goal-plugin/goals.json"; }
+    std::string update(std::string_view session, std::string_view action) {
+        return call("goal_update", {{"sessionId", session}, {"action", action}});
+    }
+};
+
+// Whole seconds of "updatedAt", replaced so that answers compare exactly.
+std::string without_times(std::string text, std::string const& seconds) {
+    for (std::size_t at = 0; (at = text.find(seconds, at)) != std::string::npos;)
+        text.replace(at, seconds.size(), "T");
+    return text;
+}
+
+TEST(Goals, without_a_file_nothing_is_written_until_a_clear) {
+    Goals goals;
+    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "ses_a"}}), "null");
+    EXPECT_EQ(goals.update("ses_a", "pause"), "no goal for this session");
+    EXPECT_FALSE(fs::exists(goals.file()));
+    EXPECT_EQ(goals.update("ses_a", "clear"), "null");
+    EXPECT_EQ(read_text(goals.file()), R"({"version":1,"goals":{}})");
+}
+
+TEST(Goals, pause_resume_and_clear_keep_every_member_in_its_place_and_stay_compact) {
+    Goals goals;
+    write_text(goals.file(), R"({"goals": {
+        "a": {"objective": "x", "status": "active", "n": 1.5, "big": 18446744073709551615,
+              "history": [{"type": "pause", "detail": "d", "timestamp": 1, "extra": true}],
+              "updatedAt": 3, "tail": null},
+        "b": {"objective": "y"},
+        "c": "as text"},
+      "version": 1, "mine": [1, -2]})");
+
+    std::string const paused = goals.update("a", "pause");
+    std::string const seconds = std::to_string(Json::parse(paused)["updatedAt"].get<std::uint64_t>());
+    EXPECT_EQ(without_times(paused, seconds),
+              R"({"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
+              R"("history":[{"type":"pause","detail":"d","timestamp":1,"extra":true},)"
+              R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null})")
+        << "the answer is the goal before the old history types are rewritten";
+    EXPECT_EQ(without_times(read_text(goals.file()), seconds),
+              R"({"goals":{"a":{"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
+              R"("history":[{"type":"paused","detail":"d","timestamp":1,"extra":true},)"
+              R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null},)"
+              R"("b":{"objective":"y"},"c":"as text"},"version":1,"mine":[1,-2]})");
+
+    // A goal without history gains the two members at its end and no history.
+    std::string const resumed = goals.update("b", "resume");
+    std::string const later = std::to_string(Json::parse(resumed)["updatedAt"].get<std::uint64_t>());
+    EXPECT_EQ(without_times(resumed, later), R"({"objective":"y","status":"active","updatedAt":T})");
+    EXPECT_EQ(goals.update("c", "resume"), "no goal for this session");
+    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "c"}}), "\"as text\"");
+
+    for (char const* action : {"Pause", " pause", ""})
+        EXPECT_EQ(goals.update("a", action), std::string("unknown goal action: ") + action);
+
+    EXPECT_EQ(goals.update("a", "clear"), "null");
+    EXPECT_EQ(without_times(read_text(goals.file()), later),
+              R"({"goals":{"c":"as text","b":{"objective":"y","status":"active","updatedAt":T}},)"
+              R"("version":1,"mine":[1,-2]})");
+}
+
+TEST(Goals, reading_rewrites_old_history_types_and_bad_files_are_left_alone) {
+    Goals goals;
+    write_text(goals.file(), R"({"version":1,"goals":{"a":{"history":[{"type":"resume"},{"type":"x"}]}}})");
+    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}), R"({"history":[{"type":"resumed"},{"type":"x"}]})");
+    EXPECT_EQ(read_text(goals.file()), R"({"version":1,"goals":{"a":{"history":[{"type":"resumed"},{"type":"x"}]}}})");
+
+    write_text(goals.file(), "[1]");
+    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}), "null");
+    EXPECT_EQ(goals.update("a", "clear"), "no goals recorded");
+
+    for (std::string const& bad : {std::string(R"({"goals":{}} x)"), std::string("{\"goals\":{\"\xff\":1}}")}) {
+        write_text(goals.file(), bad);
+        EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}).rfind("goals.json unreadable: ", 0), 0u);
+        EXPECT_EQ(goals.update("a", "clear").rfind("goals.json unreadable: ", 0), 0u);
+        EXPECT_EQ(read_text(goals.file()), bad);
+    }
+}
+
+TEST(Goals, a_planted_temporary_file_is_never_written_through) {
+    Goals goals;
+    write_text(goals.file(), R"({"version":1,"goals":{"a":{}}})");
+    fs::path const victim = goals.harness.root() / "victim.txt";
+    write_text(victim, "untouched");
+    fs::create_symlink(victim, goals.file().string() + ".tmp");
+
+    EXPECT_NE(goals.update("a", "pause"), "null");
+    EXPECT_EQ(read_text(victim), "untouched");
+    EXPECT_EQ(Json::parse(read_text(goals.file()))["goals"]["a"]["status"], "paused");
+}
+
+TEST(Goals, changes_made_at_once_are_all_kept) {
+    Goals goals;
+    write_text(goals.file(), R"({"version":1,"goals":{"a":{"history":[]}}})");
+    int const writers = 6, rounds = 5;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < writers; ++t)
+        threads.emplace_back([&] {
+            for (int r = 0; r < rounds; ++r)
+                EXPECT_EQ(goals.update("a", "pause").rfind("{", 0), 0u);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    Json const stored = Json::parse(read_text(goals.file()));
+    EXPECT_EQ(stored["goals"]["a"]["history"].size(), static_cast<std::size_t>(writers * rounds));
+    for (auto const& entry : fs::directory_iterator(goals.file().parent_path()))
+        EXPECT_EQ(entry.path().filename(), "goals.json") << "no temporary file is left";
 }
 
 } // namespace
