@@ -3,6 +3,7 @@
 #include "core/runtime/agent_settings.h"
 #include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
+#include "core/runtime/skills.h"
 
 namespace tamsu {
 
@@ -83,6 +84,27 @@ Result<Json> goal_state(Application& app, CommandArgs const& args) {
 
 Result<Json> goal_update(Application& app, CommandArgs const& args) {
     return update_goal(*env_state(app), args.text("sessionId"), args.text("action"));
+}
+
+Result<Json> read_skill_markdown(Application& app, CommandArgs const& args) {
+    return read_skill_file(*env_state(app), args.text("location"));
+}
+
+Result<Json> save_skill_markdown(Application& app, CommandArgs const& args) {
+    TRY(save_skill_file(env_state(app), args.text("location"), args.text("content")));
+    return nullptr;
+}
+
+Result<Json> install_skill_markdown(Application& app, CommandArgs const& args) {
+    return TRY(install_user_skill(env_state(app), args.text("text")));
+}
+
+Result<Json> workspace_skill_names(Application& app, CommandArgs const&) {
+    return TRY(list_workspace_skill_names(*env_state(app)));
+}
+
+Result<Json> adopt_workspace_skills(Application& app, CommandArgs const& args) {
+    return TRY(adopt_workspace_skill_folders(env_state(app), args.texts("known")));
 }
 
 } // namespace tamsu

@@ -26,4 +26,11 @@ Result<Json> append_memory(Application& app, CommandArgs const& args);
 Result<Json> goal_state(Application& app, CommandArgs const& args);
 Result<Json> goal_update(Application& app, CommandArgs const& args);
 
+// Skills of the profile, the user and the workspace.
+Result<Json> read_skill_markdown(Application& app, CommandArgs const& args);
+Result<Json> save_skill_markdown(Application& app, CommandArgs const& args);
+Result<Json> install_skill_markdown(Application& app, CommandArgs const& args);
+Result<Json> workspace_skill_names(Application& app, CommandArgs const& args);
+Result<Json> adopt_workspace_skills(Application& app, CommandArgs const& args);
+
 } // namespace tamsu

@@ -1,6 +1,8 @@
 // The agent configuration commands on a profile in a temporary folder, with no agent server
 // running; the relaunch of a running server is tested against the real one in agent_server_test.
 #include "core/environment/runtime_paths.h"
+#include "core/runtime/skills.h"
+#include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +303,134 @@ TEST(Goals, changes_made_at_once_are_all_kept) {
     EXPECT_EQ(stored["goals"]["a"]["history"].size(), static_cast<std::size_t>(writers * rounds));
     for (auto const& entry : fs::directory_iterator(goals.file().parent_path()))
         EXPECT_EQ(entry.path().filename(), "goals.json") << "no temporary file is left";
+}
+
+TEST(SkillFrontmatter, names_from_the_first_valid_name_line) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> name;
+    };
+    std::string const long_name(65, 'a');
+    for (auto const& [text, name] : std::vector<Case>{
+             {"---\nname: alpha\n---\nbody", "alpha"},
+             {"\xEF\xBB\xBF\xEF\xBB\xBF\n \n---\nname: alpha\n---\n", "alpha"},
+             {"---\r\ndescription: x\r\nname: alpha\r\n---\r\n", "alpha"},
+             {"---\nname: \"alpha\"\n---\n", "alpha"},
+             {"---\nname: 'alpha'\n---\n", "alpha"},
+             {"---\nName: alpha\n---\n", std::nullopt},
+             {"---\nname : alpha\n---\n", std::nullopt},
+             {"---\nname: al pha\nname: beta\n---\n", "beta"},
+             {"---\nname: alpha\n--", std::nullopt},
+             {"---\nname: " + long_name + "\n---\n", std::nullopt},
+             {"---\nname: " + long_name.substr(1) + "\n---\n", long_name.substr(1)},
+             {"---\nname: .hidden\n---\n", std::nullopt},
+             {"text\n---\nname: alpha\n---\n", std::nullopt},
+         })
+        EXPECT_EQ(split_skill_frontmatter(text), name) << text;
+}
+
+struct Skills : Profile {
+    fs::path workspace() { return MUST(active_workspace_dir(*env_state(harness.app()))); }
+    fs::path workspace_skills() { return workspace() / ".opencode/skills"; }
+    fs::path bundled() const { return config_dir() / "skills"; }
+    fs::path user() const { return config_dir() / "skills/user"; }
+    std::string read(fs::path const& file) { return call("read_skill_markdown", {{"location", file.string()}}); }
+    std::string save(fs::path const& file, std::string const& content) {
+        return call("save_skill_markdown", {{"location", file.string()}, {"content", content}});
+    }
+};
+
+std::string skill_text(std::string const& name, std::string const& body = "body") {
+    return "---\nname: " + name + "\n---\n" + body;
+}
+
+TEST(Skills, locations_are_checked_against_the_skill_roots_with_links_resolved) {
+    Skills skills;
+    write_text(skills.bundled() / "pdf/SKILL.md", skill_text("pdf"));
+    write_text(skills.user() / "mine/SKILL.md", skill_text("mine"));
+    write_text(skills.workspace_skills() / "a/b/SKILL.md", skill_text("deep"));
+    write_text(skills.config_dir() / "skills-old/x/SKILL.md", skill_text("x"));
+    write_text(skills.harness.root() / "elsewhere/SKILL.md", skill_text("secret"));
+    fs::create_directories(skills.workspace_skills() / "folder/SKILL.md");
+    fs::create_directories(skills.workspace_skills() / "escape");
+    fs::create_symlink(skills.harness.root() / "elsewhere/SKILL.md", skills.workspace_skills() / "escape/SKILL.md");
+
+    EXPECT_EQ(skills.read(skills.bundled() / "pdf/SKILL.md"), R"({"content":"---\nname: pdf\n---\nbody","editable":false})");
+    EXPECT_EQ(skills.read(skills.user() / "mine/SKILL.md"), R"({"content":"---\nname: mine\n---\nbody","editable":true})");
+    EXPECT_EQ(skills.read(skills.workspace_skills() / "a/b/SKILL.md"),
+              R"({"content":"---\nname: deep\n---\nbody","editable":true})");
+
+    std::string const outside = "the skill file is outside the active workspace and app profile";
+    EXPECT_EQ(skills.read(skills.workspace_skills() / "escape/SKILL.md"), outside);
+    EXPECT_EQ(skills.read(skills.config_dir() / "skills-old/x/SKILL.md"), outside);
+    EXPECT_EQ(skills.read(skills.harness.root() / "elsewhere/SKILL.md"), outside);
+    EXPECT_EQ(skills.read(skills.user() / "mine/skill.md"), "the selected skill does not point to a SKILL.md file");
+    EXPECT_EQ(skills.read(skills.workspace_skills() / "folder/SKILL.md"), "the selected skill is not a file");
+    EXPECT_EQ(skills.read(skills.user() / "none/SKILL.md").rfind("could not open the skill file: ", 0), 0u);
+
+    EXPECT_EQ(skills.save(skills.bundled() / "pdf/SKILL.md", skill_text("pdf", "new")), "bundled skills are read-only");
+    EXPECT_EQ(skills.save(skills.workspace_skills() / "escape/SKILL.md", skill_text("secret", "new")), outside);
+    EXPECT_EQ(read_text(skills.harness.root() / "elsewhere/SKILL.md"), skill_text("secret"));
+}
+
+TEST(Skills, size_limit_is_two_mebibytes_inclusive) {
+    Skills skills;
+    fs::path const file = skills.user() / "big/SKILL.md";
+    std::string const head = skill_text("big", "");
+    std::string const exact = head + std::string(max_skill_file_bytes - head.size(), 'x');
+    write_text(file, exact);
+    EXPECT_EQ(Json::parse(skills.read(file))["content"].get<std::string>().size(), 2097152u);
+    EXPECT_EQ(skills.save(file, exact + "y"), "the skill file is too large to save (maximum 2 MB)");
+    EXPECT_EQ(skills.save(file, exact), "null");
+    write_text(file, exact + "y");
+    EXPECT_EQ(skills.read(file), "the skill file is too large to display (maximum 2 MB)");
+}
+
+TEST(Skills, save_keeps_the_name_and_install_refuses_bundled_names) {
+    Skills skills;
+    fs::path const file = skills.workspace_skills() / "alpha/SKILL.md";
+    write_text(file, skill_text("alpha"));
+    EXPECT_EQ(skills.save(file, skill_text("beta")), "renaming a skill from this editor is not supported");
+    EXPECT_EQ(skills.save(file, "no frontmatter"), "the edited file needs YAML frontmatter with a valid `name:`");
+    EXPECT_EQ(read_text(file), skill_text("alpha"));
+    EXPECT_EQ(skills.save(file, "---\nname: \"alpha\"\n---\nnew"), "null");
+    EXPECT_EQ(read_text(file), "---\nname: \"alpha\"\n---\nnew");
+    write_text(file, "broken");
+    EXPECT_EQ(skills.save(file, skill_text("alpha")), "the current file is not a valid SKILL.md");
+
+    write_text(skills.bundled() / "pdf/SKILL.md", skill_text("pdf"));
+    EXPECT_EQ(skills.call("install_skill_markdown", {{"text", skill_text("pdf")}}),
+              "a bundled skill is already called \"pdf\"");
+    EXPECT_EQ(skills.call("install_skill_markdown", {{"text", "plain"}}),
+              "not a skill file: it needs YAML frontmatter with a `name:`");
+    write_text(skills.user() / "mine/notes.txt", "kept");
+    EXPECT_EQ(skills.call("install_skill_markdown", {{"text", skill_text("mine", "v2")}}), "\"mine\"");
+    EXPECT_EQ(read_text(skills.user() / "mine/SKILL.md"), skill_text("mine", "v2"));
+    EXPECT_EQ(read_text(skills.user() / "mine/notes.txt"), "kept");
+}
+
+TEST(Skills, adoption_moves_new_valid_workspace_skills_into_the_user_skills) {
+    Skills skills;
+    EXPECT_EQ(skills.call("workspace_skill_names"), "[]");
+    EXPECT_EQ(skills.call("adopt_workspace_skills", {{"known", Json::array()}}), "[]");
+
+    for (char const* name : {"alpha", "beta", ".hidden", "with space"})
+        write_text(skills.workspace_skills() / name / "SKILL.md", skill_text("x"));
+    write_text(skills.workspace_skills() / "beta/data/file.txt", "data");
+    fs::create_directories(skills.workspace_skills() / "no-skill-file");
+    write_text(skills.user() / "beta/old.txt", "replaced");
+
+    auto names = Json::parse(skills.call("workspace_skill_names")).get<std::vector<std::string>>();
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "alpha", "beta", "with space"}));
+
+    EXPECT_EQ(skills.call("adopt_workspace_skills", {{"known", {"alpha"}}}), R"(["beta"])");
+    EXPECT_TRUE(fs::exists(skills.workspace_skills() / "alpha/SKILL.md"));
+    EXPECT_TRUE(fs::exists(skills.workspace_skills() / ".hidden"));
+    EXPECT_TRUE(fs::exists(skills.workspace_skills() / "with space"));
+    EXPECT_FALSE(fs::exists(skills.workspace_skills() / "beta"));
+    EXPECT_EQ(read_text(skills.user() / "beta/data/file.txt"), "data");
+    EXPECT_FALSE(fs::exists(skills.user() / "beta/old.txt"));
 }
 
 } // namespace
