@@ -3,6 +3,7 @@
 #include "core/runtime/agent_settings.h"
 #include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
+#include "core/runtime/provider_credentials.h"
 #include "core/runtime/skills.h"
 
 namespace tamsu {
@@ -105,6 +106,14 @@ Result<Json> workspace_skill_names(Application& app, CommandArgs const&) {
 
 Result<Json> adopt_workspace_skills(Application& app, CommandArgs const& args) {
     return TRY(adopt_workspace_skill_folders(env_state(app), args.texts("known")));
+}
+
+Result<Json> provider_auth_exists(Application& app, CommandArgs const& args) {
+    return provider_auth_present(*env_state(app), args.text("providerId"));
+}
+
+Result<Json> import_opencode_login(Application& app, CommandArgs const&) {
+    return TRY(import_user_opencode_auth(env_state(app)));
 }
 
 } // namespace tamsu

@@ -33,4 +33,8 @@ Result<Json> install_skill_markdown(Application& app, CommandArgs const& args);
 Result<Json> workspace_skill_names(Application& app, CommandArgs const& args);
 Result<Json> adopt_workspace_skills(Application& app, CommandArgs const& args);
 
+// The agent server's provider sign-ins.
+Result<Json> provider_auth_exists(Application& app, CommandArgs const& args);
+Result<Json> import_opencode_login(Application& app, CommandArgs const& args);
+
 } // namespace tamsu

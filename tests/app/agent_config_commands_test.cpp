@@ -4,6 +4,7 @@
 #include "core/runtime/skills.h"
 #include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -431,6 +432,42 @@ TEST(Skills, adoption_moves_new_valid_workspace_skills_into_the_user_skills) {
     EXPECT_FALSE(fs::exists(skills.workspace_skills() / "beta"));
     EXPECT_EQ(read_text(skills.user() / "beta/data/file.txt"), "data");
     EXPECT_FALSE(fs::exists(skills.user() / "beta/old.txt"));
+}
+
+TEST(ProviderCredentials, a_provider_is_present_when_the_profile_names_it) {
+    Profile profile;
+    fs::path const auth = profile.harness.app_data_dir() / "runtime/xdg-data/opencode/auth.json";
+    auto const exists = [&](std::string const& id) { return profile.call("provider_auth_exists", {{"providerId", id}}); };
+    EXPECT_EQ(exists("acme"), "false");
+    for (auto const& [text, answer] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"acme": null})", "true"}, {R"({"Acme": {}})", "false"}, {R"(["acme"])", "false"}, {"{acme", "false"}})
+    {
+        write_text(auth, text);
+        EXPECT_EQ(exists("acme"), answer) << text;
+    }
+}
+
+TEST(ProviderCredentials, import_copies_the_first_existing_user_file_privately) {
+    Profile profile;
+    fs::path const auth = profile.harness.app_data_dir() / "runtime/xdg-data/opencode/auth.json";
+    fs::path const home = profile.harness.root() / "home";
+    fs::path const data = profile.harness.root() / "data";
+    testing::EnvOverride no_roaming("APPDATA", std::nullopt);
+    testing::EnvOverride home_var("HOME", home.string());
+    testing::EnvOverride empty_data("XDG_DATA_HOME", "");
+    EXPECT_EQ(profile.call("import_opencode_login"), "false");
+    EXPECT_FALSE(fs::exists(auth));
+
+    write_text(home / ".local/share/opencode/auth.json", R"({"from":"home"})");
+    write_text(auth, R"({"only":"profile"})");
+    EXPECT_EQ(profile.call("import_opencode_login"), "true");
+    EXPECT_EQ(read_text(auth), R"({"from":"home"})");
+    EXPECT_EQ(fs::status(auth).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    testing::EnvOverride data_var("XDG_DATA_HOME", data.string());
+    write_text(data / "opencode/auth.json", "not even json");
+    EXPECT_EQ(profile.call("import_opencode_login"), "true");
+    EXPECT_EQ(read_text(auth), "not even json");
 }
 
 } // namespace
