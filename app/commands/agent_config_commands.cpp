@@ -1,5 +1,6 @@
 #include "app/commands/agent_config_commands.h"
 
+#include "core/config/model_probe.h"
 #include "core/runtime/agent_settings.h"
 #include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
@@ -114,6 +115,27 @@ Result<Json> provider_auth_exists(Application& app, CommandArgs const& args) {
 
 Result<Json> import_opencode_login(Application& app, CommandArgs const&) {
     return TRY(import_user_opencode_auth(env_state(app)));
+}
+
+Result<Json> probe_endpoint_models(Application& app, CommandArgs const& args) {
+    auto outcome = app.tasks().run_blocking<Result<Json>>(
+        [base_url = args.text("baseUrl"), api_key = args.optional_text("apiKey"),
+         kind = args.text("kind")]() -> Result<Json> {
+            Json models = Json::array();
+            for (ProbedModel const& model : TRY(probe_models(base_url, view_of(api_key), kind)))
+                models.push_back(to_json(model));
+            return models;
+        });
+    if (!outcome)
+        return outcome.error().with_prefix("model probe task failed: ");
+    return std::move(*outcome);
+}
+
+Result<Json> zen_models(Application& app, CommandArgs const&) {
+    auto outcome = app.tasks().run_blocking<Result<Json>>([]() -> Result<Json> { return TRY(fetch_zen_models()); });
+    if (!outcome)
+        return outcome.error().with_prefix("zen model list task failed: ");
+    return std::move(*outcome);
 }
 
 } // namespace tamsu

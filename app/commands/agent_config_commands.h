@@ -37,4 +37,8 @@ Result<Json> adopt_workspace_skills(Application& app, CommandArgs const& args);
 Result<Json> provider_auth_exists(Application& app, CommandArgs const& args);
 Result<Json> import_opencode_login(Application& app, CommandArgs const& args);
 
+// The models an AI endpoint offers, and the public opencode model list.
+Result<Json> probe_endpoint_models(Application& app, CommandArgs const& args);
+Result<Json> zen_models(Application& app, CommandArgs const& args);
+
 } // namespace tamsu

@@ -186,7 +186,7 @@ std::span<CommandSpec const> command_table() {
         {"probe_endpoint_models",
          Execution::Task,
          Owner::AgentConfiguration,
-         {text("baseUrl"), optional_text("apiKey"), text("kind")}},
+         {text("baseUrl"), optional_text("apiKey"), text("kind")}, probe_endpoint_models},
         {"provider_auth_exists", Execution::Task, Owner::AgentConfiguration, {text("providerId"), app()}, provider_auth_exists},
         {"read_memory",
          Execution::InPlace,
@@ -226,7 +226,7 @@ std::span<CommandSpec const> command_table() {
          Execution::InPlace,
          Owner::AgentConfiguration,
          {text("scope"), optional_text("directory"), text("text"), app()}, write_memory},
-        {"zen_models", Execution::Task, Owner::AgentConfiguration, {}},
+        {"zen_models", Execution::Task, Owner::AgentConfiguration, {}, zen_models},
         // Notebook kernels and Python environments.
         {"detect_tools", Execution::Task, Owner::Kernels, {app()}},
         {"get_mirror_setting", Execution::InPlace, Owner::Kernels, {app()}},
