@@ -5,6 +5,7 @@
 #include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
 #include "core/runtime/provider_credentials.h"
+#include "core/runtime/session_sync.h"
 #include "core/runtime/skills.h"
 
 namespace tamsu {
@@ -136,6 +137,28 @@ Result<Json> zen_models(Application& app, CommandArgs const&) {
     if (!outcome)
         return outcome.error().with_prefix("zen model list task failed: ");
     return std::move(*outcome);
+}
+
+Result<Json> sync_check_dir(Application&, CommandArgs const& args) {
+    TRY(check_mirror_writable(args.text("dir")));
+    return nullptr;
+}
+
+Result<Json> sync_list_mirror(Application&, CommandArgs const& args) {
+    Json entries = Json::array();
+    for (MirrorEntry const& entry : TRY(list_mirror_sessions(args.text("dir"))))
+        entries.push_back(to_json(entry));
+    return entries;
+}
+
+Result<Json> sync_export_session(Application& app, CommandArgs const& args) {
+    auto const previous = args.optional_text("previousHash");
+    return to_json(TRY(export_session(*env_state(app), args.text("sessionId"), args.text("dir"), view_of(previous))));
+}
+
+Result<Json> sync_import_session(Application& app, CommandArgs const& args) {
+    TRY(import_session(*env_state(app), args.text("dir"), args.text("sessionId")));
+    return nullptr;
 }
 
 } // namespace tamsu

@@ -41,4 +41,10 @@ Result<Json> import_opencode_login(Application& app, CommandArgs const& args);
 Result<Json> probe_endpoint_models(Application& app, CommandArgs const& args);
 Result<Json> zen_models(Application& app, CommandArgs const& args);
 
+// Agent sessions exported to and imported from a mirror folder.
+Result<Json> sync_check_dir(Application& app, CommandArgs const& args);
+Result<Json> sync_list_mirror(Application& app, CommandArgs const& args);
+Result<Json> sync_export_session(Application& app, CommandArgs const& args);
+Result<Json> sync_import_session(Application& app, CommandArgs const& args);
+
 } // namespace tamsu

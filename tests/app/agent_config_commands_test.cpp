@@ -1,6 +1,7 @@
 // The agent configuration commands on a profile in a temporary folder, with no agent server
 // running; the relaunch of a running server is tested against the real one in agent_server_test.
 #include "core/environment/runtime_paths.h"
+#include "core/runtime/session_sync.h"
 #include "core/runtime/skills.h"
 #include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
@@ -468,6 +469,54 @@ TEST(ProviderCredentials, import_copies_the_first_existing_user_file_privately) 
     write_text(data / "opencode/auth.json", "not even json");
     EXPECT_EQ(profile.call("import_opencode_login"), "true");
     EXPECT_EQ(read_text(auth), "not even json");
+}
+
+TEST(SessionSync, session_ids) {
+    std::string const longest = "ses_" + std::string(124, 'a');
+    for (std::string const& id : {std::string("ses_a"), std::string("ses_0Az9"), longest})
+        EXPECT_TRUE(is_session_id(id)) << id;
+    for (std::string const& id : {std::string("ses_"), std::string("ses-abc"), std::string("ses_a-b"),
+                                  std::string("ses_\xC3\xA9"), longest + "a", std::string("ses"), std::string("")})
+        EXPECT_FALSE(is_session_id(id)) << id;
+}
+
+TEST(SessionSync, the_hash_ignores_only_the_time_of_last_update) {
+    std::string const one = R"({"info":{"id":"ses_a","time":{"created":1,"updated":2,"x":3}},"messages":[]})";
+    std::string const two = R"({ "info": {"id": "ses_a", "time": {"created": 1, "updated": 99, "x": 3}}, "messages": [] })";
+    std::string const changed = R"({"info":{"id":"ses_a","time":{"created":1,"updated":2,"x":4}},"messages":[]})";
+    EXPECT_EQ(export_content_hash(one), export_content_hash(two));
+    EXPECT_NE(export_content_hash(one), export_content_hash(changed));
+    EXPECT_EQ(export_content_hash("not json"), "5cf74153161a1a88");
+    EXPECT_EQ(export_content_hash(""), "cbf29ce484222325");
+}
+
+TEST(SessionSync, listing_keeps_session_files_sorted_and_the_write_check_leaves_nothing) {
+    Profile profile;
+    fs::path const mirror = profile.harness.root() / "mirror";
+    EXPECT_EQ(profile.call("sync_list_mirror", {{"dir", mirror.string()}}), "[]");
+    EXPECT_EQ(profile.call("sync_check_dir", {{"dir", mirror.string()}}), "null");
+    EXPECT_TRUE(fs::is_empty(mirror));
+
+    for (char const* name : {"ses_b.json", "ses_a.json", "ses_a.json.part", "notes.json", "ses_c.JSON",
+                             ".vyd-sync-write-test", "ses_ab.json"})
+        write_text(mirror / name, "12345");
+    fs::create_directories(mirror / "ses_d.json");
+    Json const listed = Json::parse(profile.call("sync_list_mirror", {{"dir", mirror.string()}}));
+    std::vector<std::string> ids;
+    for (Json const& entry : listed)
+        ids.push_back(entry["session_id"]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"ses_a", "ses_ab", "ses_b", "ses_d"}));
+    EXPECT_EQ(listed[0]["path"], (mirror / "ses_a.json").string());
+    EXPECT_EQ(listed[0]["size"], 5);
+    EXPECT_GT(listed[0]["modified"].get<std::uint64_t>(), 1'600'000'000'000u);
+    EXPECT_EQ(to_compact_json(listed[0]).find(R"({"session_id":"ses_a","path":)"), 0u);
+
+    EXPECT_EQ(profile.call("sync_export_session", {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
+              "not a session id: ses-x");
+    EXPECT_EQ(profile.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", "ses_zz"}}),
+              "no such file: " + (mirror / "ses_zz.json").string());
+    EXPECT_EQ(profile.call("sync_export_session", {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
+              "bundled OpenCode binary not found next to the executable");
 }
 
 } // namespace
