@@ -55,8 +55,8 @@ Result<Json> set_memory_enabled(Application& app, CommandArgs const& args) {
 
 Result<Json> configure_opencode(Application& app, CommandArgs const& args) {
     auto const base_url = args.optional_text("baseUrl");
-    return TRY(configure_provider(env_state(app), args.text("provider"), args.text("apiKey"), args.text("model"),
-                                  view_of(base_url)));
+    return TRY(configure_provider(env_state(app), args.text("provider"), args.text("apiKey"),
+                                  args.text("model"), view_of(base_url)));
 }
 
 Result<Json> remove_config_entry(Application& app, CommandArgs const& args) {
@@ -119,21 +119,22 @@ Result<Json> import_opencode_login(Application& app, CommandArgs const&) {
 }
 
 Result<Json> probe_endpoint_models(Application& app, CommandArgs const& args) {
-    auto outcome = app.tasks().run_blocking<Result<Json>>(
-        [base_url = args.text("baseUrl"), api_key = args.optional_text("apiKey"),
-         kind = args.text("kind")]() -> Result<Json> {
-            Json models = Json::array();
-            for (ProbedModel const& model : TRY(probe_models(base_url, view_of(api_key), kind)))
-                models.push_back(to_json(model));
-            return models;
-        });
+    auto outcome = app.tasks().run_blocking<Result<Json>>([base_url = args.text("baseUrl"),
+                                                           api_key = args.optional_text("apiKey"),
+                                                           kind = args.text("kind")]() -> Result<Json> {
+        Json models = Json::array();
+        for (ProbedModel const& model : TRY(probe_models(base_url, view_of(api_key), kind)))
+            models.push_back(to_json(model));
+        return models;
+    });
     if (!outcome)
         return outcome.error().with_prefix("model probe task failed: ");
     return std::move(*outcome);
 }
 
 Result<Json> zen_models(Application& app, CommandArgs const&) {
-    auto outcome = app.tasks().run_blocking<Result<Json>>([]() -> Result<Json> { return TRY(fetch_zen_models()); });
+    auto outcome =
+        app.tasks().run_blocking<Result<Json>>([]() -> Result<Json> { return TRY(fetch_zen_models()); });
     if (!outcome)
         return outcome.error().with_prefix("zen model list task failed: ");
     return std::move(*outcome);
@@ -153,7 +154,8 @@ Result<Json> sync_list_mirror(Application&, CommandArgs const& args) {
 
 Result<Json> sync_export_session(Application& app, CommandArgs const& args) {
     auto const previous = args.optional_text("previousHash");
-    return to_json(TRY(export_session(*env_state(app), args.text("sessionId"), args.text("dir"), view_of(previous))));
+    return to_json(
+        TRY(export_session(*env_state(app), args.text("sessionId"), args.text("dir"), view_of(previous))));
 }
 
 Result<Json> sync_import_session(Application& app, CommandArgs const& args) {

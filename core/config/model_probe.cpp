@@ -156,8 +156,8 @@ Result<std::vector<ProbedModel>> parse_model_list(std::string_view text) {
     return models;
 }
 
-Result<std::vector<ProbedModel>> probe_models(std::string_view base_url, std::optional<std::string_view> api_key,
-                                              std::string_view kind) {
+Result<std::vector<ProbedModel>>
+probe_models(std::string_view base_url, std::optional<std::string_view> api_key, std::string_view kind) {
     std::string_view base = is_valid_utf8(base_url) ? trim_white_space(base_url) : base_url;
     while (base.ends_with('/'))
         base.remove_suffix(1);

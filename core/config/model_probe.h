@@ -21,8 +21,8 @@ Json to_json(ProbedModel const& model);
 
 // The models of an endpoint: its Ollama interface first, at the base without trailing "/v1",
 // then the list of its own kind ("anthropic", or OpenAI-compatible for any other kind).
-Result<std::vector<ProbedModel>> probe_models(std::string_view base_url, std::optional<std::string_view> api_key,
-                                              std::string_view kind);
+Result<std::vector<ProbedModel>> probe_models(std::string_view base_url,
+                                              std::optional<std::string_view> api_key, std::string_view kind);
 
 // The identifiers of the public opencode model list.
 Result<std::vector<std::string>> fetch_zen_models();

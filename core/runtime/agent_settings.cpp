@@ -106,8 +106,9 @@ Result<void> write_memory_enabled(EnvState const& env, bool enabled) {
     return {};
 }
 
-Result<std::string> configure_provider(EnvState const& env, std::string_view provider, std::string_view api_key,
-                                       std::string_view model, std::optional<std::string_view> base_url) {
+Result<std::string> configure_provider(EnvState const& env, std::string_view provider,
+                                       std::string_view api_key, std::string_view model,
+                                       std::optional<std::string_view> base_url) {
     fs::path const path = profile_config_dir(*env) / "opencode.json";
     std::string const text = TRY(read_config_text(path));
     std::string const changed = TRY(write_provider_entry(text, provider, api_key, model, base_url));
@@ -131,7 +132,8 @@ Result<void> remove_config_key(EnvState const& env, std::string_view section, st
     Json& root = *parsed;
     Json* entries = root.is_object() ? object_at(root, std::string(section).c_str()) : nullptr;
     if (!entries || !entries->is_object() || !has_member(*entries, key))
-        return Error("\"" + std::string(key) + "\" is not in the config's " + std::string(section) + " section");
+        return Error("\"" + std::string(key) + "\" is not in the config's " + std::string(section) +
+                     " section");
     remove_member(*entries, key);
     TRY(replace_and_relaunch(env, path, config_to_text(root)));
     return {};

@@ -31,8 +31,9 @@ Result<void> write_memory_enabled(EnvState const& env, bool enabled);
 
 // A provider's key, base URL and the main model, always in opencode.json: the relaunched server's
 // base URL, or the file's path.
-Result<std::string> configure_provider(EnvState const& env, std::string_view provider, std::string_view api_key,
-                                       std::string_view model, std::optional<std::string_view> base_url);
+Result<std::string> configure_provider(EnvState const& env, std::string_view provider,
+                                       std::string_view api_key, std::string_view model,
+                                       std::optional<std::string_view> base_url);
 
 // Removes one entry of the "mcp" or "provider" section of a plain JSON configuration file.
 Result<void> remove_config_key(EnvState const& env, std::string_view section, std::string_view key);

@@ -5,7 +5,6 @@
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
-
 namespace tamsu {
 
 namespace fs = std::filesystem;

@@ -66,7 +66,8 @@ std::string trimmed_error_output(std::string const& bytes) {
 }
 
 bool is_blank(std::string_view bytes) {
-    return std::ranges::all_of(bytes, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
+    return std::ranges::all_of(
+        bytes, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
 }
 
 // Exports of one process never meet on a file: each goes through its own temporary name, and
@@ -199,14 +200,16 @@ Result<std::vector<MirrorEntry>> list_mirror_sessions(fs::path const& folder) {
             continue;
         std::int64_t const milliseconds =
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        entries.push_back({stem, folder_text(folder / name), milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds),
+        entries.push_back({stem, folder_text(folder / name),
+                           milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds),
                            static_cast<std::uint64_t>(status.st_size)});
     }
     std::ranges::sort(entries, {}, &MirrorEntry::session_id);
     return entries;
 }
 
-Result<SyncExportResult> export_session(AppEnv const& env, std::string_view session_id, fs::path const& folder,
+Result<SyncExportResult> export_session(AppEnv const& env, std::string_view session_id,
+                                        fs::path const& folder,
                                         std::optional<std::string_view> previous_hash) {
     if (!is_session_id(session_id))
         return Error("not a session id: " + std::string(session_id));
@@ -217,7 +220,8 @@ Result<SyncExportResult> export_session(AppEnv const& env, std::string_view sess
     if (!output)
         return output.error().with_prefix("run opencode export: ");
     if (!output->status.success())
-        return Error("opencode export " + std::string(session_id) + ": " + trimmed_error_output(output->stderr_text));
+        return Error("opencode export " + std::string(session_id) + ": " +
+                     trimmed_error_output(output->stderr_text));
     if (is_blank(output->stdout_text))
         return Error("opencode export " + std::string(session_id) + " produced nothing");
 
@@ -246,7 +250,8 @@ Result<void> import_session(AppEnv const& env, fs::path const& folder, std::stri
     if (!output)
         return output.error().with_prefix("run opencode import: ");
     if (!output->status.success())
-        return Error("opencode import " + folder_text(file) + ": " + trimmed_error_output(output->stderr_text));
+        return Error("opencode import " + folder_text(file) + ": " +
+                     trimmed_error_output(output->stderr_text));
     return {};
 }
 

@@ -44,7 +44,8 @@ Result<SyncExportResult> export_session(AppEnv const& env, std::string_view sess
                                         std::optional<std::string_view> previous_hash);
 // Imports the session's mirror file, run in the session's own folder when that is the base folder
 // or a project, else in the base folder.
-Result<void> import_session(AppEnv const& env, std::filesystem::path const& folder, std::string_view session_id);
+Result<void> import_session(AppEnv const& env, std::filesystem::path const& folder,
+                            std::string_view session_id);
 
 // FNV-1a 64 of the export without its time of last update, as 16 hex digits.
 std::string export_content_hash(std::string_view bytes);

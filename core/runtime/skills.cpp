@@ -104,7 +104,8 @@ std::optional<std::string> is_valid_skill_name(std::string_view text) {
     if (text.empty() || text.size() > 64 || text.front() == '.')
         return std::nullopt;
     for (char const character : text) {
-        bool const allowed = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+        bool const allowed = (character >= 'a' && character <= 'z') ||
+                             (character >= 'A' && character <= 'Z') ||
                              (character >= '0' && character <= '9') || character == '-' || character == '_' ||
                              character == '.';
         if (!allowed)

@@ -53,7 +53,8 @@ TEST(AgentSettings, getters_answer_defaults_without_a_configuration_file) {
 TEST(AgentSettings, model_setter_writes_only_a_changed_text_in_the_canonical_form) {
     Profile profile;
     EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}), "null");
-    EXPECT_EQ(read_text(profile.config()), "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
+    EXPECT_EQ(read_text(profile.config()),
+              "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
     EXPECT_EQ(profile.call("set_agent_model", {{"agent", "build"}, {"model", "c/d"}}), "null");
     EXPECT_EQ(profile.call("get_agent_models"), R"({"build":"c/d","plan":"a/b"})");
 
@@ -65,7 +66,8 @@ TEST(AgentSettings, model_setter_writes_only_a_changed_text_in_the_canonical_for
     // A file with comments is rewritten by the same call.
     write_text(profile.config(), "// mine\n{\"agent\": {\"plan\": {\"model\": \"a/b\",},},}");
     EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}), "null");
-    EXPECT_EQ(read_text(profile.config()), "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
+    EXPECT_EQ(read_text(profile.config()),
+              "{\n  \"agent\": {\n    \"plan\": {\n      \"model\": \"a/b\"\n    }\n  }\n}");
 
     EXPECT_EQ(profile.call("set_agent_model", {{"agent", "plan"}, {"model", ""}}), "null");
     EXPECT_EQ(profile.call("set_agent_variant", {{"agent", "plan"}, {"variant", "high"}}), "null");
@@ -77,12 +79,11 @@ TEST(AgentSettings, a_configuration_that_is_not_text_is_never_replaced) {
     Profile profile;
     std::string const bytes = "{\"agent\": {}, \"x\": \"\xff\"}";
     write_text(profile.config(), bytes);
-    for (auto const& [command, payload] :
-         std::vector<std::pair<std::string, Json>>{{"set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}},
-                                                   {"set_approval_mode", {{"mode", "full"}}},
-                                                   {"set_memory_enabled", {{"enabled", true}}},
-                                                   {"configure_opencode",
-                                                    {{"provider", "p"}, {"apiKey", "k"}, {"model", "p/m"}}}}) {
+    for (auto const& [command, payload] : std::vector<std::pair<std::string, Json>>{
+             {"set_agent_model", {{"agent", "plan"}, {"model", "a/b"}}},
+             {"set_approval_mode", {{"mode", "full"}}},
+             {"set_memory_enabled", {{"enabled", true}}},
+             {"configure_opencode", {{"provider", "p"}, {"apiKey", "k"}, {"model", "p/m"}}}}) {
         EXPECT_EQ(profile.call(command, payload),
                   "could not read the agent configuration: it is not UTF-8 text")
             << command;
@@ -107,8 +108,9 @@ TEST(AgentSettings, approval_mode_memory_switch_and_provider_answer_the_file_wit
 
     // The provider always goes to opencode.json, also beside an opencode.jsonc.
     write_text(profile.config_dir() / "opencode.jsonc", "{}");
-    EXPECT_EQ(profile.call("configure_opencode", {{"provider", "acme"}, {"apiKey", "k"}, {"model", "acme/m"}}),
-              path);
+    EXPECT_EQ(
+        profile.call("configure_opencode", {{"provider", "acme"}, {"apiKey", "k"}, {"model", "acme/m"}}),
+        path);
     EXPECT_EQ(read_text(profile.config_dir() / "opencode.jsonc"), "{}");
     EXPECT_NE(read_text(profile.config()).find("\"acme\""), std::string::npos);
 }
@@ -126,8 +128,8 @@ TEST(AgentSettings, remove_config_entry_takes_one_member_of_mcp_or_provider) {
               "{\n  \"mcp\": {\n    \"c\": {},\n    \"b\": {}\n  },\n  \"provider\": {}\n}");
 
     write_text(profile.config_dir() / "opencode.jsonc", "{\"mcp\": {\"a\": {}}} // note");
-    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "a"}}).rfind(
-                  "config is not plain JSON: ", 0),
+    EXPECT_EQ(profile.call("remove_config_entry", {{"section", "mcp"}, {"key", "a"}})
+                  .rfind("config is not plain JSON: ", 0),
               0u);
 }
 
@@ -198,7 +200,9 @@ TEST(MemoryFiles, append_never_replaces_a_memory_file_it_cannot_read) {
 }
 
 struct Goals : Profile {
-    fs::path file() const { return harness.app_data_dir() / "runtime/xdg-data/opencode-goal-plugin/goals.json"; }
+    fs::path file() const {
+        return harness.app_data_dir() / "runtime/xdg-data/opencode-goal-plugin/goals.json";
+    }
     std::string update(std::string_view session, std::string_view action) {
         return call("goal_update", {{"sessionId", session}, {"action", action}});
     }
@@ -232,16 +236,18 @@ TEST(Goals, pause_resume_and_clear_keep_every_member_in_its_place_and_stay_compa
 
     std::string const paused = goals.update("a", "pause");
     std::string const seconds = std::to_string(Json::parse(paused)["updatedAt"].get<std::uint64_t>());
-    EXPECT_EQ(without_times(paused, seconds),
-              R"({"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
-              R"("history":[{"type":"pause","detail":"d","timestamp":1,"extra":true},)"
-              R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null})")
+    EXPECT_EQ(
+        without_times(paused, seconds),
+        R"({"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
+        R"("history":[{"type":"pause","detail":"d","timestamp":1,"extra":true},)"
+        R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null})")
         << "the answer is the goal before the old history types are rewritten";
-    EXPECT_EQ(without_times(read_text(goals.file()), seconds),
-              R"({"goals":{"a":{"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
-              R"("history":[{"type":"paused","detail":"d","timestamp":1,"extra":true},)"
-              R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null},)"
-              R"("b":{"objective":"y"},"c":"as text"},"version":1,"mine":[1,-2]})");
+    EXPECT_EQ(
+        without_times(read_text(goals.file()), seconds),
+        R"({"goals":{"a":{"objective":"x","status":"paused","n":1.5,"big":18446744073709551615,)"
+        R"("history":[{"type":"paused","detail":"d","timestamp":1,"extra":true},)"
+        R"({"type":"paused","detail":"Paused from the app.","timestamp":T}],"updatedAt":T,"tail":null},)"
+        R"("b":{"objective":"y"},"c":"as text"},"version":1,"mine":[1,-2]})");
 
     // A goal without history gains the two members at its end and no history.
     std::string const resumed = goals.update("b", "resume");
@@ -262,14 +268,17 @@ TEST(Goals, pause_resume_and_clear_keep_every_member_in_its_place_and_stay_compa
 TEST(Goals, reading_rewrites_old_history_types_and_bad_files_are_left_alone) {
     Goals goals;
     write_text(goals.file(), R"({"version":1,"goals":{"a":{"history":[{"type":"resume"},{"type":"x"}]}}})");
-    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}), R"({"history":[{"type":"resumed"},{"type":"x"}]})");
-    EXPECT_EQ(read_text(goals.file()), R"({"version":1,"goals":{"a":{"history":[{"type":"resumed"},{"type":"x"}]}}})");
+    EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}),
+              R"({"history":[{"type":"resumed"},{"type":"x"}]})");
+    EXPECT_EQ(read_text(goals.file()),
+              R"({"version":1,"goals":{"a":{"history":[{"type":"resumed"},{"type":"x"}]}}})");
 
     write_text(goals.file(), "[1]");
     EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}), "null");
     EXPECT_EQ(goals.update("a", "clear"), "no goals recorded");
 
-    for (std::string const& bad : {std::string(R"({"goals":{}} x)"), std::string("{\"goals\":{\"\xff\":1}}")}) {
+    for (std::string const& bad :
+         {std::string(R"({"goals":{}} x)"), std::string("{\"goals\":{\"\xff\":1}}")}) {
         write_text(goals.file(), bad);
         EXPECT_EQ(goals.call("goal_state", {{"sessionId", "a"}}).rfind("goals.json unreadable: ", 0), 0u);
         EXPECT_EQ(goals.update("a", "clear").rfind("goals.json unreadable: ", 0), 0u);
@@ -336,7 +345,9 @@ struct Skills : Profile {
     fs::path workspace_skills() { return workspace() / ".opencode/skills"; }
     fs::path bundled() const { return config_dir() / "skills"; }
     fs::path user() const { return config_dir() / "skills/user"; }
-    std::string read(fs::path const& file) { return call("read_skill_markdown", {{"location", file.string()}}); }
+    std::string read(fs::path const& file) {
+        return call("read_skill_markdown", {{"location", file.string()}});
+    }
     std::string save(fs::path const& file, std::string const& content) {
         return call("save_skill_markdown", {{"location", file.string()}, {"content", content}});
     }
@@ -355,10 +366,13 @@ TEST(Skills, locations_are_checked_against_the_skill_roots_with_links_resolved) 
     write_text(skills.harness.root() / "elsewhere/SKILL.md", skill_text("secret"));
     fs::create_directories(skills.workspace_skills() / "folder/SKILL.md");
     fs::create_directories(skills.workspace_skills() / "escape");
-    fs::create_symlink(skills.harness.root() / "elsewhere/SKILL.md", skills.workspace_skills() / "escape/SKILL.md");
+    fs::create_symlink(skills.harness.root() / "elsewhere/SKILL.md",
+                       skills.workspace_skills() / "escape/SKILL.md");
 
-    EXPECT_EQ(skills.read(skills.bundled() / "pdf/SKILL.md"), R"({"content":"---\nname: pdf\n---\nbody","editable":false})");
-    EXPECT_EQ(skills.read(skills.user() / "mine/SKILL.md"), R"({"content":"---\nname: mine\n---\nbody","editable":true})");
+    EXPECT_EQ(skills.read(skills.bundled() / "pdf/SKILL.md"),
+              R"({"content":"---\nname: pdf\n---\nbody","editable":false})");
+    EXPECT_EQ(skills.read(skills.user() / "mine/SKILL.md"),
+              R"({"content":"---\nname: mine\n---\nbody","editable":true})");
     EXPECT_EQ(skills.read(skills.workspace_skills() / "a/b/SKILL.md"),
               R"({"content":"---\nname: deep\n---\nbody","editable":true})");
 
@@ -366,12 +380,15 @@ TEST(Skills, locations_are_checked_against_the_skill_roots_with_links_resolved) 
     EXPECT_EQ(skills.read(skills.workspace_skills() / "escape/SKILL.md"), outside);
     EXPECT_EQ(skills.read(skills.config_dir() / "skills-old/x/SKILL.md"), outside);
     EXPECT_EQ(skills.read(skills.harness.root() / "elsewhere/SKILL.md"), outside);
-    EXPECT_EQ(skills.read(skills.user() / "mine/skill.md"), "the selected skill does not point to a SKILL.md file");
+    EXPECT_EQ(skills.read(skills.user() / "mine/skill.md"),
+              "the selected skill does not point to a SKILL.md file");
     EXPECT_EQ(skills.read(skills.workspace_skills() / "folder/SKILL.md"), "the selected skill is not a file");
     EXPECT_EQ(skills.read(skills.user() / "none/SKILL.md").rfind("could not open the skill file: ", 0), 0u);
 
-    EXPECT_EQ(skills.save(skills.bundled() / "pdf/SKILL.md", skill_text("pdf", "new")), "bundled skills are read-only");
-    EXPECT_EQ(skills.save(skills.workspace_skills() / "escape/SKILL.md", skill_text("secret", "new")), outside);
+    EXPECT_EQ(skills.save(skills.bundled() / "pdf/SKILL.md", skill_text("pdf", "new")),
+              "bundled skills are read-only");
+    EXPECT_EQ(skills.save(skills.workspace_skills() / "escape/SKILL.md", skill_text("secret", "new")),
+              outside);
     EXPECT_EQ(read_text(skills.harness.root() / "elsewhere/SKILL.md"), skill_text("secret"));
 }
 
@@ -393,7 +410,8 @@ TEST(Skills, save_keeps_the_name_and_install_refuses_bundled_names) {
     fs::path const file = skills.workspace_skills() / "alpha/SKILL.md";
     write_text(file, skill_text("alpha"));
     EXPECT_EQ(skills.save(file, skill_text("beta")), "renaming a skill from this editor is not supported");
-    EXPECT_EQ(skills.save(file, "no frontmatter"), "the edited file needs YAML frontmatter with a valid `name:`");
+    EXPECT_EQ(skills.save(file, "no frontmatter"),
+              "the edited file needs YAML frontmatter with a valid `name:`");
     EXPECT_EQ(read_text(file), skill_text("alpha"));
     EXPECT_EQ(skills.save(file, "---\nname: \"alpha\"\n---\nnew"), "null");
     EXPECT_EQ(read_text(file), "---\nname: \"alpha\"\n---\nnew");
@@ -438,11 +456,15 @@ TEST(Skills, adoption_moves_new_valid_workspace_skills_into_the_user_skills) {
 TEST(ProviderCredentials, a_provider_is_present_when_the_profile_names_it) {
     Profile profile;
     fs::path const auth = profile.harness.app_data_dir() / "runtime/xdg-data/opencode/auth.json";
-    auto const exists = [&](std::string const& id) { return profile.call("provider_auth_exists", {{"providerId", id}}); };
+    auto const exists = [&](std::string const& id) {
+        return profile.call("provider_auth_exists", {{"providerId", id}});
+    };
     EXPECT_EQ(exists("acme"), "false");
-    for (auto const& [text, answer] : std::vector<std::pair<std::string, std::string>>{
-             {R"({"acme": null})", "true"}, {R"({"Acme": {}})", "false"}, {R"(["acme"])", "false"}, {"{acme", "false"}})
-    {
+    for (auto const& [text, answer] :
+         std::vector<std::pair<std::string, std::string>>{{R"({"acme": null})", "true"},
+                                                          {R"({"Acme": {}})", "false"},
+                                                          {R"(["acme"])", "false"},
+                                                          {"{acme", "false"}}) {
         write_text(auth, text);
         EXPECT_EQ(exists("acme"), answer) << text;
     }
@@ -463,7 +485,8 @@ TEST(ProviderCredentials, import_copies_the_first_existing_user_file_privately) 
     write_text(auth, R"({"only":"profile"})");
     EXPECT_EQ(profile.call("import_opencode_login"), "true");
     EXPECT_EQ(read_text(auth), R"({"from":"home"})");
-    EXPECT_EQ(fs::status(auth).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(auth).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     testing::EnvOverride data_var("XDG_DATA_HOME", data.string());
     write_text(data / "opencode/auth.json", "not even json");
@@ -475,15 +498,18 @@ TEST(SessionSync, session_ids) {
     std::string const longest = "ses_" + std::string(124, 'a');
     for (std::string const& id : {std::string("ses_a"), std::string("ses_0Az9"), longest})
         EXPECT_TRUE(is_session_id(id)) << id;
-    for (std::string const& id : {std::string("ses_"), std::string("ses-abc"), std::string("ses_a-b"),
-                                  std::string("ses_\xC3\xA9"), longest + "a", std::string("ses"), std::string("")})
+    for (std::string const& id :
+         {std::string("ses_"), std::string("ses-abc"), std::string("ses_a-b"), std::string("ses_\xC3\xA9"),
+          longest + "a", std::string("ses"), std::string("")})
         EXPECT_FALSE(is_session_id(id)) << id;
 }
 
 TEST(SessionSync, the_hash_ignores_only_the_time_of_last_update) {
     std::string const one = R"({"info":{"id":"ses_a","time":{"created":1,"updated":2,"x":3}},"messages":[]})";
-    std::string const two = R"({ "info": {"id": "ses_a", "time": {"created": 1, "updated": 99, "x": 3}}, "messages": [] })";
-    std::string const changed = R"({"info":{"id":"ses_a","time":{"created":1,"updated":2,"x":4}},"messages":[]})";
+    std::string const two =
+        R"({ "info": {"id": "ses_a", "time": {"created": 1, "updated": 99, "x": 3}}, "messages": [] })";
+    std::string const changed =
+        R"({"info":{"id":"ses_a","time":{"created":1,"updated":2,"x":4}},"messages":[]})";
     EXPECT_EQ(export_content_hash(one), export_content_hash(two));
     EXPECT_NE(export_content_hash(one), export_content_hash(changed));
     EXPECT_EQ(export_content_hash("not json"), "5cf74153161a1a88");
@@ -511,11 +537,13 @@ TEST(SessionSync, listing_keeps_session_files_sorted_and_the_write_check_leaves_
     EXPECT_GT(listed[0]["modified"].get<std::uint64_t>(), 1'600'000'000'000u);
     EXPECT_EQ(to_compact_json(listed[0]).find(R"({"session_id":"ses_a","path":)"), 0u);
 
-    EXPECT_EQ(profile.call("sync_export_session", {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
+    EXPECT_EQ(profile.call("sync_export_session",
+                           {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
               "not a session id: ses-x");
     EXPECT_EQ(profile.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", "ses_zz"}}),
               "no such file: " + (mirror / "ses_zz.json").string());
-    EXPECT_EQ(profile.call("sync_export_session", {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
+    EXPECT_EQ(profile.call("sync_export_session",
+                           {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
               "bundled OpenCode binary not found next to the executable");
 }
 

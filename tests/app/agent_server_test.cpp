@@ -153,14 +153,16 @@ TEST(AgentServer, configuration_setters_relaunch_a_running_server_only_for_a_cha
     ASSERT_TRUE(answers_with_password(url, password));
     pid_t const first = *server.pid();
 
-    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})), nullptr);
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
     pid_t const second = *server.pid();
     EXPECT_NE(second, first);
     EXPECT_TRUE(process_is_gone(first));
     ASSERT_TRUE(answers_with_password(url, password)) << "relaunched on the same port";
 
     // The launch rewrote the file in its canonical form, so the same setting changes nothing.
-    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})), nullptr);
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
     EXPECT_EQ(*server.pid(), second);
 
     EXPECT_EQ(server.call_text("set_approval_mode", {{"mode", "full"}}), url);
@@ -201,15 +203,18 @@ TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_fold
 
     // The other profile takes the session in and can export it from its own store.
     Server second;
-    EXPECT_EQ(MUST(second.harness.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}})), nullptr);
+    EXPECT_EQ(MUST(second.harness.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}})),
+              nullptr);
     std::filesystem::path const other_mirror = second.harness.root() / "mirror";
     Json const reexported = MUST(
-        second.harness.call("sync_export_session", {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
+        second.harness.call("sync_export_session",
+                            {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
     EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
     EXPECT_EQ(reexported["written"], true);
 
-    auto const missing = second.harness.call("sync_export_session",
-                                             {{"sessionId", "ses_none"}, {"dir", other_mirror.string()}, {"previousHash", nullptr}});
+    auto const missing = second.harness.call(
+        "sync_export_session",
+        {{"sessionId", "ses_none"}, {"dir", other_mirror.string()}, {"previousHash", nullptr}});
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error().text(), ::testing::StartsWith("opencode export ses_none"));
 }

@@ -13,15 +13,16 @@ namespace tamsu {
 namespace {
 
 using testing::CommandHarness;
-using testing::LocalHttpServer;
 using ::testing::HasSubstr;
+using testing::LocalHttpServer;
 using ::testing::Not;
 using ::testing::StartsWith;
 
 using Answers = std::vector<LocalHttpServer::Response>;
 
 std::string probe(CommandHarness& harness, std::string const& base, Json key, std::string const& kind) {
-    auto const answer = harness.call("probe_endpoint_models", {{"baseUrl", base}, {"apiKey", key}, {"kind", kind}});
+    auto const answer =
+        harness.call("probe_endpoint_models", {{"baseUrl", base}, {"apiKey", key}, {"kind", kind}});
     return answer ? to_compact_json(*answer) : answer.error().text();
 }
 
@@ -37,8 +38,9 @@ TEST(ModelProbe, an_ollama_root_answers_its_models_with_their_context_lengths) {
         {500, "{}"},
         {200, R"({"model_info":{"general.arch":"tiny"}})"},
     });
-    EXPECT_EQ(probe(harness, "  " + server.base_url() + "/v1/ ", nullptr, "anthropic"),
-              R"([{"id":"llama3","context":8192},{"id":"qwen","context":null},{"id":"tiny","context":null}])");
+    EXPECT_EQ(
+        probe(harness, "  " + server.base_url() + "/v1/ ", nullptr, "anthropic"),
+        R"([{"id":"llama3","context":8192},{"id":"qwen","context":null},{"id":"tiny","context":null}])");
     auto const requests = server.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_THAT(requests[0], StartsWith("GET /api/tags HTTP/1.1"));
@@ -53,7 +55,8 @@ TEST(ModelProbe, an_ollama_root_answers_its_models_with_their_context_lengths) {
 TEST(ModelProbe, after_the_ollama_attempt_each_kind_lists_at_the_base_with_its_own_headers) {
     CommandHarness harness;
     {
-        LocalHttpServer server(Answers{{404, "not ollama"}, {200, R"({"data":[{"id":"claude-x","max_context_length":200000}]})"}});
+        LocalHttpServer server(Answers{{404, "not ollama"},
+                                       {200, R"({"data":[{"id":"claude-x","max_context_length":200000}]})"}});
         EXPECT_EQ(probe(harness, server.base_url() + "/v1", "secret", "anthropic"),
                   R"([{"id":"claude-x","context":200000}])");
         auto const requests = server.requests();
@@ -72,7 +75,8 @@ TEST(ModelProbe, after_the_ollama_attempt_each_kind_lists_at_the_base_with_its_o
     {
         LocalHttpServer server(Answers{
             {404, ""},
-            {200, R"([{"id":"a","context_length":8192.0,"max_model_len":4096},{"id":5},"b",{"id":"c","context_length":-1}])"}});
+            {200,
+             R"([{"id":"a","context_length":8192.0,"max_model_len":4096},{"id":5},"b",{"id":"c","context_length":-1}])"}});
         EXPECT_EQ(probe(harness, server.base_url() + "/v1", "k", ""),
                   R"([{"id":"a","context":4096},{"id":"c","context":null}])");
         EXPECT_THAT(server.requests()[1], StartsWith("GET /v1/models "));
@@ -97,12 +101,14 @@ TEST(ModelProbe, failures_are_told_with_their_own_prefix) {
         LocalHttpServer server(Answers{{404, ""}, list});
         EXPECT_THAT(probe(harness, server.base_url(), nullptr, "openai"), StartsWith(prefix));
     }
-    EXPECT_THAT(probe(harness, "http://127.0.0.1:1", nullptr, "openai"), StartsWith("could not list models: "));
+    EXPECT_THAT(probe(harness, "http://127.0.0.1:1", nullptr, "openai"),
+                StartsWith("could not list models: "));
 }
 
 TEST(ModelProbe, zen_models_answers_the_ids_of_the_public_list_in_order) {
     CommandHarness harness;
-    LocalHttpServer server(LocalHttpServer::Response{200, R"({"data":[{"id":"b"},{"id":"a","context_length":5}]})"});
+    LocalHttpServer server(
+        LocalHttpServer::Response{200, R"({"data":[{"id":"b"},{"id":"a","context_length":5}]})"});
     testing::EnvOverride base("TAMSU_ZEN_BASE_URL", server.base_url() + "/");
     EXPECT_EQ(to_compact_json(MUST(harness.call("zen_models"))), R"(["b","a"])");
     EXPECT_THAT(server.requests()[0], StartsWith("GET /zen/v1/models "));
