@@ -10,6 +10,7 @@
 #include "core/runtime/agent_prompts.h"
 #include "core/runtime/agent_server_process.h"
 #include "core/runtime/config_quarantine.h"
+#include "core/runtime/memory_files.h"
 #include "core/runtime/plugin_deployment.h"
 #include "core/runtime/profile_resources.h"
 #include "core/support/files.h"
@@ -149,7 +150,7 @@ Result<void> apply_managed_settings(AppEnv const& env, std::filesystem::path con
 
     TRY(apply_edit(config, set_compaction));
 
-    std::string const memory = config_path_text(profile_config_dir(env) / "MEMORY.md");
+    std::string const memory = config_path_text(global_memory_path(env));
     TRY(apply_edit(config, [&](std::string_view text) -> std::optional<std::string> {
         if (!wants_memory_instruction(text))
             return std::nullopt;

@@ -146,6 +146,79 @@ TEST(AgentServer, restart_and_relaunch_replace_the_process_and_keep_the_password
         << "replaced servers are not failures";
 }
 
+TEST(AgentServer, configuration_setters_relaunch_a_running_server_only_for_a_change) {
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    pid_t const first = *server.pid();
+
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
+    pid_t const second = *server.pid();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(process_is_gone(first));
+    ASSERT_TRUE(answers_with_password(url, password)) << "relaunched on the same port";
+
+    // The launch rewrote the file in its canonical form, so the same setting changes nothing.
+    EXPECT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
+    EXPECT_EQ(*server.pid(), second);
+
+    EXPECT_EQ(server.call_text("set_approval_mode", {{"mode", "full"}}), url);
+    EXPECT_NE(*server.pid(), second);
+    ASSERT_TRUE(answers_with_password(url, password));
+}
+
+TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_folder) {
+    Server first;
+    std::string const url = first.call_text("start_runtime");
+    std::string const password = first.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    auto const created = post(url + "/session", password, Json::object());
+    ASSERT_TRUE(created && created->status == 200) << (created ? created->body : created.error().text());
+    std::string const id = Json::parse(created->body)["id"];
+
+    // A link planted where a fixed temporary name would lie is replaced, never written through.
+    std::filesystem::path const mirror = first.harness.root() / "mirror";
+    std::filesystem::path const victim = first.harness.root() / "victim.txt";
+    testing::write_text(victim, "untouched");
+    std::filesystem::create_directories(mirror);
+    std::filesystem::create_symlink(victim, mirror / (id + ".json.part"));
+
+    Json const payload = {{"sessionId", id}, {"dir", mirror.string()}, {"previousHash", nullptr}};
+    Json const exported = MUST(first.harness.call("sync_export_session", payload));
+    EXPECT_EQ(exported["path"], (mirror / (id + ".json")).string());
+    EXPECT_THAT(exported["hash"].get<std::string>(), MatchesRegex("[0-9a-f]{16}"));
+    EXPECT_EQ(exported["written"], true);
+    EXPECT_EQ(testing::read_text(victim), "untouched");
+    EXPECT_EQ(Json::parse(testing::read_text(mirror / (id + ".json")))["info"]["id"], id);
+
+    Json again = payload;
+    again["previousHash"] = exported["hash"];
+    Json const skipped = MUST(first.harness.call("sync_export_session", again));
+    EXPECT_EQ(skipped["written"], false);
+    EXPECT_EQ(skipped["hash"], exported["hash"]);
+    EXPECT_EQ(MUST(first.harness.call("sync_list_mirror", {{"dir", mirror.string()}})).size(), 1u);
+
+    // The other profile takes the session in and can export it from its own store.
+    Server second;
+    EXPECT_EQ(MUST(second.harness.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}})),
+              nullptr);
+    std::filesystem::path const other_mirror = second.harness.root() / "mirror";
+    Json const reexported = MUST(
+        second.harness.call("sync_export_session",
+                            {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
+    EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
+    EXPECT_EQ(reexported["written"], true);
+
+    auto const missing = second.harness.call(
+        "sync_export_session",
+        {{"sessionId", "ses_none"}, {"dir", other_mirror.string()}, {"previousHash", nullptr}});
+    ASSERT_FALSE(missing);
+    EXPECT_THAT(missing.error().text(), ::testing::StartsWith("opencode export ses_none"));
+}
+
 TEST(AgentServer, a_stopped_server_is_gone_and_its_end_is_counted) {
     Server server;
     std::string const url = server.call_text("start_runtime");

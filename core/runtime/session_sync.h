@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/environment/app_env.h"
+#include "core/support/json.h"
+#include "core/support/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsu {
+
+// Agent sessions copied in and out of a mirror folder, one <session id>.json each, by the opencode
+// executable's own "export" and "import" run against the application's profile.
+
+// "ses_" followed by 1 to 124 ASCII letters and digits.
+bool is_session_id(std::string_view text);
+
+struct MirrorEntry {
+    std::string session_id;
+    std::string path;
+    std::uint64_t modified = 0; // milliseconds since the Unix epoch
+    std::uint64_t size = 0;
+};
+Json to_json(MirrorEntry const& entry);
+
+struct SyncExportResult {
+    std::string path;
+    std::string hash;
+    bool written = false;
+};
+Json to_json(SyncExportResult const& result);
+
+// Creates the folder and proves that a file can be written in it.
+Result<void> check_mirror_writable(std::filesystem::path const& folder);
+// The session files of the folder, by session id; none for a missing folder.
+Result<std::vector<MirrorEntry>> list_mirror_sessions(std::filesystem::path const& folder);
+// Exports the session; skips the write when the hash is `previous_hash` and the file is there.
+Result<SyncExportResult> export_session(AppEnv const& env, std::string_view session_id,
+                                        std::filesystem::path const& folder,
+                                        std::optional<std::string_view> previous_hash);
+// Imports the session's mirror file, run in the session's own folder when that is the base folder
+// or a project, else in the base folder.
+Result<void> import_session(AppEnv const& env, std::filesystem::path const& folder,
+                            std::string_view session_id);
+
+// FNV-1a 64 of the export without its time of last update, as 16 hex digits.
+std::string export_content_hash(std::string_view bytes);
+
+} // namespace tamsu
