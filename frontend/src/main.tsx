@@ -6,9 +6,9 @@ import { captureGatewayToken, installUnauthorizedHook } from './bridge/gateway';
 import { runMode } from './bridge/runMode';
 import { setupI18n } from './i18n';
 import { routes } from './routes';
-import { useLocaleStore } from './stores/locale';
+import { usePreferencesStore } from './stores/preferences';
 
-setupI18n(useLocaleStore.getState().locale);
+setupI18n(usePreferencesStore.getState().locale);
 // Before the router reads the address, so the token never enters its history.
 captureGatewayToken();
 const router = createBrowserRouter(routes);
