@@ -41,7 +41,8 @@ function withoutBadContent(node: unknown): unknown {
   if (!isRecord(node)) return node;
   if (node.kind === 'leaf') {
     if (node.content === undefined || isPaneContent(node.content)) return node;
-    const { content: _dropped, ...rest } = node;
+    const rest = { ...node };
+    delete rest.content;
     return rest;
   }
   if (node.kind === 'split' && Array.isArray(node.children)) {

@@ -279,7 +279,11 @@ export function updateLeaf(
 }
 
 export function setLeafSession(tree: LayoutNode, leafId: string, sessionId: string | null) {
-  return updateLeaf(tree, leafId, ({ artifact: _dropped, ...leaf }) => ({ ...leaf, sessionId }));
+  return updateLeaf(tree, leafId, (leaf) => {
+    const next = { ...leaf, sessionId };
+    delete next.artifact;
+    return next;
+  });
 }
 
 function pathTo(node: LayoutNode, id: string): number[] | undefined {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, expect, it } from 'vitest';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { createPreferencesStore } from './preferences';
 
 beforeEach(() => localStorage.clear());
@@ -45,14 +45,13 @@ it('setters clamp, round and write at once', () => {
 
 it('a storage that refuses writes keeps the change for this page', () => {
   const store = createPreferencesStore();
-  const original = Storage.prototype.setItem;
-  Storage.prototype.setItem = () => {
+  const refuse = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
     throw new Error('quota');
-  };
+  });
   try {
     store.getState().setZoom(1.5);
   } finally {
-    Storage.prototype.setItem = original;
+    refuse.mockRestore();
   }
   expect(store.getState().zoom).toBe(1.5);
 });
