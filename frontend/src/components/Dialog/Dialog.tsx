@@ -1,8 +1,12 @@
 import * as RadixDialog from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { IconButton } from '../IconButton/IconButton';
 import './Dialog.css';
+
+const FIRST_CONTROL = ['input', 'textarea', 'select', 'button']
+  .map((tag) => `.dialog__body ${tag}, .dialog__actions ${tag}`)
+  .join(', ');
 
 export interface DialogProps {
   open: boolean;
@@ -24,12 +28,23 @@ export function Dialog({
   children,
   actions,
 }: DialogProps) {
+  const content = useRef<HTMLDivElement>(null);
+  // The first field or action, not the close button, takes the focus: a tooltip popping up on
+  // the close button would also take the first Escape.
+  const focusFirstControl = (event: Event) => {
+    const first = content.current?.querySelector<HTMLElement>(FIRST_CONTROL);
+    if (!first) return;
+    event.preventDefault();
+    first.focus();
+  };
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
       <RadixDialog.Portal>
         <RadixDialog.Overlay className="dialog__overlay" />
         <RadixDialog.Content
+          ref={content}
           className="dialog"
+          onOpenAutoFocus={focusFirstControl}
           {...(description ? {} : { 'aria-describedby': undefined })}
         >
           <header className="dialog__header">
