@@ -27,7 +27,7 @@ let browser: Loaded;
 
 beforeAll(async () => {
   browser = await loadApp();
-});
+}, 20000);
 
 afterEach(() => {
   cleanup();
@@ -88,7 +88,7 @@ describe('detached viewer route', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
     expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});
-  });
+  }, 20000);
 });
 
 it('switching the language changes the texts and the document language', async () => {

@@ -9,6 +9,7 @@ import {
   FileText,
 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { runMode } from '../../bridge/runMode';
 import type { LeafNode } from '../../core/layoutTree';
 import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
@@ -61,7 +62,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
         aria-label={title}
         headerProps={{
           onPointerDown: (event) => {
-            if ((event.target as HTMLElement).closest('button')) return;
+            if (runMode.browserMode || (event.target as HTMLElement).closest('button')) return;
             startPaneDrag(
               event,
               { kind: 'pane', leafId: leaf.id, sessionId: leaf.sessionId },

@@ -1,7 +1,8 @@
 import { Columns2, Plus, Rows2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { groupLabel, projectGroups, projectOf, type Group } from '../../core/layoutGroups';
-import { findLeaf, type PaneContent } from '../../core/layoutTree';
+import { runMode } from '../../bridge/runMode';
+import { findLeaf, leaves, type PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { AppearanceMenu } from '../AppearanceMenu/AppearanceMenu';
 import { Button } from '../Button/Button';
@@ -15,8 +16,13 @@ export function ScreenView() {
   const { t } = useTranslation('session');
   const tree = useLayoutStore((state) => state.tree);
   const zoomedLeafId = useLayoutStore((state) => state.zoomedLeafId);
+  const focusedLeafId = useLayoutStore((state) => state.focusedLeafId);
   const layout = useLayoutStore.getState;
-  const zoomed = zoomedLeafId ? findLeaf(tree, zoomedLeafId) : undefined;
+  // A browser on another device shows one pane at a time: the focused one.
+  const single = runMode.browserMode
+    ? (findLeaf(tree, focusedLeafId ?? '') ?? leaves(tree)[0])
+    : undefined;
+  const zoomed = single ?? (zoomedLeafId ? findLeaf(tree, zoomedLeafId) : undefined);
   const shown = zoomed ?? tree;
 
   return (
@@ -25,24 +31,31 @@ export function ScreenView() {
       <header className="screen-view__bar">
         <ScreenTabs />
         <div className="screen-view__tools">
-          <IconButton
-            label={t('splitInto.right')}
-            icon={<Columns2 />}
-            disabled={!tree}
-            onClick={() => layout().split('row', null)}
-          />
-          <IconButton
-            label={t('splitInto.down')}
-            icon={<Rows2 />}
-            disabled={!tree}
-            onClick={() => layout().split('col', null)}
-          />
+          {!runMode.browserMode && (
+            <>
+              <IconButton
+                label={t('splitInto.right')}
+                icon={<Columns2 />}
+                disabled={!tree}
+                onClick={() => layout().split('row', null)}
+              />
+              <IconButton
+                label={t('splitInto.down')}
+                icon={<Rows2 />}
+                disabled={!tree}
+                onClick={() => layout().split('col', null)}
+              />
+            </>
+          )}
           <AppearanceMenu />
         </div>
       </header>
       <div className="screen-view__body">
         {shown ? (
-          <SplitView node={shown} alone={shown.kind === 'leaf' && !zoomed} />
+          <SplitView
+            node={shown}
+            alone={shown.kind === 'leaf' && (runMode.browserMode || !zoomed)}
+          />
         ) : (
           <div className="screen-view__empty" data-empty-group>
             <p className="screen-view__empty-title">{t('group.emptyTitle')}</p>
