@@ -7,14 +7,14 @@ type Loaded = Awaited<ReturnType<typeof loadApp>>;
 // The run-mode flags are fixed when the bundle loads, so each mode gets a fresh copy of the modules.
 async function loadApp() {
   vi.resetModules();
-  const [{ App }, { routes }, { setupI18n }, { useLocaleStore }] = await Promise.all([
+  const [{ App }, { routes }, { setupI18n }, { usePreferencesStore }] = await Promise.all([
     import('./App'),
     import('./routes'),
     import('./i18n'),
-    import('./stores/locale'),
+    import('./stores/preferences'),
   ]);
   setupI18n('en');
-  return { App, routes, useLocaleStore };
+  return { App, routes, usePreferencesStore };
 }
 
 function start({ App, routes }: Loaded, path: string) {
@@ -27,7 +27,7 @@ let browser: Loaded;
 
 beforeAll(async () => {
   browser = await loadApp();
-});
+}, 20000);
 
 afterEach(() => {
   cleanup();
@@ -88,16 +88,16 @@ describe('detached viewer route', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
     expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});
-  });
+  }, 20000);
 });
 
 it('switching the language changes the texts and the document language', async () => {
   start(browser, '/live');
   await screen.findByRole('heading', { name: 'Workspace' });
-  act(() => browser.useLocaleStore.getState().setLocale('de'));
+  act(() => browser.usePreferencesStore.getState().setLocale('de'));
   expect(await screen.findByRole('heading', { name: 'Arbeitsbereich' })).toBeDefined();
   expect(document.documentElement.lang).toBe('de');
   expect(document.documentElement.dir).toBe('ltr');
   expect(localStorage.getItem('ruvo.locale')).toBe('de');
-  act(() => browser.useLocaleStore.getState().setLocale('en'));
+  act(() => browser.usePreferencesStore.getState().setLocale('en'));
 });

@@ -1,3 +1,8 @@
+import '@fontsource-variable/inter';
+import '@fontsource/jetbrains-mono/400.css';
+import '@fontsource/jetbrains-mono/500.css';
+import './styles/tokens.css';
+import './styles/global.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter } from 'react-router';
@@ -6,9 +11,9 @@ import { captureGatewayToken, installUnauthorizedHook } from './bridge/gateway';
 import { runMode } from './bridge/runMode';
 import { setupI18n } from './i18n';
 import { routes } from './routes';
-import { useLocaleStore } from './stores/locale';
+import { usePreferencesStore } from './stores/preferences';
 
-setupI18n(useLocaleStore.getState().locale);
+setupI18n(usePreferencesStore.getState().locale);
 // Before the router reads the address, so the token never enters its history.
 captureGatewayToken();
 const router = createBrowserRouter(routes);

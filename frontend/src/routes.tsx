@@ -2,10 +2,11 @@ import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
 import { NotFound } from './components/NotFound/NotFound';
+import { ScreenView } from './components/ScreenView/ScreenView';
 import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlaceholder';
 
 const toLive = <Navigate to="/live" replace />;
-const live = <ScreenPlaceholder titleKey="session:live.title" />;
+const live = <ScreenView />;
 const settings = <ScreenPlaceholder titleKey="settings:page.title" />;
 
 export const routes: RouteObject[] = [

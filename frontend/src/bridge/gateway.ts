@@ -1,8 +1,9 @@
+import { STORAGE_KEYS } from '../core/storageKeys';
 import { isOwnAddress, requestAddress, tokenFromAddress } from '../core/gatewayAddress';
 import { errorText, failWith } from './channel';
 import { runMode } from './runMode';
 
-export const GATEWAY_TOKEN_KEY = 'vy_gateway_token';
+export const GATEWAY_TOKEN_KEY = STORAGE_KEYS.gatewayToken;
 
 export function getGatewayToken(): string | null {
   try {

@@ -1,3 +1,5 @@
+import { STORAGE_KEYS } from './storageKeys';
+
 export type LocaleCode = 'en' | 'zh-Hans' | 'ja' | 'es' | 'de' | 'fr' | 'ko' | 'pt-BR' | 'ar';
 
 export interface LocaleRecord {
@@ -9,7 +11,7 @@ export interface LocaleRecord {
   shipped: boolean;
 }
 
-export const LOCALE_STORAGE_KEY = 'ruvo.locale';
+export const LOCALE_STORAGE_KEY = STORAGE_KEYS.locale;
 export const DEFAULT_LOCALE: LocaleCode = 'en';
 
 export const locales: readonly LocaleRecord[] = [

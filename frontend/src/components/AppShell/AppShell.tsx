@@ -1,3 +1,4 @@
+import './AppShell.css';
 import { Outlet } from 'react-router';
 
 export function AppShell() {

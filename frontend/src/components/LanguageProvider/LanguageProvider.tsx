@@ -1,10 +1,10 @@
 import { useEffect, type ReactNode } from 'react';
 import { findLocale } from '../../core/locale';
 import { i18n } from '../../i18n';
-import { useLocaleStore } from '../../stores/locale';
+import { usePreferencesStore } from '../../stores/preferences';
 
 export function LanguageProvider({ children }: { children: ReactNode }) {
-  const locale = useLocaleStore((state) => state.locale);
+  const locale = usePreferencesStore((state) => state.locale);
   useEffect(() => {
     void i18n.changeLanguage(locale);
     document.documentElement.lang = locale;

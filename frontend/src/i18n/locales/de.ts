@@ -17,6 +17,12 @@ export const de: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: 'Farbschema',
+      light: 'Hell',
+      dark: 'Dunkel',
+      system: 'System',
+    },
     page: {
       title: 'Einstellungen',
     },
@@ -25,8 +31,33 @@ export const de: Catalogue = {
     title: 'Läufe',
   },
   session: {
+    group: {
+      defaultName: 'Bildschirm {{n}}',
+      defaultProject: 'Standard',
+      newScreen: 'Neuer Bildschirm',
+      close: 'Bildschirm schließen',
+      tabs: 'Bildschirme',
+      emptyTitle: 'Dieser Bildschirm ist leer',
+      emptyHint:
+        'Beginnen Sie hier eine neue Unterhaltung oder ziehen Sie eine Unterhaltung oder ein Fenster auf diesen Bildschirm.',
+    },
+    splitInto: {
+      right: 'Rechts teilen',
+      down: 'Unten teilen',
+    },
     live: {
       title: 'Arbeitsbereich',
+      pane: {
+        newConversation: 'Neue Unterhaltung',
+        conversation: 'Unterhaltung',
+        terminal: 'Terminal',
+        files: 'Dateien',
+        close: 'Fenster schließen',
+        zoom: 'Bildschirm füllen',
+        unzoom: 'Anordnung wiederherstellen',
+        draftHint:
+          'Ziehen Sie die Titelleiste, um dieses Fenster an einen anderen Rand oder Bildschirm zu verschieben.',
+      },
     },
   },
   inspector: {

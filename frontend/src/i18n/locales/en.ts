@@ -18,6 +18,12 @@ export const en: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: 'Theme',
+      light: 'Light',
+      dark: 'Dark',
+      system: 'System',
+    },
     page: {
       title: 'Settings',
     },
@@ -26,8 +32,32 @@ export const en: Catalogue = {
     title: 'Runs',
   },
   session: {
+    group: {
+      defaultName: 'Screen {{n}}',
+      defaultProject: 'Default',
+      newScreen: 'New screen',
+      close: 'Close screen',
+      tabs: 'Screens',
+      emptyTitle: 'This screen is empty',
+      emptyHint:
+        'Start a new conversation here, or drag a conversation or a pane onto this screen.',
+    },
+    splitInto: {
+      right: 'Split right',
+      down: 'Split down',
+    },
     live: {
       title: 'Workspace',
+      pane: {
+        newConversation: 'New conversation',
+        conversation: 'Conversation',
+        terminal: 'Terminal',
+        files: 'Files',
+        close: 'Close pane',
+        zoom: 'Fill the screen',
+        unzoom: 'Restore the layout',
+        draftHint: 'Drag the title bar to move this pane to another edge or screen.',
+      },
     },
   },
   inspector: {

@@ -17,6 +17,12 @@ export const es: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: 'Tema',
+      light: 'Claro',
+      dark: 'Oscuro',
+      system: 'Sistema',
+    },
     page: {
       title: 'Configuración',
     },
@@ -25,8 +31,32 @@ export const es: Catalogue = {
     title: 'Ejecuciones',
   },
   session: {
+    group: {
+      defaultName: 'Pantalla {{n}}',
+      defaultProject: 'Predeterminado',
+      newScreen: 'Nueva pantalla',
+      close: 'Cerrar pantalla',
+      tabs: 'Pantallas',
+      emptyTitle: 'Esta pantalla está vacía',
+      emptyHint:
+        'Inicia aquí una conversación nueva o arrastra una conversación o un panel a esta pantalla.',
+    },
+    splitInto: {
+      right: 'Dividir a la derecha',
+      down: 'Dividir abajo',
+    },
     live: {
       title: 'Espacio de trabajo',
+      pane: {
+        newConversation: 'Nueva conversación',
+        conversation: 'Conversación',
+        terminal: 'Terminal',
+        files: 'Archivos',
+        close: 'Cerrar panel',
+        zoom: 'Ocupar la pantalla',
+        unzoom: 'Restaurar la disposición',
+        draftHint: 'Arrastra la barra de título para mover este panel a otro borde o pantalla.',
+      },
     },
   },
   inspector: {

@@ -17,6 +17,12 @@ export const fr: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: 'Thème',
+      light: 'Clair',
+      dark: 'Sombre',
+      system: 'Système',
+    },
     page: {
       title: 'Paramètres',
     },
@@ -25,8 +31,33 @@ export const fr: Catalogue = {
     title: 'Exécutions',
   },
   session: {
+    group: {
+      defaultName: 'Écran {{n}}',
+      defaultProject: 'Par défaut',
+      newScreen: 'Nouvel écran',
+      close: 'Fermer l’écran',
+      tabs: 'Écrans',
+      emptyTitle: 'Cet écran est vide',
+      emptyHint:
+        'Commencez ici une nouvelle conversation, ou faites glisser une conversation ou un panneau sur cet écran.',
+    },
+    splitInto: {
+      right: 'Diviser à droite',
+      down: 'Diviser en bas',
+    },
     live: {
       title: 'Espace de travail',
+      pane: {
+        newConversation: 'Nouvelle conversation',
+        conversation: 'Conversation',
+        terminal: 'Terminal',
+        files: 'Fichiers',
+        close: 'Fermer le panneau',
+        zoom: 'Occuper l’écran',
+        unzoom: 'Rétablir la disposition',
+        draftHint:
+          'Faites glisser la barre de titre pour déplacer ce panneau vers un autre bord ou écran.',
+      },
     },
   },
   inspector: {

@@ -17,6 +17,12 @@ export const ja: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: 'テーマ',
+      light: 'ライト',
+      dark: 'ダーク',
+      system: 'システム',
+    },
     page: {
       title: '設定',
     },
@@ -25,8 +31,31 @@ export const ja: Catalogue = {
     title: '実行履歴',
   },
   session: {
+    group: {
+      defaultName: '画面 {{n}}',
+      defaultProject: 'デフォルト',
+      newScreen: '新しい画面',
+      close: '画面を閉じる',
+      tabs: '画面',
+      emptyTitle: 'この画面は空です',
+      emptyHint: 'ここで新しい会話を始めるか、会話やペインをこの画面にドラッグしてください。',
+    },
+    splitInto: {
+      right: '右に分割',
+      down: '下に分割',
+    },
     live: {
       title: 'ワークスペース',
+      pane: {
+        newConversation: '新しい会話',
+        conversation: '会話',
+        terminal: 'ターミナル',
+        files: 'ファイル',
+        close: 'ペインを閉じる',
+        zoom: '画面いっぱいに表示',
+        unzoom: 'レイアウトを戻す',
+        draftHint: 'タイトルバーをドラッグすると、このペインを別の端や画面に移動できます。',
+      },
     },
   },
   inspector: {

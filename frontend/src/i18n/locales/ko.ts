@@ -17,6 +17,12 @@ export const ko: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: '테마',
+      light: '라이트',
+      dark: '다크',
+      system: '시스템',
+    },
     page: {
       title: '설정',
     },
@@ -25,8 +31,31 @@ export const ko: Catalogue = {
     title: '실행 기록',
   },
   session: {
+    group: {
+      defaultName: '화면 {{n}}',
+      defaultProject: '기본',
+      newScreen: '새 화면',
+      close: '화면 닫기',
+      tabs: '화면',
+      emptyTitle: '이 화면은 비어 있습니다',
+      emptyHint: '여기서 새 대화를 시작하거나 대화 또는 창을 이 화면으로 끌어 놓으세요.',
+    },
+    splitInto: {
+      right: '오른쪽으로 분할',
+      down: '아래로 분할',
+    },
     live: {
       title: '작업 공간',
+      pane: {
+        newConversation: '새 대화',
+        conversation: '대화',
+        terminal: '터미널',
+        files: '파일',
+        close: '창 닫기',
+        zoom: '화면 채우기',
+        unzoom: '레이아웃 복원',
+        draftHint: '제목 표시줄을 끌어 이 창을 다른 가장자리나 화면으로 옮길 수 있습니다.',
+      },
     },
   },
   inspector: {

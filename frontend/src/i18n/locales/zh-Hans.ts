@@ -17,6 +17,12 @@ export const zhHans: Catalogue = {
     },
   },
   settings: {
+    appearance: {
+      theme: '主题',
+      light: '浅色',
+      dark: '深色',
+      system: '跟随系统',
+    },
     page: {
       title: '设置',
     },
@@ -25,8 +31,31 @@ export const zhHans: Catalogue = {
     title: '运行记录',
   },
   session: {
+    group: {
+      defaultName: '屏幕 {{n}}',
+      defaultProject: '默认',
+      newScreen: '新建屏幕',
+      close: '关闭屏幕',
+      tabs: '屏幕',
+      emptyTitle: '此屏幕为空',
+      emptyHint: '在此开始新对话，或将对话或窗格拖到此屏幕上。',
+    },
+    splitInto: {
+      right: '向右拆分',
+      down: '向下拆分',
+    },
     live: {
       title: '工作区',
+      pane: {
+        newConversation: '新对话',
+        conversation: '对话',
+        terminal: '终端',
+        files: '文件',
+        close: '关闭窗格',
+        zoom: '填满屏幕',
+        unzoom: '恢复布局',
+        draftHint: '拖动标题栏可将此窗格移到其他边缘或屏幕。',
+      },
     },
   },
   inspector: {

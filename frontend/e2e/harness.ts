@@ -1,0 +1,89 @@
+// The built app served over loopback and a real Chromium with a profile of its own.
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { createServer, type Server } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+
+const dist = resolve(import.meta.dirname, '../dist');
+const chromiumPath = process.env.TAMSU_CHROMIUM ?? '/usr/bin/chromium';
+const types: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+};
+
+async function fileFor(urlPath: string): Promise<string> {
+  const candidate = join(dist, normalize(decodeURIComponent(urlPath)));
+  if (candidate.startsWith(dist)) {
+    const found = await stat(candidate).catch(() => null);
+    if (found?.isFile()) return candidate;
+  }
+  // Single-page routing: every other path is the app's.
+  return join(dist, 'index.html');
+}
+
+export interface Harness {
+  base: string;
+  context: BrowserContext;
+  openPage(): Promise<{ page: Page; errors: string[] }>;
+  close(): Promise<void>;
+}
+
+export async function startHarness(): Promise<Harness> {
+  const server: Server = createServer((request, response) => {
+    const path = new URL(request.url ?? '/', 'http://localhost').pathname;
+    if (path.startsWith('/v1/')) {
+      response.writeHead(401, { 'content-type': 'application/json' }).end('{"error":"no"}');
+      return;
+    }
+    void fileFor(path).then(async (file) => {
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'content-type': types[extname(file)] ?? 'application/octet-stream',
+      });
+      response.end(body);
+    });
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error('no server address');
+  const profile = await mkdtemp(join(tmpdir(), 'tamsu-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  context.setDefaultTimeout(10000);
+
+  return {
+    base: `http://127.0.0.1:${address.port}`,
+    context,
+    async openPage() {
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
+      return { page, errors };
+    },
+    async close() {
+      await context.close();
+      await new Promise((done) => server.close(done));
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}

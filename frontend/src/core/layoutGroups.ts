@@ -1,0 +1,273 @@
+// Screens (groups) of panes, the projects they belong to, and how a stored layout is read back.
+import { normalizePath } from './normalizedPath';
+import {
+  IdSource,
+  isArtifactRef,
+  isPaneContent,
+  leaves,
+  type LayoutNode,
+  type LeafNode,
+  type PaneContent,
+} from './layoutTree';
+
+/** The project of screens that belong to no project. */
+export const DEFAULT_PROJECT = '';
+
+export interface Group {
+  id: string;
+  name: string;
+  projectId?: string;
+  tree: LayoutNode | null;
+  focusedLeafId: string | null;
+  zoomedLeafId: string | null;
+}
+
+export interface StoredLayout {
+  groups: Group[];
+  activeGroupId: string;
+}
+
+export const projectOf = (group: Group | undefined): string => group?.projectId ?? DEFAULT_PROJECT;
+
+export function projectGroups(groups: Group[], projectId: string): Group[] {
+  return groups.filter((group) => projectOf(group) === projectId);
+}
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** Drops invalid pane contents so that such a pane shows a conversation instead. */
+function withoutBadContent(node: unknown): unknown {
+  if (!isRecord(node)) return node;
+  if (node.kind === 'leaf') {
+    if (node.content === undefined || isPaneContent(node.content)) return node;
+    const rest = { ...node };
+    delete rest.content;
+    return rest;
+  }
+  if (node.kind === 'split' && Array.isArray(node.children)) {
+    return { ...node, children: node.children.map(withoutBadContent) };
+  }
+  return node;
+}
+
+function isValidNode(node: unknown): node is LayoutNode {
+  if (!isRecord(node) || typeof node.id !== 'string') return false;
+  if (node.kind === 'leaf') {
+    return (
+      (node.sessionId === undefined ||
+        node.sessionId === null ||
+        typeof node.sessionId === 'string') &&
+      (node.content === undefined || isPaneContent(node.content)) &&
+      (node.artifact === undefined || isArtifactRef(node.artifact)) &&
+      (node.zoom === undefined || typeof node.zoom === 'number')
+    );
+  }
+  return (
+    node.kind === 'split' &&
+    (node.dir === 'row' || node.dir === 'col') &&
+    Array.isArray(node.children) &&
+    node.children.length >= 2 &&
+    Array.isArray(node.sizes) &&
+    node.sizes.length === node.children.length &&
+    node.sizes.every((size) => typeof size === 'number' && Number.isFinite(size)) &&
+    node.children.every(isValidNode)
+  );
+}
+
+function repairGroup(value: unknown): Group | undefined {
+  if (!isRecord(value) || typeof value.id !== 'string' || typeof value.name !== 'string') {
+    return undefined;
+  }
+  const tree = value.tree == null ? null : withoutBadContent(value.tree);
+  if (tree !== null && !isValidNode(tree)) return undefined;
+  const paneIds = new Set(leaves(tree).map((leaf) => leaf.id));
+  const focused = typeof value.focusedLeafId === 'string' ? value.focusedLeafId : null;
+  const group: Group = {
+    id: value.id,
+    name: value.name,
+    tree: tree === null ? null : withSessionIds(tree),
+    focusedLeafId: focused !== null && paneIds.has(focused) ? focused : null,
+    zoomedLeafId: null,
+  };
+  if (typeof value.projectId === 'string') group.projectId = value.projectId;
+  return group;
+}
+
+/** Older records may lack a pane's `sessionId`; it means a draft. */
+function withSessionIds(node: LayoutNode): LayoutNode {
+  if (node.kind === 'leaf')
+    return node.sessionId === undefined ? { ...node, sessionId: null } : node;
+  return { ...node, children: node.children.map(withSessionIds) };
+}
+
+function highestNumber(ids: string[], prefix: string): number {
+  let highest = 0;
+  for (const id of ids) {
+    const match = new RegExp(`^${prefix}(\\d+)$`).exec(id);
+    if (match) highest = Math.max(highest, Number(match[1]));
+  }
+  return highest;
+}
+
+function nodeIds(node: LayoutNode | null): string[] {
+  if (!node) return [];
+  if (node.kind === 'leaf') return [node.id];
+  return [node.id, ...node.children.flatMap(nodeIds)];
+}
+
+/**
+ * The stored layout, repaired: bad pane contents and project ids are dropped one by one, anything
+ * else that is wrong discards the whole layout. Raises the id counters past what it holds.
+ */
+export function readStoredLayout(text: string | null, ids: IdSource): StoredLayout | undefined {
+  if (text === null) return undefined;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+  if (!isRecord(parsed) || !Array.isArray(parsed.groups) || parsed.groups.length === 0) {
+    return undefined;
+  }
+  if (typeof parsed.activeGroupId !== 'string') return undefined;
+  const groups: Group[] = [];
+  for (const value of parsed.groups) {
+    const group = repairGroup(value);
+    if (!group) return undefined;
+    groups.push(group);
+  }
+  const activeGroupId = groups.some((group) => group.id === parsed.activeGroupId)
+    ? parsed.activeGroupId
+    : (groups[0] as Group).id;
+  ids.raisePast(
+    highestNumber(
+      groups.flatMap((group) => nodeIds(group.tree)),
+      'p',
+    ),
+    highestNumber(
+      groups.map((group) => group.id),
+      'g',
+    ),
+  );
+  return { groups, activeGroupId };
+}
+
+/** A map that is not a JSON object gives an empty one; entries that are not texts are dropped. */
+export function readLastScreens(text: string | null): Record<string, string> {
+  if (text === null) return {};
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (!isRecord(parsed)) return {};
+    return Object.fromEntries(
+      Object.entries(parsed).filter(
+        (entry): entry is [string, string] => typeof entry[1] === 'string',
+      ),
+    );
+  } catch {
+    return {};
+  }
+}
+
+/** The conversation named in a "/live/<id>" address, or null. */
+export function sessionFromAddress(pathname: string): string | null {
+  const match = /^\/live\/([^/]+)/.exec(pathname);
+  if (!match?.[1]) return null;
+  try {
+    return decodeURIComponent(match[1]);
+  } catch {
+    return null;
+  }
+}
+
+export interface ProjectPlace {
+  id: string;
+  path: string;
+}
+
+/** The project whose folder is the given folder or holds it; the longest such path wins. */
+export function projectOfFolder(projects: ProjectPlace[], folder: string): string {
+  const target = normalizePath(folder);
+  if (target === '') return DEFAULT_PROJECT;
+  let best: ProjectPlace | undefined;
+  let bestLength = -1;
+  for (const project of projects) {
+    const path = normalizePath(project.path);
+    if (path === '') continue;
+    const inside = target === path || target.startsWith(path.endsWith('/') ? path : path + '/');
+    if (inside && path.length > bestLength) {
+      best = project;
+      bestLength = path.length;
+    }
+  }
+  return best?.id ?? DEFAULT_PROJECT;
+}
+
+/** The project of a conversation: only an exact folder match counts. */
+export function projectOfSession(projects: ProjectPlace[], directory: string | undefined): string {
+  if (!directory) return DEFAULT_PROJECT;
+  const target = normalizePath(directory);
+  return projects.find((project) => normalizePath(project.path) === target)?.id ?? DEFAULT_PROJECT;
+}
+
+/**
+ * The project a screen should get: its first conversation that belongs to one, else its first
+ * terminal or files pane whose folder does.
+ */
+export function inferGroupProject(
+  group: Group,
+  projects: ProjectPlace[],
+  sessionDirectory: (sessionId: string) => string | undefined,
+): string {
+  const panes = leaves(group.tree);
+  for (const pane of panes) {
+    if (pane.content || !pane.sessionId) continue;
+    const project = projectOfSession(projects, sessionDirectory(pane.sessionId));
+    if (project !== DEFAULT_PROJECT) return project;
+  }
+  for (const pane of panes) {
+    const folder = contentFolder(pane.content);
+    if (folder === undefined) continue;
+    const project = projectOfFolder(projects, folder);
+    if (project !== DEFAULT_PROJECT) return project;
+  }
+  return DEFAULT_PROJECT;
+}
+
+function contentFolder(content: PaneContent | undefined): string | undefined {
+  if (content?.kind === 'terminal') return content.cwd;
+  if (content?.kind === 'files') return content.path;
+  return undefined;
+}
+
+/** The last component of a path, split at either slash. */
+export function lastComponent(path: string): string {
+  return path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+}
+
+export function groupLabel(
+  group: Group,
+  index: number,
+  defaultName: (n: number) => string,
+  contentLabel: (content: PaneContent) => string,
+  sessionLabel: (sessionId: string) => string | undefined,
+): string {
+  const name = group.name.trim();
+  if (name) return name;
+  for (const pane of leaves(group.tree)) {
+    const label = paneLabel(pane, contentLabel, sessionLabel);
+    if (label) return label;
+  }
+  return defaultName(index + 1);
+}
+
+function paneLabel(
+  pane: LeafNode,
+  contentLabel: (content: PaneContent) => string,
+  sessionLabel: (sessionId: string) => string | undefined,
+): string | undefined {
+  if (pane.content) return contentLabel(pane.content);
+  if (pane.sessionId) return sessionLabel(pane.sessionId);
+  return undefined;
+}
