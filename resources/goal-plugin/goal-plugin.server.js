@@ -5,9 +5,10 @@
 // place, and every write replaces the whole file through a rename. A goal the user paused is not
 // pursued: the agent is told so, and progress and completion are refused until it is resumed.
 import { tool } from "@opencode-ai/plugin"
-import { mkdir, readFile, rename, writeFile } from "node:fs/promises"
+import { randomBytes } from "node:crypto"
+import { mkdir, readFile, rename, rm, writeFile } from "node:fs/promises"
 import { homedir } from "node:os"
-import { dirname, join } from "node:path"
+import { basename, dirname, join } from "node:path"
 
 const goalsFile = join(
   process.env.XDG_DATA_HOME || join(homedir(), ".local", "share"),
@@ -47,11 +48,19 @@ async function readGoals() {
   return document
 }
 
+// A unique temporary name, created exclusively: the application writes the same file, and a name
+// planted in the folder is never written through.
 async function writeGoals(document) {
-  await mkdir(dirname(goalsFile), { recursive: true })
-  const temporary = goalsFile.replace(/json$/, "json.tmp")
-  await writeFile(temporary, JSON.stringify(document))
-  await rename(temporary, goalsFile)
+  const folder = dirname(goalsFile)
+  await mkdir(folder, { recursive: true })
+  const temporary = join(folder, `.${basename(goalsFile)}.${randomBytes(8).toString("hex")}.tmp`)
+  try {
+    await writeFile(temporary, JSON.stringify(document), { flag: "wx" })
+    await rename(temporary, goalsFile)
+  } catch (error) {
+    await rm(temporary, { force: true })
+    throw error
+  }
 }
 
 // Tool calls of one server run one at a time, so two changes from this process never interleave.

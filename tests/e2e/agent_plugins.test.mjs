@@ -341,6 +341,11 @@ test('a whole read of a large data file is turned to the probe; windows and smal
 test('the goal plugin keeps the goal in goals.json and stops while the app has paused it', async () => {
   const started = Math.floor(Date.now() / 1000);
   const objective = 'Fit the dose-response curve of compound 7';
+  // A name planted where a fixed temporary file would go is never written through.
+  const victim = join(dirname(goalsFile), 'victim.txt');
+  mkdirSync(dirname(goalsFile), { recursive: true });
+  writeFileSync(victim, 'untouched');
+  symlinkSync(victim, goalsFile.replace(/json$/, 'json.tmp'));
   const first = await turn([{ name: 'goal_set', args: { objective } }], { words: 'zebrafish-4711 marker' });
   const session = first.session;
   assert.equal(first.tools[0].state.status, 'completed', JSON.stringify(first.tools[0].state));
@@ -356,7 +361,8 @@ test('the goal plugin keeps the goal in goals.json and stops while the app has p
     assert.ok(Number.isInteger(goal[member]) && goal[member] >= started && goal[member] < started + 600, `${member}: ${goal[member]}`);
   }
   assert.deepEqual(Object.keys(goal.history[0]), ['type', 'detail', 'timestamp']);
-  assert.equal(existsSync(goalsFile.replace(/json$/, 'json.tmp')), false);
+  assert.equal(readFileSync(victim, 'utf8'), 'untouched');
+  assert.deepEqual(readdirSync(dirname(goalsFile)).filter((name) => /^\.goals\.json\..*\.tmp$/.test(name)), []);
 
   // The app pauses the goal, leaving members of its own that the plugin must keep.
   goal.status = 'paused';
