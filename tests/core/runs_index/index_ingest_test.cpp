@@ -188,7 +188,7 @@ TEST_F(IndexIngest, concurrent_ingests_never_leave_rows_missing_behind_a_waterma
     ASSERT_TRUE(ingest());
     auto const stop_at = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     std::vector<pid_t> children;
-    for (int child = 0; child < 2; ++child) {
+    for (int child = 0; child < 3; ++child) {
         pid_t const pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
@@ -206,7 +206,7 @@ TEST_F(IndexIngest, concurrent_ingests_never_leave_rows_missing_behind_a_waterma
             std::filesystem::remove(other_log);
         else
             append_text(other_log, run_line("b-" + std::to_string(next), 1) + "\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (pid_t const pid : children) {
         int status = 0;
