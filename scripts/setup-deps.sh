@@ -10,6 +10,8 @@ debian_packages=(
   libwebkit2gtk-4.1-dev
   # The desktop's proxy settings: libproxy, and GNOME's schema for the hosts that bypass it.
   libproxy-dev gsettings-desktop-schemas
+  # The runs index, and the command-line program its benchmark measures against.
+  libsqlite3-dev sqlite3
   clang-format
   # Windows under a virtual display, driven by WebDriver in tests.
   xvfb xauth webkit2gtk-driver

@@ -2,6 +2,8 @@
 
 #include "app/managed_states.h"
 #include "core/gateway/gateway_state.h"
+#include "core/runs_index/artifact_query.h"
+#include "core/runs_index/run_query.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +13,8 @@ namespace tamsu {
 
 namespace {
 
-// How a value reads in an error text, as "string \"x\"" or "integer `5`".
-std::string describe(Json const& value) {
-    switch (value.type()) {
-    case Json::value_t::string:
-        return "string " + to_compact_json(value);
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        return "integer `" + to_compact_json(value) + "`";
-    case Json::value_t::number_float:
-        return "floating point `" + to_compact_json(value) + "`";
-    case Json::value_t::boolean:
-        return "boolean `" + to_compact_json(value) + "`";
-    case Json::value_t::null:
-        return "null";
-    case Json::value_t::array:
-        return "sequence";
-    case Json::value_t::object:
-        return "map";
-    default:
-        return "value";
-    }
-}
-
 std::string invalid_type(Json const& value, std::string_view expected) {
-    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+    return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
 }
 
 // An integer within [minimum, maximum], or the reader's description of what is wrong.
@@ -43,13 +22,15 @@ Result<Json> integer_in(Json const& value, std::int64_t minimum, std::uint64_t m
                         std::string_view expected) {
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > maximum)
-            return Error("invalid value: " + describe(value) + ", expected " + std::string(expected));
+            return Error("invalid value: " + describe_json_value(value) + ", expected " +
+                         std::string(expected));
         return value;
     }
     if (value.is_number_integer()) {
         std::int64_t const number = value.get<std::int64_t>();
         if (number < minimum || (number >= 0 && static_cast<std::uint64_t>(number) > maximum))
-            return Error("invalid value: " + describe(value) + ", expected " + std::string(expected));
+            return Error("invalid value: " + describe_json_value(value) + ", expected " +
+                         std::string(expected));
         return value;
     }
     return Error(invalid_type(value, expected));
@@ -75,7 +56,7 @@ Result<Json> check_type(ValueType type, Json const& value) {
     case ValueType::I64:
         if (value.is_number_unsigned() &&
             value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
-            return Error("invalid value: " + describe(value) + ", expected i64");
+            return Error("invalid value: " + describe_json_value(value) + ", expected i64");
         return integer_in(value, std::numeric_limits<std::int64_t>::min(), u64_max, "i64");
     case ValueType::OptionalU64:
         return integer_in(value, 0, u64_max, "u64");
@@ -87,12 +68,10 @@ Result<Json> check_type(ValueType type, Json const& value) {
                 return Error(invalid_type(item, "a string"));
         return value;
     case ValueType::RunQuery:
-        if (!value.is_object())
-            return Error(invalid_type(value, "struct RunQuery"));
+        TRY(read_run_query(value));
         return value;
     case ValueType::ArtifactQuery:
-        if (!value.is_object())
-            return Error(invalid_type(value, "struct ArtifactQuery"));
+        TRY(read_artifact_query(value));
         return value;
     }
     return Error("unknown value type");

@@ -149,4 +149,26 @@ Json* object_at(Json& parent, char const* name) {
     return found != parent.end() && found->is_object() ? &*found : nullptr;
 }
 
+std::string describe_json_value(Json const& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return "string " + to_compact_json(value);
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return "integer `" + to_compact_json(value) + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + to_compact_json(value) + "`";
+    case Json::value_t::boolean:
+        return "boolean `" + to_compact_json(value) + "`";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::array:
+        return "sequence";
+    case Json::value_t::object:
+        return "map";
+    default:
+        return "value";
+    }
+}
+
 } // namespace tamsu

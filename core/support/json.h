@@ -31,6 +31,9 @@ std::string to_compact_json(Json const& value);
 // final line end.
 std::string to_pretty_json(Json const& value);
 
+// How a value reads in a decoding error: "string \"x\"", "integer `5`", "map", "sequence", ...
+std::string describe_json_value(Json const& value);
+
 // The member `name` of `parent` when both are objects, else null.
 Json* object_at(Json& parent, char const* name);
 

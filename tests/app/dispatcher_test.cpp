@@ -74,9 +74,16 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
          "invalid args `paths` for command `add_paths_to_workspace`: invalid type: integer `1`, expected a "
          "string"},
         {"query_runs_cmd",
-         {{"query", Json::array()}},
-         "invalid args `query` for command `query_runs_cmd`: invalid type: sequence, expected struct "
-         "RunQuery"},
+         {{"query",
+           Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 2})}},
+         "invalid args `query` for command `query_runs_cmd`: invalid length 10, expected struct RunQuery "
+         "with 9 "
+         "elements"},
+        {"query_artifacts_cmd",
+         {{"query", "all"}},
+         "invalid args `query` for command `query_artifacts_cmd`: invalid type: string \"all\", expected "
+         "struct "
+         "ArtifactQuery"},
         {"kernel_reset", {{"language", nullptr}, {"notebook", nullptr}}, "answered null"},
         // A payload that is not an object has no members.
         {"log_debug", Json::array({"hello"}),
