@@ -23,6 +23,8 @@ debian_packages=(
   nginx-light
   # The interpreters behind the notebook kernels.
   python3 r-base-core
+  # Ed25519 signatures of update packages.
+  libsodium-dev
 )
 
 as_root() {
