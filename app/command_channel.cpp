@@ -2,6 +2,7 @@
 
 #include "app/capability/capability.h"
 #include "app/commands/dispatcher.h"
+#include "app/shell_operations.h"
 
 #include <memory>
 
@@ -14,7 +15,7 @@ void handle_page_call(Application& app, platform::PageCall call, platform::CallR
         return;
     }
     if (call.command.starts_with("plugin:")) {
-        reply.reject(call.command + " is not available yet");
+        run_shell_operation(app, std::move(call), std::move(reply));
         return;
     }
     auto shared_reply = std::make_shared<platform::CallReply>(std::move(reply));

@@ -15,6 +15,8 @@ debian_packages=(
   clang-format
   # Windows under a virtual display, driven by WebDriver in tests.
   xvfb xauth webkit2gtk-driver
+  # Another X client that reads and writes the clipboard the window uses.
+  xclip
   # The front end's browser tests drive the distribution's Chromium; none is downloaded.
   chromium
   # Fuzz targets (make fuzz): clang 14 cannot compile libstdc++'s std::expected.
@@ -23,6 +25,8 @@ debian_packages=(
   nginx-light
   # The interpreters behind the notebook kernels.
   python3 r-base-core
+  # Ed25519 signatures of update packages.
+  libsodium-dev
 )
 
 as_root() {

@@ -27,6 +27,19 @@ void invoke_on_main(std::function<void()> task) {
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Runs `task` on the main loop once the current callback has returned: for what must not happen
+// inside a handler of the view that it destroys.
+void invoke_later_on_main(std::function<void()> task) {
+    auto* heap = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 bool shows_own_origin(WebKitWebView* view) {
     char const* uri = webkit_web_view_get_uri(view);
     return uri != nullptr && has_own_origin(uri);
@@ -128,6 +141,8 @@ struct ShellWindow {
     WebKitWebView* view = nullptr;
     // The call token of the page load in progress or shown; each load gets a new one.
     std::string token;
+    // The theme this window asked for; none follows the system.
+    std::optional<WindowTheme> theme;
 };
 
 class GtkWebviewShell final : public WebviewShell {
@@ -145,6 +160,15 @@ class GtkWebviewShell final : public WebviewShell {
             g_signal_connect(m_context, "automation-started",
                              G_CALLBACK(&GtkWebviewShell::automation_started), this);
         }
+        // Our own pages may show notifications without asking; no other page may.
+        GList* allowed = g_list_append(nullptr, webkit_security_origin_new_for_uri(own_origin));
+        webkit_web_context_initialize_notification_permissions(m_context, allowed, nullptr);
+        g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        GtkSettings* settings = gtk_settings_get_default();
+        gboolean prefers_dark = FALSE;
+        if (settings != nullptr)
+            g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
+        m_system_prefers_dark = prefers_dark != FALSE;
     }
 
     std::string origin() const override { return own_origin; }
@@ -175,6 +199,8 @@ class GtkWebviewShell final : public WebviewShell {
                          window.get());
         g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkWebviewShell::decide_policy),
                          window.get());
+        g_signal_connect(window->view, "permission-request", G_CALLBACK(&GtkWebviewShell::permission_request),
+                         nullptr);
         std::vector<char const*> allowlist;
         for (auto const& entry : m_options.cors_allowlist)
             allowlist.push_back(entry.c_str());
@@ -184,6 +210,8 @@ class GtkWebviewShell final : public WebviewShell {
         window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window->window), spec.title.c_str());
         gtk_window_set_default_size(GTK_WINDOW(window->window), spec.width, spec.height);
+        if (spec.center)
+            gtk_window_set_position(GTK_WINDOW(window->window), GTK_WIN_POS_CENTER);
         if (spec.min_width > 0 || spec.min_height > 0) {
             GdkGeometry hints{};
             hints.min_width = spec.min_width;
@@ -200,6 +228,74 @@ class GtkWebviewShell final : public WebviewShell {
         gtk_widget_show_all(window->window);
         m_windows.emplace(spec.label, std::move(window));
         return {};
+    }
+
+    Result<void> close_window(std::string const& label) override {
+        TRY(find_window(label));
+        // Later, since the call that asks for it comes from the window's own view; through the
+        // delete event, so that closing the last window asks to exit like the user closing it.
+        invoke_later_on_main([this, label] {
+            if (auto found = m_windows.find(label); found != m_windows.end())
+                gtk_window_close(GTK_WINDOW(found->second->window));
+        });
+        return {};
+    }
+
+    Result<std::string> window_title(std::string const& label) const override {
+        ShellWindow* window = TRY(find_window(label));
+        char const* title = gtk_window_get_title(GTK_WINDOW(window->window));
+        return std::string(title != nullptr ? title : "");
+    }
+
+    Result<bool> is_fullscreen(std::string const& label) const override {
+        ShellWindow* window = TRY(find_window(label));
+        GdkWindow* surface = gtk_widget_get_window(window->window);
+        return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    }
+
+    Result<void> set_window_theme(std::string const& label, std::optional<WindowTheme> theme) override {
+        ShellWindow* window = TRY(find_window(label));
+        window->theme = theme;
+        bool const dark = theme ? *theme == WindowTheme::Dark : m_system_prefers_dark;
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+        return {};
+    }
+
+    Result<WindowTheme> window_theme(std::string const& label) const override {
+        TRY(find_window(label));
+        gboolean dark = FALSE;
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+        return dark ? WindowTheme::Dark : WindowTheme::Light;
+    }
+
+    Result<void> set_zoom(std::string const& label, double factor) override {
+        ShellWindow* window = TRY(find_window(label));
+        webkit_web_view_set_zoom_level(window->view, factor);
+        return {};
+    }
+
+    Result<double> zoom(std::string const& label) const override {
+        ShellWindow* window = TRY(find_window(label));
+        return webkit_web_view_get_zoom_level(window->view);
+    }
+
+    void write_clipboard_text(std::string const& text) override {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(),
+                               static_cast<gint>(text.size()));
+    }
+
+    void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override {
+        auto* heap = new std::function<void(std::optional<std::string>)>(std::move(done));
+        gtk_clipboard_request_text(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+            [](GtkClipboard*, gchar const* text, gpointer data) {
+                std::unique_ptr<std::function<void(std::optional<std::string>)>> callback(
+                    static_cast<std::function<void(std::optional<std::string>)>*>(data));
+                (*callback)(text != nullptr ? std::optional<std::string>(text) : std::nullopt);
+            },
+            heap);
     }
 
     int run(std::function<void(RunEvent)> on_event) override {
@@ -238,6 +334,23 @@ class GtkWebviewShell final : public WebviewShell {
     }
 
   private:
+    Result<ShellWindow*> find_window(std::string const& label) const {
+        auto found = m_windows.find(label);
+        if (found == m_windows.end())
+            return Error("no window with the label `" + label + "` is open");
+        return found->second.get();
+    }
+
+    // Only notifications are ever allowed, and only to our own pages; nothing else (camera,
+    // microphone, location, ...) is given to any page.
+    static gboolean permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+        if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && shows_own_origin(view))
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
     // A new token for the page load that starts, in scripts for that load's document.
     static void install_bridge(ShellWindow& window) {
         window.token = random_hex(16);
@@ -412,6 +525,8 @@ class GtkWebviewShell final : public WebviewShell {
     std::function<void(RunEvent)> m_on_event;
     bool m_exit_requested = false;
     int m_exit_code = 0;
+    // What the system asked for before any window set a theme of its own.
+    bool m_system_prefers_dark = false;
 };
 
 } // namespace

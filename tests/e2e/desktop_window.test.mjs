@@ -1,6 +1,7 @@
 // The real desktop application in its real window, driven through WebKitWebDriver.
 // Usage: node desktop_window.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
@@ -193,4 +194,159 @@ test('commands still reach the back end after the page reloads', async () => {
     ok: true,
     value: null,
   });
+});
+
+const execute = (script, args = []) =>
+  webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+
+test('a viewer window opens with its label, title and size on "/detached", and closes itself', async () => {
+  const main = await webdriver('GET', `/session/${session}/window`);
+  const label = `viewer-${randomUUID()}`;
+  const options = {
+    label,
+    url: `/detached?directory=${encodeURIComponent(home)}&path=notes.txt`,
+    title: 'notes.txt — Tamsu',
+    width: 920,
+    height: 720,
+    center: true,
+  };
+  assert.deepEqual(await invoke('plugin:webview|create_webview_window', { options }), {
+    ok: true,
+    value: null,
+  });
+  assert.deepEqual(await invoke('plugin:webview|create_webview_window', { options }), {
+    ok: false,
+    error: `a window with the label \`${label}\` already exists`,
+  });
+  assert.deepEqual(
+    await invoke('plugin:webview|create_webview_window', {
+      options: { ...options, label: 'viewer-1' },
+    }),
+    {
+      ok: false,
+      error: 'only viewer windows, labelled "viewer-" and a UUID, may be created: `viewer-1`',
+    },
+  );
+
+  let viewer;
+  await until(async () => {
+    const handles = await webdriver('GET', `/session/${session}/window/handles`);
+    viewer = handles.find((handle) => handle !== main);
+    return handles.length === 2 && viewer !== undefined;
+  }, 'the viewer window');
+  await webdriver('POST', `/session/${session}/window`, { handle: viewer });
+  try {
+    await until(
+      async () =>
+        (await execute('return document.readyState === "complete" && location.pathname;')) ===
+        '/detached',
+      'the detached page',
+    );
+    assert.equal(
+      await execute('return new URLSearchParams(location.search).get("path");'),
+      'notes.txt',
+    );
+    assert.deepEqual(await invoke('plugin:window|title', {}), {
+      ok: true,
+      value: 'notes.txt — Tamsu',
+    });
+    const rect = await webdriver('GET', `/session/${session}/window/rect`);
+    assert.deepEqual([rect.width, rect.height], [920, 720]);
+    // The viewer has the same grants as "main", and none beyond them.
+    const refused = await invoke('plugin:window|set_title', { title: 'x' });
+    assert.deepEqual(refused, {
+      ok: false,
+      error: `plugin:window|set_title not allowed on window "${label}"`,
+    });
+    // The window goes before the driver could hear the answer.
+    await execute(`window.__TAMSU__.invoke('plugin:window|close', {}); return true;`);
+  } finally {
+    await webdriver('POST', `/session/${session}/window`, { handle: main });
+  }
+  await until(
+    async () => (await webdriver('GET', `/session/${session}/window/handles`)).length === 1,
+    'the viewer to close',
+  );
+});
+
+test('the window theme follows the page and the page zoom is set', async () => {
+  for (const theme of ['dark', 'light']) {
+    assert.deepEqual(await invoke('plugin:window|set_theme', { theme }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke('plugin:window|theme', {}), {
+      ok: true,
+      value: theme,
+    });
+  }
+  assert.deepEqual(await invoke('plugin:window|set_theme', { theme: 'blue' }), {
+    ok: false,
+    error: 'unknown theme: "blue"',
+  });
+
+  const width = () => execute('return window.innerWidth;');
+  const unzoomed = await width();
+  assert.deepEqual(await invoke('plugin:webview|set_webview_zoom', { value: 2 }), {
+    ok: true,
+    value: null,
+  });
+  await until(
+    async () => Math.abs((await width()) - unzoomed / 2) <= 1,
+    'the page at twice its size',
+  );
+  assert.deepEqual(await invoke('plugin:webview|set_webview_zoom', { value: 0 }), {
+    ok: false,
+    error: 'the zoom is out of range',
+  });
+  assert.deepEqual(await invoke('plugin:webview|set_webview_zoom', { value: 1 }), {
+    ok: true,
+    value: null,
+  });
+  await until(async () => (await width()) === unzoomed, 'the page at its own size');
+});
+
+test('text copied by the page is on the clipboard of every X client, and back', async () => {
+  const copied = 'copied from the page: ✓ "quotes" and\nlines';
+  assert.deepEqual(await invoke('plugin:clipboard-manager|write_text', { text: copied }), {
+    ok: true,
+    value: null,
+  });
+  assert.deepEqual(await invoke('plugin:clipboard-manager|read_text', {}), {
+    ok: true,
+    value: copied,
+  });
+  const xclip = (args, input) =>
+    execFileSync('xclip', ['-selection', 'clipboard', ...args], {
+      input,
+      encoding: 'utf8',
+      timeout: 10000,
+      stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'ignore'],
+    });
+  assert.equal(xclip(['-o']), copied);
+  // xclip stays behind to serve its text until another client takes the clipboard.
+  execFileSync('xclip', ['-selection', 'clipboard', '-i'], {
+    input: 'from another client',
+    timeout: 10000,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  assert.deepEqual(await invoke('plugin:clipboard-manager|read_text', {}), {
+    ok: true,
+    value: 'from another client',
+  });
+});
+
+test('operations outside the capability are refused to the main window', async () => {
+  for (const operation of [
+    'plugin:dialog|open',
+    'plugin:shell|open',
+    'plugin:process|exit',
+    'plugin:window|minimize',
+    'plugin:clipboard-manager|read_image',
+  ]) {
+    assert.deepEqual(await invoke(operation, {}), {
+      ok: false,
+      error: `${operation} not allowed on window "main"`,
+    });
+  }
 });

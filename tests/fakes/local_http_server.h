@@ -27,6 +27,8 @@ class LocalHttpServer {
         std::chrono::milliseconds delay{0};
         // Sent as the Location header when not empty, for redirects.
         std::string location = {};
+        // Announces the whole body but sends only its first half: a connection lost half-way.
+        bool cut_short = false;
     };
 
     explicit LocalHttpServer(Response response)
@@ -112,7 +114,8 @@ class LocalHttpServer {
         std::string const reply =
             "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" + location +
             "Content-Type: application/json\r\nContent-Length: " + std::to_string(response.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + response.body;
+            "\r\nConnection: close\r\n\r\n" +
+            (response.cut_short ? response.body.substr(0, response.body.size() / 2) : response.body);
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 

@@ -35,7 +35,11 @@ struct WindowSpec {
     int height = 600;
     int min_width = 0;
     int min_height = 0;
+    // Centred on the screen; else the system places the window.
+    bool center = false;
 };
+
+enum class WindowTheme { Light, Dark };
 
 struct WebAsset {
     std::string bytes;
@@ -97,6 +101,24 @@ class WebviewShell {
     virtual std::string origin() const = 0;
 
     virtual Result<void> open_window(WindowSpec const& spec) = 0;
+
+    // Operations on one open window, by its label; each fails when no such window is open.
+    // Closing happens once the current call has returned, as if the user had closed it.
+    virtual Result<void> close_window(std::string const& label) = 0;
+    virtual Result<std::string> window_title(std::string const& label) const = 0;
+    virtual Result<bool> is_fullscreen(std::string const& label) const = 0;
+    // GTK has one theme for the whole application: the theme set last wins for every window.
+    // Without a theme the window follows the system again.
+    virtual Result<void> set_window_theme(std::string const& label, std::optional<WindowTheme> theme) = 0;
+    virtual Result<WindowTheme> window_theme(std::string const& label) const = 0;
+    // The page's zoom factor; 1 is the page's own size.
+    virtual Result<void> set_zoom(std::string const& label, double factor) = 0;
+    virtual Result<double> zoom(std::string const& label) const = 0;
+
+    // The system clipboard, as text. Reading answers through `done` on the main thread, with
+    // nothing when the clipboard holds no text.
+    virtual void write_clipboard_text(std::string const& text) = 0;
+    virtual void read_clipboard_text(std::function<void(std::optional<std::string>)> done) = 0;
 
     // Runs the loop until the last window closes or an exit is requested; calls `on_event` with
     // Ready once, then ExitRequested, and Exit after the loop ended. Returns the exit code.
