@@ -258,8 +258,8 @@ test('a viewer window opens with its label, title and size on "/detached", and c
       ok: false,
       error: `plugin:window|set_title not allowed on window "${label}"`,
     });
-    // The window goes before the driver could hear the answer.
-    await execute(`window.__TAMSU__.invoke('plugin:window|close', {}); return true;`);
+    // The close waits a moment, so the driver hears this script's answer before the window goes.
+    await execute(`setTimeout(() => window.__TAMSU__.invoke('plugin:window|close', {}), 200); return true;`);
   } finally {
     await webdriver('POST', `/session/${session}/window`, { handle: main });
   }
