@@ -27,6 +27,8 @@ std::vector<StopStep> exit_stop_steps() {
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
+        {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},
+        {"terminals", [](Application& app) { close_all_terminals(*app.states().get<TerminalState>()); }},
     };
 }
 

@@ -21,6 +21,8 @@ debian_packages=(
   nginx-light
   # The interpreters behind the notebook kernels.
   python3 r-base-core
+  # The shells that terminal panes run.
+  zsh
 )
 
 as_root() {
