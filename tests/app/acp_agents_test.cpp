@@ -3,8 +3,10 @@
 #include "core/workspace/switching.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/event_recorder.h"
+#include "tests/support/temp_dir.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
@@ -147,7 +149,11 @@ TEST_F(AcpTest, sending_to_an_agent_that_does_not_read_never_blocks) {
         return std::string("every line was accepted");
     });
     if (sends.wait_for(10s) != std::future_status::ready) {
-        stop_all_acp_agents(*harness_state());
+        // The send holds the table: end the agent by the pid that the debug log names.
+        std::string const log = testing::read_text(harness.app_data_dir() / "debug.log");
+        std::size_t const at = log.find("child started pid=");
+        if (at != std::string::npos)
+            ::kill(std::stoi(log.substr(at + 18)), SIGKILL);
         FAIL() << "a send waited for the agent";
     }
     std::string const failure = sends.get();
