@@ -231,7 +231,7 @@ TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
 TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
     EnvOverride const use_shell("SHELL", "/bin/bash");
     ASSERT_TRUE(open("busy"));
-    ASSERT_TRUE(write("busy", "stty -echo; echo ready-$((2+2)); sleep 60\r"));
+    ASSERT_TRUE(write("busy", "stty raw -echo; echo ready-$((2+2)); sleep 60\r"));
     ASSERT_TRUE(output_shows("busy", "ready-4"));
     auto const shell_pid = terminal_process_ids(*harness.app().states().get<TerminalState>()).at("busy");
     std::string const chunk(64 * 1024, 'x');
