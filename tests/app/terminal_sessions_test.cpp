@@ -1,4 +1,5 @@
 #include "app/managed_states.h"
+#include "app/stop_sequence.h"
 #include "app/terminals/terminal_sessions.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
@@ -224,6 +225,20 @@ TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
             left.insert(entry.path().filename().string());
         EXPECT_EQ(left, test.kept) << ::testing::PrintToString(test.open);
     }
+}
+
+TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
+    EnvOverride const use_shell("SHELL", "/bin/bash");
+    ASSERT_TRUE(open("one"));
+    ASSERT_TRUE(open("two"));
+    auto const pids = terminal_process_ids(*harness.app().states().get<TerminalState>());
+    ASSERT_EQ(pids.size(), 2u);
+    handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
+    EXPECT_TRUE(recorder.wait_until(
+        [](auto const& events) { return exits_of(events, "one") == 1 && exits_of(events, "two") == 1; }));
+    EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
+    for (auto const& [id, pid] : pids)
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << id << " killed and reaped";
 }
 
 // A shell busy with a program that does not read: writes queue up to a limit and then fail at
