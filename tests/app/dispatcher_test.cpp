@@ -46,7 +46,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
          "u16"},
         {"terminal_resize",
          {{"id", "t1"}, {"cols", 80}, {"rows", 24}, {"extra", true}},
-         "terminal_resize is not available yet"},
+         "answered null"},
         {"set_gateway_config",
          {{"enabled", true}, {"lan", false}, {"mode", "x"}, {"port", nullptr}},
          "set_gateway_config is not available yet"},
