@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tamsu {
 
@@ -96,8 +97,15 @@ void pump_stdout(Application const& app, std::shared_ptr<AcpState> state, std::s
 void pump_stderr(std::shared_ptr<AcpState> state, std::shared_ptr<StderrTail> tail, UniqueFd errors) {
     std::string carried;
     std::string line;
-    while (read_line(errors.get(), carried, line)) {
-        line.pop_back();
+    while (true) {
+        if (!read_line(errors.get(), carried, line)) {
+            // The last line may lack its line end.
+            if (carried.empty())
+                break;
+            line = std::exchange(carried, {});
+        }
+        if (line.back() == '\n')
+            line.pop_back();
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!is_valid_utf8(line))

@@ -1,6 +1,7 @@
 #include "app/managed_states.h"
 #include "app/terminals/acp_agents.h"
 #include "core/workspace/switching.h"
+#include "tamsu/platform/process.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +45,8 @@ std::vector<std::string> exits_of(std::vector<RecordedEvent> const& events, std:
 class AcpTest : public ::testing::Test {
   protected:
     AcpTest() {
+        // As the application does at start: an agent that has gone is a write error, not a signal.
+        platform::ignore_sigpipe_process_wide();
         harness.app().attach_shell(&recorder);
         fs::create_directories(harness.root() / "workspace");
         MUST(set_active_workspace(*env_state(harness.app()), (harness.root() / "workspace").string()));

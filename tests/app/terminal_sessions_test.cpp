@@ -41,11 +41,14 @@ int exits_of(std::vector<RecordedEvent> const& events, std::string const& id) {
 }
 
 // A harness whose events are recorded, with a home of its own so that no startup file of the
-// machine's user runs; at its end it waits for the terminals' readers.
-class TerminalTest : public ::testing::Test {
+// machine's user runs; at its end it waits for the terminals' readers. The environment is set
+// before the harness starts its threads, which read it.
+class TerminalFixture : public ::testing::Test {
   protected:
-    TerminalTest() { harness.app().attach_shell(&recorder); }
-    ~TerminalTest() override {
+    explicit TerminalFixture(std::string const& shell) : use_shell("SHELL", shell) {
+        harness.app().attach_shell(&recorder);
+    }
+    ~TerminalFixture() override {
         close_all_terminals(*harness.app().states().get<TerminalState>());
         auto const state = harness.app().states().get<TerminalState>();
         for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
@@ -69,11 +72,26 @@ class TerminalTest : public ::testing::Test {
 
     testing::TempDir home;
     EnvOverride home_override{"HOME", home.path().string()};
+    EnvOverride claude_dir{"CLAUDE_CONFIG_DIR", (home.path() / "claude").string()};
+    EnvOverride inherited{"TAMSU_TEST_GONE", "present"};
+    EnvOverride use_shell;
     CommandHarness harness;
     EventRecorder recorder;
 };
 
-std::vector<std::string> const shells = {"/bin/bash", "/usr/bin/zsh"};
+class TerminalTest : public TerminalFixture {
+  protected:
+    TerminalTest() : TerminalFixture("/bin/bash") {}
+};
+
+// The same behaviour in each shell that panes run.
+class ShellTest : public TerminalFixture, public ::testing::WithParamInterface<std::string> {
+  protected:
+    ShellTest() : TerminalFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("/bin/bash", "/usr/bin/zsh"),
+                         [](auto const& shell) { return fs::path(shell.param).filename().string(); });
 
 TEST(TerminalOutput, an_incomplete_character_waits_for_the_next_read) {
     // Each read's text, in order; "" where a read sends nothing.
@@ -105,11 +123,9 @@ TEST_F(TerminalTest, ids_that_cannot_name_an_event_or_a_file_are_refused) {
     EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
 }
 
-TEST_F(TerminalTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
-    for (std::string const& shell : shells) {
-        SCOPED_TRACE(shell);
-        EnvOverride const use_shell("SHELL", shell);
-        std::string const id = fs::path(shell).filename().string() + "-pane";
+TEST_P(ShellTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
+    {
+        std::string const id = "pane";
         ASSERT_TRUE(open(id, 0, 0));
         EXPECT_TRUE(open(id, 50, 50)) << "a second open of an open id changes nothing";
         ASSERT_TRUE(write(id, "stty size\r"));
@@ -134,7 +150,6 @@ TEST_F(TerminalTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) 
 
 // An old reader that ends late must not take the new terminal of the same id out of the table.
 TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
-    EnvOverride const use_shell("SHELL", "/bin/bash");
     ASSERT_TRUE(open("same"));
     recorder.hold("terminal://same/exit");
     ASSERT_TRUE(harness.call("terminal_close", {{"id", "same"}}));
@@ -150,14 +165,11 @@ TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
     EXPECT_TRUE(output_shows("same", "still-42"));
 }
 
-TEST_F(TerminalTest, exported_variables_come_back_after_the_shell_is_killed) {
-    EnvOverride const inherited("TAMSU_TEST_GONE", "present");
+TEST_P(ShellTest, exported_variables_come_back_after_the_shell_is_killed) {
     // The saved environment holds exported keys: it must be private whatever the umask.
     mode_t const old_mask = ::umask(022);
-    for (std::string const& shell : shells) {
-        SCOPED_TRACE(shell);
-        EnvOverride const use_shell("SHELL", shell);
-        std::string const id = "keep-" + fs::path(shell).filename().string();
+    {
+        std::string const id = "keep";
         fs::path const saved = env_dir() / (id + ".sh");
         ASSERT_TRUE(open(id));
         ASSERT_TRUE(write(id, "export V='a b\"c'; unset TAMSU_TEST_GONE\r"));
@@ -183,17 +195,19 @@ TEST_F(TerminalTest, exported_variables_come_back_after_the_shell_is_killed) {
         EXPECT_FALSE(fs::exists(saved)) << "closing a pane forgets its environment";
     }
     ::umask(old_mask);
-    for (fs::path const& folder :
-         {env_dir(), env_dir() / "shell-integration", env_dir() / "shell-integration/zsh"})
+    bool const zsh = GetParam().ends_with("zsh");
+    fs::path const scripts_dir = env_dir() / (zsh ? "shell-integration/zsh" : "shell-integration");
+    for (fs::path const& folder : {env_dir(), scripts_dir})
         EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
-    for (fs::path const& script :
-         {env_dir() / "shell-integration/bash-rcfile", env_dir() / "shell-integration/zsh/.zshenv",
-          env_dir() / "shell-integration/zsh/.zshrc"})
-        EXPECT_EQ(fs::status(script).permissions(), fs::perms::owner_read | fs::perms::owner_write) << script;
+    std::vector<std::string> const scripts =
+        zsh ? std::vector<std::string>{".zshenv", ".zshrc"} : std::vector<std::string>{"bash-rcfile"};
+    for (std::string const& script : scripts)
+        EXPECT_EQ(fs::status(scripts_dir / script).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << script;
 }
 
 TEST_F(TerminalTest, the_saved_environment_file_is_private) {
-    EnvOverride const use_shell("SHELL", "/bin/bash");
     mode_t const old_mask = ::umask(022);
     ASSERT_TRUE(open("secret"));
     ASSERT_TRUE(write("secret", "export API_KEY=sk-123\r"));
@@ -228,7 +242,6 @@ TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
 }
 
 TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
-    EnvOverride const use_shell("SHELL", "/bin/bash");
     ASSERT_TRUE(open("one"));
     ASSERT_TRUE(open("two"));
     auto const pids = terminal_process_ids(*harness.app().states().get<TerminalState>());
@@ -241,10 +254,34 @@ TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
         EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << id << " killed and reaped";
 }
 
+TEST_F(TerminalTest, a_probe_names_the_agent_session_of_the_foreground_program) {
+    EXPECT_EQ(harness.call("terminal_probe").value(), Json::object());
+    ASSERT_TRUE(open("agent"));
+    ASSERT_TRUE(write("agent", "echo idle-$((3*3))\r"));
+    ASSERT_TRUE(output_shows("agent", "idle-9"));
+    Json const idle = harness.call("terminal_probe").value();
+    EXPECT_EQ(idle, (Json{{"agent", {{"cwd", nullptr}, {"agent", nullptr}}}}))
+        << "the shell itself runs no agent";
+
+    fs::path const pid_file = home.path() / "agent.pid";
+    ASSERT_TRUE(write("agent", "sh -c 'echo $$ > " + pid_file.string() + "; exec sleep 30'\r"));
+    for (int tries = 0; tries < 200 && (!fs::exists(pid_file) || fs::file_size(pid_file) < 2); ++tries)
+        std::this_thread::sleep_for(20ms);
+    std::string const pid = std::to_string(std::stoi(testing::read_text(pid_file)));
+    testing::write_text(home.path() / "claude/sessions" / (pid + ".json"), R"({"sessionId":"s-42"})");
+    Json const busy = harness.call("terminal_probe").value();
+    EXPECT_EQ(busy["agent"]["agent"], (Json{{"kind", "claude"}, {"sessionId", "s-42"}}));
+
+    for (std::string const session :
+         {R"({"sessionId":""})", R"({"sessionId":7})", R"({})", "[1]", "not json"}) {
+        testing::write_text(home.path() / "claude/sessions" / (pid + ".json"), session);
+        EXPECT_EQ(harness.call("terminal_probe").value()["agent"]["agent"], nullptr) << session;
+    }
+}
+
 // A shell busy with a program that does not read: writes queue up to a limit and then fail at
 // once, and nothing waits for the terminal.
 TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
-    EnvOverride const use_shell("SHELL", "/bin/bash");
     ASSERT_TRUE(open("busy"));
     ASSERT_TRUE(write("busy", "stty raw -echo; echo ready-$((2+2)); sleep 60\r"));
     ASSERT_TRUE(output_shows("busy", "ready-4"));
