@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/terminals/acp_agents.h"
+#include "app/terminals/terminal_sessions.h"
 #include "core/kernels/kernel_sessions.h"
 #include "core/support/breakable_lock.h"
 
@@ -58,12 +60,6 @@ struct SshState {
     std::mutex lock;
 };
 struct AwakeState {
-    std::mutex lock;
-};
-struct TerminalState {
-    std::mutex lock;
-};
-struct AcpState {
     std::mutex lock;
 };
 

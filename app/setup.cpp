@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/jupyter_server.h"
+#include "app/terminals/cli_shim.h"
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_state.h"
@@ -50,6 +51,7 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
         watch_workspace(env->workspace_hooks, active->string());
     app.states().manage(std::move(env));
     app.states().manage(new_gateway_state(app));
+    spawn_cli_shim_installer();
     return {};
 }
 

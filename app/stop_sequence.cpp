@@ -29,6 +29,8 @@ std::vector<StopStep> exit_stop_steps() {
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
         {"JupyterLab", [](Application& app) { stop_jupyter(*app.states().get<JupyterState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
+        {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},
+        {"terminals", [](Application& app) { close_all_terminals(*app.states().get<TerminalState>()); }},
     };
 }
 

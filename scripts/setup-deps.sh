@@ -27,6 +27,8 @@ debian_packages=(
   python3 r-base-core
   # Ed25519 signatures of update packages.
   libsodium-dev
+  # The shells that terminal panes run.
+  zsh
 )
 
 as_root() {

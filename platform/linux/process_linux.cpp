@@ -14,6 +14,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,6 +47,7 @@ struct ChildPlan {
     // above, so that putting one in place never overwrites another.
     std::array<int, 3> stdio = {-1, -1, -1};
     bool ends_with_parent = false;
+    bool own_session = false;
     // The last descriptor to close when the kernel cannot close a range at once.
     int highest_fd = 1023;
 };
@@ -64,7 +66,13 @@ struct ChildPlan {
         if (::getppid() != parent)
             ::_exit(127);
     }
-    ::setpgid(0, 0);
+    if (plan.own_session) {
+        // A session leader leads its own process group too; the terminal becomes its controller.
+        if (::setsid() < 0 || ::ioctl(plan.stdio[0], TIOCSCTTY, 0) != 0)
+            report_and_exit(report_fd, errno);
+    } else {
+        ::setpgid(0, 0);
+    }
 
     // Our handlers must not run in the child before the exec resets them; a closed pipe ends it
     // as usual, though we ignore that signal.
@@ -257,6 +265,16 @@ Result<ChildProcess> spawn_process(ProcessOptions const& options) {
     plan.envp = envp.data();
     plan.working_dir = options.working_dir ? options.working_dir->c_str() : nullptr;
     plan.stdio = {in.child_end.get(), out.child_end.get(), err.child_end.get()};
+    UniqueFd terminal_side;
+    if (options.terminal) {
+        // Above the standard streams, so that putting it in place overwrites nothing.
+        int const copy = ::fcntl(*options.terminal, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0)
+            return last_os_error();
+        terminal_side.reset(copy);
+        plan.stdio = {copy, copy, copy};
+        plan.own_session = true;
+    }
     plan.ends_with_parent = options.lifetime == ChildLifetime::EndsWithApplication;
     if (long const limit = ::sysconf(_SC_OPEN_MAX); limit > 0)
         plan.highest_fd = static_cast<int>(std::min(limit, 65536L)) - 1;

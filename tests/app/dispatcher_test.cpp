@@ -44,9 +44,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
          {{"id", "t1"}, {"cols", 1.5}, {"rows", 24}},
          "invalid args `cols` for command `terminal_resize`: invalid type: floating point `1.5`, expected "
          "u16"},
-        {"terminal_resize",
-         {{"id", "t1"}, {"cols", 80}, {"rows", 24}, {"extra", true}},
-         "terminal_resize is not available yet"},
+        {"terminal_resize", {{"id", "t1"}, {"cols", 80}, {"rows", 24}, {"extra", true}}, "answered null"},
         {"set_gateway_config",
          {{"enabled", true}, {"lan", false}, {"mode", "x"}, {"port", nullptr}},
          "set_gateway_config is not available yet"},

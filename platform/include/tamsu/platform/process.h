@@ -31,6 +31,9 @@ struct ProcessOptions {
     Stdio stdout_mode = Stdio::Null;
     Stdio stderr_mode = Stdio::Null;
     ChildLifetime lifetime = ChildLifetime::EndsWithApplication;
+    // The child side of a pseudo-terminal: it becomes the child's standard streams and its
+    // controlling terminal, in a session of its own (the stdio modes are then ignored).
+    std::optional<int> terminal;
 };
 
 struct ExitStatus {

@@ -1,0 +1,236 @@
+#include "app/terminals/terminal_sessions.h"
+
+#include "app/application.h"
+#include "app/terminals/terminal_env.h"
+#include "core/runtime/proxy_settings.h"
+#include "core/support/utf8.h"
+#include "tamsu/platform/pseudo_terminal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tamsu {
+
+namespace {
+
+constexpr std::string_view poisoned = "terminal state poisoned";
+
+std::string data_event(std::string_view id) {
+    return "terminal://" + std::string(id) + "/data";
+}
+std::string exit_event(std::string_view id) {
+    return "terminal://" + std::string(id) + "/exit";
+}
+
+std::filesystem::path user_shell() {
+    char const* shell = std::getenv("SHELL");
+    if (shell != nullptr && *shell == '/')
+        return shell;
+    return "/bin/bash";
+}
+
+platform::ProcessOptions shell_command(AppEnv const& env, std::optional<std::string> const& cwd) {
+    platform::ProcessOptions shell;
+    shell.program = user_shell();
+    shell.environment = platform::Environment::current();
+    std::error_code error;
+    if (cwd && std::filesystem::is_directory(*cwd, error))
+        shell.working_dir = *cwd;
+    shell.environment->set("TERM", "xterm-256color");
+    shell.environment->set("COLORTERM", "truecolor");
+    if (!shell.environment->get("LANG"))
+        shell.environment->set("LANG", "en_US.UTF-8");
+    for (auto const& [name, value] : child_proxy_env(env))
+        shell.environment->set(name, value);
+    return shell;
+}
+
+// Runs until the terminal's output ends or its owner closes it; then says so once and takes its
+// own entry out of the table, never a newer terminal's under the same id.
+void read_terminal(Application const& app, std::shared_ptr<TerminalState> state, std::string id,
+                   std::uint64_t generation, std::shared_ptr<UniqueFd> controller, UniqueFd stop) {
+    std::string pending;
+    char buffer[8192];
+    while (true) {
+        pollfd watched[2] = {{controller->get(), POLLIN, 0}, {stop.get(), POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watched[1].revents != 0)
+            break;
+        ssize_t const got = ::read(controller->get(), buffer, sizeof buffer);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        std::string const text = take_complete_utf8(pending);
+        if (!text.empty())
+            app.emit(data_event(id), text);
+    }
+    app.emit(exit_event(id), nullptr);
+    std::optional<OpenTerminal> ended;
+    if (auto table = state->table.lock()) {
+        auto const found = (*table)->find(id);
+        if (found != (*table)->end() && found->second.generation == generation) {
+            ended = std::move(found->second);
+            (*table)->erase(found);
+        }
+    }
+    ended.reset();
+    --state->running_readers;
+}
+
+std::uint16_t at_least_one(std::uint16_t size) {
+    return size == 0 ? 1 : size;
+}
+
+} // namespace
+
+Result<void> check_terminal_id(std::string_view id) {
+    if (id.empty())
+        return Error("a terminal id must not be empty");
+    for (char const c : id) {
+        bool const fits = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == ':';
+        if (!fits)
+            return Error("invalid terminal id \"" + std::string(id) +
+                         "\": only letters, digits, \"-\", \"_\" and \":\" are allowed");
+    }
+    return {};
+}
+
+std::string take_complete_utf8(std::string& pending) {
+    std::size_t const n = pending.size();
+    if (n == 0)
+        return {};
+    std::size_t held = 0;
+    std::size_t const examined = std::min<std::size_t>(n, 4);
+    for (std::size_t back = 1; back <= examined; ++back) {
+        auto const byte = static_cast<unsigned char>(pending[n - back]);
+        if (byte >= 0x80 && byte <= 0xBF)
+            continue;
+        std::size_t const length = byte >= 0xC0 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF7 ? 4
+                                                                  : 1;
+        if (length > back)
+            held = back;
+        break;
+    }
+    std::string text = decode_utf8_lossy(std::string_view(pending).substr(0, n - held));
+    pending.erase(0, n - held);
+    return text;
+}
+
+Result<void> terminal_open(Application const& app, std::string const& id,
+                           std::optional<std::string> const& cwd, std::uint16_t cols, std::uint16_t rows) {
+    TRY(check_terminal_id(id));
+    auto const state = app.states().get<TerminalState>();
+    auto table = state->table.lock();
+    if (!table)
+        return Error(std::string(poisoned));
+    if ((*table)->contains(id))
+        return {};
+
+    platform::PseudoTerminal pty =
+        TRY(platform::open_pseudo_terminal(at_least_one(rows), at_least_one(cols)));
+    AppEnv const& env = *env_state(app);
+    platform::ProcessOptions shell = shell_command(env, cwd);
+    prepare_shell_integration(env, id, shell);
+    shell.terminal = pty.child_side.get();
+    // Lives as long as we do: the shell gets our parent-death signal and its own session.
+    shell.lifetime = platform::ChildLifetime::EndsWithApplication;
+    auto started = platform::spawn_process(shell);
+    pty.child_side.reset();
+    if (!started)
+        return started.error();
+
+    int stop_pipe[2];
+    if (::pipe2(stop_pipe, O_CLOEXEC) != 0)
+        return last_os_error();
+    UniqueFd stop_read(stop_pipe[0]);
+    UniqueFd stop_write(stop_pipe[1]);
+
+    auto controller = std::make_shared<UniqueFd>(std::move(pty.controller));
+    std::uint64_t const generation = state->next_generation++;
+    try {
+        ++state->running_readers;
+        std::thread(read_terminal, std::cref(app), state, id, generation, controller, std::move(stop_read))
+            .detach();
+    } catch (std::system_error const& error) {
+        --state->running_readers;
+        return Error(std::string("could not start the terminal's reader: ") + error.what());
+    }
+    OpenTerminal terminal{generation, controller, std::make_unique<platform::QueuedWriter>(controller),
+                          std::move(*started), std::move(stop_write)};
+    (*table)->emplace(id, std::move(terminal));
+    return {};
+}
+
+Result<void> terminal_write(Application const& app, std::string const& id, std::string_view data) {
+    auto table = app.states().get<TerminalState>()->table.lock();
+    if (!table)
+        return Error(std::string(poisoned));
+    auto const found = (*table)->find(id);
+    if (found == (*table)->end())
+        return Error("no such terminal");
+    return found->second.input->write(data);
+}
+
+Result<void> terminal_resize(Application const& app, std::string const& id, std::uint16_t cols,
+                             std::uint16_t rows) {
+    auto table = app.states().get<TerminalState>()->table.lock();
+    if (!table)
+        return Error(std::string(poisoned));
+    auto const found = (*table)->find(id);
+    if (found == (*table)->end())
+        return {};
+    return platform::resize_pseudo_terminal(found->second.controller->get(), at_least_one(rows),
+                                            at_least_one(cols));
+}
+
+Result<void> terminal_close(Application const& app, std::string const& id) {
+    auto table = app.states().get<TerminalState>()->table.lock();
+    if (!table)
+        return Error(std::string(poisoned));
+    auto const found = (*table)->find(id);
+    if (found != (*table)->end()) {
+        OpenTerminal closing = std::move(found->second);
+        (*table)->erase(found);
+        closing.shell.kill_group();
+        (void)closing.shell.wait();
+    }
+    remove_terminal_env(*env_state(app), id);
+    return {};
+}
+
+Json terminal_event_names(std::string_view id) {
+    return Json::array({data_event(id), exit_event(id)});
+}
+
+std::map<std::string, std::uint32_t> terminal_process_ids(TerminalState& state) {
+    std::map<std::string, std::uint32_t> ids;
+    if (auto table = state.table.lock()) {
+        for (auto const& [id, terminal] : **table)
+            ids.emplace(id, static_cast<std::uint32_t>(terminal.shell.pid()));
+    }
+    return ids;
+}
+
+void close_all_terminals(TerminalState& state) {
+    std::map<std::string, OpenTerminal> closing;
+    if (auto table = state.table.lock())
+        closing.swap(**table);
+    for (auto& [id, terminal] : closing)
+        terminal.shell.kill_group();
+}
+
+} // namespace tamsu

@@ -1,0 +1,305 @@
+#include "app/managed_states.h"
+#include "app/stop_sequence.h"
+#include "app/terminals/terminal_sessions.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
+#include "tests/support/event_recorder.h"
+#include "tests/support/temp_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::CommandHarness;
+using testing::EnvOverride;
+using testing::EventRecorder;
+using testing::RecordedEvent;
+
+std::string output_of(std::vector<RecordedEvent> const& events, std::string const& id) {
+    std::string text;
+    for (RecordedEvent const& event : events) {
+        if (event.name == "terminal://" + id + "/data")
+            text += event.payload.get<std::string>();
+    }
+    return text;
+}
+
+int exits_of(std::vector<RecordedEvent> const& events, std::string const& id) {
+    return static_cast<int>(std::ranges::count_if(
+        events, [&](RecordedEvent const& event) { return event.name == "terminal://" + id + "/exit"; }));
+}
+
+// A harness whose events are recorded, with a home of its own so that no startup file of the
+// machine's user runs; at its end it waits for the terminals' readers. The environment is set
+// before the harness starts its threads, which read it.
+class TerminalFixture : public ::testing::Test {
+  protected:
+    explicit TerminalFixture(std::string const& shell) : use_shell("SHELL", shell) {
+        harness.app().attach_shell(&recorder);
+    }
+    ~TerminalFixture() override {
+        close_all_terminals(*harness.app().states().get<TerminalState>());
+        auto const state = harness.app().states().get<TerminalState>();
+        for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
+            std::this_thread::sleep_for(10ms);
+        harness.app().attach_shell(nullptr);
+    }
+
+    Result<Json> open(std::string const& id, std::uint16_t cols = 80, std::uint16_t rows = 24) {
+        return harness.call("terminal_open", {{"id", id}, {"cwd", nullptr}, {"cols", cols}, {"rows", rows}});
+    }
+    Result<Json> write(std::string const& id, std::string const& data) {
+        return harness.call("terminal_write", {{"id", id}, {"data", data}});
+    }
+    bool output_shows(std::string const& id, std::string const& expected,
+                      std::chrono::milliseconds limit = 10s) {
+        return recorder.wait_until(
+            [&](auto const& events) { return output_of(events, id).find(expected) != std::string::npos; },
+            limit);
+    }
+    fs::path env_dir() const { return harness.app_data_dir() / "terminal-env"; }
+
+    testing::TempDir home;
+    EnvOverride home_override{"HOME", home.path().string()};
+    EnvOverride claude_dir{"CLAUDE_CONFIG_DIR", (home.path() / "claude").string()};
+    EnvOverride inherited{"TAMSU_TEST_GONE", "present"};
+    EnvOverride use_shell;
+    CommandHarness harness;
+    EventRecorder recorder;
+};
+
+class TerminalTest : public TerminalFixture {
+  protected:
+    TerminalTest() : TerminalFixture("/bin/bash") {}
+};
+
+// The same behaviour in each shell that panes run.
+class ShellTest : public TerminalFixture, public ::testing::WithParamInterface<std::string> {
+  protected:
+    ShellTest() : TerminalFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("/bin/bash", "/usr/bin/zsh"),
+                         [](auto const& shell) { return fs::path(shell.param).filename().string(); });
+
+TEST(TerminalOutput, an_incomplete_character_waits_for_the_next_read) {
+    // Each read's text, in order; "" where a read sends nothing.
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> const cases = {
+        {{"a\xC3", "\xA9z"}, {"a", "\xC3\xA9z"}},               // one byte of two held back
+        {{"\xE2\x82", "\xAC!"}, {"", "\xE2\x82\xAC!"}},         // two of three
+        {{"x\xF0\x9F\x98", "\x80"}, {"x", "\xF0\x9F\x98\x80"}}, // three of four
+        {{"\xE2"}, {""}},                                       // a lone lead byte
+        {{"\xFF", "ok"}, {"\xEF\xBF\xBD", "ok"}},               // invalid: sent at once
+        {{"\x80\x80"}, {"\xEF\xBF\xBD\xEF\xBF\xBD"}},           // continuation bytes alone
+    };
+    for (auto const& [reads, expected] : cases) {
+        std::string pending;
+        std::vector<std::string> sent;
+        for (std::string const& read : reads) {
+            pending += read;
+            sent.push_back(take_complete_utf8(pending));
+        }
+        EXPECT_EQ(sent, expected) << ::testing::PrintToString(reads);
+    }
+}
+
+TEST_F(TerminalTest, ids_that_cannot_name_an_event_or_a_file_are_refused) {
+    for (std::string const id : {"", "a b", "a.b", "../x", "a/b", "..", "caf\xC3\xA9", "a\nb"}) {
+        auto const opened = open(id);
+        ASSERT_FALSE(opened) << id;
+        EXPECT_NE(opened.error().text().find("terminal id"), std::string::npos) << opened.error().text();
+    }
+    EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
+}
+
+TEST_P(ShellTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
+    {
+        std::string const id = "pane";
+        ASSERT_TRUE(open(id, 0, 0));
+        EXPECT_TRUE(open(id, 50, 50)) << "a second open of an open id changes nothing";
+        ASSERT_TRUE(write(id, "stty size\r"));
+        EXPECT_TRUE(output_shows(id, "1 1"));
+        ASSERT_TRUE(harness.call("terminal_resize", {{"id", id}, {"cols", 100}, {"rows", 40}}));
+        ASSERT_TRUE(write(id, "stty size; echo \"sum-$((40+2))\"\r"));
+        EXPECT_TRUE(output_shows(id, "40 100"));
+        EXPECT_TRUE(output_shows(id, "sum-42"));
+        // A character split between two writes of the shell arrives whole.
+        ASSERT_TRUE(write(id, "printf '\\342\\202'; sleep 0.2; printf '\\254<\\n'\r"));
+        EXPECT_TRUE(output_shows(id, "\xE2\x82\xAC<"));
+
+        ASSERT_TRUE(harness.call("terminal_close", {{"id", id}}));
+        EXPECT_TRUE(recorder.wait_until([&](auto const& events) { return exits_of(events, id) == 1; }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(exits_of(recorder.events(), id), 1);
+        auto const written = write(id, "x");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().text(), "no such terminal");
+    }
+}
+
+// An old reader that ends late must not take the new terminal of the same id out of the table.
+TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
+    ASSERT_TRUE(open("same"));
+    recorder.hold("terminal://same/exit");
+    ASSERT_TRUE(harness.call("terminal_close", {{"id", "same"}}));
+    ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "same") == 1; }));
+    ASSERT_TRUE(open("same"));
+    recorder.release();
+    auto const state = harness.app().states().get<TerminalState>();
+    for (int tries = 0; tries < 300 && state->running_readers > 1; ++tries)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(state->running_readers, 1) << "the old reader has ended";
+    EXPECT_TRUE(terminal_process_ids(*state).contains("same"));
+    ASSERT_TRUE(write("same", "echo still-$((6*7))\r"));
+    EXPECT_TRUE(output_shows("same", "still-42"));
+}
+
+TEST_P(ShellTest, exported_variables_come_back_after_the_shell_is_killed) {
+    // The saved environment holds exported keys: it must be private whatever the umask.
+    mode_t const old_mask = ::umask(022);
+    {
+        std::string const id = "keep";
+        fs::path const saved = env_dir() / (id + ".sh");
+        ASSERT_TRUE(open(id));
+        ASSERT_TRUE(write(id, "export V='a b\"c'; unset TAMSU_TEST_GONE\r"));
+        ASSERT_TRUE(write(id, "echo done-$((1+1))\r"));
+        ASSERT_TRUE(output_shows(id, "done-2"));
+        for (int tries = 0; tries < 200 && !fs::exists(saved); ++tries)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(fs::exists(saved));
+
+        // As at exit: the shell is killed and its saved environment stays.
+        close_all_terminals(*harness.app().states().get<TerminalState>());
+        ASSERT_TRUE(recorder.wait_until([&](auto const& events) { return exits_of(events, id) == 1; }));
+        auto const state = harness.app().states().get<TerminalState>();
+        for (int tries = 0; tries < 300 && state->running_readers > 0; ++tries)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(fs::exists(saved));
+
+        ASSERT_TRUE(open(id));
+        ASSERT_TRUE(write(id, "printf '<%s>|%s\\n' \"$V\" \"${TAMSU_TEST_GONE-unset}\"\r"));
+        EXPECT_TRUE(output_shows(id, "<a b\"c>|unset")) << output_of(recorder.events(), id);
+
+        ASSERT_TRUE(harness.call("terminal_close", {{"id", id}}));
+        EXPECT_FALSE(fs::exists(saved)) << "closing a pane forgets its environment";
+    }
+    ::umask(old_mask);
+    bool const zsh = GetParam().ends_with("zsh");
+    fs::path const scripts_dir = env_dir() / (zsh ? "shell-integration/zsh" : "shell-integration");
+    for (fs::path const& folder : {env_dir(), scripts_dir})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    std::vector<std::string> const scripts =
+        zsh ? std::vector<std::string>{".zshenv", ".zshrc"} : std::vector<std::string>{"bash-rcfile"};
+    for (std::string const& script : scripts)
+        EXPECT_EQ(fs::status(scripts_dir / script).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << script;
+}
+
+TEST_F(TerminalTest, the_saved_environment_file_is_private) {
+    mode_t const old_mask = ::umask(022);
+    ASSERT_TRUE(open("secret"));
+    ASSERT_TRUE(write("secret", "export API_KEY=sk-123\r"));
+    fs::path const saved = env_dir() / "secret.sh";
+    for (int tries = 0; tries < 200 && !fs::exists(saved); ++tries)
+        std::this_thread::sleep_for(20ms);
+    ::umask(old_mask);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(fs::status(saved).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
+    struct Case {
+        std::vector<std::string> open;
+        std::set<std::string> kept;
+    };
+    std::vector<Case> const cases = {
+        {{"a"}, {"a.sh", "a.sh.tmp", "shell-integration"}},
+        {{}, {"shell-integration"}},
+        {{"b", "x"}, {"b.sh", "b.sh.tmp", "shell-integration"}},
+    };
+    for (Case const& test : cases) {
+        fs::create_directories(env_dir() / "shell-integration");
+        for (std::string const name : {"a.sh", "a.sh.tmp", "b.sh", "b.sh.tmp", "notes.txt", "x"})
+            std::ofstream(env_dir() / name) << "export A=1\n";
+        ASSERT_TRUE(harness.call("terminal_env_prune", {{"open", test.open}}));
+        std::set<std::string> left;
+        for (auto const& entry : fs::directory_iterator(env_dir()))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, test.kept) << ::testing::PrintToString(test.open);
+    }
+}
+
+TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
+    ASSERT_TRUE(open("one"));
+    ASSERT_TRUE(open("two"));
+    auto const pids = terminal_process_ids(*harness.app().states().get<TerminalState>());
+    ASSERT_EQ(pids.size(), 2u);
+    handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
+    EXPECT_TRUE(recorder.wait_until(
+        [](auto const& events) { return exits_of(events, "one") == 1 && exits_of(events, "two") == 1; }));
+    EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
+    for (auto const& [id, pid] : pids)
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << id << " killed and reaped";
+}
+
+TEST_F(TerminalTest, a_probe_names_the_agent_session_of_the_foreground_program) {
+    EXPECT_EQ(harness.call("terminal_probe").value(), Json::object());
+    ASSERT_TRUE(open("agent"));
+    ASSERT_TRUE(write("agent", "echo idle-$((3*3))\r"));
+    ASSERT_TRUE(output_shows("agent", "idle-9"));
+    Json const idle = harness.call("terminal_probe").value();
+    EXPECT_EQ(idle, (Json{{"agent", {{"cwd", nullptr}, {"agent", nullptr}}}}))
+        << "the shell itself runs no agent";
+
+    fs::path const pid_file = home.path() / "agent.pid";
+    ASSERT_TRUE(write("agent", "sh -c 'echo $$ > " + pid_file.string() + "; exec sleep 30'\r"));
+    for (int tries = 0; tries < 200 && (!fs::exists(pid_file) || fs::file_size(pid_file) < 2); ++tries)
+        std::this_thread::sleep_for(20ms);
+    std::string const pid = std::to_string(std::stoi(testing::read_text(pid_file)));
+    testing::write_text(home.path() / "claude/sessions" / (pid + ".json"), R"({"sessionId":"s-42"})");
+    Json const busy = harness.call("terminal_probe").value();
+    EXPECT_EQ(busy["agent"]["agent"], (Json{{"kind", "claude"}, {"sessionId", "s-42"}}));
+
+    for (std::string const session :
+         {R"({"sessionId":""})", R"({"sessionId":7})", R"({})", "[1]", "not json"}) {
+        testing::write_text(home.path() / "claude/sessions" / (pid + ".json"), session);
+        EXPECT_EQ(harness.call("terminal_probe").value()["agent"]["agent"], nullptr) << session;
+    }
+}
+
+// A shell busy with a program that does not read: writes queue up to a limit and then fail at
+// once, and nothing waits for the terminal.
+TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
+    ASSERT_TRUE(open("busy"));
+    ASSERT_TRUE(write("busy", "stty raw -echo; echo ready-$((2+2)); sleep 60\r"));
+    ASSERT_TRUE(output_shows("busy", "ready-4"));
+    auto const shell_pid = terminal_process_ids(*harness.app().states().get<TerminalState>()).at("busy");
+    std::string const chunk(64 * 1024, 'x');
+    auto writes = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 64; ++i) {
+            if (auto const written = write("busy", chunk); !written)
+                return written.error().text();
+        }
+        return std::string("every write was accepted");
+    });
+    if (writes.wait_for(10s) != std::future_status::ready) {
+        ::kill(-static_cast<pid_t>(shell_pid), SIGKILL);
+        FAIL() << "a write waited for the terminal";
+    }
+    EXPECT_NE(writes.get().find("not reading its input"), std::string::npos);
+}
+
+} // namespace
+} // namespace tamsu
