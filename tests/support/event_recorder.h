@@ -22,6 +22,21 @@ class EventRecorder : public platform::WebviewShell {
   public:
     std::string origin() const override { return "tamsu://localhost"; }
     Result<void> open_window(platform::WindowSpec const&) override { return {}; }
+    Result<void> close_window(std::string const&) override { return {}; }
+    Result<std::string> window_title(std::string const&) const override { return std::string(); }
+    Result<bool> is_fullscreen(std::string const&) const override { return false; }
+    Result<void> set_window_theme(std::string const&, std::optional<platform::WindowTheme>) override {
+        return {};
+    }
+    Result<platform::WindowTheme> window_theme(std::string const&) const override {
+        return platform::WindowTheme::Light;
+    }
+    Result<void> set_zoom(std::string const&, double) override { return {}; }
+    Result<double> zoom(std::string const&) const override { return 1.0; }
+    void write_clipboard_text(std::string const&) override {}
+    void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
     int run(std::function<void(platform::RunEvent)>) override { return 0; }
     void post(std::function<void()> task) override { task(); }
     void emit(std::string const& event, Json const& payload) override {
