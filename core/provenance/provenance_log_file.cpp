@@ -2,7 +2,7 @@
 
 #include "core/provenance/provenance_record.h"
 #include "core/support/files.h"
-#include "core/support/log_append.h"
+#include "core/support/log_lines.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 

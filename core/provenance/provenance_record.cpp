@@ -2,6 +2,7 @@
 
 #include "core/support/files.h"
 #include "core/support/json.h"
+#include "core/support/log_lines.h"
 #include "core/support/strict_json.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
@@ -201,13 +202,7 @@ std::vector<ProvenanceRecord> read_provenance_log(std::filesystem::path const& l
     auto const bytes = read_file(log_path);
     if (!bytes)
         return records;
-    std::string_view rest = *bytes;
-    while (!rest.empty()) {
-        std::size_t const end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (end != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
+    for (std::string_view const line : log_lines(*bytes)) {
         if (auto record = parse_provenance_record(line))
             records.push_back(std::move(*record));
     }

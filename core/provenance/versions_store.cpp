@@ -114,21 +114,10 @@ std::optional<std::string> read_file_capped(std::filesystem::path const& path, s
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!file)
         return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t const got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > limit)
-            return std::nullopt;
-    }
+    auto bytes = read_descriptor(file.get(), limit);
+    if (!bytes || bytes->size() > limit)
+        return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::string saved_version_path(std::string_view relative_path, std::uint32_t version) {

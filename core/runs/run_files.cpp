@@ -1,5 +1,6 @@
 #include "core/runs/run_files.h"
 
+#include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
@@ -146,22 +147,11 @@ RunFileDigest hash_run_file(std::filesystem::path const& path) {
     struct stat opened {};
     if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         return digest;
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() <= run_file_hash_limit) {
-        ssize_t const got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return digest;
-        }
-        if (got == 0) {
-            digest.hash = sha256_file_hash(bytes);
-            return digest;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return digest; // it grew past the limit while being read
+    // A file that grew past the limit while being read gets no hash.
+    if (auto const bytes = read_descriptor(file.get(), run_file_hash_limit);
+        bytes && bytes->size() <= run_file_hash_limit)
+        digest.hash = sha256_file_hash(*bytes);
+    return digest;
 }
 
 std::vector<RunArtifact> find_run_script(std::string_view command, std::filesystem::path const& workspace) {
@@ -238,14 +228,9 @@ std::vector<RunArtifact> find_run_inputs(std::string_view command, std::vector<R
         struct stat opened {};
         if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             continue;
-        std::string contents;
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0 &&
-               contents.size() <= run_script_scan_limit)
-            contents.append(buffer, static_cast<std::size_t>(got));
-        if (got == 0 && is_valid_utf8(contents))
-            text += contents;
+        auto const contents = read_descriptor(file.get(), run_script_scan_limit);
+        if (contents && contents->size() <= run_script_scan_limit && is_valid_utf8(*contents))
+            text += *contents;
     }
 
     std::set<std::string> excluded;

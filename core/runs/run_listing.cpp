@@ -1,6 +1,7 @@
 #include "core/runs/run_listing.h"
 
 #include "core/support/files.h"
+#include "core/support/log_lines.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 
@@ -13,13 +14,7 @@ std::vector<RunRecord> read_run_record_file(std::filesystem::path const& file) {
     auto const bytes = read_file(file);
     if (!bytes)
         return records;
-    std::string_view rest = *bytes;
-    while (!rest.empty()) {
-        std::size_t const end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (end != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
+    for (std::string_view const line : log_lines(*bytes)) {
         if (auto record = parse_run_record(line))
             records.push_back(std::move(*record));
     }

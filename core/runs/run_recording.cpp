@@ -4,7 +4,7 @@
 #include "core/runs/run_files.h"
 #include "core/support/files.h"
 #include "core/support/hashing.h"
-#include "core/support/log_append.h"
+#include "core/support/log_lines.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"

@@ -4,6 +4,7 @@
 #include "core/runs/run_record.h"
 #include "core/runs_index/index_workspaces.h"
 #include "core/runs_index/runs_index_db.h"
+#include "core/support/files.h"
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
@@ -213,19 +214,10 @@ std::optional<std::string> read_log_tail(std::filesystem::path const& file, std:
         return std::nullopt;
     if (::lseek(fd.get(), offset < 0 ? 0 : offset, SEEK_SET) < 0)
         return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t const got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    auto bytes = read_descriptor(fd.get());
+    if (!bytes)
+        return std::nullopt;
+    return std::move(*bytes);
 }
 
 Result<void> ingest_run_logs(sqlite::Database& database, std::filesystem::path const& base) {

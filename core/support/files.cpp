@@ -147,19 +147,27 @@ Result<std::string> read_file(std::filesystem::path const& path) {
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
         return last_os_error();
+    return read_descriptor(file.get());
+}
+
+Result<std::string> read_descriptor(int fd, std::optional<std::uint64_t> limit) {
     std::string content;
     char buffer[65536];
-    while (true) {
-        ssize_t const got = ::read(file.get(), buffer, sizeof buffer);
+    while (!limit || content.size() <= *limit) {
+        std::size_t wanted = sizeof buffer;
+        if (limit)
+            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, *limit + 1 - content.size()));
+        ssize_t const got = ::read(fd, buffer, wanted);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             return last_os_error();
         }
         if (got == 0)
-            return content;
+            break;
         content.append(buffer, static_cast<std::size_t>(got));
     }
+    return content;
 }
 
 Result<void> write_file_in_place(std::filesystem::path const& path, std::string_view content,

@@ -2,7 +2,9 @@
 
 #include "core/support/result.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,5 +58,9 @@ Result<void> write_all(int fd, std::string_view content);
 
 // The whole file as bytes; errors carry the operating system's text.
 Result<std::string> read_file(std::filesystem::path const& path);
+
+// Reads an open descriptor from where it stands to its end. With a limit it stops after one byte
+// more than the limit, so a caller tells a file that is too large by the size of the answer.
+Result<std::string> read_descriptor(int fd, std::optional<std::uint64_t> limit = std::nullopt);
 
 } // namespace tamsu

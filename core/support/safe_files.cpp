@@ -151,19 +151,7 @@ Result<void> append_to_file_at(int folder, std::string const& name, std::string_
 
 Result<std::string> read_file_at(int folder, std::string const& name) {
     auto const file = TRY(open_regular_file_at(folder, name, O_RDONLY));
-    std::string content;
-    char buffer[65536];
-    while (true) {
-        ssize_t const got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error();
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    return read_descriptor(file.get());
 }
 
 Result<void> copy_contents(int source, int target) {

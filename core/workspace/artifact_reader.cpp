@@ -1,6 +1,7 @@
 #include "core/workspace/artifact_reader.h"
 
 #include "core/support/base64.h"
+#include "core/support/files.h"
 #include "core/support/unique_fd.h"
 #include "core/support/utf8.h"
 #include "core/workspace/mime_table.h"
@@ -21,28 +22,17 @@ Error too_large() {
 }
 
 // Reads at most one byte past the limit, since the file may have grown after its size was taken.
-Result<std::string> read_bounded(std::filesystem::path const& path, std::uint64_t expected_size) {
+Result<std::string> read_bounded(std::filesystem::path const& path) {
     // Without O_NONBLOCK a named pipe with no writer would hold the reading thread for good.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
         return last_os_error().with_prefix("read failed: ");
-    std::string content;
-    content.reserve(expected_size);
-    char buffer[65536];
-    while (content.size() <= max_artifact_bytes) {
-        std::size_t const wanted =
-            std::min<std::size_t>(sizeof buffer, max_artifact_bytes + 1 - content.size());
-        ssize_t const got = ::read(file.get(), buffer, wanted);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error().with_prefix("read failed: ");
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    return too_large();
+    auto content = read_descriptor(file.get(), max_artifact_bytes);
+    if (!content)
+        return content.error().with_prefix("read failed: ");
+    if (content->size() > max_artifact_bytes)
+        return too_large();
+    return std::move(*content);
 }
 
 } // namespace
@@ -67,7 +57,7 @@ Result<ArtifactContent> read_workspace_file(std::filesystem::path const& root, s
     auto const size = static_cast<std::uint64_t>(info.st_size);
     if (size > max_artifact_bytes)
         return too_large();
-    auto bytes = TRY(read_bounded(target, size));
+    auto bytes = TRY(read_bounded(target));
 
     ArtifactContent content;
     content.path = path;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsu {
 
@@ -16,5 +17,9 @@ struct AppendFailure {
     std::string reason; // the operating system's text
 };
 std::optional<AppendFailure> append_log_lines(std::filesystem::path const& log, std::string_view lines);
+
+// The lines of a log's bytes: split at each line feed, one carriage return before it dropped; a
+// final line feed starts no further line, and a last line without one is still a line.
+std::vector<std::string_view> log_lines(std::string_view bytes);
 
 } // namespace tamsu

@@ -1,4 +1,4 @@
-#include "core/support/log_append.h"
+#include "core/support/log_lines.h"
 
 #include "core/support/files.h"
 #include "core/support/unique_fd.h"
@@ -27,6 +27,19 @@ std::optional<AppendFailure> append_log_lines(std::filesystem::path const& log, 
     if (auto written = write_all(file.get(), text); !written)
         return AppendFailure{AppendStage::Write, written.error().text()};
     return std::nullopt;
+}
+
+std::vector<std::string_view> log_lines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        std::size_t const end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace tamsu
