@@ -1,6 +1,7 @@
 // The preview server's reading of a request head: bytes arrive in pieces of any size, and
 // whatever the head holds, the reading gives a method, a target and a range that the answer can
 // trust.
+#include "core/support/utf8.h"
 #include "core/workspace/preview_request.h"
 
 #include <cstdint>
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         head.size() <= tamsu::PreviewHeadReader::head_limit)
         std::abort();
 
+    // Leading "/" go before decoding, so "%2F" may still lead the target; the token check
+    // refuses that (an empty token), and the text is always valid UTF-8.
     tamsu::PreviewRequest const request = tamsu::parse_preview_request(head);
-    if (request.decoded_target.starts_with('/'))
+    if (!tamsu::is_valid_utf8(request.decoded_target))
         std::abort();
     if (auto const span = tamsu::select_range(request.range, file_size)) {
         if (span->length == 0 || span->first >= file_size || span->length > file_size - span->first)
