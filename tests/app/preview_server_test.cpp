@@ -374,9 +374,11 @@ TEST(PreviewServerLimits, slow_clients_lose_their_connection_and_never_lock_out_
     std::vector<std::thread> drips;
     std::vector<std::chrono::milliseconds> lasted(64);
     for (std::size_t index = 0; index < lasted.size(); ++index) {
-        slow_clients.push_back(connect_to(server.port));
-        drips.emplace_back([&, index] {
-            lasted[index] = drip_until_closed(slow_clients[index], std::chrono::milliseconds(100));
+        int const socket = connect_to(server.port);
+        slow_clients.push_back(socket);
+        // The thread gets the socket by value: the vector may move while it runs.
+        drips.emplace_back([&lasted, index, socket] {
+            lasted[index] = drip_until_closed(socket, std::chrono::milliseconds(100));
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
