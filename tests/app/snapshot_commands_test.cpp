@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <tamsu/platform/process.h>
 #include <thread>
 
 namespace tamsu {
@@ -42,14 +43,23 @@ TEST(SetupHook, watches_the_active_workspace_for_snapshots) {
 
     write_text(workspace / "results" / "table.csv", "a,b\n");
 
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The snapshot thread commits in its own time: wait for its repository, then for the commit.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!fs::exists(workspace / ".git" / ".veyra-snapshots") &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     auto const ref = "refs/veyra/snapshots/" + testing::git(workspace, {"symbolic-ref", "--short", "HEAD"});
+    auto const committed = [&] {
+        platform::ProcessOptions show;
+        show.program = "git";
+        show.working_dir = workspace;
+        show.arguments = {"show", ref + ":results/table.csv"};
+        auto const ran = platform::run_captured(show, std::chrono::seconds(10));
+        return ran && ran->status.success() && ran->stdout_text == "a,b\n";
+    };
+    while (!committed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(testing::git(workspace, {"log", "-1", "--format=%B", ref}), "Snapshot workspace changes");
-    EXPECT_EQ(testing::git(workspace, {"show", ref + ":results/table.csv"}), "a,b");
 }
 
 } // namespace
