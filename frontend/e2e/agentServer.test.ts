@@ -164,7 +164,8 @@ it('reads the configured model and providers', async () => {
   expect(await agent.getDefaultModel()).toBe('scripted/scripted');
   const scripted = (await agent.listProviders()).find((provider) => provider.id === 'scripted');
   expect(scripted?.models.map((model) => model.id)).toEqual(['scripted']);
-});
+  // The first catalogue read waits for the server's model list, which it cannot fetch offline.
+}, 60000);
 
 it('streams a whole turn, with the credential of the event stream in its address only', async () => {
   // An EventSource cannot send headers: the stream must open on the address's credential alone.
