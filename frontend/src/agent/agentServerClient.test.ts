@@ -17,7 +17,9 @@ interface Sent {
   body: unknown;
 }
 
-type Reply = { status?: number; body?: unknown } | ((sent: Sent) => Promise<Response>);
+type Reply =
+  | { status?: number; body?: unknown }
+  | ((sent: Sent, signal?: AbortSignal | null) => Promise<Response>);
 
 /** A server that answers each "METHOD path" (query left off) from a table and keeps what it got. */
 function fakeServer(routes: Record<string, Reply | Reply[]> = {}) {
@@ -32,7 +34,7 @@ function fakeServer(routes: Record<string, Reply | Reply[]> = {}) {
     const key = `${method} ${new URL(url).pathname}`;
     const route = routes[key];
     const reply = Array.isArray(route) ? route.shift() : route;
-    if (typeof reply === 'function') return reply(request);
+    if (typeof reply === 'function') return reply(request, init?.signal);
     const text =
       reply?.body === undefined
         ? ''
@@ -250,12 +252,9 @@ describe('requests', () => {
 
   it('gives up on a timed request after its time with a fixed text', async () => {
     vi.useFakeTimers();
-    const hanging = (sent: Sent) =>
+    const hanging = (_sent: Sent, signal?: AbortSignal | null) =>
       new Promise<Response>((_resolve, reject) => {
-        const signal = (
-          server.fetchImpl as unknown as { mock: { calls: [string, RequestInit][] } }
-        ).mock.calls.at(-1)?.[1].signal;
-        signal?.addEventListener('abort', () => reject(new Error(`aborted ${sent.url}`)));
+        signal?.addEventListener('abort', () => reject(new Error('aborted')));
       });
     const server = fakeServer({ 'GET /session/s1/message': hanging });
     const pending = client(server, { requestTimeoutMs: 1000 }).getMessages('s1');
