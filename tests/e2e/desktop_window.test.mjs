@@ -137,6 +137,20 @@ test('a command goes to the back end and its answer comes back', async () => {
   assert.match(log, /^\d+ hello from the page\n$/m);
 });
 
+test('the page starts the agent server through the back end and connects to it', async () => {
+  const logFile = join(home, '.local/share/org.tamsu.rudariv/debug.log');
+  const connected = () => /^\d+ connect OK$/m.test(readFileSync(logFile, 'utf8'));
+  await until(connected, 'the page to connect to the agent server', 120000);
+  const log = readFileSync(logFile, 'utf8');
+  assert.match(log, /^\d+ bootstrap: runtime at http:\/\/127\.0\.0\.1:\d+$/m);
+  assert.match(log, /^\d+ connect → http:\/\/127\.0\.0\.1:\d+$/m);
+  // The event stream's address carries the credential: it never reaches the log.
+  const password = (await invoke('runtime_password', {})).value;
+  const credential = Buffer.from(`opencode:${password}`).toString('base64');
+  for (const secret of [password, credential, encodeURIComponent(credential), 'auth_token='])
+    assert.equal(log.includes(secret), false, `the debug log holds ${secret}`);
+});
+
 test('unknown commands and operations outside the capability are refused', async () => {
   assert.deepEqual(await invoke('no_such_command', {}), {
     ok: false,

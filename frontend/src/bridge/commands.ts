@@ -31,7 +31,9 @@ const emptyDict = (): Outside<Dict> => answer({});
 export const startRuntime = () => call<Json>('start_runtime', {}, nil());
 export const restartRuntime = () => call<Json>('restart_runtime', {}, nil());
 export const runtimeStartedAt = () => call<number>('runtime_started_at', {}, answer(0));
-export const runtimeFailure = () => call<string | null>('runtime_failure', {}, nil());
+/** The runtime's exit count and last failure text, or null while it has not failed. */
+export const runtimeFailure = () =>
+  call<{ exits: number; message: string } | null>('runtime_failure', {}, nil());
 export const runtimePassword = () => call<string | null>('runtime_password', {}, nil());
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());

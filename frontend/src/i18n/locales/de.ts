@@ -17,6 +17,10 @@ export const de: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        'Die Einstellungsdatei der Agent-Laufzeit konnte nicht gelesen werden. Sie wurde nach {{path}} verschoben und neu angelegt. Anbieter und MCP-Server müssen eventuell erneut hinzugefügt werden.',
+    },
     appearance: {
       theme: 'Farbschema',
       light: 'Hell',

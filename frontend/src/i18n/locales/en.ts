@@ -18,6 +18,10 @@ export const en: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        "The agent runtime's settings file could not be read, so it was moved to {{path}} and rebuilt. Providers and MCP servers may need adding again.",
+    },
     appearance: {
       theme: 'Theme',
       light: 'Light',

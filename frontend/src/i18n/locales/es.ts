@@ -17,6 +17,10 @@ export const es: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        'No se pudo leer el archivo de configuración del entorno del agente, así que se movió a {{path}} y se volvió a crear. Puede que haya que volver a añadir los proveedores y los servidores MCP.',
+    },
     appearance: {
       theme: 'Tema',
       light: 'Claro',

@@ -17,6 +17,10 @@ export const fr: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        'Le fichier de réglages de l’environnement de l’agent n’a pas pu être lu : il a été déplacé vers {{path}} et recréé. Il faudra peut-être rajouter les fournisseurs et les serveurs MCP.',
+    },
     appearance: {
       theme: 'Thème',
       light: 'Clair',

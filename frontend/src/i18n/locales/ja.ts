@@ -17,6 +17,10 @@ export const ja: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        'エージェントランタイムの設定ファイルを読み込めなかったため、{{path}} に移動して作り直しました。プロバイダーと MCP サーバーを再度追加する必要があるかもしれません。',
+    },
     appearance: {
       theme: 'テーマ',
       light: 'ライト',

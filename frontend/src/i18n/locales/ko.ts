@@ -17,6 +17,10 @@ export const ko: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        '에이전트 런타임 설정 파일을 읽을 수 없어 {{path}}(으)로 옮기고 새로 만들었습니다. 공급자와 MCP 서버를 다시 추가해야 할 수 있습니다.',
+    },
     appearance: {
       theme: '테마',
       light: '라이트',

@@ -17,6 +17,10 @@ export const zhHans: Catalogue = {
     },
   },
   settings: {
+    toast: {
+      configRebuilt:
+        '无法读取智能体运行时的设置文件，已将其移至 {{path}} 并重新创建。可能需要重新添加提供商和 MCP 服务器。',
+    },
     appearance: {
       theme: '主题',
       light: '浅色',

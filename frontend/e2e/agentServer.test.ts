@@ -1,0 +1,213 @@
+// The agent-server client against the real agent server, which a scripted model endpoint drives
+// through whole turns. The server runs as the back end runs it: loopback, a password, own profile.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import type { AgentEvent } from '../src/agent/agentConnection';
+import { AgentServerClient } from '../src/agent/agentServerClient';
+import { ApiError } from '../src/agent/apiError';
+
+const repository = resolve(import.meta.dirname, '../..');
+const opencode = join(repository, 'tools/opencode/node_modules/.bin/opencode');
+const scriptedModel = join(repository, 'tests/fakes/scripted-model.mjs');
+const password = `pw-${process.pid}`;
+const root = mkdtempSync(join(tmpdir(), 'tamsu-agent-client-'));
+const workspace = join(root, 'work space');
+const children: ChildProcess[] = [];
+let serverOutput = '';
+let base = '';
+
+function start(program: string, args: string[], env: NodeJS.ProcessEnv = {}): ChildProcess {
+  // Every child has a time limit, whatever becomes of this test run.
+  const child = spawn('timeout', ['-k', '5', '600', program, ...args], {
+    cwd: workspace,
+    env: { ...process.env, ...env },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  children.push(child);
+  return child;
+}
+
+async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((done) => probe.listen(0, '127.0.0.1', done));
+  const address = probe.address();
+  await new Promise((done) => probe.close(done));
+  if (!address || typeof address === 'string') throw new Error('no port');
+  return address.port;
+}
+
+async function startModel(): Promise<number> {
+  const model = start('node', [scriptedModel]);
+  return new Promise((done, fail) => {
+    model.stdout?.on('data', (chunk: Buffer) => {
+      const port = /listening (\d+)/.exec(chunk.toString());
+      if (port) done(Number(port[1]));
+    });
+    model.on('exit', () => fail(new Error('the scripted model ended')));
+  });
+}
+
+function client(options: { password?: string; fetchImpl?: typeof fetch } = {}) {
+  return new AgentServerClient({
+    baseUrl: base,
+    password,
+    directory: workspace,
+    fetchImpl: (input, init) => fetch(input, init),
+    ...options,
+  });
+}
+
+beforeAll(async () => {
+  if (!existsSync(opencode)) throw new Error(`${opencode} is missing: run scripts/setup-deps.sh`);
+  mkdirSync(workspace, { recursive: true });
+  const modelPort = await startModel();
+  const profile = join(root, 'xdg-config', 'opencode');
+  mkdirSync(profile, { recursive: true });
+  writeFileSync(
+    join(profile, 'opencode.json'),
+    JSON.stringify({
+      provider: {
+        scripted: {
+          npm: '@ai-sdk/openai-compatible',
+          name: 'Scripted',
+          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
+          models: { scripted: { name: 'Scripted', tool_call: true } },
+        },
+      },
+      model: 'scripted/scripted',
+      small_model: 'scripted/scripted',
+      permission: { edit: 'allow', bash: 'allow', read: 'allow' },
+    }),
+  );
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  const server = start(opencode, ['serve', '--hostname', '127.0.0.1', '--port', String(port)], {
+    OPENCODE_SERVER_PASSWORD: password,
+    XDG_CONFIG_HOME: join(root, 'xdg-config'),
+    XDG_DATA_HOME: join(root, 'xdg-data'),
+    XDG_CACHE_HOME: join(root, 'xdg-cache'),
+    XDG_STATE_HOME: join(root, 'xdg-state'),
+    OPENCODE_DISABLE_CLAUDE_CODE: '1',
+    OPENCODE_DISABLE_EXTERNAL_SKILLS: '1',
+  });
+  server.stdout?.on('data', (chunk: Buffer) => (serverOutput += chunk.toString()));
+  server.stderr?.on('data', (chunk: Buffer) => (serverOutput += chunk.toString()));
+  const deadline = Date.now() + 90000;
+  // A request that arrives while the server is still starting can go unanswered: poll briefly.
+  const authorization = `Basic ${Buffer.from(`opencode:${password}`).toString('base64')}`;
+  for (;;) {
+    const ok = await fetch(`${base}/config`, {
+      headers: { Authorization: authorization },
+      signal: AbortSignal.timeout(2000),
+    }).then(
+      (response) => response.ok,
+      () => false,
+    );
+    if (ok) break;
+    if (Date.now() > deadline) throw new Error(`the agent server did not start\n${serverOutput}`);
+    await new Promise((done) => setTimeout(done, 250));
+  }
+}, 120000);
+
+afterAll(() => {
+  for (const child of children) child.kill();
+  rmSync(root, { recursive: true, force: true });
+});
+
+it('is refused with a wrong password, as an ApiError with the status', async () => {
+  const failure = await client({ password: 'wrong' })
+    .createSession()
+    .catch((error: unknown) => error);
+  expect(failure).toBeInstanceOf(ApiError);
+  expect(failure).toMatchObject({ status: 401 });
+  expect((failure as Error).message).toMatch(/^Failed to create session \(401/);
+});
+
+it('creates, renames, archives, lists and deletes sessions in its folder', async () => {
+  const agent = client();
+  const id = await agent.createSession('First title');
+  await agent.renameSession(id, 'Renamed');
+  let listed = await agent.listSessions();
+  expect(listed.find((session) => session.id === id)).toMatchObject({
+    title: 'Renamed',
+    directory: workspace,
+  });
+
+  await agent.setSessionArchived(id, true);
+  expect((await agent.listSessions()).some((session) => session.id === id)).toBe(false);
+  const archived = (await agent.querySessions({ archived: true })).sessions.find(
+    (session) => session.id === id,
+  );
+  expect(archived?.archived).toEqual(expect.any(Number));
+  await agent.setSessionArchived(id, false);
+  listed = await agent.listSessions();
+  expect(listed.find((session) => session.id === id)?.metadata?.ruvo).toBeUndefined();
+
+  await agent.deleteSession(id);
+  expect((await agent.listSessions()).some((session) => session.id === id)).toBe(false);
+  await expect(agent.getMessages(id)).rejects.toBeInstanceOf(ApiError);
+});
+
+it('answers 404 to a reply for a permission it does not know', async () => {
+  await expect(client().replyPermission('per_unknown', 'once')).rejects.toMatchObject({
+    name: 'ApiError',
+    status: 404,
+  });
+});
+
+it('reads the configured model and providers', async () => {
+  const agent = client();
+  expect(await agent.getDefaultModel()).toBe('scripted/scripted');
+  const scripted = (await agent.listProviders()).find((provider) => provider.id === 'scripted');
+  expect(scripted?.models.map((model) => model.id)).toEqual(['scripted']);
+  // The first catalogue read waits for the server's model list, which it cannot fetch offline.
+}, 60000);
+
+it('streams a whole turn, with the credential of the event stream in its address only', async () => {
+  // An EventSource cannot send headers: the stream must open on the address's credential alone.
+  const withoutHeaders: typeof fetch = (input, init) => {
+    const url = input instanceof Request ? input.url : input.toString();
+    if (!url.includes('/event?')) return fetch(input, init);
+    return fetch(input, { ...init, headers: { Accept: 'text/event-stream' } });
+  };
+  const agent = client({ fetchImpl: withoutHeaders });
+  const events: AgentEvent[] = [];
+  agent.onEvent((event) => events.push(event));
+  await agent.connect();
+  expect(agent.getStatus()).toBe('ready');
+
+  const id = await agent.createSession();
+  const target = join(workspace, 'notes.md');
+  const calls = [{ name: 'write', args: { filePath: target, content: '# Notes\n' } }];
+  await agent.sendPrompt(id, `Write the notes.\nCALLS: ${JSON.stringify(calls)}`);
+  const idle = () =>
+    events.some((event) => event.type === 'session.idle' && event.sessionId === id);
+  const deadline = Date.now() + 60000;
+  while (!idle()) {
+    if (Date.now() > deadline) throw new Error(`no idle event\n${JSON.stringify(events)}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  agent.close();
+
+  const ours = events.filter((event) => event.sessionId === id);
+  const tools = ours.filter((event) => event.type === 'tool.updated');
+  expect(tools.at(-1)).toMatchObject({
+    tool: 'write',
+    status: 'success',
+    input: { filePath: target },
+  });
+  const texts = ours.flatMap((event) => (event.type === 'text.updated' ? [event.text] : []));
+  expect(texts.at(-1)).toBe('The file is written.');
+  expect(ours.some((event) => event.type === 'step.updated')).toBe(true);
+  expect(ours.some((event) => event.type === 'message.usage')).toBe(true);
+  expect(ours.some((event) => event.type === 'message.agent')).toBe(true);
+  expect(readFileSync(target, 'utf8')).toBe('# Notes\n');
+
+  const history = await agent.getMessages(id);
+  expect(history.map((message) => message.role)).toEqual(['user', 'assistant', 'assistant']);
+  expect(history[2]?.usage?.input).toBeGreaterThan(0);
+}, 90000);

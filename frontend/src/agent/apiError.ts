@@ -1,0 +1,48 @@
+import { asObject, nonEmptyText } from './jsonShape';
+
+/** A failed answer of the agent server, with its HTTP status for callers that tell cases apart. */
+export class ApiError extends Error {
+  readonly status: number;
+
+  constructor(message: string, status: number) {
+    super(message);
+    this.name = 'ApiError';
+    this.status = status;
+  }
+}
+
+export const TIMED_OUT = 'Timed out waiting for OpenCode';
+
+/** The detail a failed answer's JSON body gives: data.message, else message, else error. */
+export function answerDetail(body: string): string | undefined {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(body);
+  } catch {
+    return undefined;
+  }
+  const object = asObject(parsed);
+  if (!object) return undefined;
+  return (
+    nonEmptyText(asObject(object.data)?.message) ??
+    nonEmptyText(object.message) ??
+    nonEmptyText(object.error)
+  );
+}
+
+/** "Failed to rename session (404)", or "(500: boom)" when the body says boom. */
+export function apiErrorFor(prefix: string, status: number, body: string): ApiError {
+  const detail = answerDetail(body);
+  return new ApiError(`${prefix} (${status}${detail === undefined ? '' : `: ${detail}`})`, status);
+}
+
+/** The text of a message's or event's error: its first line, or none. */
+export function errorFirstLine(error: unknown): string | undefined {
+  const object = asObject(error);
+  if (!object) return undefined;
+  const text =
+    nonEmptyText(asObject(object.data)?.message) ??
+    nonEmptyText(object.message) ??
+    nonEmptyText(object.name);
+  return text === undefined ? undefined : text.split('\n')[0];
+}

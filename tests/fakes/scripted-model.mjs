@@ -1,0 +1,70 @@
+#!/usr/bin/env node
+// An OpenAI-compatible model endpoint with scripted answers, for whole agent turns offline.
+// Prints "listening <port>" once it listens on 127.0.0.1 (a free port unless one is given), and
+// exits when its standard input closes.
+// A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
+// calls; anything else (tool results, titles) with the text of REPLY, streamed in three pieces.
+import { createServer } from 'node:http';
+
+const REPLY = 'The file is written.';
+
+function messageText(message) {
+  if (typeof message?.content === 'string') return message.content;
+  if (Array.isArray(message?.content)) return message.content.map((part) => part.text ?? '').join('');
+  return '';
+}
+
+function reply(body) {
+  const last = body.messages?.at(-1);
+  const calls = /^CALLS: (.*)$/m.exec(messageText(last));
+  if (last?.role === 'user' && calls && body.tools?.length) {
+    const toolCalls = JSON.parse(calls[1]).map((call, index) => ({
+      index,
+      id: `call_${index}`,
+      type: 'function',
+      function: { name: call.name, arguments: JSON.stringify(call.args) },
+    }));
+    return { pieces: [{ tool_calls: toolCalls }], finish: 'tool_calls' };
+  }
+  const cut = [0, 4, 13, REPLY.length];
+  const pieces = cut.slice(1).map((end, i) => ({ content: REPLY.slice(cut[i], end) }));
+  return { pieces, finish: 'stop' };
+}
+
+function answer(request, response) {
+  let text = '';
+  request.on('data', (chunk) => (text += chunk));
+  request.on('end', () => {
+    if (request.url.endsWith('/models')) {
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ object: 'list', data: [{ id: 'scripted', object: 'model' }] }));
+      return;
+    }
+    const body = JSON.parse(text || '{}');
+    const { pieces, finish } = reply(body);
+    const usage = { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 };
+    const base = { id: 'scripted-1', created: 0, model: 'scripted' };
+    if (!body.stream) {
+      const content = pieces.map((piece) => piece.content ?? '').join('') || null;
+      const message = { role: 'assistant', content, tool_calls: pieces[0].tool_calls };
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ ...base, object: 'chat.completion', usage, choices: [{ index: 0, message, finish_reason: finish }] }));
+      return;
+    }
+    response.writeHead(200, { 'content-type': 'text/event-stream' });
+    const chunk = (choices, extra = {}) =>
+      response.write(`data: ${JSON.stringify({ ...base, object: 'chat.completion.chunk', choices, ...extra })}\n\n`);
+    pieces.forEach((piece, i) => chunk([{ index: 0, delta: i === 0 ? { role: 'assistant', ...piece } : piece, finish_reason: null }]));
+    chunk([{ index: 0, delta: {}, finish_reason: finish }]);
+    chunk([], { usage });
+    response.end('data: [DONE]\n\n');
+  });
+}
+
+const server = createServer(answer);
+server.listen(Number(process.argv[2] ?? 0), '127.0.0.1', () => {
+  process.stdout.write(`listening ${server.address().port}\n`);
+});
+// Ends with whoever started it: its standard input closes when the parent goes away.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
