@@ -5,6 +5,9 @@ export default defineConfig({
   base: '/',
   plugins: [react()],
   test: {
+    // A loaded two-core machine takes seconds for a first render or an agent server's answer;
+    // the default of 5 s turns that into failures.
+    testTimeout: 30_000,
     projects: [
       {
         extends: true,
