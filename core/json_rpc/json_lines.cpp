@@ -78,7 +78,7 @@ Result<void> wait_for_room(int fd, std::optional<std::chrono::steady_clock::time
             auto const left =
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
-                return Error("the reader took no input in time");
+                return Error("write timed out: the reader takes no input");
             timeout_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
         }
         pollfd poll_fd{fd, POLLOUT, 0};

@@ -26,6 +26,7 @@ RouterTimeouts short_timeouts() {
     RouterTimeouts timeouts;
     timeouts.forwarded_request = 1500ms;
     timeouts.tool_call = 1500ms;
+    timeouts.connector_write = 1500ms;
     return timeouts;
 }
 
@@ -280,6 +281,15 @@ TEST(McpRouter, ends_with_a_diagnostic_line_and_no_reply_when_the_conversation_b
         {"no catalog", Json::object({{"list_error", true}}),
          [](RouterSession& router) { router.send(call_tool(1, "docs/reply", Json::object())); },
          "MCP router (docs): MCP connector returned no tool catalog\n"},
+        {"connector stops reading", Json::object(),
+         [](RouterSession& router) {
+             router.send(notification("test/deaf"));
+             // More than a pipe holds: the router's write waits for room until its limit.
+             for (int index = 0; index < 8; ++index)
+                 router.send(notification("notifications/progress",
+                                          Json::object({{"pad", std::string(64 * 1024, 'x')}})));
+         },
+         "MCP router (docs): write timed out: the reader takes no input\n"},
         {"not JSON", Json::object(),
          [](RouterSession& router) {
              router.send_raw(" \t\r\n\n");
