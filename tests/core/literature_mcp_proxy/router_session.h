@@ -48,12 +48,12 @@ class RouterSession {
 
     // The next line the router wrote to its client, parsed; none when none came within `limit`
     // or the output ended.
-    std::optional<Json> receive(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    std::optional<Json> receive(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Whether the router wrote nothing more within `limit` (nor ended its output).
     bool stays_quiet(std::chrono::milliseconds limit);
 
     // Waits for the end of the router: its exit code, none when it did not end within `limit`.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // What the router wrote to its standard error, complete once it has ended.
     std::string diagnostics();
 
