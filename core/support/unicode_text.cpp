@@ -31,6 +31,30 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
+    auto const length = static_cast<std::int32_t>(text.size());
+    std::vector<std::string_view> words;
+    std::int32_t word_start = -1;
+    std::int32_t offset = 0;
+    while (offset < length) {
+        std::int32_t const character_start = offset;
+        UChar32 character;
+        U8_NEXT(bytes, offset, length, character);
+        bool const space = u_isUWhiteSpace(character);
+        if (space && word_start >= 0) {
+            words.push_back(text.substr(static_cast<std::size_t>(word_start),
+                                        static_cast<std::size_t>(character_start - word_start)));
+            word_start = -1;
+        } else if (!space && word_start < 0) {
+            word_start = character_start;
+        }
+    }
+    if (word_start >= 0)
+        words.push_back(text.substr(static_cast<std::size_t>(word_start)));
+    return words;
+}
+
 bool is_white_space(char32_t character) {
     return u_isUWhiteSpace(static_cast<UChar32>(character));
 }

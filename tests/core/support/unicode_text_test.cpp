@@ -23,6 +23,22 @@ TEST(TrimWhiteSpace, removes_the_unicode_white_space_set_at_both_ends_only) {
         EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
+TEST(SplitAtWhiteSpace, gives_the_pieces_between_runs_of_white_space) {
+    struct Case {
+        char const* text;
+        std::vector<std::string_view> words;
+    };
+    Case const cases[] = {
+        {"", {}},
+        {" \t\u3000 ", {}},
+        {"a", {"a"}},
+        {"  a\u00A0\u2003b\n\nc  ", {"a", "b", "c"}},
+        {"\u200Bx,y\xC3\xA9", {"\u200Bx,y\xC3\xA9"}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(split_at_white_space(c.text), c.words) << c.text;
+}
+
 TEST(ToLowerCase, uses_the_full_default_mapping_with_final_sigma) {
     EXPECT_EQ(to_lower_case("Alpha \xC3\x89MILE"), "alpha \xC3\xA9mile");
     EXPECT_EQ(to_lower_case("\xCE\x9F\xCE\xA3 \xCE\xA3\xCE\x9F"), "\xCE\xBF\xCF\x82 \xCF\x83\xCE\xBF");
