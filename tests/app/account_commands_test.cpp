@@ -1,0 +1,158 @@
+#include "core/account/device_sign_in.h"
+#include "core/environment/runtime_paths.h"
+#include "core/runtime/agent_runtime.h"
+#include "tests/fakes/local_http_server.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+// The maker's web service is a loopback stand-in; what the desktop sends and how it reads each
+// answer is checked here. The relaunch of a running agent server is tested against the real one
+// in agent_server_test.
+
+namespace tamsu {
+namespace {
+
+using testing::CommandHarness;
+using testing::EnvOverride;
+using ::testing::HasSubstr;
+using testing::LocalHttpServer;
+using ::testing::StartsWith;
+
+std::string answer_or_error(Result<Json> const& answer) {
+    return answer ? to_compact_json(*answer) : "error: " + answer.error().text();
+}
+
+std::filesystem::path record_path(CommandHarness const& harness) {
+    return harness.app_data_dir() / "runtime/tamsu-device.json";
+}
+
+constexpr char const* codes =
+    R"({"device_code":"dc","user_code":"ABCD-1234","verification_uri":"https://x/device",)"
+    R"("verification_uri_complete":"https://x/device?c=ABCD-1234","expires_in":900,"interval":5)";
+
+TEST(DeviceSignIn, start_sends_the_label_and_accepts_only_a_complete_200_answer) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string expected;
+    } const cases[] = {
+        {200, std::string(codes) + R"(,"extra":true})", std::string(codes) + "}"},
+        {201, std::string(codes) + "}", "error: Tamsu refused the sign-in (HTTP 201)"},
+        {500, "<html>down</html>", "error: Tamsu refused the sign-in (HTTP 500)"},
+        {200,
+         R"({"device_code":"dc","user_code":"u","verification_uri":"v","verification_uri_complete":"w","expires_in":9})",
+         "error: unexpected answer from Tamsu: missing field `interval`"},
+        {200, std::string(codes) + R"(,"interval":6})", "error: unexpected answer from Tamsu: "},
+        {200,
+         R"({"device_code":"dc","user_code":"u","verification_uri":"v","verification_uri_complete":"w","expires_in":-1,"interval":1})",
+         "error: unexpected answer from Tamsu: invalid type for `expires_in`"},
+        {200, "not json", "error: unexpected answer from Tamsu: "},
+    };
+    CommandHarness harness;
+    for (auto const& [status, body, expected] : cases) {
+        LocalHttpServer service({status, body});
+        EnvOverride const base("TAMSU_BASE_URL", service.base_url() + "//");
+        EXPECT_THAT(answer_or_error(harness.call("tamsu_device_start")), StartsWith(expected)) << body;
+        ASSERT_EQ(service.requests().size(), 1u);
+        EXPECT_THAT(service.requests()[0], StartsWith("POST /api/desktop/device/start HTTP/1.1"));
+        EXPECT_THAT(service.requests()[0], HasSubstr("Content-Type: application/json"));
+        EXPECT_THAT(service.requests()[0], HasSubstr("User-Agent: Tamsu Desktop"));
+        EXPECT_EQ(service.bodies()[0], to_compact_json(Json{{"label", device_label()}}));
+    }
+}
+
+TEST(DeviceSignIn, the_label_is_the_host_name_or_a_fixed_name) {
+    testing::TempDir empty;
+    {
+        EnvOverride const path("PATH", empty.path().string());
+        EXPECT_EQ(device_label(), "Tamsu Desktop");
+    }
+    std::string const label = device_label();
+    EXPECT_FALSE(label.empty());
+    EXPECT_EQ(label.find_first_of(" \n"), std::string::npos);
+}
+
+TEST(DeviceSignIn, each_poll_answer_maps_to_one_outcome_and_only_a_grant_is_stored) {
+    struct Case {
+        int status;
+        char const* body;
+        char const* expected;
+    } const cases[] = {
+        {400, R"({"error":"authorization_pending"})", "\"pending\""},
+        // The service asks for longer pauses; the attempt goes on.
+        {400, R"({"error":"slow_down","error_description":"x"})", "\"slow_down\""},
+        {400, R"({"error":"expired_token"})", "\"expired\""},
+        {400, R"({"error":"access_denied"})", "\"denied\""},
+        {401, R"({"error":"access_denied"})", "error: Tamsu refused the sign-in (HTTP 401)"},
+        {400, R"({"error":"Authorization_Pending"})", "error: Tamsu refused the sign-in (HTTP 400)"},
+        {400, R"({"error":7})", "error: Tamsu refused the sign-in (HTTP 400)"},
+        {400, "pending", "error: Tamsu refused the sign-in (HTTP 400)"},
+        {200, R"({"access_token":""})", "error: Tamsu sent an empty token"},
+        {200, R"({"lab_id":"l"})", "error: unexpected answer from Tamsu: missing field `access_token`"},
+        {200, R"({"access_token":"a","access_token":"b"})", "error: unexpected answer from Tamsu: "},
+        {200, R"({"access_token":"a","lab_name":5})",
+         "error: unexpected answer from Tamsu: invalid type for `lab_name`"},
+    };
+    CommandHarness harness;
+    for (auto const& [status, body, expected] : cases) {
+        LocalHttpServer service({status, body});
+        EnvOverride const base("TAMSU_BASE_URL", service.base_url());
+        EXPECT_THAT(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc-1"}})),
+                    StartsWith(expected))
+            << body;
+        EXPECT_THAT(service.requests().at(0), StartsWith("POST /api/desktop/device/poll HTTP/1.1"));
+        EXPECT_EQ(service.bodies().at(0), R"({"device_code":"dc-1"})");
+        EXPECT_FALSE(std::filesystem::exists(record_path(harness))) << body;
+    }
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
+              R"({"managed":true,"signedIn":false,"labName":null})");
+}
+
+TEST(DeviceSignIn, a_grant_is_saved_for_the_owner_alone_and_sign_out_removes_it) {
+    CommandHarness harness;
+    LocalHttpServer service({200, R"({"access_token":"secret-token","unknown":1})"});
+    EnvOverride const base("TAMSU_BASE_URL", service.base_url());
+    // No agent server runs, so none is started by the grant.
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})), "\"granted\"");
+    EXPECT_FALSE(runtime_base_url(*env_state(harness.app())));
+    struct stat status {};
+    ASSERT_EQ(::stat(record_path(harness).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(testing::read_text(record_path(harness)),
+              "{\n  \"access_token\": \"secret-token\",\n  \"lab_id\": \"\",\n  \"lab_name\": \"\"\n}");
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
+              R"({"managed":true,"signedIn":true,"labName":null})");
+
+    service.set_responses({{200, R"({"access_token":"t2","lab_id":"l","lab_name":"Kim Lab"})"}});
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})), "\"granted\"");
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
+              R"({"managed":true,"signedIn":true,"labName":"Kim Lab"})");
+
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_sign_out")), "null");
+    EXPECT_FALSE(std::filesystem::exists(record_path(harness)));
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_sign_out")), "null") << "signed out already";
+    EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
+              R"({"managed":true,"signedIn":false,"labName":null})");
+}
+
+TEST(DeviceSignIn, failures_to_reach_or_read_the_service_say_which) {
+    CommandHarness harness;
+    {
+        // Nothing listens on the discard port.
+        EnvOverride const base("TAMSU_BASE_URL", "http://127.0.0.1:9");
+        EXPECT_THAT(answer_or_error(harness.call("tamsu_device_start")),
+                    StartsWith("error: could not reach Tamsu: "));
+    }
+    LocalHttpServer cut(
+        LocalHttpServer::Response{200, std::string(codes) + "}", std::chrono::milliseconds(0), "", true});
+    EnvOverride const base("TAMSU_BASE_URL", cut.base_url());
+    EXPECT_THAT(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})),
+                StartsWith("error: could not read Tamsu's answer: "));
+}
+
+} // namespace
+} // namespace tamsu
