@@ -1,6 +1,7 @@
 #include "core/account/device_sign_in.h"
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/support/sqlite.h"
 #include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
@@ -152,6 +153,74 @@ TEST(DeviceSignIn, failures_to_reach_or_read_the_service_say_which) {
     EnvOverride const base("TAMSU_BASE_URL", cut.base_url());
     EXPECT_THAT(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})),
                 StartsWith("error: could not read Tamsu's answer: "));
+}
+
+// The report over all three sources: the agent server's database (as opencode 1.18 writes it),
+// its model catalogue, and Claude Code and Codex logs in their JSON Lines formats.
+TEST(AgentUsage, reports_all_three_agents_from_one_scan) {
+    CommandHarness harness;
+    testing::TempDir home;
+    EnvOverride const set_home("HOME", home.path().string());
+    auto const runtime = harness.app_data_dir() / "runtime";
+    testing::write_text(runtime / "xdg-cache/opencode/models.json",
+                        R"({"anthropic":{"models":{"claude-haiku-4-5":{"cost":{"input":2,"output":10}}}}})");
+    std::filesystem::create_directories(runtime / "xdg-data/opencode");
+    {
+        auto database = MUST(sqlite::Database::open(runtime / "xdg-data/opencode/opencode.db"));
+        MUST(database.execute(
+            "CREATE TABLE `message` (`id` text PRIMARY KEY, `session_id` text NOT NULL, `time_created` "
+            "integer "
+            "NOT NULL, `time_updated` integer NOT NULL, `data` text NOT NULL);"
+            "INSERT INTO message VALUES ('msg_1', 'ses_1', 5000, 5000, "
+            "'{\"parentID\":\"msg_0\",\"cost\":0.25,"
+            "\"time\":{\"created\":5000},\"role\":\"assistant\",\"tokens\":{\"input\":10,\"output\":2,"
+            "\"reasoning\":0,\"cache\":{\"read\":0,\"write\":0}},\"modelID\":\"m\",\"providerID\":\"p\"}')"));
+    }
+    testing::write_text(
+        home / ".claude/projects/-w/1.jsonl",
+        R"({"type":"assistant","timestamp":"1970-01-01T00:00:05Z","requestId":"r","message":)"
+        R"({"id":"m","model":"claude-haiku-4-5","usage":{"input_tokens":1000000}}})"
+        "\n"
+        // Claude Code is writing the next line right now.
+        R"({"type":"assistant","timestamp":"1970-01-01T00:00:05Z","requestId":"r2","message":{"us)");
+    testing::write_text(
+        home / ".codex/sessions/2025/1.jsonl",
+        R"({"timestamp":"1970-01-01T00:00:06Z","type":"turn_context","payload":{"model":"gpt-5"}})"
+        "\n"
+        R"({"timestamp":"1970-01-01T00:00:06Z","type":"event_msg","payload":{"type":"token_count",)"
+        R"("info":{"last_token_usage":{"input_tokens":1000000,"output_tokens":0}},)"
+        R"("rate_limits":{"primary":{"used_percent":5,"window_minutes":300},"plan_type":"plus"}}})"
+        "\n"
+        R"({"timestamp":"1970-01-01T00:00:07Z","type":"event_msg","payload":{"type":"token_count","info":{"last_)");
+
+    Json report = MUST(harness.call("agent_usage", {{"todayStartMs", 4000}, {"weekStartMs", -1}}));
+    report["scanMs"] = 0;
+    auto const totals = [](double cost, std::uint64_t input, std::uint64_t output) {
+        return Json{{"inputTokens", input},  {"outputTokens", output}, {"cacheReadTokens", 0},
+                    {"cacheWriteTokens", 0}, {"costUsd", cost},        {"pricedTurns", 1},
+                    {"unpricedTurns", 0}};
+    };
+    Json const expected = {
+        {"agents",
+         {{{"agent", "workbench"}, {"today", totals(0.25, 10, 2)}, {"week", totals(0.25, 10, 2)}},
+          {{"agent", "claude"}, {"today", totals(2.0, 1'000'000, 0)}, {"week", totals(2.0, 1'000'000, 0)}},
+          {{"agent", "codex"}, {"today", totals(1.25, 1'000'000, 0)}, {"week", totals(1.25, 1'000'000, 0)}}}},
+        {"sessions", {{{"sessionId", "ses_1"}, {"week", totals(0.25, 10, 2)}}}},
+        {"codexRateLimits",
+         {{{"usedPercent", 5.0},
+           {"windowMinutes", 300},
+           {"resetsAt", nullptr},
+           {"asOfMs", 6000},
+           {"planType", "plus"}}}},
+        {"scannedFiles", 2},
+        {"skippedFiles", 0},
+        {"scanMs", 0}};
+    EXPECT_EQ(to_compact_json(report), to_compact_json(expected));
+
+    EnvOverride const no_home("HOME", std::nullopt);
+    EnvOverride const no_profile("USERPROFILE", std::nullopt);
+    EXPECT_EQ(answer_or_error(harness.call("agent_usage", {{"todayStartMs", 0}, {"weekStartMs", 0}})),
+              "error: could not resolve the home directory");
 }
 
 } // namespace
