@@ -67,14 +67,19 @@ TEST(DeviceSignIn, start_sends_the_label_and_accepts_only_a_complete_200_answer)
 }
 
 TEST(DeviceSignIn, the_label_is_the_host_name_or_a_fixed_name) {
-    testing::TempDir empty;
-    {
-        EnvOverride const path("PATH", empty.path().string());
-        EXPECT_EQ(device_label(), "Tamsu Desktop");
-    }
     std::string const label = device_label();
     EXPECT_FALSE(label.empty());
     EXPECT_EQ(label.find_first_of(" \n"), std::string::npos);
+    // Without a hostname program; in a fresh copy of this test program, so that no thread of
+    // another test reads the environment while it changes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TempDir empty;
+    EXPECT_EXIT(
+        {
+            ::setenv("PATH", empty.path().c_str(), 1);
+            std::exit(device_label() == "Tamsu Desktop" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceSignIn, each_poll_answer_maps_to_one_outcome_and_only_a_grant_is_stored) {
