@@ -56,6 +56,23 @@ std::optional<std::int64_t> signed_integer_member(Json const& object, char const
     return std::nullopt;
 }
 
+// Log lines of other programs: a repeated key keeps its last value, as their own readers do.
+std::optional<Json> parse_log_line(std::string_view line) {
+    Json parsed = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+// Whether a Codex line may be one of the three kinds the reader looks at. Most lines are
+// messages and tool output: skipping them unparsed keeps the scan bound by reading.
+bool may_be_codex_usage_line(std::string_view line) {
+    for (std::string_view kind : {"token_count", "token_usage_record", "turn_context"})
+        if (line.find(kind) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 std::optional<std::int64_t> line_time(Json const& line) {
     auto const text = string_member(line, "timestamp");
     return text ? parse_usage_timestamp(*text) : std::nullopt;
@@ -99,7 +116,7 @@ std::optional<ClaudeTurn> read_claude_usage_line(std::string_view line) {
     // Most lines are user messages and tool output: skip them before paying for a parse.
     if (line.find("assistant") == std::string_view::npos)
         return std::nullopt;
-    auto const parsed = parse_json(line, DuplicateKeys::KeepLast);
+    auto const parsed = parse_log_line(line);
     if (!parsed || string_member(*parsed, "type") != "assistant")
         return std::nullopt;
     auto const time = line_time(*parsed);
@@ -219,7 +236,9 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
         return model ? std::optional<std::string_view>(*model) : std::nullopt;
     };
     for_each_log_line(file, [&](std::string_view line) {
-        auto const parsed = parse_json(line, DuplicateKeys::KeepLast);
+        if (!may_be_codex_usage_line(line))
+            return;
+        auto const parsed = parse_log_line(line);
         if (!parsed)
             return;
         auto const type = string_member(*parsed, "type");
