@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 
 // The maker's web service is a loopback stand-in; what the desktop sends and how it reads each
-// answer is checked here. The relaunch of a running agent server is tested against the real one
+// answer is checked here. The environment is set before each application starts: its threads
+// read it. The relaunch of a running agent server is tested against the real one
 // in agent_server_test.
 
 namespace tamsu {
@@ -53,10 +54,10 @@ TEST(DeviceSignIn, start_sends_the_label_and_accepts_only_a_complete_200_answer)
          "error: unexpected answer from Tamsu: invalid type for `expires_in`"},
         {200, "not json", "error: unexpected answer from Tamsu: "},
     };
-    CommandHarness harness;
     for (auto const& [status, body, expected] : cases) {
         LocalHttpServer service({status, body});
         EnvOverride const base("TAMSU_BASE_URL", service.base_url() + "//");
+        CommandHarness harness;
         EXPECT_THAT(answer_or_error(harness.call("tamsu_device_start")), StartsWith(expected)) << body;
         ASSERT_EQ(service.requests().size(), 1u);
         EXPECT_THAT(service.requests()[0], StartsWith("POST /api/desktop/device/start HTTP/1.1"));
@@ -103,25 +104,25 @@ TEST(DeviceSignIn, each_poll_answer_maps_to_one_outcome_and_only_a_grant_is_stor
         {200, R"({"access_token":"a","lab_name":5})",
          "error: unexpected answer from Tamsu: invalid type for `lab_name`"},
     };
-    CommandHarness harness;
     for (auto const& [status, body, expected] : cases) {
         LocalHttpServer service({status, body});
         EnvOverride const base("TAMSU_BASE_URL", service.base_url());
+        CommandHarness harness;
         EXPECT_THAT(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc-1"}})),
                     StartsWith(expected))
             << body;
         EXPECT_THAT(service.requests().at(0), StartsWith("POST /api/desktop/device/poll HTTP/1.1"));
         EXPECT_EQ(service.bodies().at(0), R"({"device_code":"dc-1"})");
         EXPECT_FALSE(std::filesystem::exists(record_path(harness))) << body;
+        EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
+                  R"({"managed":true,"signedIn":false,"labName":null})");
     }
-    EXPECT_EQ(answer_or_error(harness.call("tamsu_status")),
-              R"({"managed":true,"signedIn":false,"labName":null})");
 }
 
 TEST(DeviceSignIn, a_grant_is_saved_for_the_owner_alone_and_sign_out_removes_it) {
-    CommandHarness harness;
     LocalHttpServer service({200, R"({"access_token":"secret-token","unknown":1})"});
     EnvOverride const base("TAMSU_BASE_URL", service.base_url());
+    CommandHarness harness;
     // No agent server runs, so none is started by the grant.
     EXPECT_EQ(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})), "\"granted\"");
     EXPECT_FALSE(runtime_base_url(*env_state(harness.app())));
@@ -146,16 +147,17 @@ TEST(DeviceSignIn, a_grant_is_saved_for_the_owner_alone_and_sign_out_removes_it)
 }
 
 TEST(DeviceSignIn, failures_to_reach_or_read_the_service_say_which) {
-    CommandHarness harness;
     {
         // Nothing listens on the discard port.
         EnvOverride const base("TAMSU_BASE_URL", "http://127.0.0.1:9");
+        CommandHarness harness;
         EXPECT_THAT(answer_or_error(harness.call("tamsu_device_start")),
                     StartsWith("error: could not reach Tamsu: "));
     }
     LocalHttpServer cut(
         LocalHttpServer::Response{200, std::string(codes) + "}", std::chrono::milliseconds(0), "", true});
     EnvOverride const base("TAMSU_BASE_URL", cut.base_url());
+    CommandHarness harness;
     EXPECT_THAT(answer_or_error(harness.call("tamsu_device_poll", {{"deviceCode", "dc"}})),
                 StartsWith("error: could not read Tamsu's answer: "));
 }
@@ -163,9 +165,9 @@ TEST(DeviceSignIn, failures_to_reach_or_read_the_service_say_which) {
 // The report over all three sources: the agent server's database (as opencode 1.18 writes it),
 // its model catalogue, and Claude Code and Codex logs in their JSON Lines formats.
 TEST(AgentUsage, reports_all_three_agents_from_one_scan) {
-    CommandHarness harness;
     testing::TempDir home;
     EnvOverride const set_home("HOME", home.path().string());
+    CommandHarness harness;
     auto const runtime = harness.app_data_dir() / "runtime";
     testing::write_text(runtime / "xdg-cache/opencode/models.json",
                         R"({"anthropic":{"models":{"claude-haiku-4-5":{"cost":{"input":2,"output":10}}}}})");
@@ -221,9 +223,12 @@ TEST(AgentUsage, reports_all_three_agents_from_one_scan) {
         {"skippedFiles", 0},
         {"scanMs", 0}};
     EXPECT_EQ(to_compact_json(report), to_compact_json(expected));
+}
 
+TEST(AgentUsage, needs_a_home_folder) {
     EnvOverride const no_home("HOME", std::nullopt);
     EnvOverride const no_profile("USERPROFILE", std::nullopt);
+    CommandHarness harness;
     EXPECT_EQ(answer_or_error(harness.call("agent_usage", {{"todayStartMs", 0}, {"weekStartMs", 0}})),
               "error: could not resolve the home directory");
 }

@@ -1,9 +1,11 @@
 // The agent runtime's commands against the real agent server, which the build places beside this
 // test program as it does beside the application.
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
+#include "core/usage/usage_report.h"
 #include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
@@ -337,9 +339,7 @@ TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_cou
         post(url + "/session/" + session + "/shell", password, {{"agent", "build"}, {"command", "echo hi"}}));
     {
         testing::TempDir home;
-        testing::EnvOverride const set_home("HOME", home.path().string());
-        Json const usage =
-            MUST(server.harness.call("agent_usage", {{"todayStartMs", 0}, {"weekStartMs", -1}}));
+        Json const usage = to_json(collect_agent_usage(home.path(), runtime_dir(server.env()), 0, -1));
         ASSERT_EQ(usage["agents"].size(), 1u) << usage.dump();
         EXPECT_EQ(usage["agents"][0]["agent"], "workbench");
         EXPECT_EQ(usage["agents"][0]["week"]["unpricedTurns"], 1);
