@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/commands/account_commands.h"
 #include "app/commands/agent_config_commands.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
@@ -449,12 +450,20 @@ std::span<CommandSpec const> command_table() {
          Owner::Compute,
          {state(StateKind::Terminal, "terminals"), state(StateKind::Kernel, "kernels")}},
         // Account, usage and plan limits.
-        {"agent_usage", Execution::Task, Owner::Account, {i64("todayStartMs"), i64("weekStartMs"), app()}},
-        {"plan_usage", Execution::Task, Owner::Account, {app()}},
-        {"tamsu_device_poll", Execution::Task, Owner::Account, {text("deviceCode"), app()}},
-        {"tamsu_device_start", Execution::Task, Owner::Account, {}},
-        {"tamsu_sign_out", Execution::Task, Owner::Account, {app()}},
-        {"tamsu_status", Execution::InPlace, Owner::Account, {app()}},
+        {"agent_usage",
+         Execution::Task,
+         Owner::Account,
+         {i64("todayStartMs"), i64("weekStartMs"), app()},
+         agent_usage},
+        {"plan_usage", Execution::Task, Owner::Account, {app()}, plan_usage},
+        {"tamsu_device_poll",
+         Execution::Task,
+         Owner::Account,
+         {text("deviceCode"), app()},
+         tamsu_device_poll},
+        {"tamsu_device_start", Execution::Task, Owner::Account, {}, tamsu_device_start},
+        {"tamsu_sign_out", Execution::Task, Owner::Account, {app()}, tamsu_sign_out},
+        {"tamsu_status", Execution::InPlace, Owner::Account, {app()}, tamsu_status},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
+#include "core/support/http_client.h"
 #include "core/support/json.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Placeholder until the service has its public address; TAMSU_BASE_URL overrides it.
 constexpr char const* built_in_base_url = "https://tamsu.invalid";
+
+// Connecting and sending, then reading the answer, each have this long.
+constexpr std::chrono::seconds service_time_limit{15};
 
 std::filesystem::path device_path(AppEnv const& env) {
     return runtime_dir(env) / "tamsu-device.json";
@@ -73,6 +77,28 @@ std::string tamsu_base_url() {
             return std::string(url);
     }
     return built_in_base_url;
+}
+
+Result<TamsuAnswer> post_tamsu_json(std::string_view path, Json const& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = tamsu_base_url() + std::string(path);
+    request.user_agent = "Tamsu Desktop";
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = to_compact_json(body);
+    request.timeout = 2 * service_time_limit;
+    auto answer = exchange_http(request);
+    if (!answer) {
+        switch (answer.error().kind) {
+        case HttpFailureKind::Setup:
+            return Error("could not create HTTP client: " + answer.error().reason);
+        case HttpFailureKind::BodyRead:
+            return Error("could not read Tamsu's answer: " + answer.error().reason);
+        default:
+            return Error("could not reach Tamsu: " + answer.error().reason);
+        }
+    }
+    return TamsuAnswer{answer->status, std::move(answer->body)};
 }
 
 } // namespace tamsu

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/environment/app_env.h"
+#include "core/support/json.h"
 #include "core/support/result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tamsu {
 
@@ -31,5 +34,15 @@ Result<void> delete_tamsu_device(AppEnv const& env);
 // The maker's service: TAMSU_BASE_URL without surrounding white space and trailing "/", else the
 // built-in address.
 std::string tamsu_base_url();
+
+// The service's answer, whatever its status: judging it is the caller's.
+struct TamsuAnswer {
+    std::uint16_t status = 0;
+    std::string text;
+};
+
+// POSTs `body` as compact JSON to the base URL followed by `path`. Errors: "could not create
+// HTTP client: ", "could not reach Tamsu: " or "could not read Tamsu's answer: " and the reason.
+Result<TamsuAnswer> post_tamsu_json(std::string_view path, Json const& body);
 
 } // namespace tamsu

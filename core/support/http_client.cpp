@@ -113,6 +113,23 @@ Hop next_hop(Hop const& hop, long status, std::string location, std::optional<Or
     return next;
 }
 
+HttpFailureKind failure_kind(CURLcode code, long status) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailureKind::TimedOut;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailureKind::Connect;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+        return HttpFailureKind::Setup;
+    default:
+        // Once the status line has come, what failed was the rest of the answer.
+        return status != 0 ? HttpFailureKind::BodyRead : HttpFailureKind::Other;
+    }
+}
+
 } // namespace
 
 bool is_credential_header(std::string_view name) {
@@ -123,11 +140,11 @@ bool is_credential_header(std::string_view name) {
     });
 }
 
-Result<HttpResponse> send_http_request(HttpRequest const& request) {
+std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& request) {
     init_curl_once();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle)
-        return Error("could not create HTTP client: the library could not make a handle");
+        return std::unexpected(HttpFailure{HttpFailureKind::Setup, "the library could not make a handle"});
     CURL* curl = handle.get();
 
     HttpResponse response;
@@ -143,18 +160,22 @@ Result<HttpResponse> send_http_request(HttpRequest const& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    if (!request.proxy.empty())
+        curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
 
     std::optional<Origin> const origin = origin_of(request.url);
     auto const deadline = std::chrono::steady_clock::now() + request.timeout;
     Hop hop{request.url, request.method, request.method == "POST", true};
     for (int redirects = 0;; ++redirects) {
-        auto const headers = TRY(header_list(request, hop));
+        auto headers = header_list(request, hop);
+        if (!headers)
+            return std::unexpected(HttpFailure{HttpFailureKind::Setup, "out of memory"});
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         // Zero would mean no limit to the library.
         long const timeout_ms = std::max<long>(1, static_cast<long>(left.count()));
         curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers->get());
         if (hop.with_body) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -168,10 +189,12 @@ Result<HttpResponse> send_http_request(HttpRequest const& request) {
         reason[0] = '\0';
 
         CURLcode const code = curl_easy_perform(curl);
-        if (code != CURLE_OK)
-            return Error(std::string("request failed: ") +
-                         (reason[0] != '\0' ? reason : curl_easy_strerror(code)));
         long status = 0;
+        if (code != CURLE_OK) {
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            return std::unexpected(HttpFailure{failure_kind(code, status),
+                                               reason[0] != '\0' ? reason : curl_easy_strerror(code)});
+        }
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         char const* location = nullptr;
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
@@ -180,9 +203,19 @@ Result<HttpResponse> send_http_request(HttpRequest const& request) {
             return response;
         }
         if (redirects == max_redirects)
-            return Error("request failed: more than " + std::to_string(max_redirects) + " redirects");
+            return std::unexpected(HttpFailure{HttpFailureKind::Other,
+                                               "more than " + std::to_string(max_redirects) + " redirects"});
         hop = next_hop(hop, status, location, origin);
     }
+}
+
+Result<HttpResponse> send_http_request(HttpRequest const& request) {
+    auto response = exchange_http(request);
+    if (!response)
+        return Error((response.error().kind == HttpFailureKind::Setup ? "could not create HTTP client: "
+                                                                      : "request failed: ") +
+                     response.error().reason);
+    return std::move(*response);
 }
 
 } // namespace tamsu

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,8 @@ struct HttpRequest {
     std::string user_agent;
     // The whole exchange, connecting and every redirect included.
     std::chrono::milliseconds timeout{15000};
+    // When set, every hop goes through this proxy instead of the one the environment names.
+    std::string proxy;
 };
 
 struct HttpResponse {
@@ -33,8 +36,24 @@ struct HttpResponse {
     std::string body;
 };
 
-// Sends the request and reads the whole answer, whatever its status. Errors: "could not create
-// HTTP client: " or "request failed: " followed by the client library's reason.
+// What went wrong in an exchange, for callers that tell the user what to check.
+enum class HttpFailureKind {
+    Setup,    // the client could not be made
+    TimedOut, // the time limit passed
+    Connect,  // no connection to the server or the proxy
+    BodyRead, // the answer began but its body could not be read to the end
+    Other,
+};
+struct HttpFailure {
+    HttpFailureKind kind;
+    std::string reason; // the client library's text
+};
+
+// Sends the request and reads the whole answer, whatever its status.
+std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& request);
+
+// As exchange_http, with the failures as texts: "could not create HTTP client: " or
+// "request failed: " followed by the client library's reason.
 Result<HttpResponse> send_http_request(HttpRequest const& request);
 
 // Whether a header carries a credential that only the request's own origin may see:

@@ -14,8 +14,16 @@ Error library_error(sqlite3* database) {
 } // namespace
 
 Result<Database> Database::open(std::filesystem::path const& file) {
+    return open_with(file,
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Database> Database::open_read_only(std::filesystem::path const& file) {
+    return open_with(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Database> Database::open_with(std::filesystem::path const& file, int flags) {
     sqlite3* handle = nullptr;
-    int const flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int const status = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
     if (status != SQLITE_OK) {
         Error error(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(status));
@@ -165,6 +173,13 @@ Result<std::optional<std::string>> Statement::optional_text(int column) const {
     if (is_null(column))
         return std::optional<std::string>();
     return std::optional<std::string>(TRY(text(column)));
+}
+
+Result<double> Statement::number(int column) const {
+    int const type = sqlite3_column_type(m_handle, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return wrong_type(column, "a number");
+    return sqlite3_column_double(m_handle, column);
 }
 
 bool Statement::is_null(int column) const {

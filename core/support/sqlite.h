@@ -25,6 +25,8 @@ class Database {
     // Opens read-write, creating the file, with URI names accepted and without the library's
     // per-connection mutex; waits up to the busy timeout for a locked database from the start.
     static Result<Database> open(std::filesystem::path const& file);
+    // Opens another program's database for reading only; a missing file is an error.
+    static Result<Database> open_read_only(std::filesystem::path const& file);
 
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -43,6 +45,7 @@ class Database {
 
   private:
     explicit Database(sqlite3* handle) : m_handle(handle) {}
+    static Result<Database> open_with(std::filesystem::path const& file, int flags);
     sqlite3* m_handle = nullptr;
 };
 
@@ -70,6 +73,8 @@ class Statement {
     Result<std::int64_t> integer(int column) const;
     Result<std::string> text(int column) const;
     Result<std::optional<std::string>> optional_text(int column) const;
+    // An integer or a real number, as a real number.
+    Result<double> number(int column) const;
     bool is_null(int column) const;
 
   private:

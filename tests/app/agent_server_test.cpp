@@ -1,10 +1,14 @@
 // The agent runtime's commands against the real agent server, which the build places beside this
 // test program as it does beside the application.
+#include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
+#include "core/usage/usage_report.h"
+#include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
 
 #include <chrono>
 #include <csignal>
@@ -301,6 +305,53 @@ TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_depl
     std::string const output = ran["parts"][0]["state"]["output"];
     EXPECT_THAT(output, HasSubstr("no-password"));
     EXPECT_THAT(output, ::testing::Not(HasSubstr(password)));
+}
+
+TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {
+    // The maker's service: the grant, then the hosted model list for every launch.
+    testing::LocalHttpServer service(std::vector<testing::LocalHttpServer::Response>{
+        {200, R"({"access_token":"hosted-secret","lab_id":"l1","lab_name":"Lab"})"},
+        {200, R"({"data":[{"id":"m1","tamsu":{"upstream":"up-1","name":"Hosted One","default":true}}]})"}});
+    testing::EnvOverride const base("TAMSU_BASE_URL", service.base_url());
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_TRUE(answers_with_password(url, server.call_text("runtime_password")));
+    pid_t const first = *server.pid();
+
+    EXPECT_EQ(server.call_text("tamsu_device_poll", {{"deviceCode", "dc"}}), "granted");
+    ASSERT_TRUE(server.pid());
+    pid_t const signed_in = *server.pid();
+    EXPECT_NE(signed_in, first) << "relaunched";
+    auto const requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[1], ::testing::StartsWith("GET /api/llm/v1/models HTTP/1.1"));
+    EXPECT_THAT(requests[1], HasSubstr("Authorization: Bearer hosted-secret"));
+    std::string const config =
+        testing::read_text(server.harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json");
+    EXPECT_THAT(config, HasSubstr("up-1"));
+
+    // A shell command run in a session is an assistant message of the server, without a model.
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    std::string const session =
+        Json::parse(MUST(post(url + "/session", password, Json::object())).body)["id"];
+    ASSERT_TRUE(
+        post(url + "/session/" + session + "/shell", password, {{"agent", "build"}, {"command", "echo hi"}}));
+    {
+        testing::TempDir home;
+        Json const usage = to_json(collect_agent_usage(home.path(), runtime_dir(server.env()), 0, -1));
+        ASSERT_EQ(usage["agents"].size(), 1u) << usage.dump();
+        EXPECT_EQ(usage["agents"][0]["agent"], "workbench");
+        EXPECT_EQ(usage["agents"][0]["week"]["unpricedTurns"], 1);
+        ASSERT_EQ(usage["sessions"].size(), 1u) << usage.dump();
+        EXPECT_EQ(usage["sessions"][0]["sessionId"], session);
+    }
+
+    EXPECT_EQ(MUST(server.harness.call("tamsu_sign_out")), nullptr);
+    ASSERT_TRUE(server.pid());
+    EXPECT_NE(*server.pid(), signed_in) << "relaunched without the hosted models";
+    EXPECT_EQ(service.requests().size(), 2u);
+    EXPECT_EQ(MUST(server.harness.call("tamsu_status"))["signedIn"], false);
 }
 
 } // namespace

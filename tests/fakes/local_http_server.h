@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -76,6 +77,12 @@ class LocalHttpServer {
         return m_requests;
     }
 
+    // The body of every request so far, as far as its Content-Length announced it.
+    std::vector<std::string> bodies() const {
+        std::lock_guard lock(m_mutex);
+        return m_bodies;
+    }
+
   private:
     void serve() {
         while (!m_stop) {
@@ -99,11 +106,21 @@ class LocalHttpServer {
                 return;
             head.append(buffer, static_cast<std::size_t>(got));
         }
+        std::size_t const head_end = head.find("\r\n\r\n");
+        std::string body = head.substr(head_end + 4);
+        std::size_t const length = announced_length(head.substr(0, head_end));
+        while (body.size() < length) {
+            ssize_t const got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            body.append(buffer, static_cast<std::size_t>(got));
+        }
         Response response;
         {
             std::lock_guard lock(m_mutex);
             response = m_responses[std::min(m_requests.size(), m_responses.size() - 1)];
-            m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
+            m_requests.push_back(head.substr(0, head_end));
+            m_bodies.push_back(std::move(body));
         }
         // Waits in small steps so that stopping the server is never held up by a long delay.
         auto const until = std::chrono::steady_clock::now() + response.delay;
@@ -119,6 +136,14 @@ class LocalHttpServer {
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
+    static std::size_t announced_length(std::string const& head) {
+        std::string lower = head;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::size_t const at = lower.find("\r\ncontent-length:");
+        return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
+    }
+
     std::vector<Response> m_responses;
     std::string m_host;
     bool m_bound = false;
@@ -127,6 +152,7 @@ class LocalHttpServer {
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_bodies;
     std::thread m_thread;
 };
 
