@@ -141,7 +141,12 @@ std::vector<Json> BrowserMcpSession::received() const {
 std::string BrowserMcpSession::command_log() const {
     if (!std::filesystem::exists(m_folder / "commands.txt"))
         return {};
-    return read_text(m_folder / "commands.txt");
+    std::string commands;
+    auto const text = read_text(m_folder / "commands.txt");
+    for (auto const line : log_lines(text))
+        if (!line.starts_with("mcp "))
+            (commands += line) += '\n';
+    return commands;
 }
 
 std::optional<int> BrowserMcpSession::server_pid() const {

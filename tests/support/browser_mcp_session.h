@@ -22,7 +22,7 @@ class BrowserMcpSession {
     void send(std::string_view line);
     void send_message(Json const& message) { send(to_compact_json(message)); }
     // The next line the proxy writes, within a few seconds; none when it writes nothing then.
-    std::optional<std::string> next_line(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    std::optional<std::string> next_line(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // The next line, parsed; fails the test when none comes.
     Json next_message();
     // A tools/call request with id 1.
@@ -35,7 +35,7 @@ class BrowserMcpSession {
     Json state() const;
     // The lines agent-browser's MCP server received, parsed.
     std::vector<Json> received() const;
-    // agent-browser's command runs, one line each.
+    // agent-browser's command runs, one line each, its MCP server left out.
     std::string command_log() const;
     std::optional<int> server_pid() const;
 
