@@ -151,10 +151,17 @@ TEST(BrowserMcpRelay, ends_with_the_client_or_on_a_fatal_error_and_never_leaves_
         EXPECT_TRUE(errors.starts_with(c.stderr_start)) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.stderr_start.empty() ? 0 : 1) << errors;
         EXPECT_EQ(session.next_line(std::chrono::milliseconds(100)), std::nullopt);
-        if (auto const pid = session.server_pid())
+        // agent-browser and what it started end with the proxy, whatever ends the proxy.
+        auto const pid = session.server_pid();
+        auto const helper = session.server_helper_pid();
+        EXPECT_EQ(pid.has_value(), !c.mode_arguments.has_value());
+        EXPECT_EQ(helper.has_value(), !c.mode_arguments.has_value());
+        if (pid) {
             EXPECT_FALSE(testing::process_is_running(*pid));
-        else
-            EXPECT_TRUE(c.mode_arguments.has_value());
+        }
+        if (helper) {
+            EXPECT_FALSE(testing::process_is_running(*helper));
+        }
     }
 }
 

@@ -156,3 +156,13 @@ std::optional<int> BrowserMcpSession::server_pid() const {
 }
 
 } // namespace tamsu::testing
+
+namespace tamsu::testing {
+
+std::optional<int> BrowserMcpSession::server_helper_pid() const {
+    if (!std::filesystem::exists(m_folder / "mcp-helper.pid"))
+        return std::nullopt;
+    return std::stoi(read_text(m_folder / "mcp-helper.pid"));
+}
+
+} // namespace tamsu::testing

@@ -38,6 +38,8 @@ class BrowserMcpSession {
     // agent-browser's command runs, one line each, its MCP server left out.
     std::string command_log() const;
     std::optional<int> server_pid() const;
+    // The helper a lingering server started.
+    std::optional<int> server_helper_pid() const;
 
     std::filesystem::path const& folder() const { return m_folder.path(); }
 
