@@ -4,6 +4,7 @@
 #include "app/computer_use.h"
 #include "app/jupyter_setup.h"
 #include "app/science_mcp.h"
+#include "app/user_browser.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/support/path_text.h"
 #include "tamsu/platform/known_folders.h"
@@ -58,7 +59,7 @@ Result<Json> detect_chrome(Application&, CommandArgs const&) {
 }
 
 Result<Json> detect_user_browser(Application&, CommandArgs const&) {
-    return nullptr;
+    return user_browser_json(tamsu::detect_user_browser());
 }
 
 Result<Json> open_computer_use_permissions(Application&, CommandArgs const&) {

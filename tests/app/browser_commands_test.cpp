@@ -51,7 +51,10 @@ TEST(BrowserCommands, answer_what_this_platform_has) {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().text(), "computer use needs no permission setup on this platform");
     }
-    EXPECT_EQ(harness.call("detect_user_browser").value_or("unanswered"), Json(nullptr));
+    // What the desktop of the test machine has set is not known: an answer or none, never an error.
+    auto const user_browser = harness.call("detect_user_browser");
+    ASSERT_TRUE(user_browser);
+    EXPECT_TRUE(user_browser->is_null() || user_browser->contains("appPath"));
     EXPECT_EQ(harness.call("science_mcp_python").value_or("unanswered"), Json(nullptr));
     auto const proxy = harness.call("browser_mcp_bin");
     ASSERT_TRUE(proxy);

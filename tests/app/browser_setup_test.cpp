@@ -1,4 +1,5 @@
 #include "app/browser_setup.h"
+#include "app/user_browser.h"
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,6 +243,60 @@ TEST(AgentBrowserProfiles, are_read_from_agent_browser_and_a_failed_run_gives_no
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().text().starts_with("agent-browser profiles failed: "))
         << missing.error().text();
+}
+
+} // namespace
+} // namespace tamsu
+
+namespace tamsu {
+namespace {
+
+TEST(UserBrowser, is_the_program_of_the_default_desktop_entry) {
+    struct Case {
+        char const* name;
+        char const* id;
+        char const* entry;                   // in the second data folder; null for none
+        std::optional<std::string> app_path; // "PATH/x" for the PATH folder, else absolute
+        char const* command;
+    };
+    std::vector<Case> const cases{
+        {"an absolute program", "chromium.desktop",
+         "[Desktop Entry]\nName=Chromium\nExec=/bin/sh %U\n[Desktop Action new-window]\nExec=/x\n", "/bin/sh",
+         "/bin/sh %U"},
+        {"a program on the PATH", "web.desktop", "[Desktop Entry]\r\nExec = \"web browser\" --new %u\r\n",
+         "PATH/web browser", "\"web browser\" --new %u"},
+        {"an Exec line of another group only", "web.desktop", "[Desktop Action x]\nExec=/bin/sh\n",
+         std::nullopt, nullptr},
+        {"a program that is not there", "web.desktop", "[Desktop Entry]\nExec=/nonexistent/web\n",
+         std::nullopt, nullptr},
+        {"no entry", "web.desktop", nullptr, std::nullopt, nullptr},
+        {"an answer that leads out of the folder", "../applications/web.desktop",
+         "[Desktop Entry]\nExec=/bin/sh\n", std::nullopt, nullptr},
+        {"an answer that is no entry", "", nullptr, std::nullopt, nullptr},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        std::filesystem::create_directories(root / "home/applications");
+        if (c.entry)
+            testing::write_text(root / "share/applications/web.desktop", c.entry);
+        if (c.entry && std::string_view(c.id) == "chromium.desktop")
+            testing::write_text(root / "share/applications/chromium.desktop", c.entry);
+        make_program(root / "PATH/web browser");
+        auto const found =
+            user_browser_from_entry(c.id, {root / "home", root / "share"}, (root / "PATH").string());
+        if (!c.app_path) {
+            EXPECT_EQ(user_browser_json(found), Json(nullptr));
+            continue;
+        }
+        ASSERT_TRUE(found);
+        std::string const expected_path =
+            c.app_path->starts_with("PATH/") ? (root / *c.app_path).string() : *c.app_path;
+        Json expected = Json::object();
+        expected["appPath"] = expected_path;
+        expected["command"] = c.command;
+        EXPECT_EQ(user_browser_json(found), expected);
+    }
 }
 
 } // namespace
