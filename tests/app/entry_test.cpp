@@ -46,7 +46,7 @@ TEST(Entry, only_the_first_argument_selects_a_mode_byte_for_byte) {
 }
 
 TEST(Entry, modes_that_are_not_built_yet_say_so_and_exit_1) {
-    for (char const* flag : {"--browser-mcp", "--mcp-router", "--literature-mcp"}) {
+    for (char const* flag : {"--mcp-router", "--literature-mcp"}) {
         platform::ProcessOptions options;
         options.program = TAMSU_EXECUTABLE;
         options.arguments = {flag, "server"};
