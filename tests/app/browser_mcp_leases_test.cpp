@@ -132,9 +132,11 @@ TEST(BrowserMcpLeases, each_call_is_held_to_the_conversations_own_browser) {
         {"a session list that is not JSON", R"({"fail":{"session list":{"status":0,"stdout":"ok"}}})",
          "agent_browser_snapshot", R"({"session":"vyd-a"})", "", true, "{}"},
     };
+    // One proxy serves every case, as one serves every conversation of the agent.
+    BrowserMcpSession session;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        BrowserMcpSession session(parsed(c.state));
+        session.set_state(parsed(c.state));
         auto const reply = session.call_tool(c.tool, parsed(c.arguments));
         ASSERT_TRUE(reply.is_object());
         EXPECT_EQ(reply.at("id"), 1);
@@ -149,10 +151,10 @@ TEST(BrowserMcpLeases, each_call_is_held_to_the_conversations_own_browser) {
         EXPECT_EQ(is_error, c.is_error);
         auto const state = session.state();
         EXPECT_EQ(to_compact_json(state.value("sessions", Json::object())), c.sessions_after);
-        auto const [status, errors] = session.finish();
-        EXPECT_EQ(status.code, 0);
-        EXPECT_EQ(errors, "");
     }
+    auto const [status, errors] = session.finish();
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(errors, "");
 }
 
 TEST(BrowserMcpLeases, calls_answered_here_reach_no_browser_and_only_opens_list_tabs) {
@@ -226,9 +228,10 @@ TEST(BrowserMcpInventory, tells_the_conversation_its_browser_and_only_counts_of_
          R"({"sessions":{"vyd-a":[]},"fail":{"tab list":{"status":1,"stderr":"gone"}}})",
          R"({"session":"vyd-a"})", error_value("agent-browser inventory failed: gone"), true},
     };
+    BrowserMcpSession session;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        BrowserMcpSession session(parsed(c.state));
+        session.set_state(parsed(c.state));
         auto const reply = session.call_tool("agent_browser_inventory", parsed(c.arguments));
         auto const [text, is_error] = outcome(reply);
         EXPECT_EQ(text, c.text);

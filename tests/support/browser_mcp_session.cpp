@@ -124,6 +124,10 @@ std::pair<platform::ExitStatus, std::string> BrowserMcpSession::finish() {
     return {status.value_or(platform::ExitStatus{}), errors.value_or("")};
 }
 
+void BrowserMcpSession::set_state(Json const& state) {
+    write_text(m_folder / "state.json", to_compact_json(state));
+}
+
 Json BrowserMcpSession::state() const {
     return parse_json(read_text(m_folder / "state.json")).value_or(Json());
 }

@@ -33,6 +33,8 @@ class BrowserMcpSession {
     std::pair<platform::ExitStatus, std::string> finish();
 
     Json state() const;
+    // agent-browser reads its state afresh for each command and each message.
+    void set_state(Json const& state);
     // The lines agent-browser's MCP server received, parsed.
     std::vector<Json> received() const;
     // agent-browser's command runs, one line each, its MCP server left out.
