@@ -1,5 +1,6 @@
 #include "app/mcp_modes.h"
 
+#include "core/browser_mcp/browser_mcp_proxy.h"
 #include "core/literature_mcp_proxy/mcp_router.h"
 
 #include <cstdio>
@@ -7,8 +8,12 @@
 
 namespace tamsu {
 
-int run_browser_mcp_mode(std::vector<std::string>) {
-    std::fputs("browser MCP proxy: this mode is not built yet\n", stderr);
+int run_browser_mcp_mode(std::vector<std::string> arguments) {
+    auto const outcome = run_browser_mcp_proxy(arguments);
+    if (outcome)
+        return 0;
+    std::string const line = "browser MCP proxy: " + outcome.error().text() + "\n";
+    std::fputs(line.c_str(), stderr);
     return 1;
 }
 

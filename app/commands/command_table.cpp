@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commands/account_commands.h"
 #include "app/commands/agent_config_commands.h"
+#include "app/commands/browser_commands.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
 #include "app/commands/kernel_commands.h"
@@ -411,20 +412,25 @@ std::span<CommandSpec const> command_table() {
          {text("id"), text("data"), app()},
          terminal_write},
         // MCP proxy modes, agent browser and computer use.
-        {"agent_browser_bin", Execution::InPlace, Owner::McpBrowser, {app()}},
-        {"agent_browser_profiles", Execution::Task, Owner::McpBrowser, {app()}},
-        {"browser_mcp_bin", Execution::InPlace, Owner::McpBrowser, {}},
-        {"close_agent_browser", Execution::Task, Owner::McpBrowser, {app()}},
-        {"computer_use_status", Execution::Task, Owner::McpBrowser, {app()}},
-        {"detect_chrome", Execution::InPlace, Owner::McpBrowser, {}},
-        {"detect_user_browser", Execution::InPlace, Owner::McpBrowser, {}},
+        {"agent_browser_bin", Execution::InPlace, Owner::McpBrowser, {app()}, agent_browser_bin},
+        {"agent_browser_profiles", Execution::Task, Owner::McpBrowser, {app()}, agent_browser_profiles},
+        {"browser_mcp_bin", Execution::InPlace, Owner::McpBrowser, {}, browser_mcp_bin},
+        {"close_agent_browser", Execution::Task, Owner::McpBrowser, {app()}, close_agent_browser},
+        {"computer_use_status", Execution::Task, Owner::McpBrowser, {app()}, computer_use_status},
+        {"detect_chrome", Execution::InPlace, Owner::McpBrowser, {}, detect_chrome},
+        {"detect_user_browser", Execution::InPlace, Owner::McpBrowser, {}, detect_user_browser},
         {"open_computer_use_permissions",
          Execution::InPlace,
          Owner::McpBrowser,
-         {optional_text("permission"), app()}},
-        {"science_mcp_python", Execution::InPlace, Owner::McpBrowser, {app()}},
-        {"setup_browser_chrome", Execution::Task, Owner::McpBrowser, {app()}},
-        {"setup_science_mcp", Execution::Task, Owner::McpBrowser, {text("package"), app()}},
+         {optional_text("permission"), app()},
+         open_computer_use_permissions},
+        {"science_mcp_python", Execution::InPlace, Owner::McpBrowser, {app()}, science_mcp_python},
+        {"setup_browser_chrome", Execution::Task, Owner::McpBrowser, {app()}, setup_browser_chrome},
+        {"setup_science_mcp",
+         Execution::Task,
+         Owner::McpBrowser,
+         {text("package"), app()},
+         setup_science_mcp},
         // Remote compute, SSH and system status.
         {"add_compute_machine",
          Execution::InPlace,

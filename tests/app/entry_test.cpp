@@ -1,5 +1,4 @@
 #include "app/entry.h"
-#include "tamsu/platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +41,6 @@ TEST(Entry, only_the_first_argument_selects_a_mode_byte_for_byte) {
         EXPECT_EQ(selection.mode, mode) << name;
         EXPECT_EQ(selection.flag, flag) << name;
         EXPECT_EQ(selection.arguments, arguments) << name;
-    }
-}
-
-TEST(Entry, modes_that_are_not_built_yet_say_so_and_exit_1) {
-    for (char const* flag : {"--browser-mcp"}) {
-        platform::ProcessOptions options;
-        options.program = TAMSU_EXECUTABLE;
-        options.arguments = {flag, "server"};
-        auto output = platform::run_captured(options);
-        ASSERT_TRUE(output) << output.error().text();
-        EXPECT_EQ(output->status.code, 1) << flag;
-        EXPECT_NE(output->stderr_text.find("not built yet"), std::string::npos) << flag;
-        EXPECT_EQ(output->stdout_text, "") << flag;
     }
 }
 
