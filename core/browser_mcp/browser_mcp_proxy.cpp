@@ -3,7 +3,8 @@
 #include "core/browser_mcp/agent_browser_commands.h"
 #include "core/browser_mcp/browser_leases.h"
 #include "core/browser_mcp/browser_tool_catalogue.h"
-#include "core/browser_mcp/mcp_lines.h"
+#include "core/json_rpc/json_lines.h"
+#include "core/json_rpc/json_rpc_messages.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "tamsu/platform/process.h"
@@ -11,10 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 namespace tamsu {
 
 namespace {
+
+constexpr std::size_t read_buffer_bytes = 8 * 1024;
 
 // The request whose reply the relay waits for.
 struct PendingRequest {
@@ -22,10 +26,6 @@ struct PendingRequest {
     bool lists_tools = false;
     std::optional<std::string> newly_opened_lease;
 };
-
-bool same_id(Json const& left, Json const& right) {
-    return left.type() == right.type() && left == right;
-}
 
 void report_child_noise(std::string_view line) {
     std::string text = "agent-browser MCP: ";
@@ -38,16 +38,18 @@ class BrowserMcpRelay {
   public:
     BrowserMcpRelay(std::filesystem::path program, platform::ChildProcess child, ClientStreams streams)
         : m_program(std::move(program)), m_child(std::move(child)), m_streams(streams),
-          m_client(streams.input), m_server(m_child.stdout_pipe().get()) {}
+          m_client(UniqueFd(::dup(streams.input)), read_buffer_bytes, max_json_rpc_line_bytes),
+          m_server(UniqueFd(::dup(m_child.stdout_pipe().get())), read_buffer_bytes, max_json_rpc_line_bytes) {
+    }
 
     Result<void> run() {
         for (;;) {
-            auto const line = m_client.read_line();
-            if (!line)
-                return Error("could not read MCP request: " + line.error().text());
-            if (!*line)
+            auto const line = m_client.next();
+            if (line.kind == StreamLine::Kind::Fault)
+                return Error("could not read MCP request: " + line.text);
+            if (line.kind == StreamLine::Kind::End)
                 return {};
-            auto const trimmed = trim_white_space(**line);
+            auto const trimmed = trim_white_space(line.text);
             if (trimmed.empty())
                 continue;
             auto parsed = parse_json(trimmed, DuplicateKeys::KeepLast);
@@ -108,20 +110,20 @@ class BrowserMcpRelay {
 
     Result<void> await_reply(Json const& request, PendingRequest const& pending) {
         for (;;) {
-            auto const line = m_server.read_line();
-            if (!line)
-                return Error("could not read MCP response: " + line.error().text());
-            if (!*line)
+            auto const line = m_server.next();
+            if (line.kind == StreamLine::Kind::Fault)
+                return Error("could not read MCP response: " + line.text);
+            if (line.kind == StreamLine::Kind::End)
                 return Error("agent-browser MCP exited unexpectedly");
-            auto const trimmed = trim_white_space(**line);
+            auto const trimmed = trim_white_space(line.text);
             auto parsed = parse_json(trimmed, DuplicateKeys::KeepLast);
             if (!parsed) {
                 report_child_noise(trimmed);
                 continue;
             }
             Json& message = *parsed;
-            bool const is_reply =
-                message.is_object() && message.contains("id") && same_id(message.at("id"), pending.id);
+            bool const is_reply = message.is_object() && message.contains("id") &&
+                                  same_json_value(message.at("id"), pending.id);
             if (!is_reply) {
                 TRY(write_json_line(m_streams.output, message));
                 continue;
@@ -148,8 +150,8 @@ class BrowserMcpRelay {
     std::filesystem::path m_program;
     platform::ChildProcess m_child;
     ClientStreams m_streams;
-    McpLineReader m_client;
-    McpLineReader m_server;
+    BoundedLineReader m_client;
+    BoundedLineReader m_server;
 };
 
 } // namespace
