@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +28,19 @@ struct HttpRequest {
     std::string user_agent;
     // The whole exchange, connecting and every redirect included.
     std::chrono::milliseconds timeout{15000};
+    // A longer answer body ends the exchange with "request failed: the answer is longer than N
+    // bytes"; 0 sets no bound.
+    std::uint64_t max_body_length = 0;
+    // When set, the final answer's body is handed over piece by piece as it arrives instead of
+    // being kept in the response: first `started` with the status and the announced length (0
+    // when none is announced), then each piece. A piece answered with false ends the exchange
+    // with "request failed: the receiver stopped the download". Bodies of redirect answers are
+    // not handed over.
+    struct BodyReceiver {
+        std::function<void(std::uint16_t status, std::uint64_t announced_length)> started;
+        std::function<bool(std::string_view piece)> piece;
+    };
+    std::optional<BodyReceiver> receive_body;
 };
 
 struct HttpResponse {
@@ -33,7 +48,8 @@ struct HttpResponse {
     std::string body;
 };
 
-// Sends the request and reads the whole answer, whatever its status. Errors: "could not create
+// Sends the request and reads the whole answer, whatever its status (its body stays empty when
+// the request's `receive_body` took it). Errors: "could not create
 // HTTP client: " or "request failed: " followed by the client library's reason.
 Result<HttpResponse> send_http_request(HttpRequest const& request);
 
