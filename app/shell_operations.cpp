@@ -117,7 +117,7 @@ void read_clipboard(Application&, WebviewShell& shell, PageCall&, CallReply repl
         [shared](std::optional<std::string> text) { shared->resolve(text ? Json(*text) : Json(nullptr)); });
 }
 
-// The updater's operations need no window; they keep to the signature shown here for the table.
+// Operations that need no window of their own, fitted to the table.
 template <void (*Operation)(Application&, PageCall&, CallReply)> Body windowless() {
     return [](Application& app, WebviewShell&, PageCall& call, CallReply reply) {
         Operation(app, call, std::move(reply));
