@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_channel.h"
+#include "app/restart.h"
 #include "app/setup.h"
 #include "app/shell_plugins.h"
 #include "app/stop_sequence.h"
@@ -53,9 +54,8 @@ platform::ShellOptions shell_options(Application& app) {
     return options;
 }
 
-} // namespace
-
-int run_desktop() {
+// Runs the application to its end; `restart` gets the process facility's state.
+int run_application(std::shared_ptr<RestartState>& restart) {
     std::vector<ShellPlugin> const plugins = desktop_plugins();
     auto states = std::make_unique<StateRegistry>();
     register_component_states(*states);
@@ -72,6 +72,8 @@ int run_desktop() {
         return fail_start("error while building Tamsu: " + decision.error().text());
     if (*decision == StartDecision::HandedOver)
         return 0;
+    if (app.states().has<RestartState>())
+        restart = app.states().get<RestartState>();
 
     auto shell = platform::WebviewShell::create(shell_options(app));
     if (!shell)
@@ -93,6 +95,20 @@ int run_desktop() {
         handle_run_event(app, event);
     });
     app.attach_shell(nullptr);
+    return exit_code;
+}
+
+} // namespace
+
+int run_desktop() {
+    std::shared_ptr<RestartState> restart;
+    int const exit_code = run_application(restart);
+    // Everything has ended by now, the single-instance hold included, so the new start becomes
+    // the first copy.
+    if (restart) {
+        if (auto const failure = restart_if_requested(*restart))
+            return fail_start("cannot restart: " + *failure);
+    }
     return exit_code;
 }
 

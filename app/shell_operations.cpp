@@ -1,5 +1,8 @@
 #include "app/shell_operations.h"
 
+#include "app/restart.h"
+#include "app/updater_operations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -114,6 +117,13 @@ void read_clipboard(Application&, WebviewShell& shell, PageCall&, CallReply repl
         [shared](std::optional<std::string> text) { shared->resolve(text ? Json(*text) : Json(nullptr)); });
 }
 
+// Operations that need no window of their own, fitted to the table.
+template <void (*Operation)(Application&, PageCall&, CallReply)> Body windowless() {
+    return [](Application& app, WebviewShell&, PageCall& call, CallReply reply) {
+        Operation(app, call, std::move(reply));
+    };
+}
+
 // Our own pages are allowed notifications from the start (the shell grants them, and them only),
 // so the plugin's view of the permission is always the granted one.
 Result<Json> notification_granted(Application&, WebviewShell&, PageCall&) {
@@ -145,6 +155,14 @@ std::map<std::string_view, Body, std::less<>> const& operations() {
         {"plugin:notification|is_permission_granted", answering(notification_granted)},
         {"plugin:notification|permission_state", answering(notification_state)},
         {"plugin:notification|request_permission", answering(notification_state)},
+        {"plugin:process|restart", answering([](Application& app, WebviewShell&, PageCall&) -> Result<Json> {
+             return done(request_restart(app));
+         })},
+        {"plugin:resources|close", windowless<close_resource_call>()},
+        {"plugin:updater|check", windowless<check_for_update_call>()},
+        {"plugin:updater|download", windowless<download_update_call>()},
+        {"plugin:updater|download_and_install", windowless<download_and_install_update_call>()},
+        {"plugin:updater|install", windowless<install_update_call>()},
         {"plugin:webview|create_webview_window", answering(create_viewer_window)},
         {"plugin:webview|set_webview_zoom", answering(set_zoom)},
         {"plugin:window|close",

@@ -1,6 +1,8 @@
 #include "app/shell_plugins.h"
 
+#include "app/restart.h"
 #include "app/single_instance.h"
+#include "app/updater_operations.h"
 
 namespace tamsu {
 
@@ -11,8 +13,8 @@ std::vector<ShellPlugin> desktop_plugins() {
         {"dialog", {}},
         {"clipboard-manager", {}},
         {"notification", {}},
-        {"updater", {}},
-        {"process", {}},
+        {"updater", start_updater},
+        {"process", start_process_plugin},
     };
 }
 

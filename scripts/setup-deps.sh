@@ -17,6 +17,8 @@ debian_packages=(
   xvfb xauth webkit2gtk-driver
   # Another X client that reads and writes the clipboard the window uses.
   xclip
+  # A private session bus with a stand-in notification service, and a pointer driven through X.
+  dbus-daemon python3-gi gir1.2-glib-2.0 libxtst-dev
   # The front end's browser tests drive the distribution's Chromium; none is downloaded.
   chromium
   # Fuzz targets (make fuzz): clang 14 cannot compile libstdc++'s std::expected.

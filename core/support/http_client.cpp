@@ -25,9 +25,56 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where one hop's answer body goes: kept, or handed to the request's receiver.
+struct BodyTarget {
+    HttpRequest const& request;
+    CURL* curl = nullptr;
+    std::string& body;
+    std::uint64_t received = 0;
+    bool started = false;
+    bool too_long = false;
+    bool stopped = false;
+
+    void restart() {
+        received = 0;
+        started = false;
+    }
+};
+
+std::size_t take_body(char* data, std::size_t size, std::size_t count, void* target_data) {
+    auto& target = *static_cast<BodyTarget*>(target_data);
+    std::size_t const length = size * count;
+    target.received += length;
+    if (target.request.max_body_length != 0 && target.received > target.request.max_body_length) {
+        target.too_long = true;
+        return 0; // anything but `length` ends the transfer
+    }
+    if (!target.request.receive_body) {
+        target.body.append(data, length);
+        return length;
+    }
+    long status = 0;
+    curl_easy_getinfo(target.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (is_redirect(status))
+        return length;
+    auto const& receiver = *target.request.receive_body;
+    if (!target.started) {
+        target.started = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(target.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (receiver.started)
+            receiver.started(static_cast<std::uint16_t>(status),
+                             announced > 0 ? static_cast<std::uint64_t>(announced) : 0);
+    }
+    if (receiver.piece && !receiver.piece(std::string_view(data, length))) {
+        target.stopped = true;
+        return 0;
+    }
+    return length;
 }
 
 // The library's global set-up is not thread-safe, so it runs once before the first handle.
@@ -66,10 +113,6 @@ std::optional<Origin> origin_of(std::string const& address) {
     if (!scheme || !host || !port)
         return std::nullopt;
     return Origin{to_ascii_lower(*scheme), to_ascii_lower(*host), std::move(*port)};
-}
-
-bool is_redirect(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // One request of the exchange: where it goes, how, and whether the credentials go with it.
@@ -158,8 +201,9 @@ std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& reques
     // Signals cannot time out name lookups on worker threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    BodyTarget target{request, curl, response.body};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     if (!request.proxy.empty())
         curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
 
@@ -186,9 +230,16 @@ std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& reques
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
         response.body.clear();
+        target.restart();
         reason[0] = '\0';
 
         CURLcode const code = curl_easy_perform(curl);
+        if (target.too_long)
+            return std::unexpected(
+                HttpFailure{HttpFailureKind::Other, "the answer is longer than " +
+                                                        std::to_string(request.max_body_length) + " bytes"});
+        if (target.stopped)
+            return std::unexpected(HttpFailure{HttpFailureKind::Other, "the receiver stopped the download"});
         long status = 0;
         if (code != CURLE_OK) {
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

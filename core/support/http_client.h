@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +31,19 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{15000};
     // When set, every hop goes through this proxy instead of the one the environment names.
     std::string proxy;
+    // A longer answer body ends the exchange with "request failed: the answer is longer than N
+    // bytes"; 0 sets no bound.
+    std::uint64_t max_body_length = 0;
+    // When set, the final answer's body is handed over piece by piece as it arrives instead of
+    // being kept in the response: first `started` with the status and the announced length (0
+    // when none is announced), then each piece. A piece answered with false ends the exchange
+    // with "request failed: the receiver stopped the download". Bodies of redirect answers are
+    // not handed over.
+    struct BodyReceiver {
+        std::function<void(std::uint16_t status, std::uint64_t announced_length)> started;
+        std::function<bool(std::string_view piece)> piece;
+    };
+    std::optional<BodyReceiver> receive_body;
 };
 
 struct HttpResponse {
@@ -49,7 +64,8 @@ struct HttpFailure {
     std::string reason; // the client library's text
 };
 
-// Sends the request and reads the whole answer, whatever its status.
+// Sends the request and reads the whole answer, whatever its status (its body stays empty when
+// the request's `receive_body` took it).
 std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& request);
 
 // As exchange_http, with the failures as texts: "could not create HTTP client: " or

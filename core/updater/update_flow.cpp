@@ -17,6 +17,8 @@ namespace {
 constexpr auto manifest_time_limit = std::chrono::seconds(30);
 constexpr auto download_time_limit = std::chrono::minutes(30);
 constexpr auto unpack_time_limit = std::chrono::minutes(5);
+// The package is held in memory until its signature is checked; no real package comes near this.
+constexpr std::uint64_t max_package_length = std::uint64_t{1} << 30;
 
 std::optional<std::array<unsigned, 3>> parse_version(std::string_view text) {
     if (text.starts_with('v'))
@@ -96,19 +98,34 @@ Result<std::optional<UpdateOffer>> check_for_update(std::string const& endpoint,
 
 Result<std::string> download_update(UpdateOffer const& offer, UpdateKey const& key,
                                     DownloadProgress const& progress) {
+    std::string package;
+    std::uint16_t status = 0;
     HttpRequest request;
     request.url = offer.url;
     request.timeout = download_time_limit;
-    auto response = TRY(send_http_request(request));
+    request.max_body_length = max_package_length;
+    request.receive_body =
+        HttpRequest::BodyReceiver{[&](std::uint16_t answered, std::uint64_t announced_length) {
+                                      status = answered;
+                                      if (status == 200 && progress.started)
+                                          progress.started(announced_length);
+                                  },
+                                  [&](std::string_view piece) {
+                                      // An error page is not the package; only its status is told.
+                                      if (status != 200)
+                                          return true;
+                                      package.append(piece);
+                                      if (progress.progressed)
+                                          progress.progressed(piece.size());
+                                      return true;
+                                  }};
+    auto const response = TRY(send_http_request(request));
     if (response.status != 200)
         return Error("the update download answered HTTP " + std::to_string(response.status));
-    // The client hands over the whole answer at once, so the progress comes in one piece.
-    if (progress.started)
-        progress.started(response.body.size());
-    if (progress.progressed)
-        progress.progressed(response.body.size());
-    TRY(verify_update_signature(response.body, offer.signature, key));
-    return std::move(response.body);
+    if (status != 200 && progress.started)
+        progress.started(0); // an empty package: no piece ever came
+    TRY(verify_update_signature(package, offer.signature, key));
+    return package;
 }
 
 Result<void> install_update(std::string_view package, std::filesystem::path const& install_dir) {

@@ -38,14 +38,16 @@ bool is_newer_version(std::string_view a, std::string_view b);
 Result<std::optional<UpdateOffer>> check_for_update(std::string const& endpoint,
                                                     std::string_view current_version);
 
-// Download progress: the expected length (0 when unknown) once, then the length of each piece.
+// Download progress: the expected length (0 when unknown) once, then the length of each piece as
+// it arrives.
 struct DownloadProgress {
     std::function<void(std::uint64_t expected_length)> started;
     std::function<void(std::uint64_t chunk_length)> progressed;
 };
 
 // Downloads the offered package into memory and checks its signature; nothing is written, and a
-// package that fails the check, or a download that fails half-way, is refused.
+// package that fails the check, a download that fails half-way or a package longer than 1 GiB is
+// refused.
 Result<std::string> download_update(UpdateOffer const& offer, UpdateKey const& key,
                                     DownloadProgress const& progress);
 

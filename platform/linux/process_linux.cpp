@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <fstream>
@@ -441,6 +442,23 @@ std::vector<std::string> current_process_arguments() {
     while (std::getline(in, argument, '\0'))
         arguments.push_back(argument);
     return arguments;
+}
+
+std::optional<std::filesystem::path> current_executable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return path;
+}
+
+Error replace_process(std::filesystem::path const& program, std::vector<std::string> const& arguments) {
+    std::vector<char*> argv;
+    for (auto const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return Error("cannot start " + program.string() + ": " + std::strerror(errno));
 }
 
 void ignore_sigpipe_process_wide() {

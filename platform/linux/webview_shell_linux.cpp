@@ -1,4 +1,6 @@
 #include "core/support/random.h"
+#include "desktop_notifications.h"
+#include "dropped_paths.h"
 #include "page_bridge.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/webview_shell.h"
@@ -143,6 +145,13 @@ struct ShellWindow {
     std::string token;
     // The theme this window asked for; none follows the system.
     std::optional<WindowTheme> theme;
+    // Files dragged over the window from another program.
+    struct FileDrag {
+        bool inside = false;
+        bool dropping = false;
+        // GTK announces the leave before the drop; the leave is told only when no drop followed.
+        bool leave_pending = false;
+    } file_drag;
 };
 
 class GtkWebviewShell final : public WebviewShell {
@@ -201,6 +210,18 @@ class GtkWebviewShell final : public WebviewShell {
                          window.get());
         g_signal_connect(window->view, "permission-request", G_CALLBACK(&GtkWebviewShell::permission_request),
                          nullptr);
+        g_signal_connect(window->view, "show-notification", G_CALLBACK(&GtkWebviewShell::show_notification),
+                         this);
+        // Before WebKit's own handlers, which would hand the page the files' contents but never
+        // their paths.
+        g_signal_connect(window->view, "drag-motion", G_CALLBACK(&GtkWebviewShell::file_drag_motion),
+                         window.get());
+        g_signal_connect(window->view, "drag-leave", G_CALLBACK(&GtkWebviewShell::file_drag_leave),
+                         window.get());
+        g_signal_connect(window->view, "drag-drop", G_CALLBACK(&GtkWebviewShell::file_drag_drop),
+                         window.get());
+        g_signal_connect(window->view, "drag-data-received",
+                         G_CALLBACK(&GtkWebviewShell::file_drag_data_received), window.get());
         std::vector<char const*> allowlist;
         for (auto const& entry : m_options.cors_allowlist)
             allowlist.push_back(entry.c_str());
@@ -349,6 +370,126 @@ class GtkWebviewShell final : public WebviewShell {
         else
             webkit_permission_request_deny(request);
         return TRUE;
+    }
+
+    // Notifications of our own pages go to the desktop's notification service; a page that
+    // withdraws one withdraws it there too.
+    static gboolean show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
+        auto* self = static_cast<GtkWebviewShell*>(data);
+        if (!shows_own_origin(view))
+            return TRUE;
+        char const* title = webkit_notification_get_title(notification);
+        char const* body = webkit_notification_get_body(notification);
+        g_object_ref(notification);
+        show_desktop_notification(self->m_options.application_name, title != nullptr ? title : "",
+                                  body != nullptr ? body : "", [notification](unsigned id) {
+                                      if (id != 0)
+                                          g_signal_connect(
+                                              notification, "closed",
+                                              G_CALLBACK(+[](WebKitNotification*, gpointer shown_id) {
+                                                  close_desktop_notification(GPOINTER_TO_UINT(shown_id));
+                                              }),
+                                              GUINT_TO_POINTER(id));
+                                      g_object_unref(notification);
+                                  });
+        return TRUE;
+    }
+
+    // Files dragged in from elsewhere, as the page's drag events with their paths. Drags that a
+    // page started, and drags of anything but a URI list, stay WebKit's.
+    static bool is_file_drag(GdkDragContext* context) {
+        GtkWidget* source = gtk_drag_get_source_widget(context);
+        if (source != nullptr && WEBKIT_IS_WEB_VIEW(source))
+            return false;
+        GdkAtom const uri_list = gdk_atom_intern_static_string("text/uri-list");
+        for (GList* target = gdk_drag_context_list_targets(context); target != nullptr;
+             target = target->next) {
+            if (GDK_POINTER_TO_ATOM(target->data) == uri_list)
+                return true;
+        }
+        return false;
+    }
+
+    void emit_file_drag(ShellWindow& window, Json payload) {
+        std::string const script = event_script(std::string(file_drag_event), payload);
+        if (shows_own_origin(window.view))
+            webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, bridge_world, nullptr,
+                                                nullptr, nullptr, nullptr);
+    }
+
+    static Json position(int x, int y) { return Json{{"x", x}, {"y", y}}; }
+
+    static gboolean file_drag_motion(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time,
+                                     gpointer data) {
+        if (!is_file_drag(context))
+            return FALSE;
+        auto* window = static_cast<ShellWindow*>(data);
+        auto& drag = window->file_drag;
+        drag.leave_pending = false;
+        if (!drag.inside) {
+            // The paths come with the data, which the enter event waits for.
+            drag.inside = true;
+            gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        } else {
+            window->shell->emit_file_drag(*window, {{"type", "over"}, {"position", position(x, y)}});
+        }
+        gdk_drag_status(context, GDK_ACTION_COPY, time);
+        return TRUE;
+    }
+
+    static void file_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+        if (!is_file_drag(context))
+            return;
+        g_signal_stop_emission_by_name(widget, "drag-leave");
+        auto* window = static_cast<ShellWindow*>(data);
+        if (!window->file_drag.inside)
+            return;
+        window->file_drag.leave_pending = true;
+        GtkWebviewShell* self = window->shell;
+        std::string const label = window->label;
+        invoke_later_on_main([self, label] {
+            auto found = self->m_windows.find(label);
+            if (found == self->m_windows.end() || !found->second->file_drag.leave_pending)
+                return;
+            found->second->file_drag = {};
+            self->emit_file_drag(*found->second, {{"type", "leave"}});
+        });
+    }
+
+    static gboolean file_drag_drop(GtkWidget* widget, GdkDragContext* context, int, int, guint time,
+                                   gpointer data) {
+        if (!is_file_drag(context))
+            return FALSE;
+        auto* window = static_cast<ShellWindow*>(data);
+        window->file_drag.inside = true;
+        window->file_drag.dropping = true;
+        window->file_drag.leave_pending = false;
+        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        return TRUE;
+    }
+
+    static void file_drag_data_received(GtkWidget* widget, GdkDragContext* context, int x, int y,
+                                        GtkSelectionData* selection, guint, guint time, gpointer data) {
+        if (!is_file_drag(context))
+            return;
+        g_signal_stop_emission_by_name(widget, "drag-data-received");
+        auto* window = static_cast<ShellWindow*>(data);
+        std::vector<std::string> uris;
+        if (gchar** listed = gtk_selection_data_get_uris(selection)) {
+            for (gchar** uri = listed; *uri != nullptr; ++uri)
+                uris.emplace_back(*uri);
+            g_strfreev(listed);
+        }
+        Json const paths = dropped_paths(uris);
+        if (window->file_drag.dropping) {
+            window->file_drag = {};
+            window->shell->emit_file_drag(*window,
+                                          {{"type", "drop"}, {"paths", paths}, {"position", position(x, y)}});
+            gtk_drag_finish(context, TRUE, FALSE, time);
+        } else if (window->file_drag.inside) {
+            window->shell->emit_file_drag(
+                *window, {{"type", "enter"}, {"paths", paths}, {"position", position(x, y)}});
+        }
     }
 
     // A new token for the page load that starts, in scripts for that load's document.

@@ -21,6 +21,12 @@ plugin:clipboard-manager|write_text
 plugin:notification|is_permission_granted
 plugin:notification|permission_state
 plugin:notification|request_permission
+plugin:process|restart
+plugin:resources|close
+plugin:updater|check
+plugin:updater|download
+plugin:updater|download_and_install
+plugin:updater|install
 plugin:webview|create_webview_window
 plugin:webview|set_webview_zoom
 plugin:window|close

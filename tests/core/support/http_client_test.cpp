@@ -131,5 +131,64 @@ TEST(HttpClient, endless_redirects_end_in_an_error) {
     EXPECT_EQ(server.requests().size(), 11u);
 }
 
+TEST(HttpClient, a_received_body_arrives_piece_by_piece_after_its_status_and_length) {
+    std::string const body(300 * 1024, 'x');
+    LocalHttpServer server(
+        {{302, "the redirect's own body", std::chrono::milliseconds(0), "/file"}, {200, body}});
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> started;
+    std::string received;
+    int pieces = 0;
+    HttpRequest request;
+    request.url = server.base_url() + "/";
+    request.receive_body = HttpRequest::BodyReceiver{
+        [&](std::uint16_t status, std::uint64_t length) { started.emplace_back(status, length); },
+        [&](std::string_view piece) {
+            EXPECT_EQ(started.size(), 1u) << "the status and length come before the first piece";
+            received += piece;
+            ++pieces;
+            return true;
+        }};
+    auto const response = send_http_request(request);
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(started, (std::vector<std::pair<std::uint16_t, std::uint64_t>>{{200, body.size()}}));
+    EXPECT_EQ(received, body) << "nothing of the redirect's body";
+    EXPECT_GT(pieces, 1);
+    EXPECT_TRUE(response->body.empty());
+}
+
+TEST(HttpClient, a_body_past_its_bound_or_refused_by_its_receiver_ends_the_exchange) {
+    LocalHttpServer server({200, std::string(64 * 1024, 'x')});
+    struct Case {
+        char const* name;
+        std::uint64_t bound;
+        bool receive = false;
+        bool refuse = false;
+        std::string error;
+    };
+    Case const cases[] = {
+        {"kept, too long", 1000, false, false, "request failed: the answer is longer than 1000 bytes"},
+        {"received, too long", 1000, true, false, "request failed: the answer is longer than 1000 bytes"},
+        {"refused by the receiver", 0, true, true, "request failed: the receiver stopped the download"},
+    };
+    for (auto const& test : cases) {
+        HttpRequest request;
+        request.url = server.base_url() + "/";
+        request.max_body_length = test.bound;
+        if (test.receive)
+            request.receive_body =
+                HttpRequest::BodyReceiver{{}, [&](std::string_view) { return !test.refuse; }};
+        auto const response = send_http_request(request);
+        ASSERT_FALSE(response) << test.name;
+        EXPECT_EQ(response.error().text(), test.error) << test.name;
+    }
+    HttpRequest within;
+    within.url = server.base_url() + "/";
+    within.max_body_length = 64 * 1024;
+    auto const response = send_http_request(within);
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->body.size(), 64u * 1024);
+}
+
 } // namespace
 } // namespace tamsu

@@ -1,5 +1,6 @@
 #include "core/support/files.h"
 #include "core/support/json.h"
+#include "core/support/random.h"
 #include "core/updater/update_flow.h"
 #include "tamsu/platform/process.h"
 #include "tests/core/updater/test_update_key.h"
@@ -7,6 +8,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 #include <set>
 
 namespace tamsu {
@@ -24,10 +26,14 @@ std::string manifest(std::string const& version, std::string const& url, std::st
         .dump();
 }
 
-// A package as the build makes it: the application folder's contents, tarred and gzipped.
-std::string package_with_version(TempDir const& dir, std::string const& version) {
+// A package as the build makes it: the application folder's contents, tarred and gzipped; with
+// `filler` bytes that do not compress, so that it arrives in many pieces.
+std::string package_with_version(TempDir const& dir, std::string const& version, std::size_t filler = 0) {
     auto const contents = dir / ("contents-" + version);
     EXPECT_TRUE(write_file_atomic(contents / "version.txt", version));
+    if (filler > 0) {
+        EXPECT_TRUE(write_file_atomic(contents / "program.bin", random_hex(filler / 2)));
+    }
     EXPECT_TRUE(write_file_atomic(contents / "resources" / "notes.md", "notes of " + version));
     platform::ProcessOptions tar;
     tar.program = "tar";
@@ -85,7 +91,7 @@ TEST(UpdateFlow, an_update_is_checked_downloaded_with_progress_and_installed_in_
     TempDir work;
     Installed installed;
     TestKey const key;
-    std::string const package = package_with_version(work, "0.7.0");
+    std::string const package = package_with_version(work, "0.7.0", 512 * 1024);
     LocalHttpServer server({{200, ""}, {200, package}});
     server.set_responses(
         {{200, manifest("0.7.0", server.base_url() + "/package.tar.gz", key.signature_of(package))},
@@ -93,14 +99,18 @@ TEST(UpdateFlow, an_update_is_checked_downloaded_with_progress_and_installed_in_
 
     auto const offer = check_for_update(server.base_url() + "/latest.json", "0.6.8");
     ASSERT_TRUE(offer && *offer) << (offer ? "no update" : offer.error().text());
-    std::uint64_t expected = 0;
-    std::uint64_t received = 0;
-    auto const downloaded = download_update(
-        **offer, *parse_update_key(key.configured()),
-        {[&](std::uint64_t length) { expected = length; }, [&](std::uint64_t chunk) { received += chunk; }});
+    std::vector<std::uint64_t> started;
+    std::vector<std::uint64_t> pieces;
+    auto const downloaded = download_update(**offer, *parse_update_key(key.configured()),
+                                            {[&](std::uint64_t length) { started.push_back(length); },
+                                             [&](std::uint64_t piece) {
+                                                 EXPECT_EQ(started.size(), 1u) << "started comes first";
+                                                 pieces.push_back(piece);
+                                             }});
     ASSERT_TRUE(downloaded) << downloaded.error().text();
-    EXPECT_EQ(expected, package.size());
-    EXPECT_EQ(received, package.size());
+    EXPECT_EQ(started, std::vector<std::uint64_t>{package.size()});
+    EXPECT_GT(pieces.size(), 1u) << "the progress follows the download, not its end";
+    EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0}), package.size());
 
     ASSERT_TRUE(install_update(*downloaded, installed.app));
     EXPECT_EQ(installed.version(), "0.7.0");

@@ -106,6 +106,14 @@ Result<void> spawn_detached(ProcessOptions const& options);
 // This process's command line, the program path first, as the system gave it.
 std::vector<std::string> current_process_arguments();
 
+// The file this process was started from, links resolved; none when the system cannot say.
+std::optional<std::filesystem::path> current_executable();
+
+// Replaces this process with `program` run with `arguments` (the program path first), keeping
+// the process id and the environment; returns only when that fails. Descriptors opened without
+// close-on-exec pass to the new program.
+Error replace_process(std::filesystem::path const& program, std::vector<std::string> const& arguments);
+
 // Children must see a closed pipe as an error, not a signal that kills us: call once at start.
 void ignore_sigpipe_process_wide();
 

@@ -26,6 +26,7 @@ namespace tamsu::platform {
 //   web address (http or https) goes to `open_in_browser` instead. New windows are refused the
 //   same way.
 // - Events reach only windows that show our own origin.
+// - Notifications of our own pages are shown by the desktop's notification service.
 
 struct WindowSpec {
     std::string label;
@@ -40,6 +41,13 @@ struct WindowSpec {
 };
 
 enum class WindowTheme { Light, Dark };
+
+// The event that tells a window's page about files dragged onto it from another program, sent to
+// that window only. Its payload's `type` is "enter" (with `paths` and `position`), "over" (with
+// `position`), "drop" (with `paths` and `position`) or "leave"; `paths` are the local paths of
+// the dragged files, `position` is {x, y} in the page's pixels. Pages get the paths, never
+// the files' contents.
+inline constexpr std::string_view file_drag_event = "window:file-drag";
 
 struct WebAsset {
     std::string bytes;
