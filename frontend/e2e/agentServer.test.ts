@@ -9,6 +9,13 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { AgentEvent } from '../src/agent/agentConnection';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { ApiError } from '../src/agent/apiError';
+import { createAutoRecorder } from '../src/agent/autoRecorder';
+import type { ProvenanceRecord } from '../src/bridge/commands';
+import {
+  createConversations,
+  initialConversationFields,
+  type ConversationFields,
+} from '../src/stores/conversations';
 
 const repository = resolve(import.meta.dirname, '../..');
 const opencode = join(repository, 'tools/opencode/node_modules/.bin/opencode');
@@ -210,4 +217,83 @@ it('streams a whole turn, with the credential of the event stream in its address
   const history = await agent.getMessages(id);
   expect(history.map((message) => message.role)).toEqual(['user', 'assistant', 'assistant']);
   expect(history[2]?.usage?.input).toBeGreaterThan(0);
+}, 90000);
+
+it('turns a draft into a session whose written file and finished turn are recorded', async () => {
+  const agent = client();
+  let state: ConversationFields = {
+    ...initialConversationFields(),
+    defaultModel: 'scripted/scripted',
+    error: null,
+  };
+  const conversations = createConversations({
+    get: () => state,
+    set: (fields) => (state = { ...state, ...fields }),
+    client: () => agent,
+    saveChoices: () => {},
+    log: () => {},
+    errorText: String,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    now: () => Date.now(),
+    text: { interrupted: 'Interrupted', done: 'Done' },
+  });
+  const recorded: ProvenanceRecord[] = [];
+  const snapshots: string[] = [];
+  const record = createAutoRecorder(
+    {
+      recordProvenance: (entry) => Promise.resolve(void recorded.push(entry)),
+      recordRun: () => Promise.resolve(),
+      commitWorkspaceSnapshot: (message) => Promise.resolve(snapshots.push(message) > 0),
+      log: () => {},
+      errorText: String,
+    },
+    {
+      defaultModel: () => state.defaultModel,
+      isReviewSession: () => false,
+      wasInterrupted: conversations.wasInterrupted,
+      sessionTitle: conversations.sessionTitle,
+    },
+  );
+  agent.onEvent((event) => {
+    conversations.handleEvent(event);
+    record(event);
+  });
+  await agent.connect();
+
+  const calls = [{ name: 'write', args: { filePath: 'results.csv', content: 'a,b\n1,2\n' } }];
+  const id = await conversations.ops.sendPrompt(
+    `Save the results.\nCALLS: ${JSON.stringify(calls)}`,
+    undefined,
+    'draft:pane1',
+  );
+  expect(id).toMatch(/^ses/);
+  const deadline = Date.now() + 60000;
+  while (state.runningSessions[id!] || snapshots.length === 0) {
+    if (Date.now() > deadline) throw new Error(`the turn did not end\n${serverOutput}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  agent.close();
+
+  expect(readFileSync(join(workspace, 'results.csv'), 'utf8')).toBe('a,b\n1,2\n');
+  expect(recorded).toEqual([
+    {
+      path: 'results.csv',
+      tool: 'write',
+      content: 'a,b\n1,2',
+      log: 'write → results.csv',
+      sessionId: id,
+      model: 'scripted/scripted',
+    },
+  ]);
+  expect(snapshots).toHaveLength(1);
+  expect(snapshots[0]).toMatch(/^Snapshot session changes \(.+\)$/);
+  const blocks = state.threads[id!]!.blocks;
+  expect(blocks[0]).toMatchObject({ kind: 'user' });
+  expect(blocks[0]?.kind === 'user' && blocks[0].text).toMatch(/^Save the results\./);
+  expect(blocks.find((block) => block.kind === 'tool-call')).toMatchObject({
+    tool: 'write',
+    status: 'success',
+  });
+  expect(blocks.at(-1)).toEqual({ kind: 'status-line', text: 'Done', tone: 'done' });
+  expect(state.threads['draft:pane1']).toBeUndefined();
 }, 90000);

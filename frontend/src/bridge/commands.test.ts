@@ -332,7 +332,7 @@ describe('in the desktop', () => {
     await commands.recordProvenance({ path: 'a.py', tool: 'write' });
     await vi.waitFor(() => expect(shell.calls.map(([name]) => name)).toContain('log_debug'));
     const logged = shell.calls.find(([name]) => name === 'log_debug')![1].message as string;
-    expect(logged).toContain('record_provenance a.py failed');
+    expect(logged).toContain('provenance FAILED for a.py');
     expect(logged).not.toContain('sk-live');
   });
 

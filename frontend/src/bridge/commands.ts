@@ -51,10 +51,6 @@ export function logDebug(message: string): Promise<void> {
   return call<void>('log_debug', { message }, nothing).catch(() => undefined);
 }
 
-function logFailure(what: string, error: unknown): void {
-  void logDebug(`${what} failed: ${maskSecrets(errorText(error))}`);
-}
-
 // Workspace, projects and files
 
 export const workspacePath = () => orElse(call<string | null>('workspace_path', {}, nil()), null);
@@ -355,6 +351,7 @@ export interface ProvenanceRecord {
   model?: string | null;
 }
 
+/** Never fails: the outcome goes to the debug log, and a failure is not retried. */
 export async function recordProvenance(record: ProvenanceRecord): Promise<void> {
   if (!shellBridge()) return;
   const args = {
@@ -368,9 +365,9 @@ export async function recordProvenance(record: ProvenanceRecord): Promise<void> 
   };
   try {
     await call<Json>('record_provenance', args, nothing);
-    void logDebug(`record_provenance ${record.path}: ok`);
+    void logDebug(`provenance ✓ ${record.path}`);
   } catch (error) {
-    logFailure(`record_provenance ${record.path}`, error);
+    void logDebug(`provenance FAILED for ${record.path}: ${maskSecrets(errorText(error))}`);
   }
 }
 
@@ -392,6 +389,7 @@ export interface RunRecord {
   model?: string | null;
 }
 
+/** Never fails, as `recordProvenance`; the logged command is cut to 60 characters. */
 export async function recordRun(run: RunRecord): Promise<void> {
   if (!shellBridge()) return;
   const args = {
@@ -406,9 +404,9 @@ export async function recordRun(run: RunRecord): Promise<void> {
   };
   try {
     await call<Json>('record_run', args, nothing);
-    void logDebug(`record_run ${run.command}: ok`);
+    void logDebug(`run ✓ ${run.command.slice(0, 60)}`);
   } catch (error) {
-    logFailure(`record_run ${run.command}`, error);
+    void logDebug(`run FAILED for ${run.command.slice(0, 60)}: ${maskSecrets(errorText(error))}`);
   }
 }
 

@@ -28,11 +28,37 @@ import {
 import { gatewayOrigin, getGatewayToken } from '../bridge/gateway';
 import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
-import { pageStorage, readKey, STORAGE_KEYS } from '../core/storageKeys';
+import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
 import { showErrorToast } from './toasts';
+import { createAutoRecorder } from '../agent/autoRecorder';
+import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
+import {
+  createConversations,
+  initialConversationFields,
+  type ConversationFields,
+  type ConversationOps,
+} from './conversations';
 
-export type SessionState = ConnectionFields & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
+export type SessionState = ConnectionFields &
+  ConversationFields &
+  ConversationOps &
+  Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
+
+/** A stored map of texts; anything unreadable reads as empty. */
+function storedChoices(key: string): Record<string, string> {
+  try {
+    const parsed: unknown = JSON.parse(readKey(pageStorage(), key) ?? '{}');
+    if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return {};
+    return Object.fromEntries(
+      Object.entries(parsed).filter(
+        (entry): entry is [string, string] => typeof entry[1] === 'string',
+      ),
+    );
+  } catch {
+    return {};
+  }
+}
 
 function initialFields(): ConnectionFields {
   return {
@@ -54,6 +80,35 @@ function initialFields(): ConnectionFields {
 }
 
 export const useSessionStore = create<SessionState>()((set, get) => {
+  // Error texts can quote a provider's answer: mask what looks like a key before it is kept.
+  const log = (line: string) => void logDebug(maskSecrets(line));
+  const conversations = createConversations({
+    get,
+    set,
+    client: () => loop.client(),
+    saveChoices: (models, variants) => {
+      writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models));
+      writeKey(pageStorage(), STORAGE_KEYS.sessionVariants, JSON.stringify(variants));
+    },
+    log,
+    errorText,
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    now: () => Date.now(),
+    text: {
+      interrupted: i18n.t('session:statusLine.interrupted'),
+      done: i18n.t('session:statusLine.done'),
+    },
+  });
+  const record = createAutoRecorder(
+    { recordProvenance, recordRun, commitWorkspaceSnapshot, log, errorText },
+    {
+      defaultModel: () => get().defaultModel,
+      // Background reviews are not run by this front end yet: no session is one.
+      isReviewSession: () => false,
+      wasInterrupted: conversations.wasInterrupted,
+      sessionTitle: conversations.sessionTitle,
+    },
+  );
   const loop = createConnectionLoop({
     backend: {
       startRuntime,
@@ -77,16 +132,24 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     get,
     set,
     createClient: (options) => new AgentServerClient(options),
-    // Error texts can quote a provider's answer: mask what looks like a key before it is kept.
-    log: (line) => void logDebug(maskSecrets(line)),
+    log,
     showError: showErrorToast,
     configRebuiltText: (path) => i18n.t('settings:toast.configRebuilt', { path }),
     errorText,
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     now: () => Date.now(),
+    onEvent: (event) => {
+      conversations.handleEvent(event);
+      record(event);
+    },
+    refreshSessions: () => void conversations.ops.refreshSessions(),
   });
   return {
     ...initialFields(),
+    ...initialConversationFields(),
+    sessionModels: storedChoices(STORAGE_KEYS.sessionModels),
+    sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
+    ...conversations.ops,
     bootstrap: loop.bootstrap,
     connectRetry: loop.connectRetry,
     connect: loop.connect,

@@ -35,6 +35,10 @@ export const de: Catalogue = {
     title: 'Läufe',
   },
   session: {
+    statusLine: {
+      interrupted: 'Unterbrochen',
+      done: 'Fertig',
+    },
     group: {
       defaultName: 'Bildschirm {{n}}',
       defaultProject: 'Standard',

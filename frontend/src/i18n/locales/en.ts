@@ -36,6 +36,10 @@ export const en: Catalogue = {
     title: 'Runs',
   },
   session: {
+    statusLine: {
+      interrupted: 'Interrupted',
+      done: 'Done',
+    },
     group: {
       defaultName: 'Screen {{n}}',
       defaultProject: 'Default',

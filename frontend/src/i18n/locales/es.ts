@@ -35,6 +35,10 @@ export const es: Catalogue = {
     title: 'Ejecuciones',
   },
   session: {
+    statusLine: {
+      interrupted: 'Interrumpido',
+      done: 'Listo',
+    },
     group: {
       defaultName: 'Pantalla {{n}}',
       defaultProject: 'Predeterminado',

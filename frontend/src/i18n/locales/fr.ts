@@ -35,6 +35,10 @@ export const fr: Catalogue = {
     title: 'Exécutions',
   },
   session: {
+    statusLine: {
+      interrupted: 'Interrompu',
+      done: 'Terminé',
+    },
     group: {
       defaultName: 'Écran {{n}}',
       defaultProject: 'Par défaut',

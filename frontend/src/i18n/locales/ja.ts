@@ -35,6 +35,10 @@ export const ja: Catalogue = {
     title: '実行履歴',
   },
   session: {
+    statusLine: {
+      interrupted: '中断しました',
+      done: '完了',
+    },
     group: {
       defaultName: '画面 {{n}}',
       defaultProject: 'デフォルト',

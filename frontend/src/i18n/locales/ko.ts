@@ -35,6 +35,10 @@ export const ko: Catalogue = {
     title: '실행 기록',
   },
   session: {
+    statusLine: {
+      interrupted: '중단됨',
+      done: '완료',
+    },
     group: {
       defaultName: '화면 {{n}}',
       defaultProject: '기본',

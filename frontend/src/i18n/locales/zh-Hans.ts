@@ -35,6 +35,10 @@ export const zhHans: Catalogue = {
     title: '运行记录',
   },
   session: {
+    statusLine: {
+      interrupted: '已中断',
+      done: '完成',
+    },
     group: {
       defaultName: '屏幕 {{n}}',
       defaultProject: '默认',

@@ -1,0 +1,88 @@
+// Turns the agent's event stream into provenance versions, run records and workspace snapshots.
+// The recording calls are started, never awaited: a slow back end must not hold up the thread.
+import type { AgentEvent } from './agentConnection';
+import type { ProvenanceRecord, RunRecord } from '../bridge/commands';
+import { provenanceFromToolCall, runFromToolCall, type ToolEvent } from './recordingRules';
+
+export const REMEMBERED_KEYS = 4000;
+
+/** What the recorder reads from the session store at the moment an event arrives. */
+export interface RecorderContext {
+  defaultModel: () => string | null;
+  /** A background review that is still running: its files count, its commands and idles do not. */
+  isReviewSession: (sessionId: string) => boolean;
+  /** The user stopped this session's turn; the store forgets that when the next turn starts. */
+  wasInterrupted: (sessionId: string) => boolean;
+  sessionTitle: (sessionId: string) => string | undefined;
+}
+
+/** The back-end calls; the two record calls never fail and log their own outcome. */
+export interface RecorderBackend {
+  recordProvenance: (record: ProvenanceRecord) => Promise<void>;
+  recordRun: (run: RunRecord) => Promise<void>;
+  commitWorkspaceSnapshot: (message: string) => Promise<unknown>;
+  log: (line: string) => void;
+  errorText: (error: unknown) => string;
+}
+
+/** Insertion-ordered keys; the oldest go first once the set is full. */
+export class RememberedKeys {
+  private readonly keys = new Set<string>();
+  constructor(private readonly limit = REMEMBERED_KEYS) {}
+  has(key: string): boolean {
+    return this.keys.has(key);
+  }
+  add(key: string): void {
+    this.keys.add(key);
+    for (const oldest of this.keys) {
+      if (this.keys.size <= this.limit) break;
+      this.keys.delete(oldest);
+    }
+  }
+}
+
+export function createAutoRecorder(
+  backend: RecorderBackend,
+  context: RecorderContext,
+): (event: AgentEvent) => void {
+  const recordedFiles = new RememberedKeys();
+  const recordedRuns = new RememberedKeys();
+
+  async function snapshot(sessionId: string): Promise<void> {
+    const title = context.sessionTitle(sessionId) || sessionId;
+    try {
+      const made = await backend.commitWorkspaceSnapshot(`Snapshot session changes (${title})`);
+      if (made === true) backend.log(`git snapshot ✓ ${sessionId}`);
+    } catch (error) {
+      backend.log(`git snapshot skipped for ${sessionId}: ${backend.errorText(error)}`);
+    }
+  }
+
+  function toolUpdated(event: ToolEvent): void {
+    for (const entry of provenanceFromToolCall(event)) {
+      // Remembered before the call starts, so a repeat of the event while it is in flight is skipped.
+      const key = `${event.callId}:${entry.path}`;
+      if (recordedFiles.has(key)) continue;
+      recordedFiles.add(key);
+      void backend.recordProvenance({
+        ...entry,
+        sessionId: event.sessionId,
+        model: context.defaultModel(),
+      });
+    }
+    if (context.isReviewSession(event.sessionId) || recordedRuns.has(event.callId)) return;
+    const run = runFromToolCall(event);
+    if (!run) return;
+    recordedRuns.add(event.callId);
+    void backend.recordRun({ ...run, sessionId: event.sessionId, model: context.defaultModel() });
+  }
+
+  return (event) => {
+    if (event.type === 'tool.updated') toolUpdated(event);
+    else if (event.type === 'session.idle') {
+      const { sessionId } = event;
+      if (context.isReviewSession(sessionId) || context.wasInterrupted(sessionId)) return;
+      void snapshot(sessionId);
+    }
+  };
+}
