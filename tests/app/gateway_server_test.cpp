@@ -2,8 +2,10 @@
 // exactly the bytes of each case.
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/gateway/gateway_server.h"
+#include "core/runtime/agent_runtime.h"
 #include "core/support/random.h"
 #include "tamsu/platform/net.h"
+#include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
@@ -374,6 +376,89 @@ TEST(GatewayServer, tickets_serve_for_600_seconds_from_their_own_folder) {
     testing::write_text(elsewhere / "other.txt", "x");
     issue("path=other.txt");
     EXPECT_EQ(gateway.auth().ticket_count(), 1u);
+}
+
+// The agent server's replies in states the real one is hard to bring into: a fixed reply from a
+// loopback stand-in that the runtime record points at.
+void point_runtime_at(AppEnv& env, testing::LocalHttpServer const& server, std::uint64_t started_at) {
+    auto record = env.agent_runtime.record.lock_or_abort();
+    record->base_url = server.base_url();
+    record->started_at = started_at;
+}
+
+TEST(GatewaySessionStatus, reads_the_verdict_from_the_last_message) {
+    Gateway gateway;
+    constexpr std::uint64_t start = 1'000;
+    struct Case {
+        int upstream_status;
+        std::string messages;
+        int status;
+        std::string reply;
+    };
+    Case const cases[] = {
+        {404, "{}", 404, R"({"error":"session not found"})"},
+        {500, "{}", 500, R"({"error":"session not found"})"},
+        {200, "[]", 200, R"({"status":"idle","messages":0,"lastRole":null,"lastError":null})"},
+        {200, "not json", 200, R"({"status":"idle","messages":0,"lastRole":null,"lastError":null})"},
+        {200,
+         R"([{"info":{"role":"user"}},{"role":"assistant"},{"info":{"role":"user","time":{"created":5}}}])",
+         200, R"({"status":"idle","messages":3,"lastRole":"user","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000}}}])", 200,
+         R"({"status":"working","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"role":"assistant","time":{"created":1001},"error":null}])", 200,
+         R"({"status":"working","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":999}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000,"completed":null}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000},"error":{"name":"X"}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":{"name":"X"}})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000.5}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":-1}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":null,"role":"assistant","time":{"created":1000}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":null,"lastError":null})"},
+    };
+    for (auto const& [upstream_status, messages, status, reply] : cases) {
+        testing::LocalHttpServer agent({upstream_status, messages});
+        point_runtime_at(gateway.env(), agent, start);
+        std::string const answer = gateway.get_with_token("/v1/sessions/a%20b/status");
+        EXPECT_EQ(reply_status(answer), status) << messages;
+        EXPECT_EQ(reply_body(answer), reply) << messages;
+        ASSERT_EQ(agent.requests().size(), 1u);
+        EXPECT_THAT(agent.requests()[0], ::testing::StartsWith("GET /session/a%2520b/message HTTP/1.1"));
+    }
+}
+
+TEST(GatewayPassThrough, a_refused_event_stream_is_a_bad_gateway_not_an_empty_stream) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({401, R"({"error":"who are you"})"});
+    point_runtime_at(gateway.env(), agent, 0);
+    for (std::string const target : {"/event?directory=%2Fw", "/v1/events"}) {
+        std::string const reply = gateway.get_with_token(target);
+        EXPECT_EQ(reply_status(reply), 502) << target;
+        EXPECT_THAT(reply_body(reply), HasSubstr("401")) << target;
+        EXPECT_THAT(reply, Not(HasSubstr("text/event-stream"))) << target;
+    }
+    EXPECT_THAT(agent.requests().at(0), ::testing::StartsWith("GET /event?directory=%2Fw HTTP/1.1"));
+}
+
+TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_only) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({422, R"({"detail":"x"})"});
+    point_runtime_at(gateway.env(), agent, 0);
+    std::string const reply = gateway.send("POST /session/x?a=%20b&c HTTP/1.1\r\nAuthorization: Bearer " +
+                                           gateway.token + "\r\nCookie: c=1\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(testing::reply_head(reply).substr(0, 15), "HTTP/1.1 422 OK");
+    EXPECT_EQ(reply_body(reply), R"({"detail":"x"})");
+    std::string const sent = agent.requests().at(0);
+    EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x?a=%20b&c HTTP/1.1\r\n"));
+    EXPECT_THAT(sent,
+                HasSubstr("Authorization: Basic " + gateway_basic_credential(runtime_password_value())));
+    EXPECT_THAT(sent, HasSubstr("Content-Type: application/json"));
+    EXPECT_THAT(sent, Not(HasSubstr(gateway.token)));
+    EXPECT_THAT(sent, Not(HasSubstr("Cookie")));
 }
 
 } // namespace
