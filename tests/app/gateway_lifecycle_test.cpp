@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tamsu {
 namespace {
@@ -129,6 +130,28 @@ TEST(GatewayLifecycle, start_at_launch_follows_the_file) {
     EXPECT_EQ(read_gateway_settings(*env).port, port);
     stop_gateway(*env, *state);
     EXPECT_EQ(read_gateway_settings(*env).port, std::nullopt);
+}
+
+TEST(GatewayLifecycle, changes_of_the_settings_at_once_never_undo_each_other) {
+    testing::CommandHarness harness;
+    AppEnv const& env = *env_state(harness.app());
+    constexpr int rounds = 40;
+    auto count_up = [&](bool preferred) {
+        for (int round = 0; round < rounds; ++round) {
+            auto const written = update_gateway_settings(env, [&](GatewaySettings& settings) {
+                auto& field = preferred ? settings.preferred_port : settings.port;
+                field = static_cast<std::uint16_t>(field.value_or(0) + 1);
+            });
+            ASSERT_TRUE(written) << written.error().text();
+        }
+    };
+    std::thread first(count_up, true);
+    std::thread second(count_up, false);
+    first.join();
+    second.join();
+    GatewaySettings const settings = read_gateway_settings(env);
+    EXPECT_EQ(settings.preferred_port, rounds);
+    EXPECT_EQ(settings.port, rounds);
 }
 
 } // namespace
