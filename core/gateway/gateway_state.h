@@ -52,6 +52,17 @@ struct GatewayState {
     std::optional<RunningGateway> running;
     // The limits a start gives its connections; tests narrow them.
     GatewayLimits limits;
+
+    GatewayState() = default;
+    GatewayState(GatewayState const&) = delete;
+    GatewayState& operator=(GatewayState const&) = delete;
+    // A gateway still running when the state goes (no orderly stop) ends with it.
+    ~GatewayState() {
+        if (running && running->accept_thread.joinable()) {
+            running->context->stop.store(true);
+            running->accept_thread.join();
+        }
+    }
 };
 
 } // namespace tamsu
