@@ -5,7 +5,7 @@
 #include "app/terminals/cli_shim.h"
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
-#include "core/gateway/gateway_state.h"
+#include "core/gateway/gateway_lifecycle.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
@@ -49,8 +49,10 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
     if (auto active = active_workspace_dir(*env))
         watch_workspace(env->workspace_hooks, active->string());
-    app.states().manage(std::move(env));
-    app.states().manage(new_gateway_state(app));
+    app.states().manage(env);
+    auto gateway = new_gateway_state(app);
+    app.states().manage(gateway);
+    start_gateway_if_enabled(env, *gateway);
     spawn_cli_shim_installer();
     return {};
 }

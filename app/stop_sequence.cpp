@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/jupyter_server.h"
 #include "app/single_instance.h"
+#include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "tamsu/platform/process.h"
@@ -28,6 +29,8 @@ std::vector<StopStep> exit_stop_steps() {
         {"agent runtime", [](Application& app) { stop_runtime_on_exit(*env_state(app)); }},
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
         {"JupyterLab", [](Application& app) { stop_jupyter(*app.states().get<JupyterState>()); }},
+        {"gateway",
+         [](Application& app) { stop_gateway(*env_state(app), *app.states().get<GatewayState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
         {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},
         {"terminals", [](Application& app) { close_all_terminals(*app.states().get<TerminalState>()); }},

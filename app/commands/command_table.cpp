@@ -4,6 +4,7 @@
 #include "app/commands/browser_commands.h"
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
+#include "app/commands/gateway_commands.h"
 #include "app/commands/kernel_commands.h"
 #include "app/commands/provenance_commands.h"
 #include "app/commands/python_env_commands.h"
@@ -365,16 +366,22 @@ std::span<CommandSpec const> command_table() {
           state(StateKind::Run, "state"), state(StateKind::Provenance, "provState")},
          record_run},
         // Local gateway.
-        {"gateway_status", Execution::InPlace, Owner::Gateway, {app(), state(StateKind::Gateway, "state")}},
+        {"gateway_status",
+         Execution::InPlace,
+         Owner::Gateway,
+         {app(), state(StateKind::Gateway, "state")},
+         gateway_status},
         {"regenerate_gateway_token",
          Execution::Task,
          Owner::Gateway,
-         {app(), state(StateKind::Gateway, "state")}},
+         {app(), state(StateKind::Gateway, "state")},
+         regenerate_gateway_token},
         {"set_gateway_config",
          Execution::Task,
          Owner::Gateway,
          {flag("enabled"), flag("lan"), text("mode"), optional_u16("port"), app(),
-          state(StateKind::Gateway, "state")}},
+          state(StateKind::Gateway, "state")},
+         set_gateway_config},
         // Terminals, agent connectors and command-line shim.
         {"acp_running", Execution::InPlace, Owner::Terminals, {app()}, acp_running},
         {"acp_send", Execution::InPlace, Owner::Terminals, {text("agentId"), text("line"), app()}, acp_send},

@@ -1,22 +1,68 @@
 #pragma once
 
+#include "core/environment/app_env.h"
+#include "core/gateway/gateway_auth.h"
+#include "core/gateway/gateway_http.h"
+
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tamsu {
 
+// The embedded front-end file for a URL path as (bytes, content type), as a window would get it.
+using GatewayAssetLookup =
+    std::function<std::optional<std::pair<std::string, std::string>>(std::string_view path)>;
+
+// What one running gateway shares with its accept thread and every connection thread; it lives
+// as long as the last of them.
+struct GatewayContext {
+    EnvState env;
+    std::shared_ptr<GatewayAuth> auth;
+    GatewayAssetLookup asset_resolver;
+    std::function<void()> on_sessions_changed;
+    // Set when the gateway stops: the accept loop and every event relay end.
+    std::atomic<bool> stop = false;
+    std::atomic<std::size_t> open_connections = 0;
+    GatewayLimits limits;
+};
+
+// The gateway that listens now.
+struct RunningGateway {
+    std::shared_ptr<GatewayContext> context;
+    std::uint16_t port = 0;
+    bool lan = false;
+    std::thread accept_thread;
+};
+
 // The gateway's shared state: what it needs of the application, given when the state is made.
 struct GatewayState {
-    // The embedded front-end file for a URL path as (bytes, content type), as a window would get it.
-    std::function<std::optional<std::pair<std::string, std::string>>(std::string_view path)> asset_lookup;
+    GatewayAssetLookup asset_lookup;
     // Tells every window that the gateway created or deleted a session.
     std::function<void()> sessions_changed;
-    // Guards the running gateway, which its own code adds.
+    // Guards `running`; held only for short decisions and swaps, and taken before a token lock.
     std::mutex lock;
+    std::optional<RunningGateway> running;
+    // The limits a start gives its connections; tests narrow them.
+    GatewayLimits limits;
+
+    GatewayState() = default;
+    GatewayState(GatewayState const&) = delete;
+    GatewayState& operator=(GatewayState const&) = delete;
+    // A gateway still running when the state goes (no orderly stop) ends with it.
+    ~GatewayState() {
+        if (running && running->accept_thread.joinable()) {
+            running->context->stop.store(true);
+            running->accept_thread.join();
+        }
+    }
 };
 
 } // namespace tamsu

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tamsu {
+
+// One request as the gateway read it. Path and query are raw: never percent-decoded.
+struct GatewayRequest {
+    std::string method;
+    std::string path;
+    std::optional<std::string> query;
+    // Names lower-cased; both trimmed; repeated names kept in order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::optional<std::string_view> header(std::string_view lower_name) const;
+};
+
+// What a stranger on the network may make the server hold: bounded per line, in count, in body
+// size and in time.
+struct GatewayLimits {
+    std::size_t max_line = 8192;
+    std::size_t max_headers = 100;
+    std::size_t max_body = 8'388'608;
+    std::size_t max_connections = 64;
+    std::chrono::milliseconds head_deadline{10'000};
+    std::chrono::milliseconds body_deadline{30'000};
+};
+
+// Gathers the head of one request from what its connection receives, line by line.
+class GatewayHeadReader {
+  public:
+    enum class Progress { More, Done, Bad };
+
+    explicit GatewayHeadReader(GatewayLimits const& limits) : m_limits(limits) {}
+
+    // Takes received bytes; Done once the blank line (or the end of the stream, given as an empty
+    // view) ends the head. Bytes after the head stay in `rest`.
+    Progress add(std::string_view bytes);
+    Progress end_of_stream();
+
+    // Valid once Done: the request without its body, and the body's declared length.
+    GatewayRequest& request() { return m_request; }
+    std::uint64_t body_length() const { return m_body_length; }
+    std::string& rest() { return m_pending; }
+
+  private:
+    Progress take_line(std::string_view line);
+
+    GatewayLimits m_limits;
+    GatewayRequest m_request;
+    std::string m_pending;
+    bool m_have_request_line = false;
+    std::size_t m_header_count = 0;
+    std::uint64_t m_body_length = 0;
+};
+
+// An unsigned decimal with one optional "+"; anything else, an overflow included, gives 0.
+std::uint64_t parse_content_length(std::string_view value);
+
+// The whole reply: head (Connection: close) and body.
+std::string http_response_bytes(std::uint16_t status, std::string_view content_type, std::string_view body,
+                                std::string_view extra_headers = {});
+std::string_view http_reason(std::uint16_t status);
+
+// Writes every byte unless the peer goes away; errors are not reported.
+void send_all(int socket, std::string_view bytes);
+void write_http_response(int socket, std::uint16_t status, std::string_view content_type,
+                         std::string_view body);
+
+inline constexpr std::string_view json_content_type = "application/json; charset=utf-8";
+
+// {"error": message}, compact.
+std::string error_json_body(std::string_view message);
+void write_json_error(int socket, std::uint16_t status, std::string_view message);
+
+// The first parameter of that exact name, "+" and "%XX" decoded, invalid UTF-8 replaced.
+std::optional<std::string> query_param(std::optional<std::string> const& query, std::string_view name);
+
+} // namespace tamsu

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/environment/app_env.h"
+#include "core/support/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamsu {
+
+// The contents of runtime/gateway.txt.
+struct GatewaySettings {
+    std::string mode = "full";
+    std::string token;
+    // Where the running gateway listens: a record, never used to choose a port.
+    std::optional<std::uint16_t> port;
+    // The port the user chose.
+    std::optional<std::uint16_t> preferred_port;
+    bool enabled = false;
+    bool lan = false;
+
+    bool operator==(GatewaySettings const&) const = default;
+};
+
+std::string parse_gateway_mode(std::string_view text);
+
+GatewaySettings parse_gateway_settings(std::string_view text);
+std::string format_gateway_settings(GatewaySettings const& settings);
+
+// A missing or unreadable file gives the defaults.
+GatewaySettings read_gateway_settings(AppEnv const& env);
+
+// Reads, changes and writes the file under one lock, so that two changes never undo each other.
+// The file holds the token: it is replaced whole, through a temporary file, readable by the user
+// alone. Gives the settings written.
+Result<GatewaySettings> update_gateway_settings(AppEnv const& env,
+                                                std::function<void(GatewaySettings&)> const& change);
+
+} // namespace tamsu

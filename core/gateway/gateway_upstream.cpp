@@ -1,0 +1,507 @@
+#include "core/gateway/gateway_upstream.h"
+
+#include "core/runtime/agent_runtime.h"
+#include "core/support/ascii_text.h"
+#include "core/support/path_text.h"
+#include "core/support/unicode_text.h"
+#include "core/workspace/locations.h"
+
+#include <array>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+constexpr long upstream_timeout_seconds = 120;
+constexpr long event_timeout_seconds = 30;
+constexpr std::array redaction_fragments = {"apikey",   "secret",        "token",
+                                            "password", "authorization", "credential"};
+
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The handles keep their connections to the agent server open between requests; a connection
+// thread borrows one for its exchange.
+class UpstreamPool {
+  public:
+    CURL* take() {
+        {
+            std::lock_guard const guard(m_lock);
+            if (!m_idle.empty()) {
+                CURL* handle = m_idle.back();
+                m_idle.pop_back();
+                curl_easy_reset(handle);
+                return handle;
+            }
+        }
+        init_curl_once();
+        return curl_easy_init();
+    }
+    void give_back(CURL* handle) {
+        std::lock_guard const guard(m_lock);
+        if (m_idle.size() < 16)
+            m_idle.push_back(handle);
+        else
+            curl_easy_cleanup(handle);
+    }
+
+  private:
+    std::mutex m_lock;
+    std::vector<CURL*> m_idle;
+};
+
+UpstreamPool& shared_upstream_client() {
+    static UpstreamPool* pool = new UpstreamPool; // lives as long as the process, like its connections
+    return *pool;
+}
+
+struct Borrowed {
+    CURL* handle = shared_upstream_client().take();
+    ~Borrowed() {
+        if (handle != nullptr)
+            shared_upstream_client().give_back(handle);
+    }
+};
+
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// Keeps the Content-Type of the last response head (an interim one may come first).
+std::size_t note_content_type(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& type = *static_cast<std::optional<std::string>*>(target);
+    std::string_view const line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        type.reset();
+    else if (starts_with_ignoring_ascii_case(line, "content-type:")) {
+        std::string_view value = line.substr(13);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        type = std::string(value);
+    }
+    return size * count;
+}
+
+// The agent server is on loopback: never through a proxy, never redirected elsewhere.
+void set_common_options(CURL* handle, std::string const& url, std::string const& password) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, "opencode");
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+}
+
+bool is_token_character(char character) {
+    static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9') || others.find(character) != std::string_view::npos;
+}
+
+bool is_method_token(std::string_view method) {
+    return !method.empty() && std::ranges::all_of(method, is_token_character);
+}
+
+struct Exchange {
+    std::string method;
+    std::string url;
+    std::optional<std::string> body;
+    std::string content_type;
+};
+
+Result<UpstreamResponse> send_upstream(Exchange const& exchange) {
+    Borrowed borrowed;
+    if (borrowed.handle == nullptr)
+        return Error("could not create HTTP client");
+    CURL* handle = borrowed.handle;
+    std::string const password = runtime_password_value();
+    set_common_options(handle, exchange.url, password);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, upstream_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, upstream_timeout_seconds);
+    HeaderList headers(curl_slist_append(nullptr, "Expect:"));
+    std::string content_type_header;
+    if (exchange.body) {
+        content_type_header = "Content-Type: " + exchange.content_type;
+        headers.reset(curl_slist_append(headers.release(), content_type_header.c_str()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, exchange.body->data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
+    }
+    if (exchange.method == "HEAD")
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    else if (exchange.method != (exchange.body ? "POST" : "GET"))
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    UpstreamResponse response;
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, note_content_type);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.content_type);
+    CURLcode const result = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    if (result != CURLE_OK)
+        return Error(curl_easy_strerror(result));
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<std::uint16_t>(status);
+    return response;
+}
+
+Result<std::string> base_url(AppEnv& env) {
+    auto url = runtime_base_url(env);
+    if (!url)
+        return Error("runtime not started");
+    return std::move(*url);
+}
+
+bool is_visible_header_text(std::string_view text) {
+    return std::ranges::all_of(text, [](char character) {
+        auto const byte = static_cast<unsigned char>(character);
+        return byte == '\t' || (byte >= 0x20 && byte <= 0x7e);
+    });
+}
+
+bool starts_with_ascii_case(std::string_view path, std::string_view prefix) {
+    return starts_with_ignoring_ascii_case(path, prefix);
+}
+
+bool is_config_path(std::string_view path) {
+    return starts_with_ascii_case(path, "/global/config") || starts_with_ascii_case(path, "/config") ||
+           starts_with_ascii_case(path, "/provider");
+}
+
+std::optional<unsigned char> hex_value(char character) {
+    if (character >= '0' && character <= '9')
+        return static_cast<unsigned char>(character - '0');
+    if (character >= 'a' && character <= 'f')
+        return static_cast<unsigned char>(character - 'a' + 10);
+    if (character >= 'A' && character <= 'F')
+        return static_cast<unsigned char>(character - 'A' + 10);
+    return std::nullopt;
+}
+
+// Path escapes only: a "+" in a path is a plus.
+std::string decode_path_escapes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '%' && index + 2 < text.size()) {
+            auto const high = hex_value(text[index + 1]);
+            auto const low = hex_value(text[index + 2]);
+            if (high && low) {
+                bytes += static_cast<char>(*high * 16 + *low);
+                index += 2;
+                continue;
+            }
+        }
+        bytes += text[index];
+    }
+    return bytes;
+}
+
+std::string encode_path_segment(std::string_view segment) {
+    static constexpr std::string_view kept = "-._~!$&'()*+,;=:@";
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char const character : segment) {
+        auto const byte = static_cast<unsigned char>(character);
+        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || kept.find(character) != std::string_view::npos;
+        if (plain) {
+            encoded += character;
+        } else {
+            encoded += '%';
+            encoded += digits[byte >> 4];
+            encoded += digits[byte & 0x0f];
+        }
+    }
+    return encoded;
+}
+
+void write_redacted(int socket, Result<UpstreamResponse> const& outcome) {
+    if (!outcome)
+        return write_json_error(socket, 502, "upstream: " + outcome.error().text());
+    std::string body = "{}";
+    if (auto value = parse_json(outcome->body, DuplicateKeys::KeepLast)) {
+        redact_secrets(*value);
+        body = to_compact_json(*value);
+    }
+    write_http_response(socket, outcome->status, json_content_type, body);
+}
+
+} // namespace
+
+std::string percent_encode(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char const character : text) {
+        auto const byte = static_cast<unsigned char>(character);
+        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || character == '-' || character == '.' ||
+                           character == '_' || character == '~';
+        if (plain) {
+            encoded += character;
+        } else {
+            encoded += '%';
+            encoded += digits[byte >> 4];
+            encoded += digits[byte & 0x0f];
+        }
+    }
+    return encoded;
+}
+
+std::string upstream_request_path(std::string_view path, QueryPair const& pair) {
+    std::string full(path);
+    if (pair)
+        full += "?" + pair->first + "=" + percent_encode(pair->second);
+    return full;
+}
+
+Result<UpstreamResponse> upstream_get(AppEnv& env, std::string_view path, QueryPair const& pair) {
+    auto const base = TRY(base_url(env));
+    return send_upstream({"GET", base + upstream_request_path(path, pair), std::nullopt, {}});
+}
+
+Result<UpstreamResponse> upstream_post_json(AppEnv& env, std::string_view path, QueryPair const& pair,
+                                            std::string body) {
+    auto const base = TRY(base_url(env));
+    return send_upstream(
+        {"POST", base + upstream_request_path(path, pair), std::move(body), "application/json"});
+}
+
+Result<UpstreamResponse> upstream_delete(AppEnv& env, std::string_view path) {
+    auto const base = TRY(base_url(env));
+    return send_upstream({"DELETE", base + std::string(path), std::nullopt, {}});
+}
+
+bool relay_upstream_reply(int socket, Result<UpstreamResponse> const& outcome) {
+    if (!outcome) {
+        write_json_error(socket, 502, "upstream: " + outcome.error().text());
+        return false;
+    }
+    std::string content_type = "application/json";
+    if (outcome->content_type && is_visible_header_text(*outcome->content_type))
+        content_type = *outcome->content_type;
+    write_http_response(socket, outcome->status, content_type, outcome->body);
+    return outcome->status >= 200 && outcome->status <= 299;
+}
+
+std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path) {
+    std::string const decoded_all = decode_path_escapes(raw_path);
+    NormalisedPath normalised;
+    std::string_view rest = decoded_all;
+    bool trailing_slash = false;
+    while (!rest.empty()) {
+        std::size_t const slash = rest.find('/');
+        std::string_view const segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        trailing_slash = slash != std::string_view::npos && rest.empty();
+        if (segment.empty())
+            continue;
+        if (segment == "." || segment == "..")
+            return std::nullopt;
+        normalised.decoded += "/" + std::string(segment);
+        normalised.encoded += "/" + encode_path_segment(segment);
+    }
+    if (normalised.decoded.empty() || trailing_slash) {
+        normalised.decoded += "/";
+        normalised.encoded += "/";
+    }
+    return normalised;
+}
+
+void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context) {
+    // The agent server decodes escapes and collapses "//" itself, so the checks look at the path
+    // as it will, and that path is what goes on.
+    auto const normalised = normalise_forward_path(request.path);
+    if (!normalised)
+        return write_json_error(socket, 400, "bad request");
+    std::string_view const path = normalised->decoded;
+    if (path.size() >= 5 && starts_with_ascii_case(path, "/auth"))
+        return write_json_error(socket, 403, "managed on the desktop");
+    bool const config = is_config_path(path);
+    if (config && request.method != "GET" &&
+        !(starts_with_ascii_case(path, "/global/config") && is_model_only_config_patch(request.body)))
+        return write_json_error(socket, 403, "provider/model config is managed on the desktop");
+    if (request.method == "GET" && path == "/event") {
+        auto directory = query_param(request.query, "directory");
+        return serve_gateway_events(socket, context,
+                                    directory ? *directory : active_workspace_text(*context.env));
+    }
+    auto const base = base_url(*context.env);
+    if (!base)
+        return write_json_error(socket, 503, "runtime not started");
+    if (!is_method_token(request.method))
+        return write_json_error(socket, 400, "bad method");
+    Exchange exchange{request.method, *base + normalised->encoded, std::nullopt, {}};
+    if (request.query && !request.query->empty())
+        exchange.url += "?" + *request.query;
+    if (!request.body.empty()) {
+        exchange.body = request.body;
+        exchange.content_type = std::string(request.header("content-type").value_or("application/json"));
+        if (!is_visible_header_text(exchange.content_type))
+            exchange.content_type = "application/json";
+    }
+    auto const outcome = send_upstream(exchange);
+    if (config)
+        return write_redacted(socket, outcome);
+    relay_upstream_reply(socket, outcome);
+}
+
+namespace {
+
+struct EventRelay {
+    int socket = -1;
+    GatewayContext* context = nullptr;
+    std::uint64_t generation = 0;
+    CURL* handle = nullptr;
+    bool head_sent = false;
+    bool failed_status = false;
+    long status = 0;
+    std::string error_body;
+};
+
+std::size_t relay_events(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& relay = *static_cast<EventRelay*>(target);
+    std::size_t const length = size * count;
+    if (!relay.head_sent && !relay.failed_status) {
+        curl_easy_getinfo(relay.handle, CURLINFO_RESPONSE_CODE, &relay.status);
+        if (relay.status < 200 || relay.status > 299) {
+            relay.failed_status = true;
+        } else {
+            send_all(relay.socket,
+                     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                     "Connection: close\r\n\r\n");
+            relay.head_sent = true;
+        }
+    }
+    if (relay.failed_status) {
+        // Enough of the error to show; the rest is dropped.
+        relay.error_body.append(
+            data, std::min<std::size_t>(length, 4096 - std::min<std::size_t>(4096, relay.error_body.size())));
+        return length;
+    }
+    std::string_view bytes(data, length);
+    while (!bytes.empty()) {
+        ssize_t const sent = ::send(relay.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return 0;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return length;
+}
+
+// Called often while the stream is open, data or not: a stop or a new token ends it.
+int check_relay(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto const& relay = *static_cast<EventRelay*>(target);
+    return relay.context->stop.load() || relay.context->auth->generation() != relay.generation ? 1 : 0;
+}
+
+} // namespace
+
+void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
+    auto const base = base_url(*context.env);
+    if (!base)
+        return write_json_error(socket, 503, "runtime not started");
+    init_curl_once();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> const handle(curl_easy_init(), curl_easy_cleanup);
+    if (!handle)
+        return write_json_error(socket, 502, "could not create HTTP client");
+    EventRelay relay;
+    relay.socket = socket;
+    relay.context = &context;
+    relay.generation = context.auth->generation();
+    relay.handle = handle.get();
+    std::string const url =
+        *base + upstream_request_path("/event", std::pair{std::string("directory"), directory});
+    std::string const password = runtime_password_value();
+    set_common_options(handle.get(), url, password);
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, event_timeout_seconds);
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, event_timeout_seconds);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, relay_events);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &relay);
+    curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, check_relay);
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &relay);
+    CURLcode const result = curl_easy_perform(handle.get());
+    if (relay.head_sent)
+        return;
+    if (relay.failed_status || result == CURLE_OK) {
+        if (!relay.failed_status)
+            curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &relay.status);
+        if (relay.status >= 200 && relay.status <= 299) {
+            // An empty stream that ended at once.
+            send_all(socket,
+                     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                     "Connection: close\r\n\r\n");
+            return;
+        }
+        return write_json_error(socket, 502,
+                                "upstream: status " + std::to_string(relay.status) +
+                                    (relay.error_body.empty() ? "" : ": " + relay.error_body));
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return write_json_error(socket, 503, "gateway stopped");
+    write_json_error(socket, 502, curl_easy_strerror(result));
+}
+
+void redact_secrets(Json& value) {
+    if (value.is_object()) {
+        for (auto& [name, member] : value.items()) {
+            std::string const lower = to_lower_case(name);
+            bool const secret = std::ranges::any_of(redaction_fragments, [&](char const* fragment) {
+                return lower.find(fragment) != std::string::npos;
+            });
+            if (secret)
+                member = "__redacted__";
+            else
+                redact_secrets(member);
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value)
+            redact_secrets(element);
+    }
+}
+
+bool is_model_only_config_patch(std::string_view body) {
+    auto const value = parse_json(body, DuplicateKeys::KeepLast);
+    if (!value || !value->is_object() || value->empty())
+        return false;
+    return std::ranges::all_of(value->items(), [](auto const& member) { return member.key() == "model"; });
+}
+
+std::string active_workspace_text(AppEnv const& env) {
+    auto const folder = active_workspace_dir(env);
+    return folder ? platform_string_to_text(*folder) : std::string();
+}
+
+std::optional<std::string> body_string_field(std::string_view body, std::string_view name) {
+    auto const value = parse_json(body, DuplicateKeys::KeepLast);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    auto const found = value->find(std::string(name));
+    if (found == value->end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+} // namespace tamsu

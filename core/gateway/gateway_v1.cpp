@@ -1,0 +1,338 @@
+#include "core/gateway/gateway_v1.h"
+
+#include "core/config/model_probe.h"
+#include "core/gateway/gateway_files.h"
+#include "core/gateway/gateway_upstream.h"
+#include "core/provenance/provenance_record.h"
+#include "core/runs/run_listing.h"
+#include "core/runs/run_record.h"
+#include "core/runs_index/artifact_files.h"
+#include "core/runs_index/artifact_query.h"
+#include "core/runs_index/run_query.h"
+#include "core/support/path_text.h"
+#include "core/support/unicode_text.h"
+#include "core/workspace/locations.h"
+#include "core/workspace/project_lifecycle.h"
+#include "core/workspace/projects.h"
+#include "core/workspace/root_scope.h"
+
+#include <vector>
+
+namespace tamsu {
+
+namespace {
+
+std::vector<std::string_view> split_segments(std::string_view subpath) {
+    std::vector<std::string_view> segments;
+    while (true) {
+        std::size_t const slash = subpath.find('/');
+        segments.push_back(subpath.substr(0, slash));
+        if (slash == std::string_view::npos)
+            return segments;
+        subpath.remove_prefix(slash + 1);
+    }
+}
+
+void write_json(int socket, Json const& value) {
+    write_http_response(socket, 200, json_content_type, to_compact_json(value));
+}
+
+bool is_blank(std::string_view text) {
+    return trim_white_space(text).empty();
+}
+
+QueryPair directory_pair(std::string directory) {
+    return std::pair{std::string("directory"), std::move(directory)};
+}
+
+std::string text_param(GatewayRequest const& request, std::string_view name) {
+    return query_param(request.query, name).value_or("");
+}
+
+void create_session(int socket, GatewayRequest const& request, GatewayContext& context) {
+    std::string folder;
+    auto const directory = body_string_field(request.body, "directory");
+    if (directory && !is_blank(*directory)) {
+        auto checked = check_session_dir(*context.env, trim_white_space(*directory));
+        if (!checked)
+            return write_json_error(socket, 400, checked.error().text());
+        folder = std::move(*checked);
+    } else {
+        folder = active_workspace_text(*context.env);
+    }
+    Json body = Json::object();
+    if (auto const title = body_string_field(request.body, "title"); title && !is_blank(*title))
+        body["title"] = std::string(trim_white_space(*title));
+    auto const outcome =
+        upstream_post_json(*context.env, "/session", directory_pair(folder), to_compact_json(body));
+    if (relay_upstream_reply(socket, outcome) && context.on_sessions_changed)
+        context.on_sessions_changed();
+}
+
+void prompt_session(int socket, GatewayRequest const& request, GatewayContext& context, std::string_view id) {
+    auto const text = body_string_field(request.body, "text");
+    if (!text || is_blank(*text))
+        return write_json_error(socket, 400, "missing text");
+    Json body = Json::object();
+    Json part = Json::object();
+    part["type"] = "text";
+    part["text"] = *text;
+    body["parts"] = Json::array({part});
+    if (auto const agent = body_string_field(request.body, "agent"); agent && !agent->empty())
+        body["agent"] = *agent;
+    if (auto const model = body_string_field(request.body, "model"); model && !model->empty()) {
+        auto reference = parse_model_ref(*model);
+        if (!reference)
+            return write_json_error(socket, 400,
+                                    "model must be written provider/model, e.g. anthropic/claude-sonnet-4-5");
+        body["model"] = std::move(*reference);
+    }
+    if (auto const variant = body_string_field(request.body, "variant"); variant && !variant->empty())
+        body["variant"] = *variant;
+    relay_upstream_reply(socket,
+                         upstream_post_json(*context.env, "/session/" + percent_encode(id) + "/prompt_async",
+                                            std::nullopt, to_compact_json(body)));
+}
+
+template <typename Value>
+void reply_or_error(int socket, Result<Value> const& result, std::uint16_t error_status) {
+    if (!result)
+        return write_json_error(socket, error_status, result.error().text());
+    write_json(socket, Json(*result));
+}
+
+void route_get(int socket, GatewayRequest const& request, GatewayContext& context,
+               std::vector<std::string_view> const& segments) {
+    AppEnv& env = *context.env;
+    std::string_view const first = segments[0];
+    if (segments.size() == 1) {
+        if (first == "whoami") {
+            Json reply = Json::object();
+            reply["mode"] = context.auth->read_only() ? "read-only" : "full";
+            reply["directory"] = active_workspace_text(env);
+            return write_json(socket, reply);
+        }
+        if (first == "events")
+            return serve_gateway_events(socket, context, active_workspace_text(env));
+        if (first == "sessions")
+            return (void)relay_upstream_reply(socket, upstream_get(env, "/experimental/session"));
+        if (first == "questions")
+            return (void)relay_upstream_reply(
+                socket, upstream_get(env, "/question", directory_pair(active_workspace_text(env))));
+        if (first == "permissions")
+            return (void)relay_upstream_reply(
+                socket, upstream_get(env, "/permission", directory_pair(active_workspace_text(env))));
+        if (first == "projects") {
+            auto const projects = list_projects_core(env);
+            if (!projects)
+                return write_json_error(socket, 500, projects.error().text());
+            Json list = Json::array();
+            for (auto const& project : *projects)
+                list.push_back(to_json(project));
+            return write_json(socket, list);
+        }
+        if (first == "zen-models") {
+            auto const models = fetch_zen_models();
+            if (!models)
+                return write_json_error(socket, 502, models.error().text());
+            Json reply = Json::object();
+            reply["models"] = *models;
+            return write_json(socket, reply);
+        }
+        if (first == "runs") {
+            auto const records = list_run_records(env);
+            if (!records)
+                return write_json_error(socket, 500, records.error().text());
+            Json list = Json::array();
+            for (auto const& record : *records)
+                list.push_back(run_record_value(record));
+            return write_json(socket, list);
+        }
+    }
+    if (segments.size() == 2 && first == "runs") {
+        std::string_view const what = segments[1];
+        if (what == "log") {
+            auto const log = read_run_log_file(env, text_param(request, "hash"));
+            if (!log)
+                return write_json_error(socket, 404, log.error().text());
+            return write_http_response(socket, 200, "text/plain; charset=utf-8", *log);
+        }
+        if (what == "query") {
+            auto query = parse_run_query_text(query_param(request.query, "q").value_or("{}"));
+            if (!query)
+                return write_json_error(socket, 400, "bad query: " + query.error().text());
+            auto const page = query_runs(env, std::move(*query));
+            if (!page)
+                return write_json_error(socket, 500, page.error().text());
+            return write_json(socket, run_page_value(*page));
+        }
+    }
+    if (segments.size() == 2 && first == "artifacts") {
+        std::string_view const what = segments[1];
+        std::string const workspace = text_param(request, "workspace");
+        std::string const path = text_param(request, "path");
+        if (what == "base") {
+            auto const base = base_workspace_dir(env);
+            if (!base)
+                return write_json_error(socket, 500, base.error().text());
+            return write_json(socket, Json(platform_string_to_text(*base)));
+        }
+        if (what == "query") {
+            auto query = parse_artifact_query_text(query_param(request.query, "q").value_or("{}"));
+            if (!query)
+                return write_json_error(socket, 400, "bad query: " + query.error().text());
+            auto const page = query_artifacts(env, std::move(*query));
+            if (!page)
+                return write_json_error(socket, 500, page.error().text());
+            return write_json(socket, artifact_page_value(*page));
+        }
+        if (what == "history") {
+            auto const records = artifact_history(env, workspace, path);
+            if (!records)
+                return write_json_error(socket, 400, records.error().text());
+            Json list = Json::array();
+            for (auto const& record : *records)
+                list.push_back(provenance_record_value(record));
+            return write_json(socket, list);
+        }
+        if (what == "versions") {
+            auto const rows = list_artifact_versions(env, workspace, path);
+            if (!rows)
+                return write_json_error(socket, 400, rows.error().text());
+            return write_json(socket, artifact_version_rows_value(*rows));
+        }
+        if (what == "compare") {
+            auto const version = parse_version_param(query_param(request.query, "version"));
+            if (!version)
+                return write_json_error(socket, 400, "invalid version");
+            return reply_or_error(socket, artifact_compare(env, workspace, path, *version), 400);
+        }
+        if (what == "snapshot") {
+            auto const version = parse_version_param(query_param(request.query, "version"));
+            auto const saved = version ? artifact_snapshot_path(env, workspace, path, *version)
+                                       : Result<std::string>(Error("invalid version"));
+            if (!saved)
+                return write_json_error(socket, 404, "saved version unavailable");
+            return write_json(socket, Json(*saved));
+        }
+        if (what == "env-lockfile")
+            return reply_or_error(socket, artifact_env_lockfile(env, workspace, text_param(request, "hash")),
+                                  400);
+    }
+    if (segments.size() == 2 && first == "fs") {
+        std::string_view const what = segments[1];
+        if (what == "list")
+            return list_gateway_dir(socket, env, request.query);
+        if (what == "read")
+            return read_gateway_file(socket, env, request.query);
+        if (what == "ticket")
+            return issue_gateway_ticket(socket, context, request.query);
+    }
+    if (segments.size() == 3 && first == "sessions") {
+        if (segments[2] == "messages")
+            return (void)relay_upstream_reply(
+                socket, upstream_get(env, "/session/" + percent_encode(segments[1]) + "/message"));
+        if (segments[2] == "status")
+            return session_status(socket, env, segments[1]);
+    }
+    write_json_error(socket, 404, "not found");
+}
+
+void route_post(int socket, GatewayRequest const& request, GatewayContext& context,
+                std::vector<std::string_view> const& segments) {
+    AppEnv& env = *context.env;
+    if (segments.size() == 1 && segments[0] == "sessions")
+        return create_session(socket, request, context);
+    if (segments.size() == 1 && segments[0] == "projects") {
+        auto const name = body_string_field(request.body, "name");
+        if (!name || is_blank(*name))
+            return write_json_error(socket, 400, "missing name");
+        auto const project = create_project_core(env, trim_white_space(*name));
+        if (!project)
+            return write_json_error(socket, 400, project.error().text());
+        return write_json(socket, to_json(*project));
+    }
+    if (segments.size() == 3 && segments[0] == "permissions" && segments[2] == "reply") {
+        Json body = Json::object();
+        body["reply"] = body_string_field(request.body, "reply").value_or("reject");
+        return (void)relay_upstream_reply(
+            socket, upstream_post_json(env, "/permission/" + percent_encode(segments[1]) + "/reply",
+                                       directory_pair(active_workspace_text(env)), to_compact_json(body)));
+    }
+    if (segments.size() == 3 && segments[0] == "sessions" && segments[2] == "abort")
+        return (void)relay_upstream_reply(
+            socket, upstream_post_json(env, "/session/" + percent_encode(segments[1]) + "/abort",
+                                       std::nullopt, "{}"));
+    if (segments.size() == 3 && segments[0] == "sessions" && segments[2] == "prompt")
+        return prompt_session(socket, request, context, segments[1]);
+    write_json_error(socket, 404, "not found");
+}
+
+} // namespace
+
+std::optional<std::uint32_t> parse_version_param(std::optional<std::string> const& text) {
+    if (!text)
+        return std::nullopt;
+    std::string_view digits = *text;
+    if (digits.starts_with('+'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 10)
+        return std::nullopt;
+    std::uint64_t number = 0;
+    for (char const digit : digits) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    if (number > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
+std::optional<Json> parse_model_ref(std::string_view text) {
+    std::size_t const slash = text.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size())
+        return std::nullopt;
+    Json reference = Json::object();
+    reference["providerID"] = std::string(text.substr(0, slash));
+    reference["modelID"] = std::string(text.substr(slash + 1));
+    return reference;
+}
+
+Result<std::string> check_session_dir(AppEnv const& env, std::string_view text) {
+    std::string const given(text);
+    std::error_code error;
+    auto const folder = given.find('\0') == std::string::npos
+                            ? std::filesystem::canonical(std::filesystem::path(given), error)
+                            : std::filesystem::path();
+    if (error || folder.empty())
+        return Error(given + " does not exist");
+    if (!std::filesystem::is_directory(folder, error))
+        return Error(given + " is not a folder");
+    auto const base = TRY(base_workspace_dir(env));
+    auto const canonical_base = std::filesystem::canonical(base, error);
+    if (error)
+        return Error(error.message());
+    if (!path_contains(canonical_base, folder) && !is_project_folder(env, folder))
+        return Error("directory is outside the workspace");
+    return platform_string_to_text(folder);
+}
+
+void route_gateway_v1(int socket, GatewayRequest const& request, GatewayContext& context,
+                      std::string_view subpath) {
+    auto const segments = split_segments(subpath);
+    if (request.method == "GET")
+        return route_get(socket, request, context, segments);
+    if (request.method == "POST")
+        return route_post(socket, request, context, segments);
+    if (request.method == "DELETE" && segments.size() == 2 && segments[0] == "sessions") {
+        bool const deleted = relay_upstream_reply(
+            socket, upstream_delete(*context.env, "/session/" + percent_encode(segments[1])));
+        if (deleted && context.on_sessions_changed)
+            context.on_sessions_changed();
+        return;
+    }
+    write_json_error(socket, 404, "not found");
+}
+
+} // namespace tamsu

@@ -1,0 +1,194 @@
+// The gateway in front of the real agent server, which the build places beside this program as it
+// does beside the application.
+#include "core/gateway/gateway_lifecycle.h"
+#include "core/runtime/agent_runtime.h"
+#include "core/runtime/runtime_lifecycle.h"
+#include "core/support/base64.h"
+#include "core/support/http_client.h"
+#include "core/support/random.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::reply_body;
+using testing::reply_status;
+
+struct AgentBehindGateway {
+    testing::CommandHarness harness;
+    std::shared_ptr<GatewayState> state = harness.app().states().get<GatewayState>();
+    std::string token = random_hex(24);
+    std::atomic<int> sessions_changed = 0;
+    std::string url;
+    std::string password = runtime_password_value();
+    std::uint16_t port = 0;
+
+    // `workspace_config` is the workspace's own agent configuration, read by the server at start.
+    explicit AgentBehindGateway(std::string const& workspace_config = "") {
+        if (!workspace_config.empty())
+            testing::write_text(harness.root() / "Documents/Tamsu/opencode.json", workspace_config);
+        state->sessions_changed = [this] { ++sessions_changed; };
+        auto started = harness.call("start_runtime");
+        url = started && started->is_string() ? started->get<std::string>() : "";
+        GatewaySettings settings;
+        settings.enabled = true;
+        settings.token = token;
+        port = start_gateway(env_state(harness.app()), *state, settings, 0).value();
+    }
+    ~AgentBehindGateway() {
+        stop_gateway(env(), *state);
+        stop_agent_runtime(env());
+    }
+
+    AppEnv& env() { return *env_state(harness.app()); }
+
+    // Straight to the agent server with its own credentials: the reply's status and body.
+    std::pair<int, std::string> direct(std::string const& method, std::string const& path,
+                                       std::string const& body = "") {
+        auto const agent_port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+        std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                              "Authorization: Basic " + encode_base64("opencode:" + password) + "\r\n";
+        if (!body.empty())
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+        std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, 30s);
+        return {reply_status(reply), reply_body(reply)};
+    }
+    bool ready() {
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
+            HttpRequest request;
+            request.url = url + "/session";
+            request.timeout = 2s;
+            request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + password));
+            if (auto answer = send_http_request(request); answer && answer->status == 200)
+                return true;
+        }
+        return false;
+    }
+    std::string send(std::string const& method, std::string const& target, std::string const& body = "") {
+        std::string request = method + " " + target + " HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
+        if (!body.empty())
+            request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        return testing::raw_exchange(port, request + "\r\n" + body, 60s);
+    }
+};
+
+TEST(GatewayAgent, sessions_travel_through_the_v1_api_and_the_pass_through) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+
+    std::string const created = agent.send("POST", "/v1/sessions", R"({"title":"  From the gateway  "})");
+    ASSERT_EQ(reply_status(created), 200) << created;
+    Json const session = parse_json(reply_body(created), DuplicateKeys::KeepLast).value();
+    std::string const id = session.at("id").get<std::string>();
+    EXPECT_EQ(session.at("title"), "From the gateway");
+    EXPECT_EQ(agent.sessions_changed.load(), 1);
+
+    EXPECT_THAT(reply_body(agent.send("GET", "/v1/sessions")), HasSubstr(id));
+    EXPECT_THAT(reply_body(agent.send("GET", "/session")), HasSubstr(id)) << "the pass-through";
+    EXPECT_EQ(reply_body(agent.send("GET", "/v1/sessions/" + id + "/status")),
+              R"({"status":"idle","messages":0,"lastRole":null,"lastError":null})");
+    EXPECT_EQ(reply_status(agent.send("GET", "/v1/sessions/" + id + "/messages")), 200);
+    std::string const missing = agent.send("GET", "/v1/sessions/ses_none/status");
+    EXPECT_EQ(reply_status(missing), 404);
+    EXPECT_EQ(reply_body(missing), R"({"error":"session not found"})");
+
+    EXPECT_EQ(reply_status(agent.send("GET", "/v1/questions")), 200);
+    EXPECT_EQ(reply_status(agent.send("GET", "/v1/permissions")), 200);
+
+    EXPECT_EQ(reply_status(agent.send("DELETE", "/v1/sessions/" + id)), 200);
+    EXPECT_EQ(agent.sessions_changed.load(), 2);
+    EXPECT_THAT(reply_body(agent.send("GET", "/v1/sessions")), Not(HasSubstr(id)));
+}
+
+TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
+    std::string const secret = "sk-gateway-test-" + random_hex(8);
+    AgentBehindGateway agent(R"({"provider":{"acme":{"options":{"apiKey":")" + secret + R"("}}}})");
+    ASSERT_TRUE(agent.ready());
+    ASSERT_THAT(agent.direct("GET", "/config").second, HasSubstr(secret))
+        << "the agent server itself shows it";
+
+    std::filesystem::path const auth_file =
+        agent.harness.app_data_dir() / "runtime/xdg-data/opencode/auth.json";
+    auto const auth_before = std::filesystem::exists(auth_file) ? testing::read_text(auth_file) : "(none)";
+
+    std::string const credential = R"({"type":"api","key":"planted"})";
+    struct Case {
+        std::string method;
+        std::string path;
+    };
+    Case const cases[] = {
+        {"GET", "/%63onfig"},    {"GET", "//config"},   {"GET", "/./config"},   {"GET", "/config/../auth/x"},
+        {"PUT", "/%61uth/acme"}, {"PUT", "/AUTH/acme"}, {"PUT", "//auth/acme"}, {"PUT", "/auth/acme"},
+        {"PATCH", "/%63onfig"},  {"PATCH", "//config"}, {"GET", "/%63onfig/"},  {"GET", "/global/%63onfig"},
+    };
+    for (auto const& [method, path] : cases) {
+        std::string const body = method == "PATCH"
+                                     ? R"({"provider":{"acme":{"options":{"apiKey":"changed"}}}})"
+                                     : (method == "PUT" ? credential : "");
+        std::string const reply = agent.send(method, path, body);
+        int const status = reply_status(reply);
+        EXPECT_THAT(reply, Not(HasSubstr(secret))) << method << " " << path;
+        if (status == 200)
+            EXPECT_EQ(method, "GET") << path;
+        else
+            EXPECT_TRUE(status == 400 || status == 403) << method << " " << path << " " << reply;
+    }
+    EXPECT_THAT(reply_body(agent.send("GET", "/%63onfig")), HasSubstr(R"("apiKey":"__redacted__")"));
+    auto const auth_after = std::filesystem::exists(auth_file) ? testing::read_text(auth_file) : "(none)";
+    EXPECT_EQ(auth_after, auth_before);
+    EXPECT_THAT(agent.direct("GET", "/config").second, HasSubstr(secret)) << "the configuration is unchanged";
+
+    // A model-only change is the one change allowed.
+    std::string const model_change = agent.send("PATCH", "/global/config", R"({"model":"acme/one"})");
+    EXPECT_EQ(reply_status(model_change), 200) << model_change;
+}
+
+TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_gateway_stops) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    for (bool const renew : {true, false}) {
+        UniqueFd stream = testing::connect_loopback(agent.port);
+        testing::send_bytes(stream.get(),
+                            "GET /event HTTP/1.1\r\nAuthorization: Bearer " + agent.token + "\r\n\r\n");
+        std::string received;
+        char buffer[4096];
+        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+             received.find("server.connected") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;) {
+            pollfd wanted{stream.get(), POLLIN, 0};
+            if (::poll(&wanted, 1, 500) == 1) {
+                ssize_t const count = ::recv(stream.get(), buffer, sizeof buffer, 0);
+                if (count <= 0)
+                    break;
+                received.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        ASSERT_THAT(received,
+                    ::testing::StartsWith("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"));
+        ASSERT_THAT(received, HasSubstr("server.connected"));
+
+        auto const ended_from = std::chrono::steady_clock::now();
+        if (renew) {
+            (void)regenerate_gateway_token_core(agent.env(), *agent.state);
+            agent.token = read_gateway_settings(agent.env()).token;
+        } else {
+            stop_gateway(agent.env(), *agent.state);
+        }
+        testing::read_until_closed(stream.get(), 15s);
+        EXPECT_LT(std::chrono::steady_clock::now() - ended_from, 5s) << (renew ? "renewal" : "stop");
+    }
+}
+
+} // namespace
+} // namespace tamsu

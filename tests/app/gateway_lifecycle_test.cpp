@@ -1,0 +1,158 @@
+// The gateway switched on, moved, renewed and off through the desktop's commands.
+#include "core/gateway/gateway_lifecycle.h"
+#include "tamsu/platform/net.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using ::testing::MatchesRegex;
+using testing::reply_status;
+
+struct Desktop {
+    testing::CommandHarness harness;
+
+    std::filesystem::path settings_file() const { return harness.app_data_dir() / "runtime/gateway.txt"; }
+    Json configure(bool enabled, bool lan, std::string const& mode, Json port) {
+        auto answer = harness.call("set_gateway_config",
+                                   {{"enabled", enabled}, {"lan", lan}, {"mode", mode}, {"port", port}});
+        EXPECT_TRUE(answer) << answer.error().text();
+        return answer ? *answer : Json();
+    }
+    ~Desktop() {
+        (void)harness.call("set_gateway_config", {{"enabled", false}, {"lan", false}, {"mode", "full"}});
+    }
+};
+
+int health_with(std::uint16_t port, std::string const& token) {
+    return reply_status(testing::raw_exchange(port, "GET /v1/whoami HTTP/1.1\r\nAuthorization: Bearer " +
+                                                        token + "\r\n\r\n"));
+}
+
+TEST(GatewayLifecycle, lan_on_and_off_rebinds_the_preferred_port_at_once) {
+    Desktop desktop;
+    std::uint16_t const port = platform::probe_free_loopback_port().value();
+    Json status = desktop.configure(true, false, "full", port);
+    ASSERT_EQ(status["running"], true) << status;
+    EXPECT_EQ(status["port"], port);
+    EXPECT_EQ(status["configuredPort"], port);
+    EXPECT_EQ(status["loopbackUrl"], "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(status["lanUrl"], nullptr);
+    std::string const token = status["token"].get<std::string>();
+    ASSERT_THAT(token, MatchesRegex("[0-9a-f]{48}"));
+
+    // Each change of LAN mode closes the old listener and binds the same port again.
+    for (bool const lan : {true, false, true, false}) {
+        status = desktop.configure(true, lan, "full", port);
+        ASSERT_EQ(status["running"], true) << status;
+        EXPECT_EQ(status["port"], port);
+        EXPECT_EQ(health_with(port, token), 200);
+    }
+    std::string const file = testing::read_text(desktop.settings_file());
+    EXPECT_EQ(file, "enabled 1\nlan 0\nmode full\ntoken " + token + "\nport " + std::to_string(port) +
+                        "\npreferredPort " + std::to_string(port) + "\n");
+    struct stat facts {};
+    ASSERT_EQ(::stat(desktop.settings_file().c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0600u) << "the file holds the token";
+
+    status = desktop.configure(false, false, "full", port);
+    EXPECT_EQ(status["running"], false);
+    EXPECT_EQ(status["port"], nullptr);
+    EXPECT_EQ(status["loopbackUrl"], nullptr);
+    EXPECT_EQ(testing::read_text(desktop.settings_file()), "enabled 0\nlan 0\nmode full\ntoken " + token +
+                                                               "\nport \npreferredPort " +
+                                                               std::to_string(port) + "\n");
+    EXPECT_EQ(health_with(port, token), 0) << "nothing listens any more";
+}
+
+TEST(GatewayLifecycle, a_taken_configured_port_fails_and_leaves_no_gateway_running) {
+    Desktop desktop;
+    auto const taken = platform::listen_on_loopback(4).value();
+    auto const answer = desktop.harness.call(
+        "set_gateway_config", {{"enabled", true}, {"lan", false}, {"mode", "full"}, {"port", taken.port}});
+    ASSERT_FALSE(answer);
+    EXPECT_THAT(answer.error().text(), MatchesRegex("port [0-9]+ is not available: .*"));
+    EXPECT_EQ(MUST(desktop.harness.call("gateway_status"))["running"], false);
+}
+
+TEST(GatewayLifecycle, renewal_and_mode_change_apply_from_the_next_request_on_the_same_listener) {
+    Desktop desktop;
+    std::uint16_t const port = platform::probe_free_loopback_port().value();
+    Json status = desktop.configure(true, false, "full", port);
+    std::string const old_token = status["token"].get<std::string>();
+
+    status = MUST(desktop.harness.call("regenerate_gateway_token"));
+    std::string const new_token = status["token"].get<std::string>();
+    EXPECT_NE(new_token, old_token);
+    EXPECT_EQ(status["port"], port);
+    EXPECT_EQ(health_with(port, old_token), 401);
+    EXPECT_EQ(health_with(port, new_token), 200);
+
+    status = desktop.configure(true, false, "read-only", nullptr);
+    EXPECT_EQ(status["port"], port) << "clearing the port does not move a running gateway";
+    EXPECT_EQ(status["configuredPort"], nullptr);
+    EXPECT_EQ(status["mode"], "read-only");
+    EXPECT_EQ(reply_status(testing::raw_exchange(
+                  port, "POST /v1/sessions HTTP/1.1\r\nAuthorization: Bearer " + new_token + "\r\n\r\n")),
+              403);
+
+    // A renewal while switched off still writes a new token.
+    desktop.configure(false, false, "full", nullptr);
+    Json const renewed = MUST(desktop.harness.call("regenerate_gateway_token"));
+    EXPECT_NE(renewed["token"], new_token);
+    EXPECT_EQ(renewed["running"], false);
+}
+
+TEST(GatewayLifecycle, start_at_launch_follows_the_file) {
+    testing::CommandHarness harness;
+    auto const state = harness.app().states().get<GatewayState>();
+    EnvState const env = env_state(harness.app());
+    std::uint16_t const port = platform::probe_free_loopback_port().value();
+    testing::write_text(harness.app_data_dir() / "runtime/gateway.txt",
+                        "enabled 1\nlan 0\nmode full\ntoken \npreferredPort " + std::to_string(port) + "\n");
+    start_gateway_if_enabled(env, *state);
+    EXPECT_FALSE(state->running.has_value()) << "no token, no start";
+
+    testing::write_text(harness.app_data_dir() / "runtime/gateway.txt",
+                        "enabled 1\nlan 0\nmode full\ntoken abc\npreferredPort " + std::to_string(port) +
+                            "\n");
+    start_gateway_if_enabled(env, *state);
+    ASSERT_TRUE(state->running.has_value());
+    EXPECT_EQ(state->running->port, port);
+    EXPECT_EQ(health_with(port, "abc"), 200);
+    EXPECT_EQ(read_gateway_settings(*env).port, port);
+    stop_gateway(*env, *state);
+    EXPECT_EQ(read_gateway_settings(*env).port, std::nullopt);
+}
+
+TEST(GatewayLifecycle, changes_of_the_settings_at_once_never_undo_each_other) {
+    testing::CommandHarness harness;
+    AppEnv const& env = *env_state(harness.app());
+    constexpr int rounds = 40;
+    auto count_up = [&](bool preferred) {
+        for (int round = 0; round < rounds; ++round) {
+            auto const written = update_gateway_settings(env, [&](GatewaySettings& settings) {
+                auto& field = preferred ? settings.preferred_port : settings.port;
+                field = static_cast<std::uint16_t>(field.value_or(0) + 1);
+            });
+            ASSERT_TRUE(written) << written.error().text();
+        }
+    };
+    std::thread first(count_up, true);
+    std::thread second(count_up, false);
+    first.join();
+    second.join();
+    GatewaySettings const settings = read_gateway_settings(env);
+    EXPECT_EQ(settings.preferred_port, rounds);
+    EXPECT_EQ(settings.port, rounds);
+}
+
+} // namespace
+} // namespace tamsu

@@ -1,0 +1,38 @@
+// Starts the real agent server and the gateway in front of it over a fresh workspace, for a
+// browser test: prints one JSON line with the gateway's address, its token and the workspace,
+// then serves until its standard input closes.
+#include "core/runtime/agent_runtime.h"
+#include "core/runtime/runtime_lifecycle.h"
+#include "core/support/json.h"
+#include "core/workspace/locations.h"
+#include "tamsu/platform/net.h"
+#include "tests/support/command_harness.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main() {
+    using namespace tamsu;
+    testing::CommandHarness harness;
+    auto const workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+    if (auto const started = harness.call("start_runtime"); !started) {
+        std::fprintf(stderr, "start_runtime failed: %s\n", started.error().text().c_str());
+        return 1;
+    }
+    auto const port = MUST(platform::probe_free_loopback_port());
+    auto const status = harness.call("set_gateway_config",
+                                     {{"enabled", true}, {"lan", false}, {"mode", "full"}, {"port", port}});
+    if (!status) {
+        std::fprintf(stderr, "set_gateway_config failed: %s\n", status.error().text().c_str());
+        return 1;
+    }
+    std::cout << to_compact_json({{"url", (*status)["loopbackUrl"]},
+                                  {"token", (*status)["token"]},
+                                  {"workspace", workspace.string()}})
+              << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    stop_agent_runtime(*env_state(harness.app()));
+}

@@ -1,0 +1,465 @@
+// The gateway's HTTP server as a stranger on the network meets it: a bare socket client sends
+// exactly the bytes of each case.
+#include "core/gateway/gateway_lifecycle.h"
+#include "core/gateway/gateway_server.h"
+#include "core/runtime/agent_runtime.h"
+#include "core/support/random.h"
+#include "tamsu/platform/net.h"
+#include "tests/fakes/local_http_server.h"
+#include "tests/support/command_harness.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tamsu {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using testing::raw_exchange;
+using testing::reply_body;
+using testing::reply_head;
+using testing::reply_status;
+
+struct Gateway {
+    testing::CommandHarness harness;
+    std::shared_ptr<GatewayState> state = harness.app().states().get<GatewayState>();
+    std::string token = random_hex(24);
+    std::uint16_t port = 0;
+
+    explicit Gateway(GatewayLimits limits = {}) {
+        state->limits = limits;
+        GatewaySettings settings;
+        settings.enabled = true;
+        settings.token = token;
+        port = start_gateway(env_state(harness.app()), *state, settings, 0).value();
+    }
+    ~Gateway() { stop_gateway(env(), *state); }
+
+    AppEnv& env() { return *env_state(harness.app()); }
+    GatewayAuth& auth() { return *state->running->context->auth; }
+    std::filesystem::path workspace() { return harness.root() / "Documents/Tamsu"; }
+
+    std::string send(std::string_view request) { return raw_exchange(port, request); }
+    std::string get(std::string const& target, std::string const& headers = "") {
+        return send("GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+    std::string post_with_token(std::string const& target, std::string const& body) {
+        return send("POST " + target + " HTTP/1.1\r\nAuthorization: Bearer " + token +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    std::string get_with_token(std::string const& target) {
+        return get(target, "Authorization: Bearer " + token + "\r\n");
+    }
+};
+
+std::string const unauthorized = R"({"error":"unauthorized"})";
+
+TEST(GatewayServer, refuses_every_guarded_route_without_the_right_credential) {
+    Gateway gateway;
+    std::string const wrong_token = std::string(48, 'f');
+    struct Credential {
+        std::string headers;
+        std::string query;
+    };
+    Credential const credentials[] = {
+        {"", ""},
+        {"Authorization: Bearer " + wrong_token + "\r\n", ""},
+        {"Authorization: bearer " + gateway.token + "\r\n", ""},
+        {"Authorization: Basic " + gateway_basic_credential(wrong_token) + "\r\n", ""},
+        {"", "access_token=" + gateway.token},
+        {"", "auth_token=" + gateway.token},
+        {"", "token=" + gateway.token.substr(1)},
+    };
+    std::string const routes[] = {"GET /v1/sessions",
+                                  "GET /v1/whoami",
+                                  "GET /v1/fs/read?path=a",
+                                  "GET /v1/fs/ticket?path=a",
+                                  "POST /v1/sessions",
+                                  "DELETE /v1/sessions/x",
+                                  "GET /config",
+                                  "GET /session",
+                                  "GET /event",
+                                  "PUT /auth/x",
+                                  "GET /history",
+                                  "GET /logo.PNG",
+                                  "GET /v1",
+                                  "GET //",
+                                  "POST /v1/health"};
+    for (auto const& route : routes) {
+        for (auto const& [headers, query] : credentials) {
+            std::size_t const blank = route.find(' ');
+            std::string target = route.substr(blank + 1);
+            if (!query.empty())
+                target += (target.find('?') == std::string::npos ? "?" : "&") + query;
+            std::string const reply = gateway.send(route.substr(0, blank) + " " + target + " HTTP/1.1\r\n" +
+                                                   headers + "Content-Length: 2\r\n\r\n{}");
+            EXPECT_EQ(reply_status(reply), 401) << route << " " << headers << query;
+            EXPECT_EQ(reply_body(reply), unauthorized) << route << " " << headers << query;
+        }
+    }
+}
+
+TEST(GatewayServer, routes_in_its_fixed_order) {
+    Gateway gateway;
+    struct Case {
+        std::string request;
+        int status;
+        std::string body_part;
+    };
+    std::string const bearer = "Authorization: Bearer " + gateway.token + "\r\n";
+    std::string const web_flag = "<head><script>window.__VY_WEB__=true;</script>";
+    Case const cases[] = {
+        {"GET /v1/health\r\n\r\n", 200, R"({"ok":true,"service":"veyra-gateway"})"},
+        {"GET /v1/health?x=1 HTTP/1.1\r\n\r\n", 200, R"("service":"veyra-gateway")"},
+        {"GET\r\n\r\n", 400, R"({"error":"bad request"})"},
+        {"GET / HTTP/1.1\r\n\r\n", 200, web_flag},
+        {"GET /index.html HTTP/1.1\r\n\r\n", 200, web_flag},
+        {"GET /live/abc HTTP/1.1\r\n\r\n", 200, web_flag},
+        {"GET /runs/ HTTP/1.1\r\n\r\n", 200, web_flag},
+        {"GET //projects HTTP/1.1\r\n\r\n", 200, web_flag},
+        {"GET /history HTTP/1.1\r\n" + bearer + "\r\n", 503, R"({"error":"runtime not started"})"},
+        {"GET /v1/whoami HTTP/1.1\r\n" + bearer + "\r\n", 200, R"({"mode":"full","directory":")"},
+        {"GET /v1/whoami?token=" + gateway.token + " HTTP/1.1\r\n\r\n", 200, R"("mode":"full")"},
+        {"GET /v1/sessions/ HTTP/1.1\r\n" + bearer + "\r\n", 404, R"({"error":"not found"})"},
+        {"PUT /v1/sessions HTTP/1.1\r\n" + bearer + "\r\n", 404, R"({"error":"not found"})"},
+        {"GET /v1/sessions HTTP/1.1\r\n" + bearer + "\r\n", 502,
+         R"({"error":"upstream: runtime not started"})"},
+        {"GET /v1/fs/read?ticket=nope&token=" + gateway.token + " HTTP/1.1\r\n\r\n", 403,
+         R"({"error":"ticket expired"})"},
+        {"GET /v1/fs/list?root=home HTTP/1.1\r\n" + bearer + "\r\n", 400,
+         R"({"error":"unknown root scope: home"})"},
+        {"GET /v1/fs/list?root= HTTP/1.1\r\n" + bearer + "\r\n", 400, R"({"error":"unknown root scope: "})"},
+        {"GET /v1/fs/read?path=../../x HTTP/1.1\r\n" + bearer + "\r\n", 404, R"({"error":)"},
+        {"GET /v1/artifacts/compare?version=-1 HTTP/1.1\r\n" + bearer + "\r\n", 400,
+         R"({"error":"invalid version"})"},
+        {"GET /v1/artifacts/snapshot HTTP/1.1\r\n" + bearer + "\r\n", 404,
+         R"({"error":"saved version unavailable"})"},
+    };
+    for (auto const& [request, status, body_part] : cases) {
+        std::string const reply = gateway.send(request);
+        EXPECT_EQ(reply_status(reply), status) << request;
+        EXPECT_THAT(reply_body(reply), HasSubstr(body_part)) << request;
+        EXPECT_THAT(reply_head(reply), HasSubstr("Connection: close")) << request;
+    }
+    struct Posted {
+        std::string target;
+        std::string body;
+        int status;
+        std::string reply_body;
+    };
+    Posted const posted[] = {
+        {"/v1/sessions/abc/prompt", R"({"text":"  "})", 400, R"({"error":"missing text"})"},
+        {"/v1/sessions/abc/prompt", R"({"text":"x","model":"ab"})", 400,
+         R"({"error":"model must be written provider/model, e.g. anthropic/claude-sonnet-4-5"})"},
+        {"/v1/sessions/abc/prompt", R"({"text":"x","model":"a/"})", 400,
+         R"({"error":"model must be written provider/model, e.g. anthropic/claude-sonnet-4-5"})"},
+        {"/v1/projects", R"({"name":" "})", 400, R"({"error":"missing name"})"},
+        {"/v1/sessions", R"({"directory":"/nope"})", 400, R"({"error":"/nope does not exist"})"},
+        {"/v1/sessions", R"({"directory":"/tmp"})", 400, R"({"error":"directory is outside the workspace"})"},
+        {"/v1/sessions", R"({"directory":"  "})", 502, R"({"error":"upstream: runtime not started"})"},
+    };
+    for (auto const& [target, body, status, expected] : posted) {
+        std::string const reply = gateway.post_with_token(target, body);
+        EXPECT_EQ(reply_status(reply), status) << target << " " << body;
+        EXPECT_EQ(reply_body(reply), expected) << target << " " << body;
+    }
+}
+
+TEST(GatewayServer, a_read_only_token_passes_gets_only_and_a_wrong_one_is_refused_first) {
+    Gateway gateway;
+    gateway.auth().set_read_only(true);
+    std::string const bearer = "Authorization: Bearer " + gateway.token + "\r\n";
+    EXPECT_EQ(reply_status(gateway.send("GET /v1/runs HTTP/1.1\r\n" + bearer + "\r\n")), 200);
+    EXPECT_THAT(gateway.get_with_token("/v1/whoami"), HasSubstr(R"({"mode":"read-only")"));
+    for (std::string const method : {"POST /v1/sessions", "HEAD /v1/runs", "DELETE /session/x"}) {
+        std::string const reply = gateway.send(method + " HTTP/1.1\r\n" + bearer + "\r\n");
+        EXPECT_EQ(reply_status(reply), 403) << method;
+        EXPECT_EQ(reply_body(reply), R"({"error":"token is read-only"})") << method;
+        EXPECT_EQ(reply_status(gateway.send(method + " HTTP/1.1\r\nAuthorization: Bearer x\r\n\r\n")), 401)
+            << method;
+    }
+}
+
+TEST(GatewayServer, reads_exactly_the_declared_body_and_refuses_oversized_ones_before_reading) {
+    Gateway gateway;
+    std::string const bearer = "Authorization: Bearer " + gateway.token + "\r\n";
+    std::string const project = R"({"name":"Body test"})";
+    struct Case {
+        std::string length;
+        std::string sent;
+        int status;
+    };
+    // An unknown route answers 404 once the body is read; 400 means it was not.
+    Case const cases[] = {
+        {"+" + std::to_string(project.size()), project, 200},
+        {"-5", "", 404},
+        {"5x", "", 404},
+        {"", "", 404},
+        {"123456789012345678901", "", 404},
+        {"8388609", "", 400},
+    };
+    for (auto const& [length, sent, status] : cases) {
+        std::string const route = status == 200 ? "/v1/projects" : "/v1/nothing";
+        std::string const reply = gateway.send("POST " + route + " HTTP/1.1\r\n" + bearer +
+                                               "Content-Length: " + length + "\r\n\r\n" + sent);
+        EXPECT_EQ(reply_status(reply), status) << length;
+    }
+    std::string const full(8'388'608, 'x');
+    EXPECT_EQ(reply_status(gateway.send("POST /v1/nothing HTTP/1.1\r\n" + bearer +
+                                        "Content-Length: 8388608\r\n\r\n" + full)),
+              404);
+    // A body cut short is a bad request, answered when the client gives up sending.
+    auto socket = testing::connect_loopback(gateway.port);
+    testing::send_bytes(socket.get(),
+                        "POST /v1/nothing HTTP/1.1\r\n" + bearer + "Content-Length: 10\r\n\r\nabc");
+    ::shutdown(socket.get(), SHUT_WR);
+    EXPECT_EQ(reply_status(testing::read_until_closed(socket.get())), 400);
+}
+
+TEST(GatewayServer, a_stranger_declaring_a_large_body_gets_401_without_sending_it) {
+    Gateway gateway;
+    auto socket = testing::connect_loopback(gateway.port);
+    testing::send_bytes(socket.get(), "PUT /session HTTP/1.1\r\nContent-Length: 8388608\r\n\r\n");
+    auto const started = std::chrono::steady_clock::now();
+    std::string const reply = testing::read_until_closed(socket.get(), 5s);
+    EXPECT_EQ(reply_status(reply), 401);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s)
+        << "the server waited for a body it must not take";
+}
+
+TEST(GatewayServer, slow_and_endless_clients_are_cut_off_while_others_are_served) {
+    GatewayLimits limits;
+    limits.head_deadline = 1500ms;
+    limits.body_deadline = 1500ms;
+    Gateway gateway(limits);
+
+    // A header line that never ends.
+    auto endless = testing::connect_loopback(gateway.port);
+    testing::send_bytes(endless.get(), "GET / HTTP/1.1\r\nX-Long: ");
+    std::string const chunk(4096, 'a');
+    for (int round = 0; round < 3; ++round)
+        testing::send_bytes(endless.get(), chunk);
+    std::string const endless_reply = testing::read_until_closed(endless.get(), 5s);
+    EXPECT_EQ(reply_status(endless_reply), 400);
+
+    // A client that sends its head a byte at a time, slower than the deadline allows.
+    auto slow = testing::connect_loopback(gateway.port);
+    testing::send_bytes(slow.get(), "GET /v1/hea");
+    EXPECT_EQ(reply_status(gateway.get("/v1/health")), 200) << "served while the slow client waits";
+    auto const started = std::chrono::steady_clock::now();
+    std::string const slow_reply = testing::read_until_closed(slow.get(), 10s);
+    EXPECT_EQ(reply_status(slow_reply), 400);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+    // A body that never comes.
+    auto stalled = testing::connect_loopback(gateway.port);
+    testing::send_bytes(stalled.get(), "POST /v1/nothing HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+                                           "\r\nContent-Length: 100\r\n\r\nabc");
+    EXPECT_EQ(reply_status(testing::read_until_closed(stalled.get(), 10s)), 400);
+}
+
+TEST(GatewayServer, past_the_connection_cap_the_next_client_gets_503) {
+    GatewayLimits limits;
+    limits.head_deadline = 3s;
+    Gateway gateway(limits);
+    std::vector<UniqueFd> idle;
+    for (std::size_t index = 0; index < limits.max_connections; ++index)
+        idle.push_back(testing::connect_loopback(gateway.port));
+    // The accept thread takes them in turn; give it a moment to count them all.
+    std::this_thread::sleep_for(300ms);
+    std::string const refused = gateway.get("/v1/health");
+    EXPECT_EQ(reply_status(refused), 503);
+    EXPECT_EQ(reply_body(refused), R"({"error":"too many connections"})");
+    idle.clear();
+    std::string answered;
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < deadline && reply_status(answered) != 200;
+         std::this_thread::sleep_for(50ms))
+        answered = gateway.get("/v1/health");
+    EXPECT_EQ(reply_status(answered), 200) << "the idle connections' places are free again";
+}
+
+TEST(GatewayServer, workspace_files_are_sent_sandboxed_whatever_their_type) {
+    Gateway gateway;
+    testing::write_text(gateway.workspace() / "page.html", "<script>localStorage</script>");
+    testing::write_text(gateway.workspace() / "sub/picture.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    testing::write_text(gateway.workspace() / "data.unknownext", "");
+    struct Case {
+        std::string path;
+        std::string type;
+        std::string policy;
+    };
+    Case const cases[] = {
+        {"page.html", "text/html", "Content-Security-Policy: sandbox allow-scripts\r\n"},
+        // Found by its name in a subfolder.
+        {"picture.svg", "image/svg+xml", "Content-Security-Policy: sandbox\r\n"},
+        {"data.unknownext", "application/octet-stream", "Content-Security-Policy: sandbox\r\n"},
+    };
+    for (auto const& [path, type, policy] : cases) {
+        std::string const reply = gateway.get_with_token("/v1/fs/read?path=" + path);
+        EXPECT_EQ(reply_status(reply), 200) << path;
+        EXPECT_THAT(reply, HasSubstr("Content-Type: " + type + "\r\n")) << path;
+        EXPECT_THAT(reply, HasSubstr(policy)) << path;
+        EXPECT_THAT(reply, HasSubstr("X-Content-Type-Options: nosniff\r\n")) << path;
+    }
+    EXPECT_THAT(gateway.get_with_token("/v1/fs/read?path=data.unknownext"),
+                HasSubstr("Content-Length: 0\r\n"));
+    std::string const ticket_reply = gateway.get_with_token("/v1/fs/ticket?path=picture.svg");
+    std::string const ticket = parse_json(reply_body(ticket_reply)).value().at("ticket").get<std::string>();
+    EXPECT_THAT(gateway.get("/v1/fs/read?ticket=" + ticket),
+                HasSubstr("Content-Security-Policy: sandbox\r\n"));
+}
+
+TEST(GatewayServer, a_link_or_a_path_leaving_the_workspace_is_never_served) {
+    Gateway gateway;
+    testing::TempDir outside;
+    testing::write_text(outside / "secret.txt", "secret");
+    std::filesystem::create_directories(gateway.workspace());
+    std::filesystem::create_symlink(outside / "secret.txt", gateway.workspace() / "link.txt");
+    std::string const targets[] = {"/v1/fs/read?path=link.txt", "/v1/fs/read?path=../../../secret.txt",
+                                   "/v1/fs/read?dir=" + outside.path().string() + "&path=secret.txt"};
+    for (std::string const& target : targets) {
+        std::string const reply = gateway.get_with_token(target);
+        EXPECT_EQ(reply_status(reply), 404) << target;
+        EXPECT_NE(reply_body(reply), "secret") << target;
+    }
+}
+
+TEST(GatewayServer, tickets_serve_for_600_seconds_from_their_own_folder) {
+    Gateway gateway;
+    auto now = std::make_shared<TicketClock::time_point>(TicketClock::now());
+    gateway.auth().now = [now] { return *now; };
+    // The active workspace lies outside the base folder; its ticket was checked against it.
+    testing::TempDir elsewhere;
+    testing::write_text(elsewhere / "notes.txt", "outside the base");
+    testing::write_text(gateway.harness.app_data_dir() / "runtime/active-workspace.txt",
+                        elsewhere.path().string());
+    testing::write_text(gateway.workspace() / "folder/inner.txt", "x");
+
+    auto issue = [&](std::string const& query) {
+        std::string const reply = gateway.get_with_token("/v1/fs/ticket?" + query);
+        EXPECT_EQ(reply_status(reply), 200) << reply;
+        return parse_json(reply_body(reply)).value().at("ticket").get<std::string>();
+    };
+    std::string const ticket = issue("path=notes.txt");
+    ASSERT_THAT(ticket, MatchesRegex("[0-9a-f]{48}"));
+    std::string const folder_ticket = issue("root=base&path=folder");
+
+    struct Case {
+        std::chrono::milliseconds age;
+        int status;
+    };
+    Case const ages[] = {{0ms, 200}, {599'900ms, 200}, {600'000ms, 403}};
+    TicketClock::time_point const issued = *now;
+    for (auto const& [age, status] : ages) {
+        *now = issued + age;
+        std::string const reply = gateway.get("/v1/fs/read?ticket=" + ticket);
+        EXPECT_EQ(reply_status(reply), status) << age.count();
+        if (status == 200)
+            EXPECT_EQ(reply_body(reply), "outside the base");
+        else
+            EXPECT_EQ(reply_body(reply), R"({"error":"ticket expired"})");
+    }
+    *now = issued;
+    EXPECT_EQ(reply_body(gateway.get("/v1/fs/read?ticket=" + folder_ticket)), R"({"error":"file changed"})");
+    std::filesystem::remove(elsewhere / "notes.txt");
+    EXPECT_EQ(reply_body(gateway.get("/v1/fs/read?ticket=" + ticket)), R"({"error":"file changed"})");
+    // Issuing at 600 seconds prunes the old ones.
+    *now = issued + 600s;
+    testing::write_text(elsewhere / "other.txt", "x");
+    issue("path=other.txt");
+    EXPECT_EQ(gateway.auth().ticket_count(), 1u);
+}
+
+// The agent server's replies in states the real one is hard to bring into: a fixed reply from a
+// loopback stand-in that the runtime record points at.
+void point_runtime_at(AppEnv& env, testing::LocalHttpServer const& server, std::uint64_t started_at) {
+    auto record = env.agent_runtime.record.lock_or_abort();
+    record->base_url = server.base_url();
+    record->started_at = started_at;
+}
+
+TEST(GatewaySessionStatus, reads_the_verdict_from_the_last_message) {
+    Gateway gateway;
+    constexpr std::uint64_t start = 1'000;
+    struct Case {
+        int upstream_status;
+        std::string messages;
+        int status;
+        std::string reply;
+    };
+    Case const cases[] = {
+        {404, "{}", 404, R"({"error":"session not found"})"},
+        {500, "{}", 500, R"({"error":"session not found"})"},
+        {200, "[]", 200, R"({"status":"idle","messages":0,"lastRole":null,"lastError":null})"},
+        {200, "not json", 200, R"({"status":"idle","messages":0,"lastRole":null,"lastError":null})"},
+        {200,
+         R"([{"info":{"role":"user"}},{"role":"assistant"},{"info":{"role":"user","time":{"created":5}}}])",
+         200, R"({"status":"idle","messages":3,"lastRole":"user","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000}}}])", 200,
+         R"({"status":"working","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"role":"assistant","time":{"created":1001},"error":null}])", 200,
+         R"({"status":"working","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":999}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000,"completed":null}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000},"error":{"name":"X"}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":{"name":"X"}})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":1000.5}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":{"role":"assistant","time":{"created":-1}}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":"assistant","lastError":null})"},
+        {200, R"([{"info":null,"role":"assistant","time":{"created":1000}}])", 200,
+         R"({"status":"idle","messages":1,"lastRole":null,"lastError":null})"},
+    };
+    for (auto const& [upstream_status, messages, status, reply] : cases) {
+        testing::LocalHttpServer agent({upstream_status, messages});
+        point_runtime_at(gateway.env(), agent, start);
+        std::string const answer = gateway.get_with_token("/v1/sessions/a%20b/status");
+        EXPECT_EQ(reply_status(answer), status) << messages;
+        EXPECT_EQ(reply_body(answer), reply) << messages;
+        ASSERT_EQ(agent.requests().size(), 1u);
+        EXPECT_THAT(agent.requests()[0], ::testing::StartsWith("GET /session/a%2520b/message HTTP/1.1"));
+    }
+}
+
+TEST(GatewayPassThrough, a_refused_event_stream_is_a_bad_gateway_not_an_empty_stream) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({401, R"({"error":"who are you"})"});
+    point_runtime_at(gateway.env(), agent, 0);
+    for (std::string const target : {"/event?directory=%2Fw", "/v1/events"}) {
+        std::string const reply = gateway.get_with_token(target);
+        EXPECT_EQ(reply_status(reply), 502) << target;
+        EXPECT_THAT(reply_body(reply), HasSubstr("401")) << target;
+        EXPECT_THAT(reply, Not(HasSubstr("text/event-stream"))) << target;
+    }
+    EXPECT_THAT(agent.requests().at(0), ::testing::StartsWith("GET /event?directory=%2Fw HTTP/1.1"));
+}
+
+TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_only) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({422, R"({"detail":"x"})"});
+    point_runtime_at(gateway.env(), agent, 0);
+    std::string const reply = gateway.send("POST /session/x?a=%20b&c HTTP/1.1\r\nAuthorization: Bearer " +
+                                           gateway.token + "\r\nCookie: c=1\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(testing::reply_head(reply).substr(0, 15), "HTTP/1.1 422 OK");
+    EXPECT_EQ(reply_body(reply), R"({"detail":"x"})");
+    std::string const sent = agent.requests().at(0);
+    EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x?a=%20b&c HTTP/1.1\r\n"));
+    EXPECT_THAT(sent,
+                HasSubstr("Authorization: Basic " + gateway_basic_credential(runtime_password_value())));
+    EXPECT_THAT(sent, HasSubstr("Content-Type: application/json"));
+    EXPECT_THAT(sent, Not(HasSubstr(gateway.token)));
+    EXPECT_THAT(sent, Not(HasSubstr("Cookie")));
+}
+
+} // namespace
+} // namespace tamsu
