@@ -35,6 +35,31 @@ bool is_white_space(char32_t character) {
     return u_isUWhiteSpace(static_cast<UChar32>(character));
 }
 
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
+    auto const length = static_cast<std::int32_t>(text.size());
+    std::vector<std::string_view> words;
+    std::int32_t word_start = -1;
+    std::int32_t at = 0;
+    while (at < length) {
+        std::int32_t next = at;
+        UChar32 character;
+        U8_NEXT(bytes, next, length, character);
+        if (u_isUWhiteSpace(character)) {
+            if (word_start >= 0)
+                words.push_back(text.substr(static_cast<std::size_t>(word_start),
+                                            static_cast<std::size_t>(at - word_start)));
+            word_start = -1;
+        } else if (word_start < 0) {
+            word_start = at;
+        }
+        at = next;
+    }
+    if (word_start >= 0)
+        words.push_back(text.substr(static_cast<std::size_t>(word_start)));
+    return words;
+}
+
 std::string to_lower_case(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     unicode.toLower(icu::Locale::getRoot());

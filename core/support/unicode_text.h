@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsu {
 
@@ -11,6 +12,9 @@ std::string_view trim_white_space(std::string_view text);
 
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t character);
+
+// The words of valid UTF-8 `text` between runs of Unicode white space; never an empty word.
+std::vector<std::string_view> split_at_white_space(std::string_view text);
 
 // The Unicode default lower-case mapping of valid UTF-8 text, with the context rules such as the
 // final form of a capital sigma at the end of a word.
