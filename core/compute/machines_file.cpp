@@ -152,7 +152,7 @@ void carry_locked(AppEnv const& env) {
     auto workspace = open_folder(*active);
     if (!workspace)
         return;
-    if (!text) {
+    if (!text || !is_valid_utf8(*text)) {
         if (auto data = enter_folder(workspace->get(), ".veyra", MissingFolder::Fail))
             (void)::unlinkat(data->get(), machines_file_name, 0);
         return;
