@@ -40,15 +40,19 @@ class ComputeCommands : public ::testing::Test {
 TEST_F(ComputeCommands, machines_are_added_listed_removed_and_carried_into_a_new_workspace) {
     ASSERT_TRUE(harness.call("add_compute_machine", {{"host", "alice@login"}, {"label", "Login"}}));
     ASSERT_TRUE(harness.call("add_compute_machine", {{"host", "box"}, {"label", nullptr}}));
-    EXPECT_EQ(harness.call("add_compute_machine", {{"host", "-oProxyCommand=x"}}).error().text(), "invalid host");
-    EXPECT_EQ(harness.call("compute_machines").value(),
-              Json::parse(R"([{"host":"alice@login","label":"Login","caps":null},{"host":"box","label":null,"caps":null}])"));
+    EXPECT_EQ(harness.call("add_compute_machine", {{"host", "-oProxyCommand=x"}}).error().text(),
+              "invalid host");
+    EXPECT_EQ(
+        harness.call("compute_machines").value(),
+        Json::parse(
+            R"([{"host":"alice@login","label":"Login","caps":null},{"host":"box","label":null,"caps":null}])"));
     ASSERT_TRUE(harness.call("remove_compute_machine", {{"host", "box"}}));
 
     fs::path const workspace = harness.root() / "elsewhere";
     fs::create_directories(workspace);
     ASSERT_TRUE(harness.call("set_workspace", {{"path", workspace.string()}}));
-    EXPECT_EQ(testing::read_text(workspace / ".veyra" / "compute.json"), testing::read_text(base_data() / "compute.json"));
+    EXPECT_EQ(testing::read_text(workspace / ".veyra" / "compute.json"),
+              testing::read_text(base_data() / "compute.json"));
     ASSERT_TRUE(harness.call("add_compute_machine", {{"host", "third"}}));
     EXPECT_THAT(testing::read_text(workspace / ".veyra" / "compute.json"), HasSubstr("third"));
 
@@ -59,7 +63,8 @@ TEST_F(ComputeCommands, machines_are_added_listed_removed_and_carried_into_a_new
 }
 
 TEST_F(ComputeCommands, ssh_hosts_come_from_the_users_config) {
-    testing::write_text(home / ".ssh" / "config", "Host hpc gpu-*\n  HostName hpc.example.org\nHost forge\n  User git\n");
+    testing::write_text(home / ".ssh" / "config",
+                        "Host hpc gpu-*\n  HostName hpc.example.org\nHost forge\n  User git\n");
     EXPECT_EQ(harness.call("list_ssh_hosts").value(), Json::parse(R"(["hpc"])"));
 }
 
@@ -119,8 +124,9 @@ TEST_F(ComputeCommands, the_keep_awake_hold_is_a_child_that_ends_when_released_o
     EXPECT_EQ(harness.call("awake_hold", {{"on", true}}).value(), true);
     EXPECT_EQ(harness.call("awake_hold", {{"on", true}}).value(), true);
     EXPECT_EQ(harness.call("awake_active").value(), true);
-    EXPECT_EQ(testing::read_text(log / "args"), "--what=idle:sleep\n--who=Tamsu\n--why=Keeping the machine awake for "
-                                                "running work\n--mode=block\nsleep\ninfinity\n");
+    EXPECT_EQ(testing::read_text(log / "args"),
+              "--what=idle:sleep\n--who=Tamsu\n--why=Keeping the machine awake for "
+              "running work\n--mode=block\nsleep\ninfinity\n");
     EXPECT_EQ(harness.call("awake_hold", {{"on", false}}).value(), false);
     EXPECT_EQ(harness.call("awake_active").value(), false);
 
@@ -229,7 +235,8 @@ TEST_F(ComputeCommands, the_status_bar_groups_a_terminal_and_lists_our_ports) {
     ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&where), &size);
     auto const ports = harness.call("listening_ports");
     ASSERT_TRUE(ports) << ports.error().text();
-    Json const expected = {{"port", ntohs(where.sin_port)}, {"pid", ::getpid()}, {"command", ""}, {"public", false}};
+    Json const expected = {
+        {"port", ntohs(where.sin_port)}, {"pid", ::getpid()}, {"command", ""}, {"public", false}};
     bool found = false;
     for (Json const& row : *ports)
         if (row["port"] == ntohs(where.sin_port)) {
@@ -241,13 +248,16 @@ TEST_F(ComputeCommands, the_status_bar_groups_a_terminal_and_lists_our_ports) {
     (void)expected;
 
     EnvOverride no_tools{"PATH", "/nonexistent"};
-    EXPECT_THAT(harness.call("system_resources").error().text(), ::testing::StartsWith("could not read the process list: "));
-    EXPECT_THAT(harness.call("listening_ports").error().text(), ::testing::StartsWith("could not read the process list: "));
+    EXPECT_THAT(harness.call("system_resources").error().text(),
+                ::testing::StartsWith("could not read the process list: "));
+    EXPECT_THAT(harness.call("listening_ports").error().text(),
+                ::testing::StartsWith("could not read the process list: "));
 }
 
 TEST_F(ComputeCommands, a_probe_and_the_jobs_go_through_the_ssh_on_path) {
     testing::TempDir slurm;
-    testing::LoopbackSshd server(fakes("slurm") + ":/usr/bin:/bin", {{"TAMSU_FAKE_SLURM_DIR", slurm.path().string()}});
+    testing::LoopbackSshd server(fakes("slurm") + ":/usr/bin:/bin",
+                                 {{"TAMSU_FAKE_SLURM_DIR", slurm.path().string()}});
     EnvOverride path{"PATH", server.client_bin().string() + ":/usr/bin:/bin"};
     testing::write_text(slurm / "squeue.out", "7|RUNNING|0:01|debug|hello\n");
     ASSERT_TRUE(harness.call("add_compute_machine", {{"host", "127.0.0.1"}}));
@@ -256,10 +266,12 @@ TEST_F(ComputeCommands, a_probe_and_the_jobs_go_through_the_ssh_on_path) {
     EXPECT_EQ((*probe)["reachable"], true);
     EXPECT_EQ((*probe)["slurm"], "slurm 23.02.7");
     EXPECT_EQ(harness.call("compute_machines").value()[0]["caps"]["slurm"], "slurm 23.02.7");
-    EXPECT_EQ(harness.call("compute_jobs", {{"host", "127.0.0.1"}}).value(),
-              Json::parse(R"([{"id":"7","state":"RUNNING","time":"0:01","partition":"debug","name":"hello"}])"));
+    EXPECT_EQ(
+        harness.call("compute_jobs", {{"host", "127.0.0.1"}}).value(),
+        Json::parse(R"([{"id":"7","state":"RUNNING","time":"0:01","partition":"debug","name":"hello"}])"));
     EXPECT_EQ(harness.call("compute_cancel", {{"host", "127.0.0.1"}, {"jobId", "7"}}).value(), nullptr);
-    EXPECT_EQ(harness.call("compute_cancel", {{"host", "127.0.0.1"}, {"jobId", "7 8"}}).error().text(), "invalid job id");
+    EXPECT_EQ(harness.call("compute_cancel", {{"host", "127.0.0.1"}, {"jobId", "7 8"}}).error().text(),
+              "invalid job id");
     EXPECT_EQ(harness.call("compute_probe", {{"host", "-oX"}}).error().text(), "invalid host");
 }
 

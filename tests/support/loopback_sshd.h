@@ -40,8 +40,9 @@ class LoopbackSshd {
         for (auto const& [name, value] : remote_variables)
             set_env += " " + name + "=" + value;
         write_text(dir / "sshd_config", "Port " + std::to_string(m_port) +
-                                            "\nListenAddress 127.0.0.1\nHostKey " + (dir / "host_key").string() +
-                                            "\nAuthorizedKeysFile " + (dir / "authorized_keys").string() +
+                                            "\nListenAddress 127.0.0.1\nHostKey " +
+                                            (dir / "host_key").string() + "\nAuthorizedKeysFile " +
+                                            (dir / "authorized_keys").string() +
                                             "\nPidFile none\nStrictModes no\nUsePAM no\n"
                                             "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                                             "PermitRootLogin prohibit-password\nSetEnv " +
@@ -50,17 +51,19 @@ class LoopbackSshd {
                    "[127.0.0.1]:" + std::to_string(m_port) + " " + read_text(dir / "host_key.pub"));
         write_text(dir / "empty_known_hosts", "");
         std::string const user = getpwuid(::getuid())->pw_name;
-        std::string const common = "  User " + user + "\n  IdentitiesOnly yes\n  GlobalKnownHostsFile /dev/null\n" +
+        std::string const common = "  User " + user +
+                                   "\n  IdentitiesOnly yes\n  GlobalKnownHostsFile /dev/null\n" +
                                    "  PasswordAuthentication no\n  LogLevel ERROR\n";
         std::string const port = std::to_string(m_port);
         // Identity files add up over the blocks that match, so each host names its own here.
         std::string const client_key = "  IdentityFile " + (dir / "client_key").string() + "\n";
         write_text(dir / "ssh_config",
                    "Host stranger\n  HostName 127.0.0.1\n" + client_key + "  UserKnownHostsFile " +
-                       (dir / "empty_known_hosts").string() + "\nHost nokey\n  HostName 127.0.0.1\n  IdentityFile " +
-                       (dir / "other_key").string() + "\nHost nowhere\n  HostName 127.0.0.1\n  Port 1\n" +
-                       client_key + "Host 127.0.0.1\n" + client_key + "Host *\n  Port " + port +
-                       "\n  UserKnownHostsFile " + (dir / "known_hosts").string() + "\n" + common);
+                       (dir / "empty_known_hosts").string() +
+                       "\nHost nokey\n  HostName 127.0.0.1\n  IdentityFile " + (dir / "other_key").string() +
+                       "\nHost nowhere\n  HostName 127.0.0.1\n  Port 1\n" + client_key + "Host 127.0.0.1\n" +
+                       client_key + "Host *\n  Port " + port + "\n  UserKnownHostsFile " +
+                       (dir / "known_hosts").string() + "\n" + common);
         // The privilege separation folder that the distribution's service makes at boot; sshd
         // started as root wants it.
         if (::geteuid() == 0)
@@ -71,7 +74,8 @@ class LoopbackSshd {
         options.stderr_mode = platform::Stdio::Null;
         m_server = platform::spawn_process(options).value();
         wait_until_listening();
-        write_text(dir / "bin" / "ssh", "#!/bin/sh\nexec /usr/bin/ssh -F '" + (dir / "ssh_config").string() + "' \"$@\"\n");
+        write_text(dir / "bin" / "ssh",
+                   "#!/bin/sh\nexec /usr/bin/ssh -F '" + (dir / "ssh_config").string() + "' \"$@\"\n");
         std::filesystem::permissions(dir / "bin" / "ssh", std::filesystem::perms::owner_all);
     }
 

@@ -1,5 +1,4 @@
 #include "core/compute/machine_probe.h"
-
 #include "core/environment/runtime_paths.h"
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/temp_dir.h"
@@ -16,20 +15,21 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 TEST(MachineProbe, output_lines_fill_the_fields_they_name) {
-    ComputeProbe const probe = parse_probe_output("OS Linux 6.1.0-18-amd64\r\n"
-                                                  "CORES 64\n"
-                                                  "LOAD 0.52\n"
-                                                  "MEMTOTAL 270000000000\n"
-                                                  "MEMAVAIL +1000\n"
-                                                  "DISKTOTAL 18446744073709551616\n"
-                                                  "DISKFREE 12,5\n"
-                                                  "SLURM  slurm 23.02.7  \n"
-                                                  "GPU NVIDIA A100-SXM4-80GB, 81920, 1024, 37\n"
-                                                  "GPU Tesla, V100, 16160, 0, 0\n"
-                                                  "GPU NVIDIA H100, 81559, 12, n/a\n"
-                                                  "GPU NVIDIA-SMI has failed because it couldn't communicate\n"
-                                                  "UNKNOWN key\n"
-                                                  "os lower case key\n");
+    ComputeProbe const probe =
+        parse_probe_output("OS Linux 6.1.0-18-amd64\r\n"
+                           "CORES 64\n"
+                           "LOAD 0.52\n"
+                           "MEMTOTAL 270000000000\n"
+                           "MEMAVAIL +1000\n"
+                           "DISKTOTAL 18446744073709551616\n"
+                           "DISKFREE 12,5\n"
+                           "SLURM  slurm 23.02.7  \n"
+                           "GPU NVIDIA A100-SXM4-80GB, 81920, 1024, 37\n"
+                           "GPU Tesla, V100, 16160, 0, 0\n"
+                           "GPU NVIDIA H100, 81559, 12, n/a\n"
+                           "GPU NVIDIA-SMI has failed because it couldn't communicate\n"
+                           "UNKNOWN key\n"
+                           "os lower case key\n");
     EXPECT_EQ(probe.os, "Linux 6.1.0-18-amd64");
     EXPECT_EQ(probe.cores, 64u);
     EXPECT_EQ(probe.load1, 0.52f);
@@ -59,10 +59,13 @@ TEST(MachineProbe, empty_values_are_skipped_and_later_lines_win) {
 TEST(MachineProbe, the_answer_has_its_twelve_keys_and_a_short_load) {
     ComputeProbe probe = parse_probe_output("LOAD 0.52\nGPU A, 1, 2, 3\n");
     probe.reachable = true;
-    EXPECT_EQ(to_compact_json(probe_json(probe)),
-              "{\"reachable\":true,\"message\":null,\"needs_sign_in\":false,\"os\":null,\"cores\":null,\"load1\":0.52,"
-              "\"mem_total_bytes\":null,\"mem_avail_bytes\":null,\"disk_total_bytes\":null,\"disk_free_bytes\":null,"
-              "\"gpus\":[{\"name\":\"A\",\"mem_total_mib\":1,\"mem_used_mib\":2,\"util_pct\":3}],\"slurm\":null}");
+    EXPECT_EQ(
+        to_compact_json(probe_json(probe)),
+        "{\"reachable\":true,\"message\":null,\"needs_sign_in\":false,\"os\":null,\"cores\":null,\"load1\":0."
+        "52,"
+        "\"mem_total_bytes\":null,\"mem_avail_bytes\":null,\"disk_total_bytes\":null,\"disk_free_bytes\":"
+        "null,"
+        "\"gpus\":[{\"name\":\"A\",\"mem_total_mib\":1,\"mem_used_mib\":2,\"util_pct\":3}],\"slurm\":null}");
     probe.load1 = std::numeric_limits<float>::infinity();
     EXPECT_TRUE(probe_json(probe)["load1"].is_null());
 }
@@ -76,7 +79,9 @@ class MachineProbeOnLoopback : public ::testing::Test {
     }
 
     SshClient client() const { return SshClient{"/usr/bin/ssh", {"-F", m_server.client_config().string()}}; }
-    std::filesystem::path machines_file() const { return m_dir / "Documents" / "Tamsu" / ".veyra" / "compute.json"; }
+    std::filesystem::path machines_file() const {
+        return m_dir / "Documents" / "Tamsu" / ".veyra" / "compute.json";
+    }
     std::filesystem::path workspace_copy() const { return m_dir / "work" / ".veyra" / "compute.json"; }
 
     testing::TempDir m_dir;

@@ -1,5 +1,4 @@
 #include "core/compute/machines_file.h"
-
 #include "core/environment/runtime_paths.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,16 +41,18 @@ class MachinesFile : public ::testing::Test {
 
 TEST_F(MachinesFile, the_file_is_compact_with_keys_in_order_and_integers_exact) {
     std::vector<Machine> const machines = {
-        {"alice@login", "Cluster \"A\"\n\u00e9", Caps{64, 18446744073709551615ull, {"A100", "H100"}, "slurm 23.02"}},
+        {"alice@login", "Cluster \"A\"\n\u00e9",
+         Caps{64, 18446744073709551615ull, {"A100", "H100"}, "slurm 23.02"}},
         {"box", std::nullopt, Caps{}},
         {"bare", "", std::nullopt},
     };
     std::string const bytes = serialize_machines_file(machines);
-    EXPECT_EQ(bytes, "{\"machines\":[{\"host\":\"alice@login\",\"label\":\"Cluster \\\"A\\\"\\n\u00e9\",\"caps\":"
-                     "{\"cores\":64,\"mem_total_bytes\":18446744073709551615,\"gpus\":[\"A100\",\"H100\"],"
-                     "\"slurm\":\"slurm 23.02\"}},{\"host\":\"box\",\"label\":null,\"caps\":{\"cores\":null,"
-                     "\"mem_total_bytes\":null,\"gpus\":[],\"slurm\":null}},{\"host\":\"bare\",\"label\":\"\","
-                     "\"caps\":null}]}");
+    EXPECT_EQ(bytes,
+              "{\"machines\":[{\"host\":\"alice@login\",\"label\":\"Cluster \\\"A\\\"\\n\u00e9\",\"caps\":"
+              "{\"cores\":64,\"mem_total_bytes\":18446744073709551615,\"gpus\":[\"A100\",\"H100\"],"
+              "\"slurm\":\"slurm 23.02\"}},{\"host\":\"box\",\"label\":null,\"caps\":{\"cores\":null,"
+              "\"mem_total_bytes\":null,\"gpus\":[],\"slurm\":null}},{\"host\":\"bare\",\"label\":\"\","
+              "\"caps\":null}]}");
     EXPECT_EQ(parse_machines_file(bytes), machines);
 }
 
@@ -90,8 +91,10 @@ TEST_F(MachinesFile, no_file_reads_as_empty_and_creates_nothing) {
 
 TEST_F(MachinesFile, the_older_file_is_migrated_once_and_removed) {
     testing::write_text(base_data() / "hpc.json", "{\"host\":\"old@hpc\",\"user\":\"dropped\"}");
-    EXPECT_EQ(read_machines_file(*m_env).value(), (std::vector<Machine>{{"old@hpc", std::nullopt, std::nullopt}}));
-    EXPECT_EQ(testing::read_text(machines_file()), "{\"machines\":[{\"host\":\"old@hpc\",\"label\":null,\"caps\":null}]}");
+    EXPECT_EQ(read_machines_file(*m_env).value(),
+              (std::vector<Machine>{{"old@hpc", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(testing::read_text(machines_file()),
+              "{\"machines\":[{\"host\":\"old@hpc\",\"label\":null,\"caps\":null}]}");
     EXPECT_FALSE(std::filesystem::exists(base_data() / "hpc.json"));
 
     testing::write_text(base_data() / "hpc.json", "{\"host\":\"ignored\"}");
@@ -132,8 +135,9 @@ TEST_F(MachinesFile, an_unreadable_file_is_an_error_not_an_empty_list) {
 }
 
 TEST_F(MachinesFile, add_appends_or_relabels_and_remove_takes_every_duplicate) {
-    testing::write_text(machines_file(), "{\"machines\":[{\"host\":\"a\",\"label\":\"A\",\"caps\":{\"cores\":8}},"
-                                         "{\"host\":\"b\"},{\"host\":\"a\",\"label\":\"second\"}]}");
+    testing::write_text(machines_file(),
+                        "{\"machines\":[{\"host\":\"a\",\"label\":\"A\",\"caps\":{\"cores\":8}},"
+                        "{\"host\":\"b\"},{\"host\":\"a\",\"label\":\"second\"}]}");
     ASSERT_TRUE(add_compute_machine(*m_env, "a", std::nullopt));
     ASSERT_TRUE(add_compute_machine(*m_env, "b", ""));
     ASSERT_TRUE(add_compute_machine(*m_env, "A", "upper"));

@@ -1,5 +1,4 @@
 #include "core/compute/slurm_jobs.h"
-
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,9 +29,9 @@ TEST(SlurmJobs, job_ids_admit_array_and_list_forms_only) {
         bool valid;
     };
     Case const cases[] = {
-        {"4242", true},      {"17_[1-3]", true}, {"1,2,3", true},     {"5%2+1", true},    {"", false},
-        {"12;rm -rf", false}, {"1 2", false},     {"'1'", false},      {"$(id)", false},   {"abc", false},
-        {"\u0661", false},
+        {"4242", true},   {"17_[1-3]", true},   {"1,2,3", true},   {"5%2+1", true},
+        {"", false},      {"12;rm -rf", false}, {"1 2", false},    {"'1'", false},
+        {"$(id)", false}, {"abc", false},       {"\u0661", false},
     };
     for (Case const& each : cases)
         EXPECT_EQ(is_valid_job_id(each.id), each.valid) << each.id;
@@ -64,7 +63,8 @@ TEST_F(SlurmJobsOnLoopback, jobs_are_listed_for_the_remote_user) {
 }
 
 TEST_F(SlurmJobsOnLoopback, failures_report_the_last_error_line) {
-    testing::write_text(m_slurm / "squeue.err", "squeue: error: slurm_load_jobs\nsqueue: error: no controller\n\n");
+    testing::write_text(m_slurm / "squeue.err",
+                        "squeue: error: slurm_load_jobs\nsqueue: error: no controller\n\n");
     testing::write_text(m_slurm / "squeue.status", "1");
     auto const failed = compute_jobs("127.0.0.1", client());
     ASSERT_FALSE(failed);
@@ -84,7 +84,8 @@ TEST_F(SlurmJobsOnLoopback, a_job_is_cancelled_by_its_literal_id) {
     ASSERT_TRUE(compute_cancel("127.0.0.1", "17_[1-3]", client()));
     EXPECT_EQ(testing::read_text(m_slurm / "scancel.args"), "17_[1-3]\n");
 
-    testing::write_text(m_slurm / "scancel.err", "scancel: error: Kill job error on job id 99: Invalid job id\n");
+    testing::write_text(m_slurm / "scancel.err",
+                        "scancel: error: Kill job error on job id 99: Invalid job id\n");
     auto const refused = compute_cancel("127.0.0.1", "99", client());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "scancel: error: Kill job error on job id 99: Invalid job id");

@@ -1,5 +1,4 @@
 #include "core/compute/ssh_hosts.h"
-
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,4 @@
 #include "core/compute/ssh_runner.h"
-
 #include "tests/support/loopback_sshd.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,8 +13,8 @@ using ::testing::HasSubstr;
 
 TEST(SshRunner, the_arguments_end_options_before_host_and_command) {
     EXPECT_THAT(ssh_arguments("alice@login", "echo '$HOME' | wc \"x\""),
-                ElementsAre("-o", "BatchMode=yes", "-o", "ConnectTimeout=8", "-o", "StrictHostKeyChecking=yes", "--",
-                            "alice@login", "echo '$HOME' | wc \"x\""));
+                ElementsAre("-o", "BatchMode=yes", "-o", "ConnectTimeout=8", "-o",
+                            "StrictHostKeyChecking=yes", "--", "alice@login", "echo '$HOME' | wc \"x\""));
 }
 
 TEST(SshRunner, a_host_that_could_be_an_option_is_refused_before_ssh_runs) {
@@ -76,8 +75,8 @@ class SshRunnerOnLoopback : public ::testing::Test {
 };
 
 TEST_F(SshRunnerOnLoopback, the_command_reaches_the_remote_shell_unchanged) {
-    auto const output =
-        run_ssh_command("127.0.0.1", "printf '%s|' 'a b' \"c'd\" '$HOME' 'x|y'; echo oops >&2; exit 3", client());
+    auto const output = run_ssh_command(
+        "127.0.0.1", "printf '%s|' 'a b' \"c'd\" '$HOME' 'x|y'; echo oops >&2; exit 3", client());
     ASSERT_TRUE(output) << output.error().text();
     EXPECT_EQ(output->stdout_text, "a b|c'd|$HOME|x|y|");
     EXPECT_EQ(output->stderr_text, "oops\n");

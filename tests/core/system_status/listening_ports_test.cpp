@@ -1,6 +1,5 @@
-#include "core/system_status/listening_ports.h"
-
 #include "core/support/unique_fd.h"
+#include "core/system_status/listening_ports.h"
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -17,13 +16,14 @@ using ::testing::IsEmpty;
 
 TEST(ListeningPorts, records_of_our_processes_give_one_row_per_port) {
     std::string const output = "p812\ncnode\nf21\nn*:5173\nf22\nn127.0.0.1:4096\n"
-                                "p900\ncoutsider\nn*:22\n"
-                                "p813\ncpython\nn[::1]:8888\nn[::]:8889\nnlocalhost:3000\nn127.0.0.1:4096\n"
-                                "nhost:http\nn10.0.0.2:\nn*:70000\n\xc3\xa9x\n\n"
-                                "pjunk\ncmystery\nn127.0.0.1:9000\n";
+                               "p900\ncoutsider\nn*:22\n"
+                               "p813\ncpython\nn[::1]:8888\nn[::]:8889\nnlocalhost:3000\nn127.0.0.1:4096\n"
+                               "nhost:http\nn10.0.0.2:\nn*:70000\n\xc3\xa9x\n\n"
+                               "pjunk\ncmystery\nn127.0.0.1:9000\n";
     EXPECT_THAT(parse_lsof_listeners(output, {812, 813}),
-                ElementsAre(ListeningPort{3000, 813, "python", false}, ListeningPort{4096, 812, "node", false},
-                            ListeningPort{5173, 812, "node", true}, ListeningPort{8888, 813, "python", false},
+                ElementsAre(ListeningPort{3000, 813, "python", false},
+                            ListeningPort{4096, 812, "node", false}, ListeningPort{5173, 812, "node", true},
+                            ListeningPort{8888, 813, "python", false},
                             ListeningPort{8889, 813, "python", true}));
     EXPECT_THAT(parse_lsof_listeners(output, {0}), ElementsAre(ListeningPort{9000, 0, "mystery", false}));
     EXPECT_THAT(parse_lsof_listeners("", {812}), IsEmpty());
