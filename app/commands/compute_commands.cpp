@@ -21,6 +21,16 @@ Result<Json> null_on_success(Result<void> const& done) {
     return nullptr;
 }
 
+// Runs the command's waiting work on a blocking thread; a task that fails abnormally gives
+// `task_failure` and the runtime's text.
+Result<Json> run_task(Application& app, std::function<Result<Json>()> work,
+                      std::string_view task_failure = "") {
+    auto outcome = app.tasks().run_blocking<Result<Json>>(std::move(work));
+    if (!outcome)
+        return outcome.error().with_prefix(task_failure);
+    return std::move(*outcome);
+}
+
 } // namespace
 
 Result<Json> add_compute_machine(Application& app, CommandArgs const& args) {
@@ -37,21 +47,19 @@ Result<Json> awake_hold(Application& app, CommandArgs const& args) {
 }
 
 Result<Json> compute_cancel(Application& app, CommandArgs const& args) {
-    std::string const host = args.text("host");
-    std::string const job_id = args.text("jobId");
-    auto cancelled =
-        TRY(app.tasks().run_blocking<Result<void>>([&] { return tamsu::compute_cancel(host, job_id); }));
-    return null_on_success(cancelled);
+    return run_task(app, [host = args.text("host"), job_id = args.text("jobId")]() -> Result<Json> {
+        TRY(tamsu::compute_cancel(host, job_id));
+        return nullptr;
+    });
 }
 
 Result<Json> compute_jobs(Application& app, CommandArgs const& args) {
-    std::string const host = args.text("host");
-    auto jobs = TRY(
-        app.tasks().run_blocking<Result<std::vector<ComputeJob>>>([&] { return tamsu::compute_jobs(host); }));
-    Json list = Json::array();
-    for (ComputeJob const& job : TRY(std::move(jobs)))
-        list.push_back(job_json(job));
-    return list;
+    return run_task(app, [host = args.text("host")]() -> Result<Json> {
+        Json list = Json::array();
+        for (ComputeJob const& job : TRY(tamsu::compute_jobs(host)))
+            list.push_back(job_json(job));
+        return list;
+    });
 }
 
 Result<Json> compute_machines(Application& app, CommandArgs const&) {
@@ -62,11 +70,9 @@ Result<Json> compute_machines(Application& app, CommandArgs const&) {
 }
 
 Result<Json> compute_probe(Application& app, CommandArgs const& args) {
-    EnvState const env = env_state(app);
-    std::string const host = args.text("host");
-    auto probe =
-        TRY(app.tasks().run_blocking<Result<ComputeProbe>>([&] { return tamsu::compute_probe(*env, host); }));
-    return probe_json(TRY(std::move(probe)));
+    return run_task(app, [env = env_state(app), host = args.text("host")]() -> Result<Json> {
+        return probe_json(TRY(tamsu::compute_probe(*env, host)));
+    });
 }
 
 Result<Json> list_ssh_hosts(Application&, CommandArgs const&) {
@@ -80,10 +86,9 @@ Result<Json> list_ssh_hosts(Application&, CommandArgs const&) {
 }
 
 Result<Json> listening_ports(Application& app, CommandArgs const&) {
-    auto ports = app.tasks().run_blocking<Result<std::vector<ListeningPort>>>(list_listening_ports);
-    if (!ports)
-        return Error("could not list ports: " + ports.error().text());
-    return listening_ports_json(TRY(std::move(*ports)));
+    return run_task(
+        app, []() -> Result<Json> { return listening_ports_json(TRY(list_listening_ports())); },
+        "could not list ports: ");
 }
 
 Result<Json> modal_status(Application& app, CommandArgs const&) {
@@ -123,11 +128,10 @@ Result<Json> system_resources(Application& app, CommandArgs const&) {
         owners[pid] = {"terminal", id};
     for (auto const& [key, pid] : kernel_process_ids(*app.states().get<KernelState>()))
         owners[pid] = {"kernel", key};
-    auto resources =
-        app.tasks().run_blocking<Result<SystemResources>>([&] { return collect_system_resources(owners); });
-    if (!resources)
-        return Error("could not read the process list: " + resources.error().text());
-    return system_resources_json(TRY(std::move(*resources)));
+    return run_task(
+        app,
+        [owners]() -> Result<Json> { return system_resources_json(TRY(collect_system_resources(owners))); },
+        "could not read the process list: ");
 }
 
 } // namespace tamsu

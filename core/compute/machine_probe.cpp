@@ -3,6 +3,7 @@
 #include "core/compute/numbers.h"
 #include "core/support/log_lines.h"
 #include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,15 @@ std::string_view const probe_script =
 
 namespace {
 
+// What a machine prints is not trusted to be small: texts and the GPU list that go to the screen
+// and into the machines file are cut to these.
+constexpr std::size_t probe_text_limit = 256;
+constexpr std::size_t probe_gpu_limit = 64;
+
+std::string bounded_text(std::string_view value) {
+    return std::string(cut_at_char_boundary(value, probe_text_limit));
+}
+
 std::optional<GpuInfo> parse_gpu_line(std::string_view value) {
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {
@@ -33,7 +43,7 @@ std::optional<GpuInfo> parse_gpu_line(std::string_view value) {
     }
     if (pieces.size() != 4)
         return std::nullopt;
-    return GpuInfo{std::string(pieces[0]), parse_unsigned<std::uint64_t>(pieces[1]).value_or(0),
+    return GpuInfo{bounded_text(pieces[0]), parse_unsigned<std::uint64_t>(pieces[1]).value_or(0),
                    parse_unsigned<std::uint64_t>(pieces[2]).value_or(0),
                    parse_unsigned<std::uint32_t>(pieces[3]).value_or(0)};
 }
@@ -75,7 +85,7 @@ ComputeProbe parse_probe_output(std::string_view output) {
         std::string_view const key = line.substr(0, space);
         std::string_view const value = trim_white_space(line.substr(space + 1));
         if (key == "OS")
-            probe.os = std::string(value);
+            probe.os = bounded_text(value);
         else if (key == "CORES")
             probe.cores = parse_unsigned<std::uint32_t>(value);
         else if (key == "LOAD")
@@ -89,8 +99,8 @@ ComputeProbe parse_probe_output(std::string_view output) {
         else if (key == "DISKFREE")
             probe.disk_free_bytes = parse_unsigned<std::uint64_t>(value);
         else if (key == "SLURM")
-            probe.slurm = std::string(value);
-        else if (key == "GPU")
+            probe.slurm = bounded_text(value);
+        else if (key == "GPU" && probe.gpus.size() < probe_gpu_limit)
             if (auto gpu = parse_gpu_line(value))
                 probe.gpus.push_back(std::move(*gpu));
     }

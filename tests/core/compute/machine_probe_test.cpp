@@ -56,6 +56,17 @@ TEST(MachineProbe, empty_values_are_skipped_and_later_lines_win) {
     EXPECT_TRUE(std::isnan(*probe.load1));
 }
 
+TEST(MachineProbe, what_a_machine_prints_is_kept_to_a_bound) {
+    std::string output = "OS " + std::string(100000, 'x') + "\nSLURM " + std::string(300, 's') + "\n";
+    for (int index = 0; index < 1000; ++index)
+        output += "GPU " + std::string(1000, 'g') + ", 1, 2, 3\n";
+    ComputeProbe const probe = parse_probe_output(output);
+    EXPECT_EQ(probe.os, std::string(256, 'x'));
+    EXPECT_EQ(probe.slurm, std::string(256, 's'));
+    ASSERT_EQ(probe.gpus.size(), 64u);
+    EXPECT_EQ(probe.gpus[0].name, std::string(256, 'g'));
+}
+
 TEST(MachineProbe, the_answer_has_its_twelve_keys_and_a_short_load) {
     ComputeProbe probe = parse_probe_output("LOAD 0.52\nGPU A, 1, 2, 3\n");
     probe.reachable = true;
