@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/compute/awake_hold.h"
+#include "app/compute/ssh_sessions.h"
 #include "app/terminals/acp_agents.h"
 #include "app/terminals/terminal_sessions.h"
 #include "core/kernels/kernel_sessions.h"
@@ -55,12 +57,6 @@ struct ProvenanceState {
 // Serialises whole run recordings; broken for good like the provenance lock.
 struct RunState {
     BreakableLock<std::monostate> log_lock;
-};
-struct SshState {
-    std::mutex lock;
-};
-struct AwakeState {
-    std::mutex lock;
 };
 
 // Managed states looked up by type. Registering a type twice, or asking for one that was never

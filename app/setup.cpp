@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/jupyter_server.h"
 #include "app/terminals/cli_shim.h"
+#include "core/compute/machines_file.h"
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_lifecycle.h"
@@ -47,6 +48,8 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
         remove_temporary_files(*runtime);
     connect_snapshot_hooks(env->workspace_hooks);
     env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
+    // The environment outlives every hook call, and holding it here would make it hold itself.
+    env->workspace_hooks.carry_compute_machines = [raw_env = env.get()] { carry_compute_machines(*raw_env); };
     if (auto active = active_workspace_dir(*env))
         watch_workspace(env->workspace_hooks, active->string());
     app.states().manage(env);

@@ -1,6 +1,8 @@
 #include "app/stop_sequence.h"
 
 #include "app/application.h"
+#include "app/compute/awake_hold.h"
+#include "app/compute/ssh_sessions.h"
 #include "app/jupyter_server.h"
 #include "app/single_instance.h"
 #include "core/gateway/gateway_lifecycle.h"
@@ -22,6 +24,16 @@ void close_managed_browsers(std::optional<std::filesystem::path> const& agent_br
     (void)platform::spawn_detached(options);
 }
 
+namespace {
+
+// The hosts are copied first, so that no session is closed while the table is held.
+void close_all_ssh_sessions(SshState& state) {
+    for (std::string const& host : ssh_session_hosts(state))
+        close_ssh_sessions(state, host);
+}
+
+} // namespace
+
 std::vector<StopStep> exit_stop_steps() {
     return {
         {"browser sessions",
@@ -32,8 +44,10 @@ std::vector<StopStep> exit_stop_steps() {
         {"gateway",
          [](Application& app) { stop_gateway(*env_state(app), *app.states().get<GatewayState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
+        {"ssh sessions", [](Application& app) { close_all_ssh_sessions(*app.states().get<SshState>()); }},
         {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},
         {"terminals", [](Application& app) { close_all_terminals(*app.states().get<TerminalState>()); }},
+        {"keep-awake", [](Application& app) { stop_awake_hold(*app.states().get<AwakeState>()); }},
     };
 }
 

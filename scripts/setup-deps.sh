@@ -31,6 +31,8 @@ debian_packages=(
   libsodium-dev
   # The shells that terminal panes run.
   zsh
+  # Remote machines: the ssh client, a loopback sshd for tests, and the process and socket tables.
+  openssh-client openssh-server lsof procps
 )
 
 as_root() {

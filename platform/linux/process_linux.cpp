@@ -405,7 +405,11 @@ Result<CapturedOutput> run_captured(ProcessOptions options,
                 continue;
             ssize_t const got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                std::size_t keep = static_cast<std::size_t>(got);
+                if (options.capture_limit)
+                    keep = std::min(keep, *options.capture_limit -
+                                              std::min(*options.capture_limit, sinks[i]->size()));
+                sinks[i]->append(buffer, keep);
             } else if (got == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open_count;

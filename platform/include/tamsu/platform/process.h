@@ -34,6 +34,9 @@ struct ProcessOptions {
     // The child side of a pseudo-terminal: it becomes the child's standard streams and its
     // controlling terminal, in a session of its own (the stdio modes are then ignored).
     std::optional<int> terminal;
+    // For `run_captured`: at most this many bytes of each captured stream are kept; the rest is
+    // read and dropped, so that a child that prints without end neither blocks nor fills memory.
+    std::optional<std::size_t> capture_limit;
 };
 
 struct ExitStatus {
