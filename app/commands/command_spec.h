@@ -109,7 +109,6 @@ struct CommandSpec {
     Execution execution;
     Owner owner;
     std::vector<Param> params;
-    // None while the owning subsystem is not built: the command then answers so.
     CommandBody body = nullptr;
 };
 

@@ -10,8 +10,6 @@ namespace {
 Result<Json> run_command(Application& app, CommandSpec const& spec, Payload const& payload,
                          std::uint64_t task_id) {
     CommandArgs const args = TRY(decode_args(spec, payload, app.states()));
-    if (spec.body == nullptr)
-        return Error(std::string(spec.name) + " is not available yet");
     try {
         return spec.body(app, args);
     } catch (...) {

@@ -18,6 +18,7 @@ TEST(CommandTable, has_every_command_once_with_its_execution_and_owner) {
         EXPECT_LE(spec.name.size(), 29u) << spec.name;
         EXPECT_EQ(spec.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos)
             << spec.name;
+        EXPECT_NE(spec.body, nullptr) << spec.name;
         auto& counts = by_owner[spec.owner];
         (spec.execution == Execution::InPlace ? counts.first : counts.second) += 1;
     }

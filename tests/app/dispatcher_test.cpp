@@ -60,7 +60,6 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
         {"record_run",
          {{"command", "make"}, {"status", "ok"}, {"startedAt", -5}},
          "invalid args `startedAt` for command `record_run`: invalid value: integer `-5`, expected u64"},
-        {"computer_use_status", {{"unknown", nullptr}}, "computer_use_status is not available yet"},
         {"agent_usage",
          {{"todayStartMs", 1.5}, {"weekStartMs", -1}},
          "invalid args `todayStartMs` for command `agent_usage`: invalid type: floating point `1.5`, "
@@ -108,8 +107,8 @@ TEST(Dispatcher, a_raw_bytes_payload_has_no_arguments) {
     EXPECT_EQ(rejection(answer),
               "invalid args `message` for command `log_debug`: command log_debug expected a value "
               "for key message but the IPC call used a bytes payload");
-    EXPECT_EQ(rejection(harness.call_async("computer_use_status", Payload{Json::object(), true}).get()),
-              "computer_use_status is not available yet");
+    EXPECT_EQ(rejection(harness.call_async("list_notebooks", Payload{Json::object(), true}).get()),
+              "answered []");
 }
 
 TEST(Dispatcher, names_match_exactly) {
