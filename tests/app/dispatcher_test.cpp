@@ -107,8 +107,8 @@ TEST(Dispatcher, a_raw_bytes_payload_has_no_arguments) {
     EXPECT_EQ(rejection(answer),
               "invalid args `message` for command `log_debug`: command log_debug expected a value "
               "for key message but the IPC call used a bytes payload");
-    EXPECT_EQ(rejection(harness.call_async("list_notebooks", Payload{Json::object(), true}).get()),
-              "answered []");
+    EXPECT_EQ(rejection(harness.call_async("runtime_started_at", Payload{Json::object(), true}).get()),
+              "answered 0");
 }
 
 TEST(Dispatcher, names_match_exactly) {
