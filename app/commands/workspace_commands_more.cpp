@@ -1,6 +1,7 @@
 #include "app/commands/workspace_commands_more.h"
 
 #include "app/preview_server.h"
+#include "core/kernels/large_file_probe.h"
 #include "core/support/files.h"
 #include "core/support/safe_files.h"
 #include "core/workspace/export_file.h"

@@ -1,3 +1,4 @@
+#include "core/kernels/large_file_probe.h"
 #include "core/support/json.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/shipped_examples.h"
