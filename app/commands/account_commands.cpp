@@ -3,6 +3,7 @@
 #include "core/account/device_sign_in.h"
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/proxy_settings.h"
+#include "core/runtime/runtime_lifecycle.h"
 #include "core/usage/plan_limits.h"
 #include "core/usage/usage_report.h"
 
@@ -34,7 +35,13 @@ Result<Json> tamsu_device_poll(Application& app, CommandArgs const& args) {
     EnvState env = env_state(app);
     std::string code = args.text("deviceCode");
     auto outcome = app.tasks().run_blocking<Result<DevicePollOutcome>>(
-        [env, code = std::move(code)] { return device_poll_task(env, code); });
+        [env, code = std::move(code)]() -> Result<DevicePollOutcome> {
+            auto const polled = TRY(device_poll_task(env, code));
+            // The agent server reads the grant at launch: a running one starts again to use it.
+            if (polled == DevicePollOutcome::Granted)
+                TRY(relaunch_runtime_if_running(env));
+            return polled;
+        });
     if (!outcome)
         return outcome.error().with_prefix("sign-in task failed: ");
     return std::string(poll_outcome_name(TRY(std::move(*outcome))));
@@ -45,7 +52,9 @@ Result<Json> tamsu_status(Application& app, CommandArgs const&) {
 }
 
 Result<Json> tamsu_sign_out(Application& app, CommandArgs const&) {
-    TRY(tamsu_sign_out_core(env_state(app)));
+    EnvState const env = env_state(app);
+    TRY(tamsu_sign_out_core(env));
+    TRY(relaunch_runtime_if_running(env));
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "core/account/device_sign_in.h"
 
-#include "core/runtime/runtime_lifecycle.h"
 #include "core/support/strict_json.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -192,7 +191,6 @@ Result<DevicePollOutcome> device_poll_task(EnvState const& env, std::string_view
     if (state.outcome != DevicePollOutcome::Granted)
         return state.outcome;
     TRY(save_tamsu_device(*env, state.device));
-    TRY(relaunch_runtime_if_running(env));
     return DevicePollOutcome::Granted;
 }
 
@@ -207,7 +205,6 @@ Json tamsu_status_core(AppEnv const& env) {
 
 Result<void> tamsu_sign_out_core(EnvState const& env) {
     TRY(delete_tamsu_device(*env));
-    TRY(relaunch_runtime_if_running(env));
     return {};
 }
 

@@ -41,13 +41,13 @@ Result<DeviceStart> request_device_code(std::string_view label);
 Result<DevicePollState> map_device_poll_reply(std::uint16_t status, std::string_view answer);
 Result<DevicePollState> poll_device_code(std::string_view device_code);
 
-// One poll; a grant is saved and a running agent server relaunched to offer the hosted models.
+// One poll; a grant is saved (the caller relaunches a running agent server to use it).
 Result<DevicePollOutcome> device_poll_task(EnvState const& env, std::string_view device_code);
 
 // {managed, signedIn, labName}.
 Json tamsu_status_core(AppEnv const& env);
 
-// Deletes the record and relaunches a running agent server without the hosted models.
+// Deletes the record (the caller relaunches a running agent server without it).
 Result<void> tamsu_sign_out_core(EnvState const& env);
 
 } // namespace tamsu
