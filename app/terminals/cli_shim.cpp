@@ -206,8 +206,9 @@ Result<Json> install_shim(ShimPlaces const& places) {
 }
 
 void spawn_cli_shim_installer() {
-    std::thread([] {
-        auto const places = current_shim_places();
+    // The environment is read on the starting thread: a reader on another thread races whoever
+    // changes it (the tests do).
+    std::thread([places = current_shim_places()] {
         if (!places) {
             std::fprintf(stderr, "could not install the vyd command: %s\n", places.error().text().c_str());
             return;
