@@ -84,7 +84,7 @@ std::optional<std::string> BrowserMcpSession::next_line(std::chrono::millisecond
 Json BrowserMcpSession::next_message() {
     auto const line = next_line();
     if (!line) {
-        ADD_FAILURE() << "the proxy wrote nothing";
+        ADD_FAILURE() << "the proxy wrote nothing; its standard error: " << available_stderr();
         return nullptr;
     }
     auto parsed = parse_json(*line);
@@ -108,6 +108,21 @@ Json BrowserMcpSession::call_tool(std::string const& name, Json arguments) {
     return next_message();
 }
 
+std::string BrowserMcpSession::available_stderr() {
+    std::string text;
+    int const errors = m_proxy->stderr_pipe().get();
+    for (;;) {
+        pollfd readable{errors, POLLIN, 0};
+        char chunk[4096];
+        if (::poll(&readable, 1, 1000) <= 0)
+            return text;
+        auto const count = ::read(errors, chunk, sizeof chunk);
+        if (count <= 0)
+            return text;
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
 void BrowserMcpSession::close_input() {
     m_proxy->stdin_pipe().reset();
 }
@@ -125,7 +140,9 @@ std::pair<platform::ExitStatus, std::string> BrowserMcpSession::finish() {
 }
 
 void BrowserMcpSession::set_state(Json const& state) {
-    write_text(m_folder / "state.json", to_compact_json(state));
+    // The stand-in may be reading the file this moment: it must see the old state or the new one.
+    auto const written = write_file_durably(m_folder / "state.json", to_compact_json(state));
+    EXPECT_TRUE(written) << written.error().text();
 }
 
 Json BrowserMcpSession::state() const {

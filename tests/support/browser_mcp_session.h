@@ -46,6 +46,9 @@ class BrowserMcpSession {
     std::filesystem::path const& folder() const { return m_folder.path(); }
 
   private:
+    // What the proxy wrote to standard error so far, waiting a moment for more.
+    std::string available_stderr();
+
     TempDir m_folder;
     std::optional<platform::ChildProcess> m_proxy;
     std::string m_pending;
