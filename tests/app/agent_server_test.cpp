@@ -14,6 +14,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace tamsu {
@@ -352,6 +353,41 @@ TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_cou
     EXPECT_NE(*server.pid(), signed_in) << "relaunched without the hosted models";
     EXPECT_EQ(service.requests().size(), 2u);
     EXPECT_EQ(MUST(server.harness.call("tamsu_status"))["signedIn"], false);
+}
+
+// The status bar sees what the application started: the agent server with the rest of the
+// application, a kernel and a terminal in groups of their own, and the agent server's port.
+TEST(AgentServer, the_status_bar_groups_the_agent_server_a_kernel_and_a_terminal_and_lists_its_port) {
+    testing::EnvOverride const shell("SHELL", "/bin/bash");
+    Server server;
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_TRUE(answers_with_password(url, server.call_text("runtime_password")));
+    ASSERT_TRUE(server.harness.call("kernel_execute", {{"code", "1 + 1"}, {"language", "python"}}));
+    ASSERT_TRUE(
+        server.harness.call("terminal_open", {{"id", "t1"}, {"cwd", nullptr}, {"cols", 80}, {"rows", 24}}));
+
+    Json const resources = MUST(server.harness.call("system_resources"));
+    std::set<std::string> kinds;
+    for (Json const& group : resources["groups"]) {
+        kinds.insert(group["kind"].get<std::string>());
+        if (group["kind"] == "terminal") {
+            EXPECT_EQ(group["id"], "t1");
+        }
+        EXPECT_GE(group["processCount"].get<std::uint64_t>(), 1u) << group.dump();
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"app", "kernel", "terminal"})) << resources.dump();
+
+    auto const agent_port = std::stoi(url.substr(url.rfind(':') + 1));
+    Json const ports = MUST(server.harness.call("listening_ports"));
+    bool listed = false;
+    for (Json const& row : ports) {
+        if (row["port"] == agent_port) {
+            listed = true;
+            EXPECT_NE(row["pid"], ::getpid()) << "the agent server's own process holds it";
+        }
+    }
+    EXPECT_TRUE(listed) << ports.dump();
+    EXPECT_TRUE(server.harness.call("terminal_close", {{"id", "t1"}}));
 }
 
 } // namespace

@@ -235,8 +235,6 @@ TEST_F(ComputeCommands, the_status_bar_groups_a_terminal_and_lists_our_ports) {
     ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&where), &size);
     auto const ports = harness.call("listening_ports");
     ASSERT_TRUE(ports) << ports.error().text();
-    Json const expected = {
-        {"port", ntohs(where.sin_port)}, {"pid", ::getpid()}, {"command", ""}, {"public", false}};
     bool found = false;
     for (Json const& row : *ports)
         if (row["port"] == ntohs(where.sin_port)) {
@@ -245,7 +243,6 @@ TEST_F(ComputeCommands, the_status_bar_groups_a_terminal_and_lists_our_ports) {
             EXPECT_EQ(row["public"], false);
         }
     EXPECT_TRUE(found) << ports->dump();
-    (void)expected;
 
     EnvOverride no_tools{"PATH", "/nonexistent"};
     EXPECT_THAT(harness.call("system_resources").error().text(),
