@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -37,43 +36,6 @@ constexpr std::chrono::minutes command_time_limit{2};
 
 std::string trimmed_lossy(std::string_view bytes) {
     return std::string(trim_white_space(decode_utf8_lossy(bytes)));
-}
-
-enum class InstallEnd { Closed, Stalled };
-
-// Hands every chunk of both pipes to `take` until both close; stops when none comes within
-// `stall_limit`, the limit counted afresh after each chunk.
-InstallEnd read_install_output(platform::ChildProcess& child, std::chrono::milliseconds stall_limit,
-                               std::function<void(std::string_view)> const& take) {
-    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
-    int open_count = 2;
-    char buffer[16384];
-    auto deadline = std::chrono::steady_clock::now() + stall_limit;
-    while (open_count > 0) {
-        auto const left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return InstallEnd::Stalled;
-        int const ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return InstallEnd::Closed;
-        for (auto& fd : fds) {
-            if (fd.fd < 0 || fd.revents == 0)
-                continue;
-            ssize_t const got = ::read(fd.fd, buffer, sizeof buffer);
-            if (got > 0) {
-                deadline = std::chrono::steady_clock::now() + stall_limit;
-                take(std::string_view(buffer, static_cast<std::size_t>(got)));
-            } else if (got == 0 || errno != EINTR) {
-                // A read error is no output: the pipe is done with.
-                fd.fd = -1;
-                --open_count;
-            }
-        }
-    }
-    return InstallEnd::Closed;
 }
 
 // The text names the limit users get; tests shorten it.
@@ -138,7 +100,10 @@ Result<void> install_agent_browser_browser(BrowserInstall const& install, Progre
         (void)child.wait();
         return Error(stall_text);
     };
-    if (read_install_output(child, install.stall_limit, take) == InstallEnd::Stalled)
+    // A pipe that cannot be read is no output: it is done with.
+    auto const read_failed = [](int) {};
+    if (platform::read_output_until_closed(child, install.stall_limit, take, read_failed) ==
+        platform::OutputEnd::Stalled)
         return stalled();
     // Both pipes closed: the installer is ending, or it left them and goes on silently.
     auto const status = child.wait_for(install.stall_limit);

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -21,46 +20,6 @@ std::string stall_text(UvRun const& run) {
     return run.label + " stalled \u2014 no output for 10 minutes. Check your network/proxy (needs "
                        "github.com and pypi.org), and consider excluding the app data folder from "
                        "real-time antivirus scanning, then retry.";
-}
-
-enum class Outcome { Ended, Stalled, ReadFailed };
-
-// Reads both pipes to their end, handing each chunk to `take`; stops early when no chunk comes
-// within `stall_limit`.
-Outcome read_until_closed(platform::ChildProcess& child, std::chrono::milliseconds stall_limit,
-                          std::function<void(std::string_view)> const& take, OutputTail& tail) {
-    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
-    int open_count = 2;
-    char buffer[16384];
-    auto deadline = std::chrono::steady_clock::now() + stall_limit;
-    while (open_count > 0) {
-        auto const left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return Outcome::Stalled;
-        int const ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            tail.push("reading uv's output failed: " + os_error_text(errno));
-            return Outcome::ReadFailed;
-        }
-        for (int i = 0; ready > 0 && i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            ssize_t const got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                deadline = std::chrono::steady_clock::now() + stall_limit;
-                take(std::string_view(buffer, static_cast<std::size_t>(got)));
-            } else if (got == 0 || errno != EINTR) {
-                if (got < 0)
-                    tail.push("reading uv's output failed: " + os_error_text(errno));
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    return Outcome::Ended;
 }
 
 } // namespace
@@ -121,14 +80,20 @@ Result<void> run_uv(UvRun const& run, ProgressSink const& progress) {
                 progress(SetupProgress{run.task, std::move(line)});
         }
     };
-    Outcome const outcome = read_until_closed(child, run.stall_limit, take, tail);
-    if (outcome == Outcome::Stalled) {
+    auto const read_failed = [&](int error) {
+        tail.push("reading uv's output failed: " + os_error_text(error));
+    };
+    platform::OutputEnd const outcome =
+        platform::read_output_until_closed(child, run.stall_limit, take, read_failed);
+    if (outcome == platform::OutputEnd::Stalled) {
         child.kill_group();
         (void)child.wait();
         return Error(stall_text(run));
     }
-    if (outcome == Outcome::ReadFailed)
+    if (outcome == platform::OutputEnd::Failed) {
+        read_failed(errno);
         child.kill_group();
+    }
     // The pipes closed: uv is ending. A child that closed them and goes on is given the rest of
     // the stall limit before it counts as stalled.
     auto const status = child.wait_for(run.stall_limit);

@@ -368,6 +368,41 @@ void ChildProcess::kill_group() {
     signal_group(SIGKILL);
 }
 
+OutputEnd read_output_until_closed(ChildProcess& child, std::chrono::milliseconds stall_limit,
+                                   std::function<void(std::string_view)> const& take,
+                                   std::function<void(int)> const& read_failed) {
+    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
+    int open_count = 2;
+    char buffer[16384];
+    auto deadline = std::chrono::steady_clock::now() + stall_limit;
+    while (open_count > 0) {
+        auto const left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return OutputEnd::Stalled;
+        int const ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return OutputEnd::Failed;
+        for (auto& fd : fds) {
+            if (fd.fd < 0 || fd.revents == 0)
+                continue;
+            ssize_t const got = ::read(fd.fd, buffer, sizeof buffer);
+            if (got > 0) {
+                deadline = std::chrono::steady_clock::now() + stall_limit;
+                take(std::string_view(buffer, static_cast<std::size_t>(got)));
+            } else if (got == 0 || errno != EINTR) {
+                if (got < 0)
+                    read_failed(errno);
+                fd.fd = -1;
+                --open_count;
+            }
+        }
+    }
+    return OutputEnd::Closed;
+}
+
 Result<CapturedOutput> run_captured(ProcessOptions options,
                                     std::optional<std::chrono::milliseconds> time_limit) {
     if (options.stdin_mode == Stdio::Pipe)

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -102,6 +104,17 @@ struct CapturedOutput {
 // With a time limit, a child still running past it has its group killed and the run fails.
 Result<CapturedOutput> run_captured(ProcessOptions options,
                                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+
+// How reading a child's output to its end stopped.
+enum class OutputEnd { Closed, Stalled, Failed };
+
+// Hands every chunk of the child's standard output and error (both piped) to `take` until both
+// close. Stops with Stalled when no chunk comes within `stall_limit`, counted afresh after each
+// chunk. A pipe that cannot be read is given up, with its errno handed to `read_failed`; Failed
+// means waiting on the pipes itself failed (errno set).
+OutputEnd read_output_until_closed(ChildProcess& child, std::chrono::milliseconds stall_limit,
+                                   std::function<void(std::string_view)> const& take,
+                                   std::function<void(int)> const& read_failed);
 
 // Starts a program that we do not wait for; a thread of its own reaps it when it ends.
 Result<void> spawn_detached(ProcessOptions const& options);
