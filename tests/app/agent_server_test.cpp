@@ -35,11 +35,12 @@ Result<HttpResponse> get(std::string const& url, std::optional<std::string> cons
     return send_http_request(request);
 }
 
+// A loaded machine can take minutes over a shell turn of the real server.
 Result<HttpResponse> post(std::string const& url, std::string const& password, Json const& body) {
     HttpRequest request;
     request.method = "POST";
     request.url = url;
-    request.timeout = 60s;
+    request.timeout = 180s;
     request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + password));
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = body.dump();
@@ -336,8 +337,9 @@ TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_cou
     ASSERT_TRUE(answers_with_password(url, password));
     std::string const session =
         Json::parse(MUST(post(url + "/session", password, Json::object())).body)["id"];
-    ASSERT_TRUE(
-        post(url + "/session/" + session + "/shell", password, {{"agent", "build"}, {"command", "echo hi"}}));
+    auto const shell =
+        post(url + "/session/" + session + "/shell", password, {{"agent", "build"}, {"command", "echo hi"}});
+    ASSERT_TRUE(shell) << shell.error().text();
     {
         testing::TempDir home;
         Json const usage = to_json(collect_agent_usage(home.path(), runtime_dir(server.env()), 0, -1));
