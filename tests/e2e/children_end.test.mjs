@@ -15,11 +15,11 @@ import {
   rmSync,
   symlinkSync,
 } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { freePort } from './webdriver_client.mjs';
 
 const [executable, fakes] = process.argv.slice(2);
 if (!executable || !fakes)
@@ -48,17 +48,6 @@ before(() => {
 });
 
 after(() => rmSync(install, { recursive: true, force: true }));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
 
 async function until(condition, what, limitMs) {
   const deadline = Date.now() + limitMs;

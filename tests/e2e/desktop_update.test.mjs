@@ -17,11 +17,11 @@ import {
   writeFileSync,
 } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
 if (!executable) throw new Error('usage: desktop_update.test.mjs <tamsu executable>');
@@ -94,26 +94,8 @@ const key = makeKey();
 const otherKey = makeKey();
 let updatePackage;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-    probe.on('error', reject);
-  });
-}
-
-async function webdriver(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
+function webdriver(method, path, body) {
+  return webdriverRequest(base, method, path, body);
 }
 
 function invoke(name, args = {}) {

@@ -4,12 +4,12 @@ import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
 if (!executable) throw new Error('usage: desktop_window.test.mjs <tamsu executable>');
@@ -19,26 +19,8 @@ let driver;
 let base;
 let session;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-async function webdriver(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
+function webdriver(method, path, body) {
+  return webdriverRequest(base, method, path, body);
 }
 
 // Runs a script in the page; `call(name, args)` settles with {ok, value} or {ok: false, error}.
