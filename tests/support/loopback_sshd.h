@@ -21,9 +21,9 @@ namespace tamsu::testing {
 
 // A real OpenSSH server on a free loopback port, with its own host key, configuration and
 // authorized key in a temporary folder, and a client configuration that trusts exactly that host
-// key. Neither the machine's /etc/ssh nor anyone's ~/.ssh is read or touched. The client
-// configuration also names three hosts that fail in the ways users meet: "stranger" (host key
-// not known), "nokey" (key refused) and "nowhere" (nothing listens).
+// key. Neither the machine's /etc/ssh nor anyone's ~/.ssh or shell start-up files are read or
+// touched. The client configuration also names three hosts that fail in the ways users meet:
+// "stranger" (host key not known), "nokey" (key refused) and "nowhere" (nothing listens).
 class LoopbackSshd {
   public:
     // `remote_path` is the PATH of the remote shell, where fakes of remote tools go first;
@@ -36,7 +36,10 @@ class LoopbackSshd {
         make_key(dir / "other_key");
         std::filesystem::copy_file(dir / "client_key.pub", dir / "authorized_keys");
         m_port = platform::probe_free_loopback_port().value();
-        std::string set_env = "PATH=" + remote_path;
+        // The remote shell is the user's login shell, which would source the machine user's
+        // start-up files; a home of its own keeps their noise and stalls out of the tests.
+        std::filesystem::create_directories(dir / "home");
+        std::string set_env = "HOME=" + (dir / "home").string() + " PATH=" + remote_path;
         for (auto const& [name, value] : remote_variables)
             set_env += " " + name + "=" + value;
         write_text(dir / "sshd_config", "Port " + std::to_string(m_port) +
