@@ -221,7 +221,9 @@ test("a second conversation cannot touch the first one's browser or tab", async 
   const seen = JSON.parse(inventory.state.output);
   assert.equal(seen.currentConversation.browserOpen, false);
   assert.equal(seen.currentConversation.tabs, null);
-  assert.ok(seen.otherManagedResources.openBrowserCount >= 1, inventory.state.output);
+  // The first conversation's browser and the one of the test before.
+  assert.equal(seen.otherManagedResources.openBrowserCount, 2, inventory.state.output);
+  assert.equal(seen.legacyManagedResources.openBrowserCount, 0, inventory.state.output);
   assert.ok(!inventory.state.output.includes(pageUrl) && !inventory.state.output.includes('Zebrafish'), 'other browsers are shown in detail');
 
   // The first conversation's browser is still there, on its page.
