@@ -71,5 +71,9 @@ install_npm_tree() {
 install_npm_tree frontend "front-end packages"
 # The agent server program that the build places beside the executable.
 install_npm_tree tools/opencode "the agent server (opencode)"
+# The browser agent: its tarball carries the native programs, so its install script (which would
+# download one, and rewrite a global link of the same name) is not run; the build marks the
+# program executable where it places it.
+install_npm_tree tools/agent-browser "the browser agent (agent-browser)" --ignore-scripts
 # The goal plugin ships with its runtime dependencies only.
 install_npm_tree resources/goal-plugin "the goal plugin's dependencies" --omit=dev
