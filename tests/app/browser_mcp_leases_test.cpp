@@ -227,6 +227,9 @@ TEST(BrowserMcpInventory, tells_the_conversation_its_browser_and_only_counts_of_
         {"a tab list that fails",
          R"({"sessions":{"vyd-a":[]},"fail":{"tab list":{"status":1,"stderr":"gone"}}})",
          R"({"session":"vyd-a"})", error_value("agent-browser inventory failed: gone"), true},
+        {"a failure told only in the JSON answer, as agent-browser gives it",
+         R"({"sessions":{"vyd-a":[]},"fail":{"tab list":{"status":1,"stdout":"{\"success\":false,\"error\":\"daemon gone\"}"}}})",
+         R"({"session":"vyd-a"})", error_value("agent-browser inventory failed: daemon gone"), true},
     };
     BrowserMcpSession session;
     for (auto const& c : cases) {
