@@ -4,6 +4,8 @@
 // exits when its standard input closes.
 // A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
 // calls; anything else (tool results, titles) with the text of REPLY, streamed in three pieces.
+// With TAMSU_SCRIPTED_MODEL_LOG naming a file, each chat request's body is appended to it as a line.
+import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
 const REPLY = 'The file is written.';
@@ -41,6 +43,7 @@ function answer(request, response) {
       return;
     }
     const body = JSON.parse(text || '{}');
+    if (process.env.TAMSU_SCRIPTED_MODEL_LOG) appendFileSync(process.env.TAMSU_SCRIPTED_MODEL_LOG, JSON.stringify(body) + '\n');
     const { pieces, finish } = reply(body);
     const usage = { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 };
     const base = { id: 'scripted-1', created: 0, model: 'scripted' };
