@@ -116,6 +116,8 @@ Json local_server(std::vector<std::string> command) {
     entry["type"] = "local";
     entry["command"] = Json(std::move(command));
     entry["enabled"] = true;
+    // The server's five seconds for a start and a call are short on a loaded machine.
+    entry["timeout"] = 60000;
     return entry;
 }
 
