@@ -39,6 +39,10 @@ std::string key_sorted_text(Json const& message) {
 }
 
 ConnectorScenario::ConnectorScenario(Json scenario, ConnectorKind kind) : m_kind(kind) {
+    std::error_code error;
+    if (kind == ConnectorKind::Sdk &&
+        !std::filesystem::exists(fakes / "mcp-connectors/node_modules/@modelcontextprotocol/sdk", error))
+        ADD_FAILURE() << "the MCP SDK of the test connectors is not installed: run scripts/setup-deps.sh";
     scenario["log"] = (m_folder / "received.jsonl").string();
     scenario["pid_file"] = (m_folder / "connector.pid").string();
     write_text(m_folder / "scenario.json", to_compact_json(scenario));
