@@ -77,3 +77,5 @@ install_npm_tree tools/opencode "the agent server (opencode)"
 install_npm_tree tools/agent-browser "the browser agent (agent-browser)" --ignore-scripts
 # The goal plugin ships with its runtime dependencies only.
 install_npm_tree resources/goal-plugin "the goal plugin's dependencies" --omit=dev
+# The MCP servers that the router's tests start as connectors: the SDK and the reference server.
+install_npm_tree tests/fakes/mcp-connectors "the test MCP connectors"

@@ -107,7 +107,7 @@ before(async () => {
   pageUrl = `http://127.0.0.1:${await listen(site)}/atlas`;
 
   model = spawn(process.execPath, [join(fakes, 'scripted-model.mjs')], {
-    env: { ...process.env, TAMSU_FAKE_MODEL_LOG: modelLog },
+    env: { ...process.env, TAMSU_SCRIPTED_MODEL_LOG: modelLog },
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const listening = await nextLine(createInterface({ input: model.stdout }), model, 'the scripted model');

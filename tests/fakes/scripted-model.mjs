@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // An OpenAI-compatible model endpoint with scripted answers, for whole agent turns offline.
 // Prints "listening <port>" once it listens on 127.0.0.1 (a free port unless one is given), and
-// exits when its standard input closes. With TAMSU_FAKE_MODEL_LOG naming a file, each chat request
-// body is appended to it as one JSON line (what the agent offered and sent the model).
+// exits when its standard input closes. With TAMSU_SCRIPTED_MODEL_LOG naming a file, each chat
+// request body is appended to it as one JSON line (what the agent offered and sent the model).
 // A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
 // calls; anything else (tool results, titles) with the text of REPLY, streamed in three pieces.
 import { appendFileSync } from 'node:fs';
@@ -43,7 +43,7 @@ function answer(request, response) {
       return;
     }
     const body = JSON.parse(text || '{}');
-    if (process.env.TAMSU_FAKE_MODEL_LOG) appendFileSync(process.env.TAMSU_FAKE_MODEL_LOG, JSON.stringify(body) + '\n');
+    if (process.env.TAMSU_SCRIPTED_MODEL_LOG) appendFileSync(process.env.TAMSU_SCRIPTED_MODEL_LOG, JSON.stringify(body) + '\n');
     const { pieces, finish } = reply(body);
     const usage = { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 };
     const base = { id: 'scripted-1', created: 0, model: 'scripted' };

@@ -62,8 +62,10 @@ TEST(McpRouterExecutable, serves_its_client_on_standard_streams_and_ends_with_it
         R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"call_tool","arguments":{"tool_id":"docs/echo","arguments":{"a":"b"}}}})"));
     auto called = router.receive();
     ASSERT_TRUE(called);
-    EXPECT_EQ(to_compact_json(*called),
-              R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"a\":\"b\"}"}]}})");
+    EXPECT_EQ(
+        testing::key_sorted_text(*called),
+        testing::key_sorted_text(Json::parse(
+            R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"a\":\"b\"}"}]}})")));
 
     // The last line of a client may come without its line feed; the held catalog answers it.
     router.send_raw(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})");

@@ -9,11 +9,13 @@ namespace tamsu {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ConnectorKind;
 using testing::ConnectorScenario;
 using testing::eventually;
+using testing::key_sorted_text;
 using testing::RouterSession;
 
-// Starting Python takes seconds on a busy machine: limits that tests do not reach.
+// Starting Node or Python takes seconds on a busy machine: limits that tests do not reach.
 RouterTimeouts test_timeouts() {
     RouterTimeouts timeouts;
     timeouts.forwarded_request = 30s;
@@ -87,18 +89,21 @@ TEST(McpRouter, passes_the_handshake_through_without_the_resources_capability) {
     ConnectorScenario scenario(Json::object({{"tools", basic_tools}}));
     RouterSession router("--mcp-router", router_arguments("docs", scenario), test_timeouts());
 
-    router.send(request(0, "initialize", Json::parse(R"({"protocolVersion":"2025-06-18"})")));
+    router.send(request(0, "initialize", Json::parse(R"({"protocolVersion":"2025-06-18","capabilities":{},
+        "clientInfo":{"name":"client","version":"1"}})")));
     auto initialized = router.receive();
     ASSERT_TRUE(initialized);
     EXPECT_EQ(
-        to_compact_json(*initialized),
-        R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":true},"logging":{},"prompts":{}},"serverInfo":{"name":"fake-connector","version":"1.0"},"instructions":"Finds papers."}})");
+        key_sorted_text(*initialized),
+        key_sorted_text(Json::parse(
+            R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":true},"logging":{},"prompts":{}},"serverInfo":{"name":"fake-connector","version":"1.0"},"instructions":"Finds papers."}})")));
 
     router.send(notification("notifications/initialized"));
     router.send(request("p", "ping"));
     auto pong = router.receive();
     ASSERT_TRUE(pong);
-    EXPECT_EQ(to_compact_json(*pong), R"({"jsonrpc":"2.0","id":"p","result":{}})");
+    EXPECT_EQ(key_sorted_text(*pong),
+              key_sorted_text(Json::parse(R"({"jsonrpc":"2.0","id":"p","result":{}})")));
     EXPECT_EQ(scenario.received_with_method("notifications/initialized").size(), 1u);
 }
 
@@ -264,6 +269,7 @@ TEST(McpRouter, ends_with_a_diagnostic_line_and_no_reply_when_the_conversation_b
         Json scenario;
         std::function<void(RouterSession&)> act;
         char const* diagnostic;
+        ConnectorKind kind = ConnectorKind::Sdk;
     };
     Case const cases[] = {
         {"unanswered request", Json::object(),
@@ -289,7 +295,7 @@ TEST(McpRouter, ends_with_a_diagnostic_line_and_no_reply_when_the_conversation_b
                  router.send(notification("notifications/progress",
                                           Json::object({{"pad", std::string(64 * 1024, 'x')}})));
          },
-         "MCP router (docs): write timed out: the reader takes no input\n"},
+         "MCP router (docs): write timed out: the reader takes no input\n", ConnectorKind::Misbehaving},
         {"not JSON", Json::object(),
          [](RouterSession& router) {
              router.send_raw(" \t\r\n\n");
@@ -298,7 +304,7 @@ TEST(McpRouter, ends_with_a_diagnostic_line_and_no_reply_when_the_conversation_b
          "MCP router (docs): invalid MCP request JSON: "},
     };
     for (Case const& c : cases) {
-        ConnectorScenario scenario(c.scenario);
+        ConnectorScenario scenario(c.scenario, c.kind);
         RouterSession router("--mcp-router", router_arguments("docs", scenario), short_timeouts());
         wait_until_started(scenario);
         c.act(router);
@@ -316,7 +322,8 @@ TEST(McpRouter, ends_with_a_diagnostic_line_and_no_reply_when_the_conversation_b
 }
 
 TEST(McpRouter, ids_are_matched_by_json_type_and_value) {
-    ConnectorScenario scenario;
+    // Lines that are not JSON-RPC, between the answers, are passed over.
+    ConnectorScenario scenario(Json::object({{"noise", true}}), ConnectorKind::Misbehaving);
     RouterSession router("--mcp-router", router_arguments("docs", scenario), test_timeouts());
     // The connector first answers id 1, which is not the pending request 1.0: it passes to the client.
     router.send(request(1.0, "test/late", Json::object({{"late_id", 1}})));
@@ -335,14 +342,14 @@ TEST(McpRouter, a_connector_error_response_reaches_the_client_unchanged) {
     auto answer = router.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(to_compact_json(*answer),
-              R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"method not found"}})");
+              R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"Method not found"}})");
 }
 
 TEST(McpRouter, searches_and_calls_connector_tools_through_its_own_two) {
     Json tools = basic_tools;
     tools.push_back(tool("lookup", "Look up a paper by DOI",
                          Json::parse(R"({"properties":{"doi":{"type":"string"}},"required":["doi"]})")));
-    ConnectorScenario scenario(Json::object({{"tools", tools}, {"noise", true}}));
+    ConnectorScenario scenario(Json::object({{"tools", tools}}));
     RouterSession router("--mcp-router", router_arguments("docs", scenario), test_timeouts());
 
     Json search =
@@ -359,8 +366,9 @@ TEST(McpRouter, searches_and_calls_connector_tools_through_its_own_two) {
     auto called = router.receive();
     ASSERT_TRUE(called);
     EXPECT_EQ(
-        to_compact_json(*called),
-        R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"zeta\":1,\"doi\":\"10.1/x\",\"alpha\":[true]}"}]}})");
+        key_sorted_text(*called),
+        key_sorted_text(Json::parse(
+            R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"zeta\":1,\"doi\":\"10.1/x\",\"alpha\":[true]}"}]}})")));
     auto const calls = scenario.received_with_method("tools/call");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(
@@ -394,8 +402,9 @@ TEST(McpRouter, an_arxiv_title_search_that_misses_is_retried_quoted_and_answers_
     auto answer = router.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(
-        to_compact_json(*answer),
-        R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"{\"title\":\"Attention Is  All You Need\",\"id\":\"1706.03762\"}"}]}})");
+        key_sorted_text(*answer),
+        key_sorted_text(Json::parse(
+            R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"{\"title\":\"Attention Is  All You Need\",\"id\":\"1706.03762\"}"}]}})")));
     auto const calls = scenario.received_with_method("tools/call");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(to_compact_json(calls[1]["params"]["arguments"]),

@@ -30,18 +30,29 @@ std::string read_until_end(int fd) {
     }
 }
 
-std::filesystem::path const fake_connector = std::filesystem::path(TAMSU_FAKES_DIR) / "mcp-connector";
+std::filesystem::path const fakes = TAMSU_FAKES_DIR;
 
 } // namespace
 
-ConnectorScenario::ConnectorScenario(Json scenario) {
+std::string key_sorted_text(Json const& message) {
+    return nlohmann::json(message).dump();
+}
+
+ConnectorScenario::ConnectorScenario(Json scenario, ConnectorKind kind) : m_kind(kind) {
+    std::error_code error;
+    if (kind == ConnectorKind::Sdk &&
+        !std::filesystem::exists(fakes / "mcp-connectors/node_modules/@modelcontextprotocol/sdk", error))
+        ADD_FAILURE() << "the MCP SDK of the test connectors is not installed: run scripts/setup-deps.sh";
     scenario["log"] = (m_folder / "received.jsonl").string();
     scenario["pid_file"] = (m_folder / "connector.pid").string();
     write_text(m_folder / "scenario.json", to_compact_json(scenario));
 }
 
 std::vector<std::string> ConnectorScenario::command() const {
-    return {fake_connector.string(), (m_folder / "scenario.json").string()};
+    std::filesystem::path const program = m_kind == ConnectorKind::Sdk
+                                              ? fakes / "mcp-connectors/sdk-connector.mjs"
+                                              : fakes / "misbehaving-mcp-connector";
+    return {program.string(), (m_folder / "scenario.json").string()};
 }
 
 std::vector<Json> ConnectorScenario::received() const {

@@ -14,10 +14,19 @@
 
 namespace tamsu::testing {
 
-// A scenario file for the fake connector in a fresh folder, with its received-lines log.
+// The text of a message with the members of its objects in name order, for comparing the answers
+// of a connector that writes them in an order of its own. Numbers keep their JSON type: 1 and 1.0
+// stay apart.
+std::string key_sorted_text(Json const& message);
+
+// Which stand-in connector runs a scenario: the one built on the MCP SDK, or the one that breaks
+// the protocol where the SDK never would.
+enum class ConnectorKind { Sdk, Misbehaving };
+
+// A scenario file for a stand-in connector in a fresh folder, with its received-lines log.
 class ConnectorScenario {
   public:
-    explicit ConnectorScenario(Json scenario = Json::object());
+    explicit ConnectorScenario(Json scenario = Json::object(), ConnectorKind kind = ConnectorKind::Sdk);
 
     // The program and its argument, as they follow the router's flag.
     std::vector<std::string> command() const;
@@ -30,6 +39,7 @@ class ConnectorScenario {
 
   private:
     TempDir m_folder;
+    ConnectorKind m_kind;
 };
 
 // The router as its client sees it: lines in, lines out, an exit code and a diagnostic text at
