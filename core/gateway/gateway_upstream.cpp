@@ -472,7 +472,7 @@ void serve_gateway_events(int socket, GatewayContext& context, std::string const
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
     if (auto const answering = await_answering(*context.env, *base); !answering)
-        return write_json_error(socket, 502, "upstream: " + answering.error().text());
+        return write_json_error(socket, 502, answering.error().text());
     init_curl_once();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> const handle(curl_easy_init(), curl_easy_cleanup);
     if (!handle)

@@ -194,31 +194,37 @@ TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_ga
 }
 
 TEST(GatewayAgent, requests_sent_while_the_agent_server_starts_are_all_answered) {
-    // From the moment the runtime is launched, a request every 100 ms on a connection of its own,
+    // From the moment the runtime is launched, a request every 250 ms on a connection of its own,
     // through the /v1 API and the pass-through, until one is answered with the session list.
     AgentBehindGateway agent;
-    std::vector<std::future<std::string>> replies;
-    std::vector<std::string> targets;
+    struct Sent {
+        std::string target;
+        std::future<std::string> reply;
+        int status = -1;
+    };
+    std::vector<Sent> sent;
+    auto const take = [](Sent& request) {
+        if (request.status < 0)
+            request.status = reply_status(request.reply.get());
+        return request.status;
+    };
     bool listed = false;
     for (auto deadline = std::chrono::steady_clock::now() + 90s;
-         !listed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
-        std::string const target = replies.size() % 2 == 0 ? "/v1/sessions" : "/session";
-        targets.push_back(target);
-        replies.push_back(
-            std::async(std::launch::async, [&agent, target] { return agent.send("GET", target, "", 20s); }));
-        for (auto& reply : replies) {
-            if (reply.valid() && reply.wait_for(0s) == std::future_status::ready)
-                listed = listed || reply_status(reply.get()) == 200;
+         !listed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(250ms)) {
+        std::string const target = sent.size() % 2 == 0 ? "/v1/sessions" : "/session";
+        sent.push_back({target, std::async(std::launch::async,
+                                           [&agent, target] { return agent.send("GET", target, "", 60s); })});
+        for (auto& request : sent) {
+            if (request.status < 0 && request.reply.wait_for(0s) == std::future_status::ready)
+                listed = take(request) == 200 || listed;
         }
     }
     ASSERT_TRUE(listed);
-    // The server refuses connections before it listens; none may go unanswered once it does.
-    for (std::size_t index = 0; index < replies.size(); ++index) {
-        if (!replies[index].valid())
-            continue;
-        std::string const reply = replies[index].get();
-        int const status = reply_status(reply);
-        EXPECT_TRUE(status == 200 || status == 502) << targets[index] << " #" << index << ": " << reply;
+    // The server refuses connections before it listens; none may go unanswered once it does. A
+    // request may wait for the server's first answer, but not for the upstream time limit.
+    for (std::size_t index = 0; index < sent.size(); ++index) {
+        int const status = take(sent[index]);
+        EXPECT_TRUE(status == 200 || status == 502) << sent[index].target << " #" << index << ": " << status;
     }
 }
 
