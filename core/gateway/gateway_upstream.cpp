@@ -7,6 +7,7 @@
 #include "core/workspace/locations.h"
 
 #include <array>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr long upstream_timeout_seconds = 120;
 constexpr long event_timeout_seconds = 30;
+constexpr long health_timeout_ms = 2000;
+constexpr std::chrono::seconds answer_wait{30};
 constexpr std::array redaction_fragments = {"apikey",   "secret",        "token",
                                             "password", "authorization", "credential"};
 
@@ -76,6 +79,10 @@ struct Borrowed {
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
@@ -168,6 +175,47 @@ Result<std::string> base_url(AppEnv& env) {
     if (!url)
         return Error("runtime not started");
     return std::move(*url);
+}
+
+// The agent server takes connections a moment before it answers them, and a request taken in that
+// moment is never answered: it would hold its client for the whole upstream time limit. So before
+// the first exchange with a newly started server, a short health request is repeated until one is
+// answered. A refused connection is answered at once as it is: the server is not there.
+Result<void> await_answering(AppEnv& env, std::string const& base) {
+    static std::mutex lock;
+    static std::string answered; // the server, by address and start, that answered last
+    std::string const server = base + "@" + std::to_string(runtime_started_at_ms(env).value_or(0));
+    {
+        std::lock_guard const guard(lock);
+        if (answered == server)
+            return {};
+    }
+    std::string const password = runtime_password_value();
+    std::string const url = base + "/global/health";
+    for (auto const deadline = std::chrono::steady_clock::now() + answer_wait;;) {
+        Borrowed borrowed;
+        if (borrowed.handle == nullptr)
+            return Error("could not create HTTP client");
+        set_common_options(borrowed.handle, url, password);
+        curl_easy_setopt(borrowed.handle, CURLOPT_TIMEOUT_MS, health_timeout_ms);
+        curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, discard_body);
+        CURLcode const result = curl_easy_perform(borrowed.handle);
+        if (result == CURLE_OK) {
+            std::lock_guard const guard(lock);
+            answered = server;
+            return {};
+        }
+        if (result != CURLE_OPERATION_TIMEDOUT)
+            return Error(curl_easy_strerror(result));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Error("the agent server does not answer");
+    }
+}
+
+Result<std::string> answering_base_url(AppEnv& env) {
+    auto base = TRY(base_url(env));
+    TRY(await_answering(env, base));
+    return base;
 }
 
 bool is_visible_header_text(std::string_view text) {
@@ -274,19 +322,19 @@ std::string upstream_request_path(std::string_view path, QueryPair const& pair) 
 }
 
 Result<UpstreamResponse> upstream_get(AppEnv& env, std::string_view path, QueryPair const& pair) {
-    auto const base = TRY(base_url(env));
+    auto const base = TRY(answering_base_url(env));
     return send_upstream({"GET", base + upstream_request_path(path, pair), std::nullopt, {}});
 }
 
 Result<UpstreamResponse> upstream_post_json(AppEnv& env, std::string_view path, QueryPair const& pair,
                                             std::string body) {
-    auto const base = TRY(base_url(env));
+    auto const base = TRY(answering_base_url(env));
     return send_upstream(
         {"POST", base + upstream_request_path(path, pair), std::move(body), "application/json"});
 }
 
 Result<UpstreamResponse> upstream_delete(AppEnv& env, std::string_view path) {
-    auto const base = TRY(base_url(env));
+    auto const base = TRY(answering_base_url(env));
     return send_upstream({"DELETE", base + std::string(path), std::nullopt, {}});
 }
 
@@ -349,6 +397,8 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         return write_json_error(socket, 503, "runtime not started");
     if (!is_method_token(request.method))
         return write_json_error(socket, 400, "bad method");
+    if (auto const answering = await_answering(*context.env, *base); !answering)
+        return write_json_error(socket, 502, "upstream: " + answering.error().text());
     Exchange exchange{request.method, *base + normalised->encoded, std::nullopt, {}};
     if (request.query && !request.query->empty())
         exchange.url += "?" + *request.query;
@@ -421,6 +471,8 @@ void serve_gateway_events(int socket, GatewayContext& context, std::string const
     auto const base = base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
+    if (auto const answering = await_answering(*context.env, *base); !answering)
+        return write_json_error(socket, 502, answering.error().text());
     init_curl_once();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> const handle(curl_easy_init(), curl_easy_cleanup);
     if (!handle)

@@ -10,9 +10,11 @@
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
 
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -75,11 +77,12 @@ struct AgentBehindGateway {
         }
         return false;
     }
-    std::string send(std::string const& method, std::string const& target, std::string const& body = "") {
+    std::string send(std::string const& method, std::string const& target, std::string const& body = "",
+                     std::chrono::milliseconds limit = 60s) {
         std::string request = method + " " + target + " HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
         if (!body.empty())
             request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        return testing::raw_exchange(port, request + "\r\n" + body, 60s);
+        return testing::raw_exchange(port, request + "\r\n" + body, limit);
     }
 };
 
@@ -187,6 +190,41 @@ TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_ga
         }
         testing::read_until_closed(stream.get(), 15s);
         EXPECT_LT(std::chrono::steady_clock::now() - ended_from, 5s) << (renew ? "renewal" : "stop");
+    }
+}
+
+TEST(GatewayAgent, requests_sent_while_the_agent_server_starts_are_all_answered) {
+    // From the moment the runtime is launched, a request every 250 ms on a connection of its own,
+    // through the /v1 API and the pass-through, until one is answered with the session list.
+    AgentBehindGateway agent;
+    struct Sent {
+        std::string target;
+        std::future<std::string> reply;
+        int status = -1;
+    };
+    std::vector<Sent> sent;
+    auto const take = [](Sent& request) {
+        if (request.status < 0)
+            request.status = reply_status(request.reply.get());
+        return request.status;
+    };
+    bool listed = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 90s;
+         !listed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(250ms)) {
+        std::string const target = sent.size() % 2 == 0 ? "/v1/sessions" : "/session";
+        sent.push_back({target, std::async(std::launch::async,
+                                           [&agent, target] { return agent.send("GET", target, "", 60s); })});
+        for (auto& request : sent) {
+            if (request.status < 0 && request.reply.wait_for(0s) == std::future_status::ready)
+                listed = take(request) == 200 || listed;
+        }
+    }
+    ASSERT_TRUE(listed);
+    // The server refuses connections before it listens; none may go unanswered once it does. A
+    // request may wait for the server's first answer, but not for the upstream time limit.
+    for (std::size_t index = 0; index < sent.size(); ++index) {
+        int const status = take(sent[index]);
+        EXPECT_TRUE(status == 200 || status == 502) << sent[index].target << " #" << index << ": " << status;
     }
 }
 

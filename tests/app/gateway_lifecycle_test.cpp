@@ -132,6 +132,45 @@ TEST(GatewayLifecycle, start_at_launch_follows_the_file) {
     EXPECT_EQ(read_gateway_settings(*env).port, std::nullopt);
 }
 
+TEST(GatewayLifecycle,
+     a_start_elsewhere_keeps_the_configured_port_and_a_record_where_another_gateway_answers) {
+    // A configured port of 0 (only a hand-edited file holds one) lets the system choose, so the
+    // running port always differs from the configured one here.
+    for (bool const other_answers : {true, false}) {
+        SCOPED_TRACE(other_answers ? "another gateway answers at the recorded port"
+                                   : "nothing answers there");
+        testing::CommandHarness harness;
+        auto const state = harness.app().states().get<GatewayState>();
+        EnvState const env = env_state(harness.app());
+        auto other = platform::listen_on_loopback(4).value();
+        std::uint16_t const recorded = other.port;
+        if (!other_answers)
+            other.socket.reset();
+        std::filesystem::path const file = harness.app_data_dir() / "runtime/gateway.txt";
+        testing::write_text(file, "enabled 1\nlan 0\nmode full\ntoken abc\nport " + std::to_string(recorded) +
+                                      "\npreferredPort 0\n");
+
+        start_gateway_if_enabled(env, *state);
+        ASSERT_TRUE(state->running.has_value());
+        std::uint16_t const running = state->running->port;
+        EXPECT_NE(running, 0);
+        EXPECT_NE(running, recorded);
+        EXPECT_EQ(health_with(running, "abc"), 200);
+        std::uint16_t const record = other_answers ? recorded : running;
+        EXPECT_EQ(testing::read_text(file), "enabled 1\nlan 0\nmode full\ntoken abc\nport " +
+                                                std::to_string(record) + "\npreferredPort 0\n");
+        Json const status = MUST(harness.call("gateway_status"));
+        EXPECT_EQ(status["port"], running);
+        EXPECT_EQ(status["configuredPort"], 0);
+
+        // A stop clears only a record of its own port.
+        stop_gateway(*env, *state);
+        EXPECT_EQ(read_gateway_settings(*env).port,
+                  other_answers ? std::optional<std::uint16_t>(recorded) : std::nullopt);
+        EXPECT_EQ(read_gateway_settings(*env).preferred_port, 0);
+    }
+}
+
 TEST(GatewayLifecycle, changes_of_the_settings_at_once_never_undo_each_other) {
     testing::CommandHarness harness;
     AppEnv const& env = *env_state(harness.app());

@@ -1,21 +1,38 @@
 // Starts the real agent server and the gateway in front of it over a fresh workspace, for a
 // browser test: prints one JSON line with the gateway's address, its token and the workspace,
 // then serves until its standard input closes.
+// Usage: gateway_probe <port of an OpenAI-compatible model endpoint on 127.0.0.1>
+// The workspace's agent configuration makes that endpoint the model and allows every tool.
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/json.h"
 #include "core/workspace/locations.h"
 #include "tamsu/platform/net.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tamsu;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gateway_probe <model port>\n");
+        return 2;
+    }
     testing::CommandHarness harness;
     auto const workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+    Json const provider = {
+        {"npm", "@ai-sdk/openai-compatible"},
+        {"name", "Scripted"},
+        {"options", {{"baseURL", std::string("http://127.0.0.1:") + argv[1] + "/v1"}, {"apiKey", "x"}}},
+        {"models", {{"scripted", {{"name", "Scripted"}, {"tool_call", true}}}}}};
+    Json const config = {{"provider", {{"scripted", provider}}},
+                         {"model", "scripted/scripted"},
+                         {"small_model", "scripted/scripted"},
+                         {"permission", {{"edit", "allow"}, {"bash", "allow"}, {"read", "allow"}}}};
+    testing::write_text(workspace / "opencode.json", to_compact_json(config));
     if (auto const started = harness.call("start_runtime"); !started) {
         std::fprintf(stderr, "start_runtime failed: %s\n", started.error().text().c_str());
         return 1;

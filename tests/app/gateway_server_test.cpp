@@ -386,6 +386,15 @@ void point_runtime_at(AppEnv& env, testing::LocalHttpServer const& server, std::
     record->started_at = started_at;
 }
 
+// What reached the stand-in, less the health requests the gateway sends before its first exchange
+// with a newly started server.
+std::vector<std::string> forwarded(testing::LocalHttpServer const& server) {
+    std::vector<std::string> requests = server.requests();
+    std::erase_if(requests,
+                  [](std::string const& request) { return request.starts_with("GET /global/health "); });
+    return requests;
+}
+
 TEST(GatewaySessionStatus, reads_the_verdict_from_the_last_message) {
     Gateway gateway;
     constexpr std::uint64_t start = 1'000;
@@ -426,8 +435,8 @@ TEST(GatewaySessionStatus, reads_the_verdict_from_the_last_message) {
         std::string const answer = gateway.get_with_token("/v1/sessions/a%20b/status");
         EXPECT_EQ(reply_status(answer), status) << messages;
         EXPECT_EQ(reply_body(answer), reply) << messages;
-        ASSERT_EQ(agent.requests().size(), 1u);
-        EXPECT_THAT(agent.requests()[0], ::testing::StartsWith("GET /session/a%2520b/message HTTP/1.1"));
+        ASSERT_EQ(forwarded(agent).size(), 1u);
+        EXPECT_THAT(forwarded(agent)[0], ::testing::StartsWith("GET /session/a%2520b/message HTTP/1.1"));
     }
 }
 
@@ -441,7 +450,7 @@ TEST(GatewayPassThrough, a_refused_event_stream_is_a_bad_gateway_not_an_empty_st
         EXPECT_THAT(reply_body(reply), HasSubstr("401")) << target;
         EXPECT_THAT(reply, Not(HasSubstr("text/event-stream"))) << target;
     }
-    EXPECT_THAT(agent.requests().at(0), ::testing::StartsWith("GET /event?directory=%2Fw HTTP/1.1"));
+    EXPECT_THAT(forwarded(agent).at(0), ::testing::StartsWith("GET /event?directory=%2Fw HTTP/1.1"));
 }
 
 TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_only) {
@@ -452,7 +461,7 @@ TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_onl
                                            gateway.token + "\r\nCookie: c=1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(testing::reply_head(reply).substr(0, 15), "HTTP/1.1 422 OK");
     EXPECT_EQ(reply_body(reply), R"({"detail":"x"})");
-    std::string const sent = agent.requests().at(0);
+    std::string const sent = forwarded(agent).at(0);
     EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x?a=%20b&c HTTP/1.1\r\n"));
     EXPECT_THAT(sent,
                 HasSubstr("Authorization: Basic " + gateway_basic_credential(runtime_password_value())));

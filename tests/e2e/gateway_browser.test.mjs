@@ -1,11 +1,13 @@
 // The web client in Debian's Chromium, served by the real gateway in front of the real agent
-// server: it loads with the token and reaches /v1, and a workspace file it opens runs sandboxed,
-// away from the token it keeps.
+// server: it loads with the token, lists sessions and projects through /v1, and a prompt it sends
+// through /v1 is answered by the scripted model endpoint; a workspace file it opens runs
+// sandboxed, away from the token it keeps.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,12 +18,24 @@ const { chromium } = require('playwright-core');
 const probeProgram = process.argv[2];
 if (!probeProgram) throw new Error('usage: gateway_browser.test.mjs <gateway_probe>');
 
+const scriptedModel = join(dirname(fileURLToPath(import.meta.url)), '../fakes/scripted-model.mjs');
+
+let model;
 let probe;
 let browser;
 let gateway;
 
 before(async () => {
-  probe = spawn(probeProgram, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // Every child has a time limit, whatever becomes of this test run.
+  model = spawn('timeout', ['-k', '5', '600', 'node', scriptedModel], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const modelPort = await new Promise((resolve, reject) => {
+    model.on('exit', (code) => reject(new Error(`the scripted model exited with ${code}`)));
+    createInterface({ input: model.stdout }).on('line', (line) => {
+      const port = /^listening (\d+)$/.exec(line);
+      if (port) resolve(port[1]);
+    });
+  });
+  probe = spawn('timeout', ['-k', '5', '600', probeProgram, modelPort], { stdio: ['pipe', 'pipe', 'inherit'] });
   const [line] = await new Promise((resolve, reject) => {
     probe.on('error', reject);
     probe.on('exit', (code) => reject(new Error(`the probe exited with ${code}`)));
@@ -38,6 +52,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   probe?.stdin.end();
+  model?.stdin.end();
 });
 
 // The agent server takes a while to answer after its start, as the front end knows.
@@ -69,10 +84,59 @@ test('the web client loads through the gateway with its token and reaches /v1', 
   const projects = await untilOk(page, '/v1/projects');
   assert.equal(projects.status, 200, projects.body);
   assert.ok(Array.isArray(JSON.parse(projects.body)));
+  const sessions = await untilOk(page, '/v1/sessions');
+  assert.equal(sessions.status, 200, sessions.body);
+  assert.ok(Array.isArray(JSON.parse(sessions.body)));
 
   const whoami = await untilOk(page, '/v1/whoami');
   assert.equal(whoami.status, 200, whoami.body);
   assert.equal(JSON.parse(whoami.body).directory, gateway.workspace);
+  await page.close();
+});
+
+test('a prompt sent through /v1 reaches the agent server and its model answers', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${gateway.url}/?token=${gateway.token}`);
+  const created = await untilOk(page, '/v1/sessions', {
+    method: 'POST',
+    body: JSON.stringify({ title: 'From the browser' }),
+  });
+  assert.equal(created.status, 200, created.body);
+  const { id } = JSON.parse(created.body);
+  const listed = await untilOk(page, '/v1/sessions');
+  assert.ok(JSON.parse(listed.body).some((session) => session.id === id), listed.body);
+
+  const prompted = await untilOk(page, `/v1/sessions/${id}/prompt`, {
+    method: 'POST',
+    body: JSON.stringify({ text: 'Tell me about the workspace.' }),
+  });
+  assert.ok(prompted.status >= 200 && prompted.status < 300, `${prompted.status} ${prompted.body}`);
+
+  // The scripted model's whole reply, as the agent server recorded it.
+  const deadline = Date.now() + 90000;
+  let messages = [];
+  for (;;) {
+    const reply = await untilOk(page, `/v1/sessions/${id}/messages`);
+    assert.equal(reply.status, 200, reply.body);
+    messages = JSON.parse(reply.body);
+    const answered = messages.some(
+      (message) =>
+        message.info?.role === 'assistant' &&
+        message.parts?.some((part) => part.type === 'text' && part.text === 'The file is written.'),
+    );
+    if (answered) break;
+    assert.ok(Date.now() < deadline, `no answer from the model: ${JSON.stringify(messages)}`);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  assert.ok(
+    messages.some(
+      (message) =>
+        message.info?.role === 'user' &&
+        message.parts?.some((part) => part.text === 'Tell me about the workspace.'),
+    ),
+  );
+  const status = await untilOk(page, `/v1/sessions/${id}/status`);
+  assert.equal(JSON.parse(status.body).lastRole, 'assistant', status.body);
   await page.close();
 });
 
