@@ -65,8 +65,9 @@ struct AgentBehindGateway {
         std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, 30s);
         return {reply_status(reply), reply_body(reply)};
     }
+    // Generous: on a loaded machine, several agent servers starting at once take minutes.
     bool ready() {
-        for (auto deadline = std::chrono::steady_clock::now() + 60s;
+        for (auto deadline = std::chrono::steady_clock::now() + 180s;
              std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(200ms)) {
             HttpRequest request;
             request.url = url + "/session";
