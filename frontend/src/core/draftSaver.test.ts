@@ -27,7 +27,7 @@ function slowFile(initial: string) {
       read: () => Promise.resolve(file.disk),
     },
     releaseWrites() {
-      for (const finish = file.held.splice(0); finish.length; ) finish.shift()!();
+      for (const finish = file.held.splice(0); finish.length;) finish.shift()!();
     },
   };
   return file;

@@ -107,15 +107,24 @@ describe('code languages and references', () => {
     expect(
       artifactFromToolCall({ tool: 'jupyter_edit', status: 'success', input: { path: 'n.ipynb' } }),
     ).toMatchObject({ artifact: 'notebook' });
-    expect(artifactFromToolCall({ tool: 'write', status: 'error', input: { path: 'a.py' } })).toBe(
+    expect(artifactFromToolCall({ tool: 'write', status: 'failed', input: { path: 'a.py' } })).toBe(
       undefined,
     );
   });
 
   it.each([
-    [{ path: 'fig.png', display: 'panel' }, { mode: 'panel', target: 'current-screen' }],
     [
-      { path: 'fig.png', display: 'inline', title: 'Fit', placement: 'bottom', target: 'new-screen' },
+      { path: 'fig.png', display: 'panel' },
+      { mode: 'panel', target: 'current-screen' },
+    ],
+    [
+      {
+        path: 'fig.png',
+        display: 'inline',
+        title: 'Fit',
+        placement: 'bottom',
+        target: 'new-screen',
+      },
       { mode: 'inline', placement: 'bottom', target: 'new-screen' },
     ],
     [{ path: 'fig.png', display: 'popup' }, undefined],
@@ -135,13 +144,13 @@ describe('code languages and references', () => {
 
 describe('pathMentions', () => {
   it.each([
-    [
-      'Saved `results/fig1.png` and plotted it in results/fig1.png.',
-      ['results/fig1.png'],
-    ],
+    ['Saved `results/fig1.png` and plotted it in results/fig1.png.', ['results/fig1.png']],
     ['See https://example.org/data.csv for the source.', []],
     ['Also //cdn.example/x.png here.', []],
-    ['Wrote (out/table.csv), "notes.md" and \'a-b_c.py\'.', ['out/table.csv', 'notes.md', 'a-b_c.py']],
+    [
+      'Wrote (out/table.csv), "notes.md" and \'a-b_c.py\'.',
+      ['out/table.csv', 'notes.md', 'a-b_c.py'],
+    ],
     ['Résumé: données/été.CSV then data.csvx and x.py_old', ['données/été.CSV']],
     ['model.pdb, model.pdb and MODEL.PDB', ['model.pdb', 'MODEL.PDB']],
   ])('%s', (text, expected) => {
