@@ -20,3 +20,23 @@ export function lineCount(code: string): number {
   const body = code.endsWith('\n') ? code.slice(0, -1) : code;
   return body.split('\n').length;
 }
+
+/** The text in pieces of whole lines; one piece for a short text. */
+export function splitIntoChunks(code: string, lines: number): string[] {
+  const chunks: string[] = [];
+  let start = 0;
+  while (start < code.length) {
+    let end = start;
+    for (let n = 0; n < lines && end !== -1; n += 1) {
+      end = code.indexOf('\n', end);
+      if (end !== -1) end += 1;
+    }
+    if (end === -1 || end >= code.length) {
+      chunks.push(code.slice(start));
+      break;
+    }
+    chunks.push(code.slice(start, end));
+    start = end;
+  }
+  return chunks.length > 0 ? chunks : [''];
+}
