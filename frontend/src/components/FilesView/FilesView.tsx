@@ -31,8 +31,9 @@ const parentOf = (path: string) => path.split('/').slice(0, -1).join('/');
 
 export function useNarrowWindow(): boolean {
   const query = '(max-width: 768px)';
-  const [narrow, setNarrow] = useState(() => window.matchMedia(query).matches);
+  const [narrow, setNarrow] = useState(() => window.matchMedia?.(query).matches ?? false);
   useEffect(() => {
+    if (!window.matchMedia) return;
     const list = window.matchMedia(query);
     const changed = () => setNarrow(list.matches);
     list.addEventListener('change', changed);
@@ -63,6 +64,7 @@ export function FilesView({
   if (!available)
     return (
       <main className="files-view files-view--unavailable">
+        <h1 className="visually-hidden">{t('files.title')}</h1>
         <p className="files-view__hint">{t('filesView.desktopOnly')}</p>
       </main>
     );
@@ -144,6 +146,7 @@ export function FilesView({
 
   return (
     <main className="files-view" data-pane={onOpenFile ? '' : undefined}>
+      {!onOpenFile && <h1 className="visually-hidden">{t('files.title')}</h1>}
       {showList && (
         <section className="files-view__list" aria-label={t('files.title')}>
           <nav className="files-view__crumbs" aria-label={t('filesView.location')}>
