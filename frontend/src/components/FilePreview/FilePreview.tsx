@@ -212,7 +212,8 @@ export function FilePreview({
             {t(`filePreview.artifactKind.${data.artifact}`, data.artifact)}
           </span>
         )}
-        {hasSourceTab(kind) && (
+        {/* While the editor is open it is the body whichever tab is chosen. */}
+        {hasSourceTab(kind) && !editing && (
           <div className="file-preview__tabs" role="tablist">
             {(['preview', 'code'] as const).map((name) => (
               <button
