@@ -1,6 +1,6 @@
 // The built app served over loopback and a real Chromium with a profile of its own.
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
-import { createServer, type Server } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
@@ -10,6 +10,7 @@ const chromiumPath = process.env.TAMSU_CHROMIUM ?? '/usr/bin/chromium';
 const types: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
@@ -35,8 +36,12 @@ export interface Harness {
   close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<Harness> {
+/** Answers a request the test serves itself, or false to leave it to the app's files. */
+export type ExtraRoute = (request: IncomingMessage, response: ServerResponse) => boolean;
+
+export async function startHarness(extraRoute?: ExtraRoute): Promise<Harness> {
   const server: Server = createServer((request, response) => {
+    if (extraRoute?.(request, response)) return;
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
     if (path.startsWith('/v1/')) {
       response.writeHead(401, { 'content-type': 'application/json' }).end('{"error":"no"}');

@@ -84,7 +84,7 @@ describe('detached viewer route', () => {
     window.__TAMSU__ = { invoke, listen: () => () => {} };
     const desktop = await loadApp();
     start(desktop, '/detached?directory=%2Fw&path=data%2Frun%201.csv');
-    expect(await screen.findByRole('heading', { name: 'run 1.csv' })).toBeDefined();
+    expect(await screen.findByRole('heading', { name: 'data/run 1.csv' })).toBeDefined();
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
     expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});

@@ -1,6 +1,7 @@
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
+import { FilesView } from './components/FilesView/FilesView';
 import { NotFound } from './components/NotFound/NotFound';
 import { ScreenView } from './components/ScreenView/ScreenView';
 import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlaceholder';
@@ -23,7 +24,7 @@ export const routes: RouteObject[] = [
       { path: 'skills', element: <ScreenPlaceholder titleKey="pages:skills.title" /> },
       { path: 'agents', element: <ScreenPlaceholder titleKey="pages:agents.title" /> },
       { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
-      { path: 'files', element: <ScreenPlaceholder titleKey="pages:files.title" /> },
+      { path: 'files', element: <FilesView /> },
       { path: 'runs', element: <ScreenPlaceholder titleKey="runs:title" /> },
       { path: 'projects', element: <ScreenPlaceholder titleKey="nav:projects.title" /> },
       { path: 'history', element: <ScreenPlaceholder titleKey="nav:history.title" /> },

@@ -2,7 +2,7 @@
 // Usage: node desktop_window.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -345,4 +345,85 @@ test('operations outside the capability are refused to the main window', async (
       error: `${operation} not allowed on window "main"`,
     });
   }
+});
+
+test('the files view previews a workspace file, draws its Markdown images and saves an edit', async () => {
+  const base = (await invoke('workspace_base', {})).value;
+  const folder = join(base, 'projects', 'demo');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'fit.py'), 'def fit(x):\n    return 2 * x\n');
+  writeFileSync(join(folder, 'notes.md'), '# Notes\n\n![plot](fig/plot.png)\n');
+  mkdirSync(join(folder, 'fig'));
+  writeFileSync(
+    join(folder, 'fig', 'plot.png'),
+    Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+      'base64',
+    ),
+  );
+  await execute(`history.pushState(null, '', '/files'); dispatchEvent(new PopStateEvent('popstate'));`);
+  const open = (name) =>
+    execute(
+      `const entry = [...document.querySelectorAll('.files-view__entry')].find(
+         (row) => row.querySelector('.files-view__entry-name')?.textContent === arguments[0]);
+       entry?.click();
+       return !!entry;`,
+      [name],
+    );
+  const text = (selector) =>
+    execute(`return document.querySelector(arguments[0])?.textContent ?? '';`, [selector]);
+  for (const name of ['projects', 'demo', 'fit.py']) await until(() => open(name), name);
+  await until(async () => (await text('.code-view__code')).includes('return 2 * x'), 'the code');
+
+  // The image comes from the preview server into the embedded page.
+  await until(() => open('notes.md'), 'notes.md');
+  await until(
+    async () => (await execute(`return document.querySelector('.markdown-document img')?.naturalWidth ?? 0;`)) === 1,
+    'the Markdown image',
+  );
+
+  await until(() => open('fit.py'), 'fit.py again');
+  await until(
+    () => execute(`const edit = document.querySelector('button[aria-label="Edit"]'); edit?.click(); return !!edit;`),
+    'the edit button',
+  );
+  let lines;
+  await until(async () => {
+    const found = await webdriver('POST', `/session/${session}/element`, {
+      using: 'css selector',
+      value: '.monaco-editor .view-lines',
+    }).catch(() => null);
+    lines = found && Object.values(found)[0];
+    return typeof lines === 'string';
+  }, 'the editor');
+  // Typed as a user types: a click into the text, then keys.
+  await webdriver('POST', `/session/${session}/element/${lines}/click`, {});
+  const press = (value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ];
+  const control = '\uE009';
+  const keys = [
+    { type: 'keyDown', value: control },
+    ...press('\uE011'),
+    { type: 'keyUp', value: control },
+    ...[...'# edited', '\uE007'].flatMap(press),
+  ];
+  await webdriver('POST', `/session/${session}/actions`, {
+    actions: [{ type: 'key', id: 'keyboard', actions: keys }],
+  });
+  await until(
+    () =>
+      execute(
+        `const save = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Save');
+         const ready = !!save && !save.disabled;
+         if (ready) save.click();
+         return ready;`,
+      ),
+    'the save button',
+  );
+  await until(
+    () => readFileSync(join(folder, 'fit.py'), 'utf8') === '# edited\ndef fit(x):\n    return 2 * x\n',
+    'the saved file',
+  );
 });

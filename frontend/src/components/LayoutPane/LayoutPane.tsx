@@ -17,6 +17,7 @@ import { useLayoutStore } from '../../stores/layout';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { IconButton } from '../IconButton/IconButton';
 import { Pane } from '../Pane/Pane';
+import { DocumentPaneBody } from './DocumentPaneBody';
 import './LayoutPane.css';
 
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
@@ -90,11 +91,15 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </>
         }
       >
-        <div className="layout-pane__placeholder">
-          <span className="layout-pane__mark">{icon}</span>
-          <p className="layout-pane__lead">{title}</p>
-          <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
-        </div>
+        {leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
+          <DocumentPaneBody leaf={leaf} content={leaf.content} />
+        ) : (
+          <div className="layout-pane__placeholder">
+            <span className="layout-pane__mark">{icon}</span>
+            <p className="layout-pane__lead">{title}</p>
+            <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
+          </div>
+        )}
       </Pane>
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>

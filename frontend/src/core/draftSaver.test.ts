@@ -1,0 +1,170 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AUTOSAVE_MS, DISK_POLL_MS, DraftSaver } from './draftSaver';
+
+/** A file on a disk whose writes can be held open, as a slow disk or a busy back end would. */
+function slowFile(initial: string) {
+  const file = {
+    disk: initial,
+    writes: [] as string[],
+    records: [] as string[],
+    held: [] as (() => void)[],
+    holdWrites: false,
+    deps: {
+      write: (text: string) =>
+        new Promise<void>((done) => {
+          const finish = () => {
+            file.disk = text;
+            file.writes.push(text);
+            done();
+          };
+          if (file.holdWrites) file.held.push(finish);
+          else finish();
+        }),
+      record: (text: string) => {
+        file.records.push(text);
+        return Promise.resolve();
+      },
+      read: () => Promise.resolve(file.disk),
+    },
+    releaseWrites() {
+      for (const finish = file.held.splice(0); finish.length;) finish.shift()!();
+    },
+  };
+  return file;
+}
+
+beforeEach(() => void vi.useFakeTimers());
+afterEach(() => void vi.useRealTimers());
+
+describe('autosave', () => {
+  it('writes once for two keys within 600 ms, and records the manual edit', async () => {
+    const file = slowFile('x = 1\n');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('x = 1\n');
+    saver.edit('x = 1\na');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS - 100);
+    saver.edit('x = 1\nab');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS - 1);
+    expect(file.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(file.writes).toEqual(['x = 1\nab']);
+    expect(file.records).toEqual(['x = 1\nab']);
+    expect(saver.getState()).toMatchObject({ text: 'x = 1\nab', saving: false });
+    saver.dispose();
+  });
+
+  it('saves what was typed during a slow save next, and never marks it saved unwritten', async () => {
+    const file = slowFile('');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('');
+    saver.edit('one');
+    file.holdWrites = true;
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    expect(saver.getState().saving).toBe(true);
+    saver.edit('one two');
+    file.holdWrites = false;
+    file.releaseWrites();
+    await vi.advanceTimersByTimeAsync(0);
+    // The first write finished: only its snapshot is saved; the newer draft is still unsaved.
+    expect(saver.getState()).toMatchObject({ lastSaved: 'one', draft: 'one two', saving: false });
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    expect(file.writes).toEqual(['one', 'one two']);
+    expect(saver.getState()).toMatchObject({ lastSaved: 'one two', text: 'one two' });
+    saver.dispose();
+  });
+
+  it('never warns about its own saves, even when a disk read overlaps one', async () => {
+    const file = slowFile('a');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('a');
+    for (const text of ['ab', 'abc', 'abcd']) {
+      saver.edit(text);
+      // A disk read that begins before the write and answers after it, with the old text.
+      const before = file.disk;
+      const pending: ((text: string) => void)[] = [];
+      file.deps.read = () => new Promise((done) => pending.push(done));
+      const late = saver.poll();
+      file.holdWrites = true;
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+      expect(saver.getState().saving).toBe(true);
+      const during = saver.poll();
+      file.holdWrites = false;
+      file.releaseWrites();
+      await vi.advanceTimersByTimeAsync(0);
+      for (const answer of pending) answer(before);
+      await Promise.all([late, during]);
+      file.deps.read = () => Promise.resolve(file.disk);
+      await vi.advanceTimersByTimeAsync(DISK_POLL_MS);
+      expect(saver.getState().changedOnDisk).toBe(false);
+    }
+    expect(file.writes).toEqual(['ab', 'abc', 'abcd']);
+    saver.dispose();
+  });
+
+  it('warns within a poll of an outside write, stops saving, and Reload takes the disk text', async () => {
+    const file = slowFile('v1');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('v1');
+    file.disk = 'v2 by the agent';
+    await vi.advanceTimersByTimeAsync(DISK_POLL_MS);
+    expect(saver.getState().changedOnDisk).toBe(true);
+    saver.edit('v1 mine');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS * 3);
+    expect(file.writes).toEqual([]);
+    await saver.reload();
+    expect(saver.getState()).toMatchObject({
+      changedOnDisk: false,
+      text: 'v2 by the agent',
+      lastSaved: 'v2 by the agent',
+      draft: 'v2 by the agent',
+    });
+    saver.edit('v2 by the agent, edited');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    expect(file.writes).toEqual(['v2 by the agent, edited']);
+    saver.dispose();
+  });
+
+  it('keeps the draft after a failed write and tries again on the next change', async () => {
+    const file = slowFile('a');
+    const write = file.deps.write;
+    file.deps.write = () => Promise.reject('disk full');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('a');
+    saver.edit('ab');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    expect(saver.getState()).toMatchObject({ error: 'disk full', draft: 'ab', saving: false });
+    file.deps.write = write;
+    saver.edit('abc');
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    expect(file.writes).toEqual(['abc']);
+    expect(saver.getState().error).toBeNull();
+    saver.dispose();
+  });
+});
+
+describe('editing by hand', () => {
+  it('ends editing after a save, unless the user typed during it', async () => {
+    const file = slowFile('t');
+    const saver = new DraftSaver(file.deps, false);
+    saver.loaded('t');
+    saver.edit('ignored before editing starts');
+    expect(saver.getState().draft).toBeNull();
+    saver.startEditing();
+    saver.edit('t2');
+    await saver.save();
+    expect(saver.getState()).toMatchObject({ draft: null, text: 't2' });
+
+    saver.startEditing();
+    saver.edit('t3');
+    file.holdWrites = true;
+    const saving = saver.save();
+    saver.edit('t3 and more');
+    file.releaseWrites();
+    await saving;
+    expect(saver.getState()).toMatchObject({ draft: 't3 and more', text: 't3' });
+    // No timer saves by hand-editing; nothing is polled either.
+    await vi.advanceTimersByTimeAsync(DISK_POLL_MS * 2);
+    expect(file.writes).toEqual(['t2', 't3']);
+    saver.dispose();
+  });
+});

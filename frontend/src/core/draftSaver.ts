@@ -1,0 +1,171 @@
+// The editing workflow of one previewed file: the draft, saving by hand or 600 ms after the last
+// change, and the check for writes by something else every 2 s while autosave is on.
+
+export const AUTOSAVE_MS = 600;
+export const DISK_POLL_MS = 2000;
+
+export interface DraftState {
+  /** The file's text as last loaded or saved; null until known. */
+  text: string | null;
+  lastSaved: string | null;
+  draft: string | null;
+  saving: boolean;
+  changedOnDisk: boolean;
+  error: string | null;
+}
+
+export interface DraftDeps {
+  write(text: string): Promise<void>;
+  /** Records the saved text; its failures are its own business. */
+  record(text: string): Promise<void>;
+  /** The file's current text on disk, or null when it is not text. */
+  read(): Promise<string | null>;
+}
+
+const initial: DraftState = {
+  text: null,
+  lastSaved: null,
+  draft: null,
+  saving: false,
+  changedOnDisk: false,
+  error: null,
+};
+
+export class DraftSaver {
+  private state: DraftState = initial;
+  private listeners = new Set<() => void>();
+  private autosaveTimer: ReturnType<typeof setTimeout> | undefined;
+  private pollTimer: ReturnType<typeof setInterval> | undefined;
+  /** The text a running save is writing. */
+  private writing: string | null = null;
+  /** Counts saves begun, so a disk read that overlapped one is not taken for an outside write. */
+  private saves = 0;
+  private disposed = false;
+
+  constructor(
+    private readonly deps: DraftDeps,
+    readonly autosave: boolean,
+  ) {}
+
+  getState = (): DraftState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<DraftState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of this.listeners) listener();
+  }
+
+  /** The file's text arrived; with autosave the draft starts from it. */
+  loaded(text: string): void {
+    this.set({
+      text,
+      lastSaved: text,
+      changedOnDisk: false,
+      ...(this.autosave ? { draft: text } : {}),
+    });
+    if (this.autosave) this.startPolling();
+  }
+
+  startEditing(): void {
+    if (this.state.draft === null) this.set({ draft: this.state.text ?? '' });
+  }
+
+  /** Ends editing by hand without saving. */
+  stopEditing(): void {
+    this.clearAutosave();
+    this.set({ draft: null });
+  }
+
+  edit(draft: string): void {
+    if (this.state.draft === null && !this.autosave) return;
+    this.set({ draft });
+    if (this.autosave) this.armAutosave();
+  }
+
+  private armAutosave(): void {
+    this.clearAutosave();
+    this.autosaveTimer = setTimeout(() => {
+      this.autosaveTimer = undefined;
+      const { draft, text, changedOnDisk, saving } = this.state;
+      if (draft !== null && draft !== text && !changedOnDisk && !saving) void this.save();
+    }, AUTOSAVE_MS);
+  }
+
+  private clearAutosave(): void {
+    if (this.autosaveTimer !== undefined) clearTimeout(this.autosaveTimer);
+    this.autosaveTimer = undefined;
+  }
+
+  async save(): Promise<void> {
+    const snapshot = this.state.draft;
+    if (snapshot === null || this.state.saving || this.disposed) return;
+    this.writing = snapshot;
+    this.saves += 1;
+    this.set({ saving: true, error: null });
+    try {
+      await this.deps.write(snapshot);
+      // Only what was written counts as saved: typing during the write stays a draft.
+      const typedMeanwhile = this.state.draft !== snapshot;
+      this.set({
+        text: snapshot,
+        lastSaved: snapshot,
+        ...(!this.autosave && !typedMeanwhile ? { draft: null } : {}),
+      });
+      await this.deps.record(snapshot).catch(() => undefined);
+    } catch (error) {
+      this.set({ error: typeof error === 'string' ? error : String(error) });
+    } finally {
+      this.writing = null;
+      this.set({ saving: false });
+    }
+    const { draft, text } = this.state;
+    if (this.autosave && !this.disposed && draft !== null && draft !== text) this.armAutosave();
+  }
+
+  private startPolling(): void {
+    if (this.pollTimer !== undefined || this.disposed) return;
+    this.pollTimer = setInterval(() => void this.poll(), DISK_POLL_MS);
+  }
+
+  /** One look at the disk; our own saves never count as outside changes. */
+  async poll(): Promise<void> {
+    if (this.state.saving || this.state.changedOnDisk) return;
+    const savesBefore = this.saves;
+    let onDisk: string | null;
+    try {
+      onDisk = await this.deps.read();
+    } catch {
+      return;
+    }
+    if (this.disposed || onDisk === null) return;
+    if (this.state.saving || this.saves !== savesBefore) return;
+    const { lastSaved, text } = this.state;
+    if (onDisk === lastSaved || onDisk === text || onDisk === this.writing) return;
+    this.clearAutosave();
+    this.set({ changedOnDisk: true });
+  }
+
+  /** Takes the disk's version: the draft and the warning go, and the text is read again. */
+  async reload(): Promise<void> {
+    this.clearAutosave();
+    this.set({ draft: null, changedOnDisk: false, error: null });
+    try {
+      const fresh = await this.deps.read();
+      if (!this.disposed && fresh !== null) this.loaded(fresh);
+    } catch (error) {
+      this.set({ error: typeof error === 'string' ? error : String(error) });
+    }
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.clearAutosave();
+    if (this.pollTimer !== undefined) clearInterval(this.pollTimer);
+    this.pollTimer = undefined;
+    this.listeners.clear();
+  }
+}
