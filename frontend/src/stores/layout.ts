@@ -104,6 +104,9 @@ function mirrors(groups: Group[], activeGroupId: string) {
   };
 }
 
+const allPaneIds = (groups: Group[]) =>
+  groups.flatMap((group) => leaves(group.tree).map((leaf) => leaf.id));
+
 export interface LayoutStoreOptions {
   storage?: KeyValueStorage;
   /** The page's address at load: "/live/<id>" names the conversation of a fresh layout. */
@@ -124,9 +127,17 @@ export function createLayoutStore(options: LayoutStoreOptions = {}) {
         return { groups: [group], activeGroupId: group.id, ephemeralGroupId: null };
       })();
 
+  void import('../terminal/registry').then((registry) =>
+    registry.pruneTerminalEnv(allPaneIds(initial.groups)),
+  );
+
   const store = create<LayoutState>()((set, get) => {
-    const save = (groups: Group[], activeGroupId: string) =>
+    const save = (groups: Group[], activeGroupId: string) => {
       writeKey(storage, STORAGE_KEYS.layout, JSON.stringify({ groups, activeGroupId }));
+      // Deferred: the terminal code loads after the layout, and only in a page that needs it.
+      const paneIds = allPaneIds(groups);
+      void import('../terminal/registry').then((registry) => registry.pruneTerminals(paneIds));
+    };
 
     /** Replaces the whole data set in one step, saves it and refreshes the mirrors. */
     const commit = (data: Partial<Data>, options: { save?: boolean } = {}) => {
