@@ -227,11 +227,13 @@ export function NotebookEditor({
                 onKeyDown={commandKeys(cell)}
               >
                 <div className="notebook-cell__gutter">
-                  <Tooltip label={t('notebook.countHint')}>
-                    <span className="notebook-cell__count">
-                      [{running ? '*' : (cell.count ?? ' ')}]
-                    </span>
-                  </Tooltip>
+                  {kernel && (
+                    <Tooltip label={t('notebook.countHint')}>
+                      <span className="notebook-cell__count">
+                        [{running ? '*' : (cell.count ?? ' ')}]
+                      </span>
+                    </Tooltip>
+                  )}
                 </div>
                 <div className="notebook-cell__main">
                   <div className="notebook-cell__tools">

@@ -147,6 +147,25 @@ export const de: Catalogue = {
       jupyterSetup: 'Richten Sie zuerst Jupyter ein — Einstellungen → MCP-Server → Jupyter.',
       jupyterFailed: 'JupyterLab konnte nicht geöffnet werden: {{error}}',
     },
+    acp: {
+      status: {
+        ready: 'Verbunden',
+        connecting: 'Verbindung wird aufgebaut…',
+        offline: 'Offline',
+        error: 'Fehler',
+      },
+      empty: 'Senden Sie eine Nachricht, um zu beginnen.',
+      placeholder: 'Nachricht an den Agenten',
+      send: 'Senden',
+      permission: {
+        title: 'Berechtigungsanfrage',
+        asks: 'Der Agent möchte: {{action}}',
+        once: 'Einmal erlauben',
+        always: 'Immer erlauben',
+        reject: 'Ablehnen',
+        answered: 'Beantwortet',
+      },
+    },
   },
   inspector: {
     viewer: {

@@ -146,6 +146,25 @@ export const en: Catalogue = {
       jupyterSetup: 'Set up Jupyter first — Settings → MCP servers → Jupyter.',
       jupyterFailed: 'Could not open JupyterLab: {{error}}',
     },
+    acp: {
+      status: {
+        ready: 'Connected',
+        connecting: 'Connecting…',
+        offline: 'Offline',
+        error: 'Error',
+      },
+      empty: 'Send a message to start.',
+      placeholder: 'Message the agent',
+      send: 'Send',
+      permission: {
+        title: 'Permission request',
+        asks: 'The agent asks to {{action}}',
+        once: 'Allow once',
+        always: 'Always allow',
+        reject: 'Reject',
+        answered: 'Answered',
+      },
+    },
   },
   inspector: {
     viewer: {

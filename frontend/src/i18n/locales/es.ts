@@ -145,6 +145,25 @@ export const es: Catalogue = {
       jupyterSetup: 'Configura Jupyter primero — Ajustes → Servidores MCP → Jupyter.',
       jupyterFailed: 'No se pudo abrir JupyterLab: {{error}}',
     },
+    acp: {
+      status: {
+        ready: 'Conectado',
+        connecting: 'Conectando…',
+        offline: 'Sin conexión',
+        error: 'Error',
+      },
+      empty: 'Envía un mensaje para empezar.',
+      placeholder: 'Mensaje para el agente',
+      send: 'Enviar',
+      permission: {
+        title: 'Solicitud de permiso',
+        asks: 'El agente pide: {{action}}',
+        once: 'Permitir una vez',
+        always: 'Permitir siempre',
+        reject: 'Rechazar',
+        answered: 'Respondida',
+      },
+    },
   },
   inspector: {
     viewer: {

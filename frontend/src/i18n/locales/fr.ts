@@ -146,6 +146,25 @@ export const fr: Catalogue = {
       jupyterSetup: 'Configurez d’abord Jupyter — Réglages → Serveurs MCP → Jupyter.',
       jupyterFailed: 'Impossible d’ouvrir JupyterLab : {{error}}',
     },
+    acp: {
+      status: {
+        ready: 'Connecté',
+        connecting: 'Connexion…',
+        offline: 'Hors ligne',
+        error: 'Erreur',
+      },
+      empty: 'Envoyez un message pour commencer.',
+      placeholder: 'Message à l’agent',
+      send: 'Envoyer',
+      permission: {
+        title: 'Demande d’autorisation',
+        asks: 'L’agent demande : {{action}}',
+        once: 'Autoriser une fois',
+        always: 'Toujours autoriser',
+        reject: 'Refuser',
+        answered: 'Répondu',
+      },
+    },
   },
   inspector: {
     viewer: {

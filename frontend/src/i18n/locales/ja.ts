@@ -144,6 +144,25 @@ export const ja: Catalogue = {
       jupyterSetup: '先に Jupyter を設定してください — 設定 → MCP サーバー → Jupyter。',
       jupyterFailed: 'JupyterLab を開けませんでした: {{error}}',
     },
+    acp: {
+      status: {
+        ready: '接続済み',
+        connecting: '接続中…',
+        offline: 'オフライン',
+        error: 'エラー',
+      },
+      empty: 'メッセージを送って始めましょう。',
+      placeholder: 'エージェントへのメッセージ',
+      send: '送信',
+      permission: {
+        title: '許可のリクエスト',
+        asks: 'エージェントが次の操作を求めています: {{action}}',
+        once: '今回のみ許可',
+        always: '常に許可',
+        reject: '拒否',
+        answered: '回答済み',
+      },
+    },
   },
   inspector: {
     viewer: {

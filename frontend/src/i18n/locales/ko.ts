@@ -144,6 +144,25 @@ export const ko: Catalogue = {
       jupyterSetup: '먼저 Jupyter를 설정하세요 — 설정 → MCP 서버 → Jupyter.',
       jupyterFailed: 'JupyterLab을 열지 못했습니다: {{error}}',
     },
+    acp: {
+      status: {
+        ready: '연결됨',
+        connecting: '연결 중…',
+        offline: '오프라인',
+        error: '오류',
+      },
+      empty: '메시지를 보내 시작하세요.',
+      placeholder: '에이전트에게 보낼 메시지',
+      send: '보내기',
+      permission: {
+        title: '권한 요청',
+        asks: '에이전트가 요청한 작업: {{action}}',
+        once: '한 번 허용',
+        always: '항상 허용',
+        reject: '거부',
+        answered: '응답함',
+      },
+    },
   },
   inspector: {
     viewer: {

@@ -144,6 +144,25 @@ export const zhHans: Catalogue = {
       jupyterSetup: '请先设置 Jupyter — 设置 → MCP 服务器 → Jupyter。',
       jupyterFailed: '无法打开 JupyterLab：{{error}}',
     },
+    acp: {
+      status: {
+        ready: '已连接',
+        connecting: '正在连接…',
+        offline: '离线',
+        error: '错误',
+      },
+      empty: '发送一条消息开始。',
+      placeholder: '给智能体的消息',
+      send: '发送',
+      permission: {
+        title: '权限请求',
+        asks: '智能体请求：{{action}}',
+        once: '允许一次',
+        always: '始终允许',
+        reject: '拒绝',
+        answered: '已回复',
+      },
+    },
   },
   inspector: {
     viewer: {
