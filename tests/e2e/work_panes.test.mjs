@@ -284,6 +284,10 @@ test('a file path printed in the terminal opens through the link menu', async ()
     await new Promise((resolve) => setTimeout(resolve, 300));
     if (await exists('.terminal-link-menu')) break;
   }
+  if (pictures && !(await exists('.terminal-link-menu'))) {
+    const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+    writeFileSync(join(pictures, 'link-menu-missing.png'), png);
+  }
   await until(() => exists('.terminal-link-menu'), 'the link menu');
   assert.match(await textOf('.terminal-link-menu__head'), /notes\.txt$/);
   await execute(`[...document.querySelectorAll('.terminal-link-menu [role="menuitem"]')]

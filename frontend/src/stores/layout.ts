@@ -32,6 +32,7 @@ import {
   type SplitDir,
   type TerminalAgent,
 } from '../core/layoutTree';
+import { pruneTerminalEnv, pruneTerminals } from '../terminal/registry';
 import {
   pageStorage,
   readKey,
@@ -127,16 +128,13 @@ export function createLayoutStore(options: LayoutStoreOptions = {}) {
         return { groups: [group], activeGroupId: group.id, ephemeralGroupId: null };
       })();
 
-  void import('../terminal/registry').then((registry) =>
-    registry.pruneTerminalEnv(allPaneIds(initial.groups)),
-  );
+  pruneTerminalEnv(allPaneIds(initial.groups));
 
   const store = create<LayoutState>()((set, get) => {
     const save = (groups: Group[], activeGroupId: string) => {
       writeKey(storage, STORAGE_KEYS.layout, JSON.stringify({ groups, activeGroupId }));
-      // Deferred: the terminal code loads after the layout, and only in a page that needs it.
-      const paneIds = allPaneIds(groups);
-      void import('../terminal/registry').then((registry) => registry.pruneTerminals(paneIds));
+      // A terminal whose pane left every screen ends here.
+      pruneTerminals(allPaneIds(groups));
     };
 
     /** Replaces the whole data set in one step, saves it and refreshes the mirrors. */

@@ -57,6 +57,15 @@ function currentContent(leafId: string): TerminalContent | null {
 
 const agentLabel = (kind: 'claude' | 'codex') => (kind === 'claude' ? 'Claude Code' : 'Codex');
 
+interface PaneActions {
+  openFind(): void;
+  showLinkMenu(target: LinkTarget, x: number, y: number): void;
+}
+
+// A terminal outlives the component that made it: its find key and links reach whichever pane
+// component shows it now.
+const mountedPanes = new Map<string, PaneActions>();
+
 export function TerminalPane({
   leafId,
   content,
@@ -78,6 +87,14 @@ export function TerminalPane({
   const openedWith = useRef(content);
 
   useEffect(() => {
+    mountedPanes.set(leafId, {
+      openFind: () => setFinding(true),
+      showLinkMenu: (target, x, y) => setLinkMenu({ target, x, y }),
+    });
+    return () => void mountedPanes.delete(leafId);
+  }, [leafId]);
+
+  useEffect(() => {
     if (!runMode.desktopApp) return;
     let mounted = true;
     const attach = (entry: LiveTerminal) => {
@@ -97,7 +114,7 @@ export function TerminalPane({
           createTerminal(leafId, openedWith.current, {
             exitedText: i18n.t('session:terminal.exited'),
             cwd: () => currentContent(leafId)?.cwd ?? openedWith.current.cwd ?? null,
-            openFind: () => setFinding(true),
+            openFind: () => mountedPanes.get(leafId)?.openFind(),
             resolveLink: async (link, cwd) => {
               const target = await linkTarget(link, cwd);
               if (target) targets.set(key(link, cwd), target);
@@ -110,7 +127,7 @@ export function TerminalPane({
               const how = activationOf(target, mod, event.shiftKey);
               if (how === 'system') openWithSystem(target);
               else if (how === 'app' && target.kind === 'path') openInApp(target);
-              else setLinkMenu({ target, x: event.clientX, y: event.clientY });
+              else mountedPanes.get(leafId)?.showLinkMenu(target, event.clientX, event.clientY);
             },
           }),
         )
