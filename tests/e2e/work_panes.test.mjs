@@ -118,6 +118,13 @@ function notebook(kernelspec, cells) {
   });
 }
 
+async function snapshot(name) {
+  if (!pictures) return;
+  mkdirSync(pictures, { recursive: true });
+  const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+  writeFileSync(join(pictures, `${name}.png`), png);
+}
+
 async function screenshots(name) {
   if (!pictures) return;
   mkdirSync(pictures, { recursive: true });
@@ -209,12 +216,8 @@ after(async () => {
 
 test('a terminal pane runs bash, types its start command once, and finds text', async () => {
   await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
-  if (pictures) {
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    mkdirSync(pictures, { recursive: true });
-    const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
-    writeFileSync(join(pictures, 'work-panes-first.png'), png);
-  }
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  await snapshot('work-panes-first');
   const probe = async () => (await invoke('terminal_probe', {})).value ?? {};
   await until(async () => 'p1' in (await probe()), 'the shell');
 
@@ -241,6 +244,7 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
   await until(() => exists(`[data-leaf-id="p1"] input${byLabel('Find')}`), 'the find bar');
   await typeInto(`[data-leaf-id="p1"] input${byLabel('Find')}`, 'marker-42');
   await until(async () => (await textOf('.terminal-find__counter')) === '1/1', 'one match of our output');
+  await snapshot('terminal-find');
   await click(`[data-leaf-id="p1"] ${byLabel('Close find')}`);
 
   // A reload finds the same shell still running: the start command is not typed again.
@@ -284,11 +288,8 @@ test('a file path printed in the terminal opens through the link menu', async ()
     await new Promise((resolve) => setTimeout(resolve, 300));
     if (await exists('.terminal-link-menu')) break;
   }
-  if (pictures && !(await exists('.terminal-link-menu'))) {
-    const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
-    writeFileSync(join(pictures, 'link-menu-missing.png'), png);
-  }
   await until(() => exists('.terminal-link-menu'), 'the link menu');
+  await snapshot('terminal-link-menu');
   assert.match(await textOf('.terminal-link-menu__head'), /notes\.txt$/);
   await execute(`[...document.querySelectorAll('.terminal-link-menu [role="menuitem"]')]
     .find((item) => item.textContent === 'Open file').click();`);
@@ -337,6 +338,8 @@ test('closing a terminal that was typed into asks first, and ends its shell', as
   await typeInTerminal('p1', 'true\n');
   await click(`[data-leaf-id="p1"] ${byLabel('Close pane')}`);
   await until(async () => (await textOf('[role="dialog"] h2')) === 'Close this terminal?', 'the question');
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  await snapshot('terminal-close-question');
   await execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === 'Close terminal').click();`);
   await until(async () => !(await exists('[data-leaf-id="p1"]')), 'the closed pane');
   await until(async () => !('p1' in ((await invoke('terminal_probe', {})).value ?? {})), 'the shell to end');
