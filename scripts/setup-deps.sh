@@ -27,6 +27,8 @@ debian_packages=(
   nginx-light
   # The interpreters behind the notebook kernels.
   python3 r-base-core
+  # Checks that the notebooks the front end saves are valid for Jupyter.
+  python3-nbformat
   # Ed25519 signatures of update packages.
   libsodium-dev
   # The shells that terminal panes run.

@@ -61,8 +61,9 @@ Result<Json> terminal_event_names(Application&, CommandArgs const& args) {
 }
 
 Result<Json> terminal_open(Application& app, CommandArgs const& args) {
-    return null_on_success(tamsu::terminal_open(app, args.text("id"), args.optional_text("cwd"),
-                                                args.u16("cols"), args.u16("rows")));
+    bool const started = TRY(tamsu::terminal_open(app, args.text("id"), args.optional_text("cwd"),
+                                                  args.u16("cols"), args.u16("rows")));
+    return Json{{"started", started}};
 }
 
 Result<Json> terminal_probe(Application& app, CommandArgs const&) {

@@ -130,7 +130,7 @@ std::string take_complete_utf8(std::string& pending) {
     return text;
 }
 
-Result<void> terminal_open(Application const& app, std::string const& id,
+Result<bool> terminal_open(Application const& app, std::string const& id,
                            std::optional<std::string> const& cwd, std::uint16_t cols, std::uint16_t rows) {
     TRY(check_terminal_id(id));
     auto const state = app.states().get<TerminalState>();
@@ -138,7 +138,7 @@ Result<void> terminal_open(Application const& app, std::string const& id,
     if (!table)
         return Error(std::string(poisoned));
     if ((*table)->contains(id))
-        return {};
+        return false;
 
     platform::PseudoTerminal pty =
         TRY(platform::open_pseudo_terminal(at_least_one(rows), at_least_one(cols)));
@@ -172,7 +172,7 @@ Result<void> terminal_open(Application const& app, std::string const& id,
     OpenTerminal terminal{generation, controller, std::make_unique<platform::QueuedWriter>(controller),
                           std::move(*started), std::move(stop_write)};
     (*table)->emplace(id, std::move(terminal));
-    return {};
+    return true;
 }
 
 Result<void> terminal_write(Application const& app, std::string const& id, std::string_view data) {

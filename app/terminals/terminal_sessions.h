@@ -45,7 +45,9 @@ Result<void> check_terminal_id(std::string_view id);
 // (at most three bytes), which stays in `pending`. Invalid bytes become U+FFFD.
 std::string take_complete_utf8(std::string& pending);
 
-Result<void> terminal_open(Application const& app, std::string const& id,
+// Answers whether a new shell started: false when the id was already open and left running, so
+// that a page coming back from a reload types no start command into a shell that has one.
+Result<bool> terminal_open(Application const& app, std::string const& id,
                            std::optional<std::string> const& cwd, std::uint16_t cols, std::uint16_t rows);
 Result<void> terminal_write(Application const& app, std::string const& id, std::string_view data);
 Result<void> terminal_resize(Application const& app, std::string const& id, std::uint16_t cols,

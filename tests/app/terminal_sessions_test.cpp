@@ -126,8 +126,13 @@ TEST_F(TerminalTest, ids_that_cannot_name_an_event_or_a_file_are_refused) {
 TEST_P(ShellTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
     {
         std::string const id = "pane";
-        ASSERT_TRUE(open(id, 0, 0));
-        EXPECT_TRUE(open(id, 50, 50)) << "a second open of an open id changes nothing";
+        // The answer tells a new shell from one left running, which must get no start command.
+        auto const first = open(id, 0, 0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(*first, (Json{{"started", true}}));
+        auto const again = open(id, 50, 50);
+        ASSERT_TRUE(again) << "a second open of an open id changes nothing";
+        EXPECT_EQ(*again, (Json{{"started", false}}));
         ASSERT_TRUE(write(id, "stty size\r"));
         EXPECT_TRUE(output_shows(id, "1 1"));
         ASSERT_TRUE(harness.call("terminal_resize", {{"id", id}, {"cols", 100}, {"rows", 40}}));
@@ -154,7 +159,9 @@ TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
     recorder.hold("terminal://same/exit");
     ASSERT_TRUE(harness.call("terminal_close", {{"id", "same"}}));
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "same") == 1; }));
-    ASSERT_TRUE(open("same"));
+    auto const reopened = open("same");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(*reopened, (Json{{"started", true}})) << "a closed id starts a new shell";
     recorder.release();
     auto const state = harness.app().states().get<TerminalState>();
     for (int tries = 0; tries < 300 && state->running_readers > 1; ++tries)

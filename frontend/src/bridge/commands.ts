@@ -557,8 +557,9 @@ export const gatewayWhoami = () => gatewayGet('/v1/whoami');
 
 export const terminalOpen = (id: string, cwd: string | null, cols: number, rows: number) =>
   call<Json>('terminal_open', { id, cwd, cols, rows }, notDesktop);
+/** The pair [data event, exit event]. */
 export const terminalEventNames = (id: string) =>
-  call<{ data: string; exit: string }>('terminal_event_names', { id }, notDesktop);
+  call<[string, string]>('terminal_event_names', { id }, notDesktop);
 export const terminalWrite = (id: string, data: string) =>
   call<void>('terminal_write', { id, data }, notDesktop);
 export const terminalResize = (id: string, cols: number, rows: number) =>

@@ -32,6 +32,7 @@ import {
   type SplitDir,
   type TerminalAgent,
 } from '../core/layoutTree';
+import { pruneTerminalEnv, pruneTerminals } from '../terminal/registry';
 import {
   pageStorage,
   readKey,
@@ -104,6 +105,9 @@ function mirrors(groups: Group[], activeGroupId: string) {
   };
 }
 
+const allPaneIds = (groups: Group[]) =>
+  groups.flatMap((group) => leaves(group.tree).map((leaf) => leaf.id));
+
 export interface LayoutStoreOptions {
   storage?: KeyValueStorage;
   /** The page's address at load: "/live/<id>" names the conversation of a fresh layout. */
@@ -124,9 +128,14 @@ export function createLayoutStore(options: LayoutStoreOptions = {}) {
         return { groups: [group], activeGroupId: group.id, ephemeralGroupId: null };
       })();
 
+  pruneTerminalEnv(allPaneIds(initial.groups));
+
   const store = create<LayoutState>()((set, get) => {
-    const save = (groups: Group[], activeGroupId: string) =>
+    const save = (groups: Group[], activeGroupId: string) => {
       writeKey(storage, STORAGE_KEYS.layout, JSON.stringify({ groups, activeGroupId }));
+      // A terminal whose pane left every screen ends here.
+      pruneTerminals(allPaneIds(groups));
+    };
 
     /** Replaces the whole data set in one step, saves it and refreshes the mirrors. */
     const commit = (data: Partial<Data>, options: { save?: boolean } = {}) => {

@@ -8,6 +8,7 @@ import {
   X,
   FileText,
 } from 'lucide-react';
+import { lazy, Suspense, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { LeafNode } from '../../core/layoutTree';
@@ -16,9 +17,18 @@ import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { IconButton } from '../IconButton/IconButton';
+import { Button } from '../Button/Button';
+import { Dialog } from '../Dialog/Dialog';
 import { Pane } from '../Pane/Pane';
+import { TerminalPane } from '../TerminalPane/TerminalPane';
+import { isTerminalUsed } from '../../terminal/registry';
 import { DocumentPaneBody } from './DocumentPaneBody';
 import './LayoutPane.css';
+
+// The notebook's code editor is loaded with the first notebook pane.
+const NotebookEditor = lazy(() =>
+  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
+);
 
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
   const { t } = useTranslation('session');
@@ -48,6 +58,37 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
   const dragging = usePaneDragStore((state) => state.active !== null);
   const { title, icon } = usePaneTitle(leaf);
   const layout = useLayoutStore.getState;
+  const [renaming, setRenaming] = useState(false);
+  const [confirmingClose, setConfirmingClose] = useState(false);
+  const terminal = leaf.content?.kind === 'terminal' ? leaf.content : null;
+  // A terminal that was typed into may run something: closing it asks first.
+  const close = () => {
+    if (terminal && isTerminalUsed(leaf.id)) setConfirmingClose(true);
+    else layout().closePane(leaf.id);
+  };
+  const shownTitle = renaming ? (
+    <input
+      className="layout-pane__rename"
+      aria-label={t('terminal.rename')}
+      defaultValue={terminal?.name ?? ''}
+      autoFocus
+      onPointerDown={(event) => event.stopPropagation()}
+      onBlur={(event) => {
+        layout().renamePane(leaf.id, event.currentTarget.value);
+        setRenaming(false);
+      }}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') event.currentTarget.blur();
+        if (event.key === 'Escape') setRenaming(false);
+      }}
+    />
+  ) : terminal && !runMode.browserMode ? (
+    <span title={t('terminal.renameHint')} onDoubleClick={() => setRenaming(true)}>
+      {title}
+    </span>
+  ) : (
+    title
+  );
 
   return (
     <div
@@ -57,7 +98,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
       onPointerDownCapture={() => layout().focusLeaf(leaf.id)}
     >
       <Pane
-        title={title}
+        title={shownTitle}
         icon={icon}
         focused={focused}
         aria-label={title}
@@ -82,16 +123,26 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
                 onClick={() => layout().toggleZoom(leaf.id)}
               />
             )}
-            <IconButton
-              size="sm"
-              label={t('live.pane.close')}
-              icon={<X />}
-              onClick={() => layout().closePane(leaf.id)}
-            />
+            <IconButton size="sm" label={t('live.pane.close')} icon={<X />} onClick={close} />
           </>
         }
       >
-        {leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
+        {terminal ? (
+          <TerminalPane
+            leafId={leaf.id}
+            content={terminal}
+            onRename={() => setRenaming(true)}
+            onClose={close}
+          />
+        ) : leaf.content?.kind === 'notebook' ? (
+          <Suspense>
+            <NotebookEditor
+              path={leaf.content.path}
+              root={leaf.content.root ?? 'workspace'}
+              compact
+            />
+          </Suspense>
+        ) : leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
           <DocumentPaneBody leaf={leaf} content={leaf.content} />
         ) : (
           <div className="layout-pane__placeholder">
@@ -101,6 +152,29 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </div>
         )}
       </Pane>
+      <Dialog
+        open={confirmingClose}
+        onOpenChange={setConfirmingClose}
+        title={t('terminal.close.title')}
+        description={t('terminal.close.body')}
+        closeLabel={t('terminal.close.cancel')}
+        actions={
+          <>
+            <Button variant="secondary" onClick={() => setConfirmingClose(false)}>
+              {t('terminal.close.cancel')}
+            </Button>
+            <Button
+              variant="danger"
+              onClick={() => {
+                setConfirmingClose(false);
+                layout().closePane(leaf.id);
+              }}
+            >
+              {t('terminal.close.confirm')}
+            </Button>
+          </>
+        }
+      />
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>
   );

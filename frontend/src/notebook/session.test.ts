@@ -1,0 +1,136 @@
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { newNotebookText, parseNotebook, serializeNotebook } from './format';
+import {
+  createNotebookSession,
+  ENGLISH_TEXTS,
+  POLL_MS,
+  SAVE_DELAY_MS,
+  type NotebookIo,
+} from './session';
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+function fakeDisk(text: string) {
+  const execute = vi.fn<NotebookIo['execute']>(() =>
+    Promise.resolve({ ok: true, stdout: 'hi\n', result: null, error: null }),
+  );
+  const reset = vi.fn<NotebookIo['reset']>(() => Promise.resolve());
+  const saveFailed = vi.fn<NotebookIo['saveFailed']>();
+  const disk = { text, reads: 0, writes: [] as string[], failWrite: null as string | null };
+  const io: NotebookIo = {
+    read: () => {
+      disk.reads += 1;
+      return Promise.resolve(disk.text);
+    },
+    write: (written) => {
+      if (disk.failWrite) return Promise.reject(disk.failWrite);
+      disk.writes.push(written);
+      disk.text = written;
+      return Promise.resolve(null);
+    },
+    execute: (code, language) => execute(code, language),
+    reset: (language) => reset(language),
+    saveFailed: (error) => saveFailed(error),
+  };
+  return { disk, io, execute, reset, saveFailed };
+}
+
+const agentEdit = (text: string) => {
+  const parsed = parseNotebook(text);
+  return serializeNotebook(
+    parsed.cells.map((cell) => ({ ...cell, code: 'written by the agent' })),
+    parsed.document,
+  );
+};
+
+it('watches the disk only while everything is saved', async () => {
+  const { disk, io } = fakeDisk(newNotebookText('python'));
+  const session = createNotebookSession(io);
+  await session.load();
+  session.watch();
+  const cells = () => session.store.getState().cells.map((cell) => cell.code);
+
+  disk.text = agentEdit(disk.text);
+  await vi.advanceTimersByTimeAsync(POLL_MS);
+  expect(cells()).toEqual(['written by the agent']);
+
+  // Unsaved: the poll reads nothing and the user's edit wins.
+  session.edit(1, 'mine');
+  const reads = disk.reads;
+  disk.text = agentEdit(newNotebookText('python')).replace('agent', 'agent again');
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 1);
+  expect(session.store.getState().saved).toBe(false);
+  expect(disk.reads).toBe(reads);
+  await vi.advanceTimersByTimeAsync(1);
+  expect(session.store.getState().saved).toBe(true);
+  expect(parseNotebook(disk.text).cells[0]?.code).toBe('mine');
+  await vi.advanceTimersByTimeAsync(POLL_MS);
+  expect(cells()).toEqual(['mine']);
+  session.dispose();
+});
+
+it('a failed save stays unsaved and says why; the next change retries', async () => {
+  const { disk, io, saveFailed } = fakeDisk(newNotebookText('r'));
+  const session = createNotebookSession(io);
+  await session.load();
+  disk.failWrite = 'disk full';
+  session.edit(1, 'x <- 1');
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  expect(saveFailed).toHaveBeenCalledWith('disk full');
+  expect(session.store.getState().saved).toBe(false);
+  disk.failWrite = null;
+  const inserted = session.insert(1);
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  expect(session.store.getState().saved).toBe(true);
+  expect(session.store.getState().cells.map((cell) => [cell.index, cell.language])).toEqual([
+    [1, 'r'],
+    [inserted, 'r'],
+  ]);
+  expect(inserted).toBe(2);
+});
+
+it('runs one cell at a time; Stop restarts the kernel and says so', async () => {
+  const { io, execute, reset } = fakeDisk(newNotebookText('python'));
+  let fail: (error: unknown) => void = () => {};
+  execute.mockImplementation(() => new Promise((_, reject) => (fail = reject)));
+  const session = createNotebookSession(io);
+  await session.load();
+  const second = session.insert(1);
+  const first = session.run(1);
+  void session.run(second);
+  expect(execute).toHaveBeenCalledTimes(1);
+  expect(session.store.getState().running).toBe(1);
+  session.stop();
+  expect(reset).toHaveBeenCalledWith('python');
+  fail('the kernel exited');
+  await first;
+  expect(session.store.getState().cells[0]?.output).toBe(ENGLISH_TEXTS.interrupted);
+
+  execute.mockImplementation(() =>
+    Promise.resolve({ ok: true, stdout: 'out\n', result: '3', error: null }),
+  );
+  await session.run(second);
+  await session.run(1);
+  expect(session.store.getState().cells.map((cell) => [cell.output, cell.count])).toEqual([
+    ['out\n3', 2],
+    ['out\n3', 1],
+  ]);
+  execute.mockImplementation(() => Promise.reject(new Error('no kernel')));
+  await session.run(1);
+  expect(session.store.getState().cells[0]?.output).toBe('kernel error: no kernel');
+});
+
+it('shows why a notebook cannot be opened', async () => {
+  for (const [text, error] of [
+    [null, 'could not read the notebook'],
+    ['{"cells": 3}', 'not a Jupyter notebook (no cells array)'],
+  ] as const) {
+    const session = createNotebookSession({
+      ...fakeDisk('').io,
+      read: () => Promise.resolve(text),
+    });
+    await session.load();
+    expect(session.store.getState()).toMatchObject({ status: 'error', error });
+  }
+});

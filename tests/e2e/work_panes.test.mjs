@@ -1,0 +1,346 @@
+// Terminal and notebook panes in the real desktop window, driven through WebKitWebDriver: the
+// user's bash in a pseudo-terminal, and notebooks run in the real Python and R kernels.
+// Usage: node work_panes.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { deflateSync } from 'node:zlib';
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { freePort, webdriverRequest } from './webdriver_client.mjs';
+
+const [executable, pictures] = process.argv.slice(2);
+if (!executable) throw new Error('usage: work_panes.test.mjs <tamsu executable> [screenshot folder]');
+
+const home = mkdtempSync(join(tmpdir(), 'tamsu-panes-'));
+
+// A small bar chart as a PNG, as a plotting library would leave in a notebook.
+function chartPng(width, height) {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(body));
+    return Buffer.concat([head, body, tail]);
+  };
+  const bars = [0.35, 0.55, 0.45, 0.8, 0.65, 0.95];
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    const row = [0];
+    for (let x = 0; x < width; x += 1) {
+      const slot = Math.floor((x / width) * bars.length);
+      const inBar = x % (width / bars.length) > 6 && height - y < bars[slot] * (height - 10);
+      row.push(...(inBar ? [42, 120, 214] : y === height - 1 ? [120, 120, 120] : [255, 255, 255]));
+    }
+    rows.push(Buffer.from(row));
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(Buffer.concat(rows))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]).toString('base64');
+}
+const PNG = chartPng(240, 120);
+let driver;
+let base;
+let session;
+let workspace;
+
+const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
+const execute = (script, args = []) =>
+  webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+
+function invoke(name, args) {
+  return webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
+        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+    args: [name, args],
+  });
+}
+
+async function until(condition, what, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      if (await condition()) return;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+const pageReady = () =>
+  execute(`return document.readyState === 'complete' && !!window.__TAMSU__ &&
+           document.getElementById('root').childElementCount > 0;`);
+
+async function find(css) {
+  const found = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: css });
+  return Object.values(found)[0];
+}
+const click = async (css) => webdriver('POST', `/session/${session}/element/${await find(css)}/click`, {});
+const typeInto = async (css, text) =>
+  webdriver('POST', `/session/${session}/element/${await find(css)}/value`, { text });
+const textOf = (css) => execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
+const exists = (css) => execute('return !!document.querySelector(arguments[0]);', [css]);
+const byLabel = (label) => `[aria-label="${label}"]`;
+
+// Text typed into the terminal as keys; WebDriver's Enter is U+E007.
+const typeInTerminal = (leaf, text) =>
+  typeInto(`[data-leaf-id="${leaf}"] .xterm-helper-textarea`, text.replaceAll('\n', '\uE007'));
+
+function notebook(kernelspec, cells) {
+  return JSON.stringify({
+    cells: cells.map((cell, n) => ({ id: `c${n}`, metadata: { tags: ['from-test'] }, ...cell })),
+    metadata: { kernelspec, custom: { kept: true } },
+    nbformat: 4,
+    nbformat_minor: 5,
+  });
+}
+
+async function snapshot(name) {
+  if (!pictures) return;
+  mkdirSync(pictures, { recursive: true });
+  const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+  writeFileSync(join(pictures, `${name}.png`), png);
+}
+
+async function screenshots(name) {
+  if (!pictures) return;
+  mkdirSync(pictures, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    await execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
+    await until(pageReady, 'the reloaded page');
+    for (const [width, height] of [
+      [1440, 900],
+      [1000, 640],
+    ]) {
+      await webdriver('POST', `/session/${session}/window/rect`, { width, height });
+      await until(() => exists('.terminal-pane__screen .xterm-screen'), 'the terminal after a reload');
+      await typeInTerminal('p1', 'clear; ls; python3 --version\n');
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+      writeFileSync(join(pictures, `${name}-${theme}-${width}x${height}.png`), png);
+    }
+  }
+}
+
+before(async () => {
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, HOME: home, SHELL: '/bin/bash', XDG_DATA_HOME: '', XDG_CONFIG_HOME: '' },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
+  const created = await webdriver('POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
+    },
+  });
+  session = created.sessionId;
+  await until(pageReady, 'the front end');
+  await webdriver('POST', `/session/${session}/window/rect`, { width: 1440, height: 900 });
+  workspace = (await invoke('workspace_path', {})).value;
+  mkdirSync(workspace, { recursive: true });
+  writeFileSync(join(workspace, 'notes.txt'), 'notes of the test\n');
+  writeFileSync(
+    join(workspace, 'analysis.ipynb'),
+    notebook({ name: 'python3', display_name: 'Python 3', language: 'python' }, [
+      { cell_type: 'markdown', source: '# Growth' },
+      { cell_type: 'code', execution_count: null, source: 'print(6 * 7)', outputs: [] },
+      {
+        cell_type: 'code',
+        execution_count: 2,
+        source: 'plot()',
+        outputs: [{ output_type: 'display_data', metadata: {}, data: { 'image/png': PNG, 'text/plain': '<Figure>' } }],
+      },
+    ]),
+  );
+  writeFileSync(
+    join(workspace, 'stats.ipynb'),
+    notebook({ name: 'ir', display_name: 'R' }, [
+      { cell_type: 'code', execution_count: null, source: 'cat(sum(1:10), "\\n")', outputs: [] },
+    ]),
+  );
+  const leaf = (id, content) => ({ kind: 'leaf', id, sessionId: null, content });
+  const tree = {
+    kind: 'split',
+    id: 'p4',
+    dir: 'row',
+    sizes: [0.5, 0.5],
+    children: [
+      leaf('p1', { kind: 'terminal', cwd: workspace, command: 'echo started >> starts.log' }),
+      {
+        kind: 'split',
+        id: 'p5',
+        dir: 'col',
+        sizes: [0.6, 0.4],
+        children: [
+          leaf('p2', { kind: 'notebook', path: 'analysis.ipynb', root: 'workspace' }),
+          leaf('p3', { kind: 'notebook', path: 'stats.ipynb', root: 'workspace' }),
+        ],
+      },
+    ],
+  };
+  const layout = { groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }], activeGroupId: 'g1' };
+  await execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [JSON.stringify(layout)]);
+  await until(pageReady, 'the page with the panes');
+});
+
+after(async () => {
+  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+  driver?.kill();
+  rmSync(home, { recursive: true, force: true });
+});
+
+test('a terminal pane runs bash, types its start command once, and finds text', async () => {
+  await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  await snapshot('work-panes-first');
+  const probe = async () => (await invoke('terminal_probe', {})).value ?? {};
+  await until(async () => 'p1' in (await probe()), 'the shell');
+
+  await typeInTerminal('p1', 'echo $$ > shell.pid; echo marker-$((6*7))\n');
+  await until(() => existsSync(join(workspace, 'shell.pid')), 'the typed command');
+  const pid = readFileSync(join(workspace, 'shell.pid'), 'utf8').trim();
+
+  // The find bar searches the terminal's buffer: the start command's output and ours.
+  await click('[data-leaf-id="p1"] .xterm-helper-textarea');
+  await webdriver('POST', `/session/${session}/actions`, {
+    actions: [
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '\uE009' },
+          { type: 'keyDown', value: 'f' },
+          { type: 'keyUp', value: 'f' },
+          { type: 'keyUp', value: '\uE009' },
+        ],
+      },
+    ],
+  });
+  await until(() => exists(`[data-leaf-id="p1"] input${byLabel('Find')}`), 'the find bar');
+  await typeInto(`[data-leaf-id="p1"] input${byLabel('Find')}`, 'marker-42');
+  await until(async () => (await textOf('.terminal-find__counter')) === '1/1', 'one match of our output');
+  await snapshot('terminal-find');
+  await click(`[data-leaf-id="p1"] ${byLabel('Close find')}`);
+
+  // A reload finds the same shell still running: the start command is not typed again.
+  await execute('location.reload();');
+  await until(pageReady, 'the reloaded page');
+  await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal again');
+  await typeInTerminal('p1', 'echo $$ > shell-again.pid\n');
+  await until(() => existsSync(join(workspace, 'shell-again.pid')), 'the second command');
+  assert.equal(readFileSync(join(workspace, 'shell-again.pid'), 'utf8').trim(), pid, 'the same shell');
+  assert.equal(readFileSync(join(workspace, 'starts.log'), 'utf8'), 'started\n', 'the start command ran once');
+
+  // Filling the screen draws the pane anew; its terminal, shell and scrollback stay.
+  await click(`[data-leaf-id="p1"] ${byLabel('Fill the screen')}`);
+  await until(async () => !(await exists('[data-leaf-id="p2"]')), 'the zoomed pane');
+  await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal in its new place');
+  await typeInTerminal('p1', 'echo $$ > shell-zoomed.pid\n');
+  await until(() => existsSync(join(workspace, 'shell-zoomed.pid')), 'a command after the move');
+  assert.equal(readFileSync(join(workspace, 'shell-zoomed.pid'), 'utf8').trim(), pid);
+  await click(`[data-leaf-id="p1"] ${byLabel('Restore the layout')}`);
+  await until(() => exists('[data-leaf-id="p2"]'), 'the restored layout');
+});
+
+test('a file path printed in the terminal opens through the link menu', async () => {
+  await typeInTerminal('p1', `clear; printf '%s\\n' "$PWD/notes.txt"\n`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const screen = await execute(`const box = document.querySelector('[data-leaf-id="p1"] .xterm-screen').getBoundingClientRect();
+    return { x: box.left, y: box.top };`);
+  // The first line holds the path; its exact height depends on the font, so a few heights are tried.
+  for (const dy of [5, 9, 13, 17]) {
+    const at = (dx) => ({ type: 'pointerMove', duration: 50, x: Math.round(screen.x + dx), y: Math.round(screen.y + dy), origin: 'viewport' });
+    await webdriver('POST', `/session/${session}/actions`, {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [at(30), at(40), { type: 'pause', duration: 700 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+        },
+      ],
+    });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    if (await exists('.terminal-link-menu')) break;
+  }
+  await until(() => exists('.terminal-link-menu'), 'the link menu');
+  await snapshot('terminal-link-menu');
+  assert.match(await textOf('.terminal-link-menu__head'), /notes\.txt$/);
+  await execute(`[...document.querySelectorAll('.terminal-link-menu [role="menuitem"]')]
+    .find((item) => item.textContent === 'Open file').click();`);
+  await until(
+    async () => (await execute('return [...document.querySelectorAll(".pane__title")].map((t) => t.textContent);')).includes('notes.txt'),
+    'an editor pane of the file on a new screen',
+  );
+});
+
+test('notebooks run Python and R cells in the real kernels, save, and stay valid', async () => {
+  await execute(`document.querySelector('[role="tab"]')?.click();`);
+  await until(() => exists('[data-leaf-id="p2"] .notebook-cell'), 'the Python notebook');
+  assert.equal(await textOf('[data-leaf-id="p2"] .notebook__badge'), 'Python');
+  assert.equal(await textOf('[data-leaf-id="p3"] .notebook__badge'), 'R');
+  const figure = await execute(`const image = document.querySelector('[data-leaf-id="p2"] img[alt="Cell 3 figure"]');
+    return image && image.complete && image.naturalWidth;`);
+  assert.equal(figure, 240, 'the PNG output is shown');
+
+  await execute(`document.querySelectorAll('[data-leaf-id="p2"] [aria-label="Run"]')[0].click();`);
+  await until(async () => (await textOf('[data-leaf-id="p2"] .notebook-cell:nth-child(2) .notebook-cell__output')) === '42', 'the Python output', 60000);
+  await execute(`document.querySelector('[data-leaf-id="p3"] [aria-label="Run"]').click();`);
+  await until(async () => (await textOf('[data-leaf-id="p3"] .notebook-cell__output'))?.trim() === '55', 'the R output', 60000);
+
+  await until(async () => (await textOf('[data-leaf-id="p2"] .notebook__state')) === 'Saved', 'the save');
+  await until(() => JSON.parse(readFileSync(join(workspace, 'analysis.ipynb'), 'utf8')).cells[1].outputs.length > 0, 'the saved output');
+  for (const name of ['analysis.ipynb', 'stats.ipynb']) {
+    const text = readFileSync(join(workspace, name), 'utf8');
+    execFileSync('/usr/bin/python3', ['-c', 'import json, sys, nbformat; nbformat.validate(json.load(sys.stdin))'], {
+      input: text,
+      timeout: 20000,
+    });
+  }
+  const saved = JSON.parse(readFileSync(join(workspace, 'analysis.ipynb'), 'utf8'));
+  assert.deepEqual(saved.cells[1].outputs, [{ output_type: 'stream', name: 'stdout', text: '42\n' }]);
+  assert.equal(saved.cells[1].execution_count, 3, 'one more than the highest count');
+  assert.deepEqual(saved.cells[2].outputs[0].data['image/png'], PNG, 'the untouched image is kept');
+  assert.deepEqual(saved.metadata.custom, { kept: true });
+  assert.deepEqual(saved.cells.map((cell) => cell.id), ['c0', 'c1', 'c2']);
+  await screenshots('work-panes');
+});
+
+test('closing a terminal that was typed into asks first, and ends its shell', async () => {
+  await execute('localStorage.setItem("ruvo.theme.v2", "light"); location.reload();');
+  await until(pageReady, 'the page');
+  await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
+  await typeInTerminal('p1', 'true\n');
+  await click(`[data-leaf-id="p1"] ${byLabel('Close pane')}`);
+  await until(async () => (await textOf('[role="dialog"] h2')) === 'Close this terminal?', 'the question');
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  await snapshot('terminal-close-question');
+  await execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === 'Close terminal').click();`);
+  await until(async () => !(await exists('[data-leaf-id="p1"]')), 'the closed pane');
+  await until(async () => !('p1' in ((await invoke('terminal_probe', {})).value ?? {})), 'the shell to end');
+});
