@@ -20,7 +20,22 @@ export type Block =
       startedAt?: number;
       endedAt?: number;
     }
-  | { kind: 'status-line'; text: string; tone: 'done' | 'error' | 'review' };
+  | { kind: 'compaction'; auto: boolean; overflow?: true; at?: number }
+  | {
+      kind: 'status-line';
+      text: string;
+      tone: 'done' | 'error' | 'review';
+      divider?: true;
+      /** Offers to load the history again. */
+      retry?: true;
+    }
+  | {
+      kind: 'history-repair';
+      reason?: string;
+      tool?: string;
+      target?: { messageID: string; text: string };
+      drops?: number;
+    };
 
 export interface Thread {
   blocks: Block[];
@@ -69,7 +84,15 @@ function keptOutput(output: string | undefined): string | undefined {
 
 const NO_BLOCK_TOOL = /question|permission|todo/i;
 
-function toolBlock(event: Extract<AgentEvent, { type: 'tool.updated' }>, old?: Block): Block {
+/** Questions, permissions and to-do lists are shown elsewhere, not as tool calls. */
+export function makesNoBlock(tool: string): boolean {
+  return NO_BLOCK_TOOL.test(tool) || tool.toLowerCase() === 'ask';
+}
+
+export function toolBlock(
+  event: Extract<AgentEvent, { type: 'tool.updated' }>,
+  old?: Block,
+): Block {
   const input = asObject(event.input) ?? {};
   const command = asText(input.command);
   const filePath = asText(input.filePath) ?? asText(input.path);
@@ -107,7 +130,7 @@ export function threadFromEvent(thread: Thread, event: AgentEvent, doneText: str
     case 'reasoning.updated':
       return putBlock(thread, `reasoning:${event.partId}`, { kind: 'reasoning', text: event.text });
     case 'tool.updated': {
-      if (NO_BLOCK_TOOL.test(event.tool) || event.tool.toLowerCase() === 'ask') return thread;
+      if (makesNoBlock(event.tool)) return thread;
       const key = `tool:${event.callId}`;
       const at = thread.index[key];
       return putBlock(

@@ -38,6 +38,11 @@ export const de: Catalogue = {
     statusLine: {
       interrupted: 'Unterbrochen',
       done: 'Fertig',
+      unfinished:
+        'Unterbrochen – dieser Durchgang wurde nicht beendet. Senden Sie eine neue Nachricht, um fortzufahren.',
+      contextCleared: 'Gesprächskontext geleert. Die Dateien bleiben im selben Ordner.',
+      sendFailed: 'Senden fehlgeschlagen: {{message}}',
+      loadFailed: 'Nachrichten konnten nicht geladen werden: {{message}}',
     },
     group: {
       defaultName: 'Bildschirm {{n}}',
@@ -66,6 +71,9 @@ export const de: Catalogue = {
         draftHint:
           'Ziehen Sie die Titelleiste, um dieses Fenster an einen anderen Rand oder Bildschirm zu verschieben.',
       },
+    },
+    modelNotice: {
+      replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
     },
   },
   inspector: {
