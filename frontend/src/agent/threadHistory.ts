@@ -4,7 +4,9 @@ import type { RetryAction } from './agentConnection';
 import { toolUpdated } from './eventTranslator';
 import { asObject, asText, objectOrEmpty, type JsonObject } from './jsonShape';
 import type { CommandRecord, MessageRecord } from './records';
-import { emptyThread, makesNoBlock, toolBlock, type Block, type Thread } from './threadBlocks';
+import { splitReview } from './reviewParser';
+import { emptyThread, makesNoBlock, type Block, type Thread } from './threadBlocks';
+import { toolBlock } from './toolBlock';
 
 export type AgentMode = 'build' | 'plan';
 
@@ -103,6 +105,9 @@ export function historyIsRunning(messages: MessageRecord[], runtimeStartedAt: nu
 }
 
 const SCHEMA_ERROR = /do(?:es)? not match the ModelMessage\[\] schema/i;
+
+/** The model refused a stored message: every retry resends it. */
+export const isSchemaError = (text: string) => SCHEMA_ERROR.test(text);
 
 const PROVIDER_NAMES: Record<string, string> = {
   opencode: "OpenCode Zen, the runtime's built-in provider",
@@ -213,11 +218,17 @@ function addAssistant(
   for (const part of partsOf(message)) {
     const text = asText(part.text) ?? '';
     if (part.type === 'text' && text.trim() !== '') {
-      blocks.push({
-        kind: 'agent',
-        markdown: text,
-        ...(message.id !== '' ? { messageID: message.id } : {}),
-      });
+      const split = splitReview(text);
+      if (split.text !== '')
+        blocks.push({
+          kind: 'agent',
+          markdown: split.text,
+          ...(message.id !== '' ? { messageID: message.id } : {}),
+          ...(message.created !== undefined ? { created: message.created } : {}),
+          ...(message.completed !== undefined ? { completed: message.completed } : {}),
+          ...(message.usage !== undefined ? { usage: message.usage } : {}),
+        });
+      if (split.review) blocks.push(split.review);
     } else if (part.type === 'reasoning' && text.trim() !== '') {
       blocks.push({ kind: 'reasoning', text });
     } else if (part.type === 'tool') {
@@ -225,8 +236,12 @@ function addAssistant(
       if (makesNoBlock(event.tool)) continue;
       const unfinished = event.status === 'running' || event.status === 'pending';
       if (unfinished) building.unfinished = true;
-      const block = toolBlock({ ...event, status: unfinished ? 'pending' : event.status });
-      if (shellTurn && event.tool === 'bash' && block.kind === 'tool-call' && block.command)
+      const block = toolBlock(
+        { ...event, status: unfinished ? 'pending' : event.status },
+        undefined,
+        { shellTurn, fromHistory: true },
+      );
+      if (shellTurn && event.tool === 'bash' && block.command)
         blocks.push({ kind: 'user', text: `! ${block.command}` });
       blocks.push(block);
     }

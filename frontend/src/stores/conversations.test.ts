@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { createAutoRecorder } from '../agent/autoRecorder';
@@ -67,7 +67,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     log: () => {},
     errorText: (error) => (error instanceof Error ? error.message : String(error)),
     sleep: () => Promise.resolve(),
-    now: () => 0,
+    now: () => Date.now(),
     text: {
       interrupted: 'Interrupted',
       done: 'Done',
@@ -248,6 +248,7 @@ describe('live events', () => {
       {
         kind: 'tool-call',
         title: 'python fit.py',
+        verb: 'Ran',
         status: 'success',
         tool: 'bash',
         command: 'python fit.py',
@@ -335,7 +336,7 @@ describe('opening a session', () => {
     });
     expect(state().threads.s1!.blocks).toEqual([
       { kind: 'user', text: 'fit it', messageID: 'm1' },
-      { kind: 'agent', markdown: 'Fitting…', messageID: 'm2' },
+      { kind: 'agent', markdown: 'Fitting…', messageID: 'm2', created: 5 },
     ]);
   });
 
@@ -558,5 +559,76 @@ describe('the agent and model of a turn', () => {
     ],
   ])('%s', (_name, fields, folder, expected) => {
     expect(resolveModelChoice({ ...base, ...fields }, 'k', folder)).toEqual(expected);
+  });
+});
+
+describe('partial output of a running call', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('is applied at most every 250 ms, the latest waiting update last', () => {
+    vi.useFakeTimers();
+    const { conversations, state } = setup();
+    const shown = () => {
+      const block = state().threads.s1!.blocks[0];
+      return block?.kind === 'tool-call' ? block.partialOutput : undefined;
+    };
+    const progress = (text: string) =>
+      conversations.handleEvent(tool('c1', 'running', { partialOutput: text }));
+    // The fake timers move the store's clock too.
+    progress('1');
+    progress('2');
+    progress('3');
+    expect(shown()).toBe('1');
+    vi.advanceTimersByTime(250);
+    expect(shown()).toBe('3');
+    progress('4');
+    conversations.handleEvent(tool('c1', 'success', { output: 'done' }));
+    vi.advanceTimersByTime(1000);
+    expect(state().threads.s1!.blocks[0]).toMatchObject({ status: 'success', output: 'done' });
+  });
+});
+
+describe('a failed turn', () => {
+  it('is explained with the action of the runtime’s last retry report', () => {
+    const { conversations, state } = setup({}, { runningSessions: { s1: true } });
+    conversations.handleEvent({
+      type: 'session.retry',
+      sessionId: 's1',
+      attempt: 2,
+      message: 'Rate limited',
+      nextAt: 0,
+      action: { reason: 'account_rate_limit' },
+    });
+    expect(state().retryNotices.s1).toMatchObject({ attempt: 2 });
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: 'Too many requests' });
+    expect(state().threads.s1!.blocks.at(-1)).toEqual({
+      kind: 'status-line',
+      text: 'Too many requests — until it resets, pick a model from another provider in Settings → Models.',
+      tone: 'error',
+    });
+    expect(state()).toMatchObject({ runningSessions: {}, retryNotices: {} });
+  });
+
+  it('after a refused history shows where to go back to, once', async () => {
+    const messages: MessageRecord[] = [
+      userMessage('u1', 'plot it'),
+      { role: 'assistant', id: 'a1', parts: [{ type: 'text' }] },
+    ];
+    const { conversations, state } = setup({ getMessages: () => Promise.resolve(messages) });
+    const refused = 'AI_TypeValidationError: messages do not match the ModelMessage[] schema';
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: refused });
+    await vi.waitFor(() => expect(state().threads.s1!.blocks.at(-1)?.kind).toBe('history-repair'));
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: refused });
+    await vi.waitFor(() => expect(state().threads.s1!.blocks.at(-1)?.kind).toBe('history-repair'));
+    expect(state().threads.s1!.blocks.map((block) => block.kind)).toEqual([
+      'status-line',
+      'status-line',
+      'history-repair',
+    ]);
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({
+      reason: 'text-missing',
+      target: { messageID: 'u1', text: 'plot it' },
+      drops: 2,
+    });
   });
 });

@@ -15,7 +15,15 @@ import {
   withToolStatus,
   type Thread,
 } from '../agent/threadBlocks';
-import { agentModeFromHistory, historyIsRunning, threadFromHistory } from '../agent/threadHistory';
+import {
+  agentModeFromHistory,
+  explainError,
+  historyIsRunning,
+  historyRepairBlock,
+  isSchemaError,
+  threadFromHistory,
+} from '../agent/threadHistory';
+import type { ToolEvent } from '../agent/toolBlock';
 import { samePath } from '../core/normalizedPath';
 import { isChatFolder } from './draftWorkspaces';
 import {
@@ -32,6 +40,14 @@ export { DRAFT_KEY, type ConversationFields, type Flags } from './sessionFields'
 
 export const SEND_RETRY_MS = 600;
 export const CONNECTION_POLL_MS = 100;
+export const PARTIAL_OUTPUT_MS = 250;
+
+interface PartialOutput {
+  sessionId: string;
+  appliedAt: number;
+  waiting?: ToolEvent;
+  timer?: ReturnType<typeof setTimeout>;
+}
 
 export type PermissionReply = 'once' | 'always' | 'reject';
 
@@ -104,6 +120,8 @@ export function initialConversationFields(): ConversationFields {
     runningSessions: {},
     shellTurns: {},
     stepCounts: {},
+    retryNotices: {},
+    compactingSessions: {},
     questions: [],
     permissions: [],
     sessionAgents: {},
@@ -640,21 +658,102 @@ export function createConversations(deps: ConversationDeps) {
     void refreshSessions();
   }
 
+  /** Partial output of a running call is applied at most every PARTIAL_OUTPUT_MS. */
+  const partials = new Map<string, PartialOutput>();
+
+  function stopPartials(sessionId: string): void {
+    for (const [callId, entry] of partials) {
+      if (entry.sessionId !== sessionId) continue;
+      if (entry.timer !== undefined) clearTimeout(entry.timer);
+      partials.delete(callId);
+    }
+  }
+
+  /** Whether this update waits for its turn instead of being applied now. */
+  function heldBack(event: ToolEvent): boolean {
+    const entry = partials.get(event.callId);
+    if (event.status !== 'running' || event.partialOutput === undefined) {
+      if (entry?.timer !== undefined) clearTimeout(entry.timer);
+      partials.delete(event.callId);
+      return false;
+    }
+    const now = deps.now();
+    if (!entry || now - entry.appliedAt >= PARTIAL_OUTPUT_MS) {
+      if (entry?.timer !== undefined) clearTimeout(entry.timer);
+      partials.set(event.callId, { sessionId: event.sessionId, appliedAt: now });
+      return false;
+    }
+    entry.waiting = event;
+    entry.timer ??= setTimeout(
+      () => {
+        entry.timer = undefined;
+        const waiting = entry.waiting;
+        entry.waiting = undefined;
+        if (!waiting || partials.get(waiting.callId) !== entry) return;
+        entry.appliedAt = deps.now();
+        applyToThread(waiting);
+      },
+      entry.appliedAt + PARTIAL_OUTPUT_MS - now,
+    );
+    return true;
+  }
+
+  function applyToThread(event: AgentEvent): void {
+    const { sessionId } = event;
+    updateThread(sessionId, (thread) => {
+      const changed = threadFromEvent(thread, event, {
+        doneText: deps.text.done,
+        shellTurn: sessionId in get().shellTurns,
+        now: deps.now,
+      });
+      return changed.loaded ? changed : { ...changed, loaded: true };
+    });
+  }
+
+  /** After the model refused the stored history, show where it broke and what to go back to. */
+  async function checkHistory(sessionId: string): Promise<void> {
+    const client = deps.client();
+    if (!client) return;
+    try {
+      const messages = await client.getMessages(sessionId);
+      updateThread(sessionId, (thread) => {
+        const last = thread.blocks.at(-1);
+        if (last?.kind !== 'status-line' || last.tone !== 'error') return thread;
+        const blocks = thread.blocks.filter((block) => block.kind !== 'history-repair');
+        return { ...thread, blocks: [...blocks, historyRepairBlock(messages)], index: {} };
+      });
+    } catch {
+      // The error line stays; the next failure checks again.
+    }
+  }
+
+  function turnFailed(event: Extract<AgentEvent, { type: 'error' }>): void {
+    const { sessionId } = event;
+    stopPartials(sessionId);
+    if (sessionId === '') {
+      set({ error: event.message });
+      return;
+    }
+    if (interrupted.has(sessionId)) return;
+    const text =
+      event.httpStatus === 402 || event.httpStatus === 403
+        ? event.message
+        : explainError(event.message, get().retryNotices[sessionId]?.action);
+    stopRunning(sessionId);
+    set({ retryNotices: without(get().retryNotices, sessionId) });
+    updateThread(sessionId, (thread) =>
+      appendBlock(thread, { kind: 'status-line', text, tone: 'error' }),
+    );
+    if (isSchemaError(event.message)) void checkHistory(sessionId);
+  }
+
   function handleEvent(event: AgentEvent): void {
     const { sessionId } = event;
     if (sessionId !== '' && ACTIVITY.has(event.type) && !interrupted.has(sessionId))
       setRunning(sessionId, true);
     switch (event.type) {
       case 'error':
-        if (sessionId === '') {
-          set({ error: event.message });
-          return;
-        }
-        if (interrupted.has(sessionId)) return;
-        setRunning(sessionId, false);
-        updateThread(sessionId, (thread) =>
-          appendBlock(thread, { kind: 'status-line', text: event.message, tone: 'error' }),
-        );
+        turnFailed(event);
         return;
       case 'question.asked':
         set({ questions: mergeByRequest(get().questions, [event]) });
@@ -675,22 +774,36 @@ export function createConversations(deps: ConversationDeps) {
       case 'step.updated':
         set({ stepCounts: { ...get().stepCounts, [sessionId]: event.step } });
         return;
+      case 'session.retry': {
+        const { attempt, message, action } = event;
+        const notice = { attempt, message, ...(action ? { action } : {}) };
+        set({ retryNotices: { ...get().retryNotices, [sessionId]: notice } });
+        return;
+      }
       case 'message.agent':
         noteAgent(event);
         return;
       default:
     }
     if (sessionId === '') return;
+    if (sessionId in get().retryNotices)
+      set({ retryNotices: without(get().retryNotices, sessionId) });
+    if (event.type === 'session.idle') stopPartials(sessionId);
+    if (
+      (event.type === 'session.idle' || event.type === 'session.compacted') &&
+      sessionId in get().compactingSessions
+    )
+      set({ compactingSessions: without(get().compactingSessions, sessionId) });
     if (event.type === 'session.idle' && interrupted.has(sessionId)) {
       stopRunning(sessionId);
       void refreshSessions();
       return;
     }
-    if (event.type === 'tool.updated') noteChild(sessionId, event.childSessionId);
-    updateThread(sessionId, (thread) => {
-      const changed = threadFromEvent(thread, event, deps.text.done);
-      return changed.loaded ? changed : { ...changed, loaded: true };
-    });
+    if (event.type === 'tool.updated') {
+      noteChild(sessionId, event.childSessionId);
+      if (heldBack(event)) return;
+    }
+    applyToThread(event);
     if (event.type === 'session.idle') {
       stopRunning(sessionId);
       void refreshSessions();

@@ -1,5 +1,6 @@
 // The fields of the session store that its conversation, draft and catalogue parts share, and what
 // every part is handed: a view of the store and the back end's workspace commands.
+import type { RetryAction } from '../agent/agentConnection';
 import type { ConnectionFields } from '../agent/connectionLoop';
 import type {
   CommandRecord,
@@ -12,6 +13,12 @@ import type { AgentMode } from '../agent/threadHistory';
 import type { Thread } from '../agent/threadBlocks';
 
 export type Flags = Record<string, true>;
+
+export interface RetryNotice {
+  attempt: number;
+  message: string;
+  action?: RetryAction;
+}
 
 export const DRAFT_KEY = 'draft';
 
@@ -29,6 +36,9 @@ export interface ConversationFields {
   runningSessions: Flags;
   shellTurns: Flags;
   stepCounts: Record<string, number>;
+  /** The runtime's last report that it is retrying a session's request. */
+  retryNotices: Record<string, RetryNotice>;
+  compactingSessions: Flags;
   questions: PendingQuestion[];
   permissions: PendingPermission[];
   sessionAgents: Record<string, AgentMode>;
