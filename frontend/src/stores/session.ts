@@ -142,6 +142,12 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     backend: workspaceBackend,
     connectRetry: () => loop.connectRetry(),
     enterDraftFolder: drafts.enterDraftFolder,
+    startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
+    showError: showErrorToast,
+    showSuccess: (text) => useToastStore.getState().show('info', text),
+    // An empty entry means no default variant.
+    saveReasoningVariant: (variant) =>
+      writeKey(pageStorage(), STORAGE_KEYS.modelVariant, variant ?? ''),
     catalogLoading: catalog.loading,
     saveChoices: (models, variants) => {
       writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models));
@@ -157,6 +163,9 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       unfinished: i18n.t('session:statusLine.unfinished'),
       sendFailed: (message) => i18n.t('session:statusLine.sendFailed', { message }),
       loadFailed: (message) => i18n.t('session:statusLine.loadFailed', { message }),
+      compactWhileRunning: i18n.t('session:compaction.whileRunning'),
+      compactFailed: i18n.t('session:compaction.failed'),
+      compacted: i18n.t('session:compaction.done'),
     },
   });
   const record = createAutoRecorder(
@@ -216,7 +225,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     ...initialCatalogFields(),
     sessionModels: storedChoices(STORAGE_KEYS.sessionModels),
     sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
-    reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant),
+    reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant) || null,
     ...conversations.ops,
     ...drafts.ops,
     ...catalog.ops,
@@ -230,3 +239,8 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     reloadRuntimeConfig: loop.reloadRuntimeConfig,
   };
 });
+
+// End-to-end tests drive the real window through WebDriver and reach the store the screens use;
+// a window that no automation controls never exposes it.
+if (typeof navigator !== 'undefined' && navigator.webdriver)
+  Object.assign(window, { __tamsuSessionStore: useSessionStore });
