@@ -158,6 +158,7 @@ export function initialConversationFields(): ConversationFields {
     questions: [],
     permissions: [],
     sessionAgents: {},
+    panes: {},
     sessionModels: {},
     sessionVariants: {},
     reasoningVariant: null,
@@ -293,6 +294,7 @@ export function createConversations(deps: ConversationDeps) {
     set({
       threads: moved(state.threads),
       sessionAgents: moved(state.sessionAgents),
+      panes: moved(state.panes),
       sendingSessions,
       sessionModels,
       sessionVariants,
@@ -790,6 +792,7 @@ export function createConversations(deps: ConversationDeps) {
       sessions: state.sessions.filter((session) => session.id !== id),
       threads: without(state.threads, id),
       sessionAgents: without(state.sessionAgents, id),
+      panes: without(state.panes, id),
       currentId: state.currentId === id ? null : state.currentId,
     });
   }

@@ -34,11 +34,16 @@ import { showErrorToast, useToastStore } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
+  createProject,
+  deleteProject,
   getAgentModels,
   getAgentVariants,
+  importProject,
   kernelReset,
+  listProjects,
   markSession,
   newDatedWorkspace,
+  setProjectPinned,
   setWorkspace,
   workspaceBase,
 } from '../bridge/commands';
@@ -49,12 +54,18 @@ import {
   type ConversationOps,
 } from './conversations';
 import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
+import { useLayoutStore } from './layout';
+import { createProjects, type ProjectFields, type ProjectOps } from './projects';
+import { createSidePanels, type SidePanelOps } from './sidePanels';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
 
 export type SessionState = ConnectionFields &
   SessionView &
+  ProjectFields &
   ConversationOps &
-  DraftOps & {
+  DraftOps &
+  ProjectOps &
+  SidePanelOps & {
     loadCatalog: () => Promise<void>;
     refreshAgentModels: () => Promise<void>;
   } & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
@@ -133,6 +144,15 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     errorText,
     now: () => new Date(),
     texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
+  });
+  const projects = createProjects({
+    get,
+    set,
+    backend: { listProjects, createProject, importProject, setProjectPinned, deleteProject },
+    available: mode.desktop || mode.browserMode,
+    switchWorkspace: drafts.ops.switchWorkspace,
+    releaseProject: (id) => useLayoutStore.getState().releaseProject(id),
+    errorText,
   });
   const conversations = createConversations({
     get,
@@ -215,6 +235,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     reloadCatalogue: catalog.ops.loadCatalog,
     afterConnect: async () => {
       await conversations.ops.refreshSessions();
+      void projects.refreshProjects();
       void catalog.ops.loadCatalog();
       void conversations.ops.reconcileRunning();
     },
@@ -227,8 +248,12 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
     reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant) || null,
     ...conversations.ops,
+    projects: [],
+    projectsLoaded: false,
     ...drafts.ops,
     ...catalog.ops,
+    ...projects,
+    ...createSidePanels({ get, set }),
     bootstrap: loop.bootstrap,
     connectRetry: loop.connectRetry,
     connect: loop.connect,
