@@ -13,7 +13,7 @@ import { freePort, webdriverRequest } from './webdriver_client.mjs';
 const [executable, fakes] = process.argv.slice(2);
 if (!executable || !fakes) throw new Error('usage: desktop_draft_prompt.test.mjs <tamsu> <fakes folder>');
 
-const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-turn-'));
+const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-draft-'));
 const dataDir = join(home, '.local/share/org.tamsu.rudariv');
 const logFile = join(dataDir, 'debug.log');
 let driver;
