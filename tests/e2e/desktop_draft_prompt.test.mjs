@@ -1,8 +1,9 @@
 // A prompt sent from a draft in the real desktop window: the session store asks the back end for a
-// new dated workspace, reconnects to the agent server the application runs there, and creates and
-// lists the conversation's session in that folder. A scripted model stands in for the provider.
+// new dated workspace, reconnects to the agent server the application runs there and creates the
+// session in that folder; the agent's write becomes a provenance record of the back end. A scripted
+// model stands in for the provider.
 // Usage: node desktop_draft_prompt.test.mjs <tamsu executable> <fakes folder>   (under xvfb-run)
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -121,31 +122,66 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-test('a prompt in a draft creates its session in a new dated folder of the back end', async () => {
+test('a prompt in a draft runs a whole turn whose written file is recorded', async () => {
   const calls = [{ name: 'write', args: { filePath: 'results.csv', content: 'a,b\n1,2\n' } }];
   const id = await inPage('return store.getState().sendPrompt(args[0], undefined, "draft");', [
     `Save the results.\nCALLS: ${JSON.stringify(calls)}`,
   ]);
   assert.match(String(id), /^ses/, `no session was created:\n${readLog()}`);
 
+  // The user approves what the agent asks for, as in the conversation view.
   let state;
   await until(async () => {
     state = await inPage(`
       const state = store.getState();
+      for (const asked of state.permissions) await state.replyPermission(asked.requestId, 'once');
       return { currentId: state.currentId, workspace: state.workspace, threads: state.threads,
+               running: !!state.runningSessions[args[0]],
                listed: state.sessions.find((session) => session.id === args[0]) ?? null };`, [id]);
-    const first = state.threads[id]?.blocks[0];
-    return state.listed !== null && first?.messageID !== undefined;
-  }, 'the session to be listed and its message stored', 60000).catch((error) => {
+    return !state.running && state.threads[id]?.blocks.at(-1)?.kind === 'status-line';
+  }, 'the turn to end', 120000).catch((error) => {
     throw new Error(`${error.message}\n${JSON.stringify(state, null, 1)}\n${readLog().slice(-3000)}`);
   });
 
   // A draft without a folder gets a new dated one: the back end works there, and so does the session.
-  assert.match(state.workspace, /\/\d{4}-\d{2}-\d{2}-\d{4}$/);
-  assert.equal(await invoke('workspace_path', {}), state.workspace);
-  assert.equal(state.listed.directory, state.workspace);
+  const { workspace } = state;
+  assert.match(workspace, /\/\d{4}-\d{2}-\d{2}-\d{4}$/);
+  assert.equal(await invoke('workspace_path', {}), workspace);
+  assert.equal(state.listed?.directory, workspace);
   assert.equal(state.currentId, id);
   assert.equal(state.threads.draft, undefined);
-  assert.match(state.threads[id].blocks[0].text, /^Save the results\./);
-  assert.match(readLog(), new RegExp(`^\\d+ send POST ok ${id} \\d+ms$`, 'm'));
+  const blocks = state.threads[id].blocks;
+  assert.deepEqual(
+    blocks.map((block) => block.kind),
+    ['user', 'tool-call', 'agent', 'status-line'],
+  );
+  assert.deepEqual(
+    { tool: blocks[1].tool, status: blocks[1].status, tone: blocks[3].tone },
+    { tool: 'write', status: 'success', tone: 'done' },
+  );
+  assert.equal(readFileSync(join(workspace, 'results.csv'), 'utf8'), 'a,b\n1,2\n');
+
+  // The written file is the first version of its record, by the tool and the model that wrote it.
+  // Recording is not awaited by the turn: it may finish after the turn's end.
+  let history = [];
+  await until(async () => {
+    history = await invoke('artifact_history_cmd', { workspace, path: 'results.csv' });
+    return history.length > 0;
+  }, `the provenance record\n${readLog().slice(-2000)}`, 60000);
+  assert.equal(history.length, 1, JSON.stringify(history));
+  assert.deepEqual(
+    { version: history[0].version, tool: history[0].tool, model: history[0].model },
+    { version: 1, tool: 'write', model: 'scripted/scripted' },
+  );
+  // And the workspace's private snapshot history holds it.
+  const refs = execFileSync('git', ['-C', workspace, 'for-each-ref', '--format=%(refname)', 'refs/veyra/snapshots'], {
+    encoding: 'utf8',
+    timeout: 10000,
+  }).trim();
+  assert.notEqual(refs, '');
+  const snapshotted = execFileSync('git', ['-C', workspace, 'show', `${refs.split('\n')[0]}:results.csv`], {
+    encoding: 'utf8',
+    timeout: 10000,
+  });
+  assert.equal(snapshotted, 'a,b\n1,2\n');
 });
