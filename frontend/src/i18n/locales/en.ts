@@ -39,6 +39,10 @@ export const en: Catalogue = {
     statusLine: {
       interrupted: 'Interrupted',
       done: 'Done',
+      unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',
+      contextCleared: 'Chat context cleared. Files stay in the same folder.',
+      sendFailed: 'Send failed: {{message}}',
+      loadFailed: 'Failed to load messages: {{message}}',
     },
     group: {
       defaultName: 'Screen {{n}}',
@@ -164,6 +168,17 @@ export const en: Catalogue = {
         reject: 'Reject',
         answered: 'Answered',
       },
+    },
+    modelNotice: {
+      replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Wait for the current turn to finish before compressing.',
+      failed: 'Could not compress the context.',
+      done: 'Context compressed. The next reply uses the compacted conversation.',
+    },
+    attachments: {
+      imagesUnsent: "Couldn't read {{names}} — the message was sent without the image.",
     },
   },
   inspector: {

@@ -38,6 +38,10 @@ export const es: Catalogue = {
     statusLine: {
       interrupted: 'Interrumpido',
       done: 'Listo',
+      unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',
+      contextCleared: 'Contexto del chat borrado. Los archivos siguen en la misma carpeta.',
+      sendFailed: 'Error al enviar: {{message}}',
+      loadFailed: 'No se pudieron cargar los mensajes: {{message}}',
     },
     group: {
       defaultName: 'Pantalla {{n}}',
@@ -163,6 +167,17 @@ export const es: Catalogue = {
         reject: 'Rechazar',
         answered: 'Respondida',
       },
+    },
+    modelNotice: {
+      replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Espera a que termine el turno actual antes de comprimir.',
+      failed: 'No se pudo comprimir el contexto.',
+      done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
+    },
+    attachments: {
+      imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
     },
   },
   inspector: {

@@ -38,6 +38,10 @@ export const zhHans: Catalogue = {
     statusLine: {
       interrupted: '已中断',
       done: '完成',
+      unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
+      contextCleared: '已清除聊天上下文。文件仍在同一文件夹中。',
+      sendFailed: '发送失败：{{message}}',
+      loadFailed: '无法加载消息：{{message}}',
     },
     group: {
       defaultName: '屏幕 {{n}}',
@@ -162,6 +166,17 @@ export const zhHans: Catalogue = {
         reject: '拒绝',
         answered: '已回复',
       },
+    },
+    modelNotice: {
+      replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
+    },
+    compaction: {
+      whileRunning: '请等待当前轮次结束后再压缩。',
+      failed: '无法压缩上下文。',
+      done: '上下文已压缩。下一条回复将使用压缩后的对话。',
+    },
+    attachments: {
+      imagesUnsent: '无法读取 {{names}} — 消息已在不含该图片的情况下发送。',
     },
   },
   inspector: {
