@@ -22,9 +22,8 @@ export function NameProjectDialog({
 }) {
   const { t } = useTranslation('nav');
   const { t: tc } = useTranslation();
-  const [name, setName] = useState('');
+  const [name, setName] = useState(() => t('projectList.nameDialog.default'));
   const [busy, setBusy] = useState(false);
-  const field = useRef<HTMLInputElement>(null);
 
   const submit = async () => {
     if (busy) return;
@@ -44,10 +43,7 @@ export function NameProjectDialog({
     <Dialog
       open={open}
       onOpenChange={(next) => {
-        if (next) {
-          setName(t('projectList.nameDialog.default'));
-          setTimeout(() => field.current?.select());
-        } else if (!busy) onClose();
+        if (!next && !busy) onClose();
       }}
       title={t('projectList.nameDialog.title')}
       description={t('projectList.nameDialog.subtitle')}
@@ -68,7 +64,6 @@ export function NameProjectDialog({
       }
     >
       <input
-        ref={field}
         className="project-name-field"
         data-busy={busy || undefined}
         aria-label={t('projectList.nameDialog.placeholder')}

@@ -57,9 +57,15 @@ export function WorkList({ narrow }: { narrow: boolean }) {
   const [naming, setNaming] = useState(false);
   const importFolder = useImportFolder(go, narrow);
 
+  const connection = useSessionStore((state) => state.status);
   useEffect(() => {
     void useProjectsStore.getState().refreshProjects();
   }, []);
+  // The list is loaded once the agent is reachable, unless something loaded it already.
+  useEffect(() => {
+    if (connection === 'ready' && useSessionStore.getState().sessionsStatus === 'idle')
+      void useSessionStore.getState().refreshSessions();
+  }, [connection]);
 
   const { byProject, loose } = useMemo(
     () => groupSessions(projects, sessions),
@@ -202,7 +208,7 @@ export function WorkList({ narrow }: { narrow: boolean }) {
         )}
       </section>
 
-      <NameProjectDialog open={naming} onClose={() => setNaming(false)} go={go} />
+      {naming && <NameProjectDialog open onClose={() => setNaming(false)} go={go} />}
       {importFolder.dialog}
     </div>
   );
