@@ -210,6 +210,11 @@ export const de: Catalogue = {
     statusLine: {
       interrupted: 'Unterbrochen',
       done: 'Fertig',
+      unfinished:
+        'Unterbrochen – dieser Durchgang wurde nicht beendet. Senden Sie eine neue Nachricht, um fortzufahren.',
+      contextCleared: 'Gesprächskontext geleert. Die Dateien bleiben im selben Ordner.',
+      sendFailed: 'Senden fehlgeschlagen: {{message}}',
+      loadFailed: 'Nachrichten konnten nicht geladen werden: {{message}}',
     },
     group: {
       defaultName: 'Bildschirm {{n}}',
@@ -238,6 +243,14 @@ export const de: Catalogue = {
         draftHint:
           'Ziehen Sie die Titelleiste, um dieses Fenster an einen anderen Rand oder Bildschirm zu verschieben.',
       },
+    },
+    modelNotice: {
+      replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Warten Sie, bis der aktuelle Durchgang beendet ist, bevor Sie komprimieren.',
+      failed: 'Der Kontext konnte nicht komprimiert werden.',
+      done: 'Kontext komprimiert. Die nächste Antwort verwendet die komprimierte Unterhaltung.',
     },
   },
   inspector: {

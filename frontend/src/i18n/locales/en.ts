@@ -210,6 +210,10 @@ export const en: Catalogue = {
     statusLine: {
       interrupted: 'Interrupted',
       done: 'Done',
+      unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',
+      contextCleared: 'Chat context cleared. Files stay in the same folder.',
+      sendFailed: 'Send failed: {{message}}',
+      loadFailed: 'Failed to load messages: {{message}}',
     },
     group: {
       defaultName: 'Screen {{n}}',
@@ -237,6 +241,14 @@ export const en: Catalogue = {
         unzoom: 'Restore the layout',
         draftHint: 'Drag the title bar to move this pane to another edge or screen.',
       },
+    },
+    modelNotice: {
+      replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Wait for the current turn to finish before compressing.',
+      failed: 'Could not compress the context.',
+      done: 'Context compressed. The next reply uses the compacted conversation.',
     },
   },
   inspector: {

@@ -209,6 +209,10 @@ export const es: Catalogue = {
     statusLine: {
       interrupted: 'Interrumpido',
       done: 'Listo',
+      unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',
+      contextCleared: 'Contexto del chat borrado. Los archivos siguen en la misma carpeta.',
+      sendFailed: 'Error al enviar: {{message}}',
+      loadFailed: 'No se pudieron cargar los mensajes: {{message}}',
     },
     group: {
       defaultName: 'Pantalla {{n}}',
@@ -236,6 +240,14 @@ export const es: Catalogue = {
         unzoom: 'Restaurar la disposición',
         draftHint: 'Arrastra la barra de título para mover este panel a otro borde o pantalla.',
       },
+    },
+    modelNotice: {
+      replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Espera a que termine el turno actual antes de comprimir.',
+      failed: 'No se pudo comprimir el contexto.',
+      done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
     },
   },
   inspector: {

@@ -209,6 +209,12 @@ export const fr: Catalogue = {
     statusLine: {
       interrupted: 'Interrompu',
       done: 'Terminé',
+      unfinished:
+        'Interrompu — ce tour ne s’est pas terminé. Envoyez un nouveau message pour continuer.',
+      contextCleared:
+        'Contexte de la conversation effacé. Les fichiers restent dans le même dossier.',
+      sendFailed: 'Échec de l’envoi : {{message}}',
+      loadFailed: 'Impossible de charger les messages : {{message}}',
     },
     group: {
       defaultName: 'Écran {{n}}',
@@ -237,6 +243,14 @@ export const fr: Catalogue = {
         draftHint:
           'Faites glisser la barre de titre pour déplacer ce panneau vers un autre bord ou écran.',
       },
+    },
+    modelNotice: {
+      replaced: 'Le modèle par défaut {{old}} n’est plus disponible — remplacé par {{model}}',
+    },
+    compaction: {
+      whileRunning: 'Attendez la fin du tour en cours avant de compresser.',
+      failed: 'Impossible de compresser le contexte.',
+      done: 'Contexte compressé. La prochaine réponse utilisera la conversation compactée.',
     },
   },
   inspector: {

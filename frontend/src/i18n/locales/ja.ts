@@ -208,6 +208,11 @@ export const ja: Catalogue = {
     statusLine: {
       interrupted: '中断しました',
       done: '完了',
+      unfinished:
+        '中断しました — このターンは完了していません。続けるには新しいメッセージを送信してください。',
+      contextCleared: 'チャットのコンテキストを消去しました。ファイルは同じフォルダーに残ります。',
+      sendFailed: '送信に失敗しました: {{message}}',
+      loadFailed: 'メッセージを読み込めませんでした: {{message}}',
     },
     group: {
       defaultName: '画面 {{n}}',
@@ -234,6 +239,14 @@ export const ja: Catalogue = {
         unzoom: 'レイアウトを戻す',
         draftHint: 'タイトルバーをドラッグすると、このペインを別の端や画面に移動できます。',
       },
+    },
+    modelNotice: {
+      replaced: '既定のモデル {{old}} は利用できなくなりました — {{model}} に切り替えました',
+    },
+    compaction: {
+      whileRunning: '圧縮する前に、現在のターンが終わるまでお待ちください。',
+      failed: 'コンテキストを圧縮できませんでした。',
+      done: 'コンテキストを圧縮しました。次の返信では圧縮された会話が使われます。',
     },
   },
   inspector: {

@@ -206,6 +206,10 @@ export const ko: Catalogue = {
     statusLine: {
       interrupted: '중단됨',
       done: '완료',
+      unfinished: '중단됨 — 이 턴이 끝나지 않았습니다. 계속하려면 새 메시지를 보내세요.',
+      contextCleared: '채팅 컨텍스트를 지웠습니다. 파일은 같은 폴더에 그대로 있습니다.',
+      sendFailed: '보내지 못했습니다: {{message}}',
+      loadFailed: '메시지를 불러오지 못했습니다: {{message}}',
     },
     group: {
       defaultName: '화면 {{n}}',
@@ -232,6 +236,14 @@ export const ko: Catalogue = {
         unzoom: '레이아웃 복원',
         draftHint: '제목 표시줄을 끌어 이 창을 다른 가장자리나 화면으로 옮길 수 있습니다.',
       },
+    },
+    modelNotice: {
+      replaced: '기본 모델 {{old}}을(를) 더 이상 사용할 수 없어 {{model}}(으)로 바꿨습니다',
+    },
+    compaction: {
+      whileRunning: '압축하기 전에 현재 턴이 끝날 때까지 기다리세요.',
+      failed: '컨텍스트를 압축하지 못했습니다.',
+      done: '컨텍스트를 압축했습니다. 다음 답변은 압축된 대화를 사용합니다.',
     },
   },
   inspector: {

@@ -205,6 +205,10 @@ export const zhHans: Catalogue = {
     statusLine: {
       interrupted: '已中断',
       done: '完成',
+      unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
+      contextCleared: '已清除聊天上下文。文件仍在同一文件夹中。',
+      sendFailed: '发送失败：{{message}}',
+      loadFailed: '无法加载消息：{{message}}',
     },
     group: {
       defaultName: '屏幕 {{n}}',
@@ -231,6 +235,14 @@ export const zhHans: Catalogue = {
         unzoom: '恢复布局',
         draftHint: '拖动标题栏可将此窗格移到其他边缘或屏幕。',
       },
+    },
+    modelNotice: {
+      replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
+    },
+    compaction: {
+      whileRunning: '请等待当前轮次结束后再压缩。',
+      failed: '无法压缩上下文。',
+      done: '上下文已压缩。下一条回复将使用压缩后的对话。',
     },
   },
   inspector: {
