@@ -96,7 +96,7 @@ const answer = (page: Page, command: string, value: unknown) =>
     ([name, answered]) => {
       (
         window as unknown as { __fakeBridge: { answers: Record<string, unknown> } }
-      ).__fakeBridge.answers[name as string] = answered;
+      ).__fakeBridge.answers[name] = answered;
     },
     [command, value] as const,
   );
@@ -248,7 +248,7 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await dialog
     .getByText('This removes the project from the sidebar. Files on disk will not be deleted.')
     .waitFor();
-  expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
+  await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
   await pictures4(page, 'confirm-remove');
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
@@ -373,16 +373,16 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   // Three Screens in the default project; Ctrl+Shift+] from the last goes to the first.
   await page.keyboard.press('Control+t');
   await page.keyboard.press('Control+t');
-  const active = () =>
+  const stored = () =>
     page.evaluate(
-      () => JSON.parse(localStorage.getItem('ruvo.layout.v2') ?? '{}').activeGroupId as string,
+      () =>
+        JSON.parse(localStorage.getItem('ruvo.layout.v2') ?? '{}') as {
+          activeGroupId: string;
+          groups: { id: string }[];
+        },
     );
-  const groups = () =>
-    page.evaluate(() =>
-      (JSON.parse(localStorage.getItem('ruvo.layout.v2') ?? '{}').groups as { id: string }[]).map(
-        (g) => g.id,
-      ),
-    );
+  const active = async () => (await stored()).activeGroupId;
+  const groups = async () => (await stored()).groups.map((group) => group.id);
   const ids = await groups();
   expect(await active()).toBe(ids.at(-1));
   await page.keyboard.press('Control+Shift+BracketRight');

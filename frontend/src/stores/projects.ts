@@ -8,7 +8,6 @@ import {
   importProject as importProjectCommand,
   listProjects,
   setProjectPinned as setProjectPinnedCommand,
-  setWorkspace,
 } from '../bridge/commands';
 import { runMode } from '../bridge/runMode';
 import { readProject, type ProjectEntry } from '../core/sidebarModel';
@@ -27,14 +26,7 @@ interface ProjectsState {
 
 const failed = (error: unknown) => useSessionStore.setState({ error: errorText(error) });
 
-async function switchTo(path: string): Promise<void> {
-  const session = useSessionStore.getState() as unknown as {
-    switchWorkspace?: (target: { path: string }) => Promise<unknown>;
-  };
-  if (session.switchWorkspace) await session.switchWorkspace({ path });
-  else if (runMode.desktopApp) await setWorkspace(path);
-  useSessionStore.setState({ workspace: path });
-}
+const switchTo = (path: string) => useSessionStore.getState().switchWorkspace({ path });
 
 export const useProjectsStore = create<ProjectsState>()((set, get) => {
   const refreshProjects = async () => {

@@ -15,6 +15,7 @@ export function newConversation(go: Go, narrow: boolean, projectId?: string): st
   const layout = useLayoutStore.getState();
   if (runMode.desktopApp && !narrow) layout.openInNewGroup(null, projectId);
   else if (!useLayoutStore.getState().tree) layout.reset(null);
+  useSessionStore.getState().startDraft();
   const key = draftKeyOf(useLayoutStore.getState().focusedLeafId);
   go('/live');
   return key;

@@ -1,5 +1,5 @@
 import './ConfirmDialog.css';
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useConfirmStore } from '../../stores/confirm';
@@ -11,9 +11,12 @@ export function ConfirmDialog() {
   const request = useConfirmStore((state) => state.request);
   const paneHost = useConfirmStore((state) => state.paneHost);
   const settle = useConfirmStore((state) => state.settle);
+  const cancel = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     if (!request) return;
+    // A menu that asked hands the focus back to its trigger as it closes; Cancel takes it after.
+    const focus = setTimeout(() => cancel.current?.focus());
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
@@ -21,7 +24,10 @@ export function ConfirmDialog() {
       settle(false);
     };
     window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
+    return () => {
+      clearTimeout(focus);
+      window.removeEventListener('keydown', onKey, true);
+    };
   }, [request, settle]);
 
   if (!request) return null;
@@ -37,7 +43,7 @@ export function ConfirmDialog() {
         <h2 className="confirm__title">{request.title}</h2>
         <p className="confirm__body">{request.body}</p>
         <div className="confirm__actions">
-          <Button autoFocus onClick={() => settle(false)}>
+          <Button ref={cancel} autoFocus onClick={() => settle(false)}>
             {t('actions.cancel')}
           </Button>
           <Button

@@ -8,10 +8,8 @@ import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 
 export function knownParents(): ParentMap {
-  const state = useSessionStore.getState() as { sessionParents?: ParentMap } & ReturnType<
-    typeof useSessionStore.getState
-  >;
-  return parentMap(state.sessions, state.sessionParents ?? {});
+  const state = useSessionStore.getState();
+  return parentMap(state.sessions, state.sessionParents);
 }
 
 /** The conversations the user can see right now. */

@@ -12,6 +12,7 @@ import { useProjectsStore } from '../../stores/projects';
 import { useSessionStore } from '../../stores/session';
 import { JUMP_OPEN_EVENT, JUMP_TOGGLE_EVENT } from '../AppShell/useShellShortcuts';
 import { newConversation } from '../AppShell/shellActions';
+import { newConversationInProject } from '../Sidebar/projectActions';
 
 const SECTIONS = ['actions', 'projects', 'screens', 'panes', 'sessions'] as const;
 const ICONS = {
@@ -105,7 +106,9 @@ function OpenJumpPalette({ onClose }: { onClose: () => void }) {
           const cwd = project?.path ?? useSessionStore.getState().workspace ?? undefined;
           layout.addGroup({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
         } else {
-          newConversation(go, false, projectId);
+          const project = useProjectsStore.getState().projects.find((p) => p.id === projectId);
+          if (project) void newConversationInProject(go, false, project);
+          else newConversation(go, false, projectId);
           return;
         }
         go('/live');

@@ -136,7 +136,12 @@ export function ProjectRow({
           </div>
         </ContextMenu.Trigger>
         <ContextMenu.Portal>
-          <ContextMenu.Content className="menu" aria-label={t('projectList.actions')}>
+          <ContextMenu.Content
+            className="menu"
+            aria-label={t('projectList.actions')}
+            // Actions that ask first keep the focus in their dialog.
+            onCloseAutoFocus={(event) => event.preventDefault()}
+          >
             <ContextItem icon={<MessageSquarePlus />} disabled={readOnly} onSelect={newSession}>
               {t('projectList.newSession')}
             </ContextItem>

@@ -72,7 +72,7 @@ export function SessionRows({
 function useRunning(sessionId: string): boolean {
   return useSessionStore((state) => {
     if (state.runningSessions[sessionId]) return true;
-    const parents = (state as { sessionParents?: Record<string, string> }).sessionParents ?? {};
+    const parents = state.sessionParents;
     return state.sessions.some(
       (session) =>
         state.runningSessions[session.id] === true &&
@@ -217,7 +217,12 @@ function SessionRow({
         </li>
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
-        <ContextMenu.Content className="menu" aria-label={t('sessions.actions')}>
+        <ContextMenu.Content
+          className="menu"
+          aria-label={t('sessions.actions')}
+          // Actions that ask first keep the focus in their dialog.
+          onCloseAutoFocus={(event) => event.preventDefault()}
+        >
           <ContextItem icon={<Pencil />} disabled={readOnly} onSelect={() => setRenaming(true)}>
             {t('sessions.rename')}
           </ContextItem>

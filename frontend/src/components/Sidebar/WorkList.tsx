@@ -57,15 +57,9 @@ export function WorkList({ narrow }: { narrow: boolean }) {
   const [naming, setNaming] = useState(false);
   const importFolder = useImportFolder(go, narrow);
 
-  const connection = useSessionStore((state) => state.status);
   useEffect(() => {
     void useProjectsStore.getState().refreshProjects();
   }, []);
-  // The list is loaded once the agent is reachable, unless something loaded it already.
-  useEffect(() => {
-    if (connection === 'ready' && useSessionStore.getState().sessionsStatus === 'idle')
-      void useSessionStore.getState().refreshSessions();
-  }, [connection]);
 
   const { byProject, loose } = useMemo(
     () => groupSessions(projects, sessions),

@@ -4,29 +4,16 @@ import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import type { Go } from '../AppShell/shellActions';
 
-interface SessionOps {
-  renameSession?: (id: string, title: string) => Promise<boolean>;
-  moveSessionToWorkspace?: (id: string, folder: string) => Promise<boolean>;
-  setSessionArchived?: (id: string, archived: boolean) => Promise<boolean>;
-  deleteSession?: (id: string) => Promise<void>;
-  openSession?: (id: string) => Promise<void>;
-  startDraftInWorkspace?: (folder: string, key?: string) => Promise<void> | void;
-}
+const store = () => useSessionStore.getState();
 
-const ops = () => useSessionStore.getState() as unknown as SessionOps;
-
-export const renameSession = async (id: string, title: string) =>
-  (await ops().renameSession?.(id, title)) ?? false;
-export const moveSessionToWorkspace = async (id: string, folder: string) =>
-  (await ops().moveSessionToWorkspace?.(id, folder)) ?? false;
-export const setSessionArchived = async (id: string, archived: boolean) =>
-  (await ops().setSessionArchived?.(id, archived)) ?? false;
-export const deleteSession = async (id: string) => {
-  await ops().deleteSession?.(id);
-};
-export const startDraftInWorkspace = async (folder: string, key: string) => {
-  await ops().startDraftInWorkspace?.(folder, key);
-};
+export const renameSession = (id: string, title: string) => store().renameSession(id, title);
+export const moveSessionToWorkspace = (id: string, folder: string) =>
+  store().moveSessionToWorkspace(id, folder);
+export const setSessionArchived = (id: string, archived: boolean) =>
+  store().setSessionArchived(id, archived);
+export const deleteSession = (id: string) => store().deleteSession(id);
+export const startDraftInWorkspace = (folder: string, key: string) =>
+  store().startDraftInWorkspace(folder, key);
 
 /**
  * Shows a conversation: on the desktop in the wide layout in the focused pane as a passing tab
@@ -42,6 +29,6 @@ export function openConversation(
     if (options.newPane && layout.tree) layout.split('row', sessionId);
     else layout.openSessionEphemeral(sessionId, options.projectId);
   }
-  void ops().openSession?.(sessionId);
+  void store().openSession(sessionId);
   go(`/live/${sessionId}`);
 }
