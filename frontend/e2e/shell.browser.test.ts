@@ -17,6 +17,7 @@ let harness: Harness;
 let agent: AgentServer;
 let workspace: string;
 let projectPath: string;
+const sessionIds: Record<string, string> = {};
 
 beforeAll(async () => {
   await mkdir(pictures, { recursive: true });
@@ -27,7 +28,7 @@ beforeAll(async () => {
   const client = (directory: string) =>
     new AgentServerClient({ baseUrl: agent.base, password: agent.password, directory });
   for (const title of ['Fit the growth curve', 'Figures | tables', 'Literature check'])
-    await client(workspace).createSession(title);
+    sessionIds[title] = await client(workspace).createSession(title);
   await client(projectPath).createSession('Dose-response fit');
 }, 150000);
 
@@ -188,9 +189,25 @@ it('shows home with its starters, and a failing example shows its error toast', 
   await page.getByRole('heading', { name: 'Start with…' }).waitFor();
   await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
   await pictures4(page, 'home');
+
   await page.getByRole('button', { name: /Explore an example: climate trends/ }).click();
   await page.getByRole('button', { name: 'Could not set up the example: disk full' }).waitFor();
   await pictures4(page, 'toast');
+  // A conversation that finished out of sight waits in the inbox until it is opened.
+  await page.evaluate(
+    (id) => localStorage.setItem('ruvo.inbox.finished.v1', JSON.stringify([id])),
+    sessionIds['Literature check']!,
+  );
+  await page.reload();
+  const inbox = page.getByRole('region', { name: 'Inbox' });
+  await inbox.getByRole('button', { name: /Literature check/ }).waitFor({ timeout: 30000 });
+  await pictures4(page, 'inbox');
+  await inbox.getByRole('button', { name: /Literature check/ }).click();
+  await expect
+    .poll(() => new URL(page.url()).pathname)
+    .toBe(`/live/${sessionIds['Literature check']}`);
+  await inbox.waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => localStorage.getItem('ruvo.inbox.finished.v1'))).toBe('[]');
   expect(errors).toEqual([]);
   await page.close();
 }, 60000);
