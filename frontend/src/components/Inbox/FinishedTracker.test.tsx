@@ -69,7 +69,7 @@ it('in a hidden page every finished conversation enters, and leaves once the pag
   finishAll();
   expect(finished()).toEqual(['shown', 'away']);
   hidden = false;
-  act(() => document.dispatchEvent(new Event('visibilitychange')));
+  void act(() => document.dispatchEvent(new Event('visibilitychange')));
   expect(finished()).toEqual(['away']);
 });
 
