@@ -2,15 +2,26 @@ import { useEffect, useRef } from 'react';
 import { useLocation } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { projectGroups, projectOf } from '../../core/layoutGroups';
-import { leaves } from '../../core/layoutTree';
+import { findLeaf, leaves } from '../../core/layoutTree';
 import { shellKeyAction, wrappedScreen, type ShellAction } from '../../core/shellKeys';
 import { isMac } from '../../hooks/useNarrowLayout';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
-import type { Go } from './shellActions';
+import { useSessionStore } from '../../stores/session';
+import { draftKeyOf, type Go } from './shellActions';
 
 export const JUMP_OPEN_EVENT = 'ruvo:jump-palette-open';
 export const JUMP_TOGGLE_EVENT = 'ruvo:jump-palette-toggle';
+
+/** The folder of the focused pane: its conversation's, else its draft's. */
+function focusedFolder(leafId: string | null): string | null {
+  const leaf = leafId ? findLeaf(useLayoutStore.getState().tree, leafId) : undefined;
+  if (!leaf || leaf.content) return null;
+  const session = useSessionStore.getState();
+  if (leaf.sessionId)
+    return session.sessions.find((entry) => entry.id === leaf.sessionId)?.directory ?? null;
+  return session.draftWorkspaces[draftKeyOf(leaf.id)] ?? null;
+}
 
 /** Carries out one shortcut; false when it does not apply here, so the key goes on. */
 function perform(action: ShellAction, go: Go): boolean {
@@ -29,8 +40,15 @@ function perform(action: ShellAction, go: Go): boolean {
     case 'splitRight':
     case 'splitDown': {
       const dir = action === 'splitRight' ? 'row' : 'col';
-      if (layout.tree) layout.split(dir, null);
-      else layout.reset(null);
+      if (!layout.tree) {
+        layout.reset(null);
+        go('/live');
+        return true;
+      }
+      // The new pane's draft starts where the focused pane works.
+      const folder = focusedFolder(layout.focusedLeafId);
+      const added = layout.split(dir, null);
+      if (added && folder) useSessionStore.getState().aimDraft(draftKeyOf(added), folder);
       go('/live');
       return true;
     }
