@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { SessionSummary } from '../agent/records';
 import {
+  readProject,
   defaultTitle,
   firstOf,
   groupByTime,
@@ -174,5 +175,29 @@ describe('titles, ages, folders and sections', () => {
     ['/settings/unknown', 'settings'],
   ])('%s is in the %s section', (path, section) => {
     expect(sidebarSection(path)).toBe(section);
+  });
+});
+
+describe('project records', () => {
+  it.each([
+    [1_700_000_000_000, 1_700_000_000_000],
+    ['1700000000000', 1_700_000_000_000],
+    ['2025-01-01T00:00:00Z', Date.UTC(2025, 0, 1)],
+    ['soon', 0],
+    [undefined, 0],
+  ])('created at %j reads as %d', (createdAt, time) => {
+    expect(readProject({ id: 'p', path: '/p', createdAt })?.createdAt).toBe(time);
+  });
+
+  it('needs an id and a folder', () => {
+    expect(readProject({ id: 'p' })).toBeUndefined();
+    expect(
+      readProject({ id: 'p', path: '/w/p', importMode: 'copy', imported: true }),
+    ).toMatchObject({
+      name: 'p',
+      importMode: 'copy',
+      imported: true,
+      pinned: false,
+    });
   });
 });

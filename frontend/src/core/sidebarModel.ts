@@ -13,6 +13,16 @@ export interface ProjectEntry {
   importMode: 'copy' | 'in-place' | null;
 }
 
+/** Milliseconds, as the back end writes it; a text is read as a number or a date. */
+function createdAtOf(value: unknown): number {
+  if (typeof value === 'number' && Number.isFinite(value)) return value;
+  if (typeof value !== 'string' || value.trim() === '') return 0;
+  const number = Number(value);
+  if (Number.isFinite(number)) return number;
+  const date = Date.parse(value);
+  return Number.isNaN(date) ? 0 : date;
+}
+
 /** A project record of the back end, or undefined when it lacks an id or a folder. */
 export function readProject(raw: unknown): ProjectEntry | undefined {
   if (typeof raw !== 'object' || raw === null) return undefined;
@@ -24,7 +34,7 @@ export function readProject(raw: unknown): ProjectEntry | undefined {
     id: text('id'),
     name: text('name') || text('id'),
     path: text('path'),
-    createdAt: typeof value.createdAt === 'number' ? value.createdAt : 0,
+    createdAt: createdAtOf(value.createdAt),
     pinned: value.pinned === true,
     imported: value.imported === true,
     importedFrom: text('importedFrom') || null,

@@ -1,80 +1,132 @@
-// The registered projects and the changes made to them. The workspace switch and the error text go
-// to the session store, which shows them.
-import { create } from 'zustand';
-import { errorText } from '../bridge/channel';
-import {
-  createProject as createProjectCommand,
-  deleteProject as deleteProjectCommand,
-  importProject as importProjectCommand,
-  listProjects,
-  setProjectPinned as setProjectPinnedCommand,
-} from '../bridge/commands';
-import { runMode } from '../bridge/runMode';
-import { readProject, type ProjectEntry } from '../core/sidebarModel';
-import { useLayoutStore } from './layout';
-import { useSessionStore } from './session';
+// The projects: folders the researcher keeps their work in, listed by the back end. Creating or
+// importing one moves the workspace there.
+import { asObject, asText } from '../agent/jsonShape';
+import type { StoreAccess } from './sessionFields';
 
-interface ProjectsState {
-  projects: ProjectEntry[];
+export interface ProjectRecord {
+  id: string;
+  name: string;
+  path: string;
+  pinned: boolean;
+  description?: string;
+  createdAt?: string;
+  imported?: boolean;
+  importedFrom?: string;
+  importMode?: string;
+}
+
+export interface ProjectFields {
+  projects: ProjectRecord[];
   projectsLoaded: boolean;
+}
+
+export interface ProjectOps {
   refreshProjects: () => Promise<void>;
-  createProject: (name: string) => Promise<ProjectEntry | null>;
-  importProject: (path: string, mode: 'copy' | 'in-place') => Promise<ProjectEntry | null>;
+  createProject: (name: string) => Promise<ProjectRecord | null>;
+  importProject: (path: string, mode: string) => Promise<ProjectRecord | null>;
   setProjectPinned: (id: string, pinned: boolean) => Promise<void>;
   deleteProject: (id: string) => Promise<void>;
 }
 
-const failed = (error: unknown) => useSessionStore.setState({ error: errorText(error) });
+export interface ProjectBackend {
+  listProjects: () => Promise<unknown[]>;
+  createProject: (name: string) => Promise<unknown>;
+  importProject: (path: string, mode: string) => Promise<unknown>;
+  setProjectPinned: (id: string, pinned: boolean) => Promise<unknown>;
+  deleteProject: (id: string) => Promise<unknown>;
+}
 
-const switchTo = (path: string) => useSessionStore.getState().switchWorkspace({ path });
+export interface ProjectDeps {
+  get: () => ReturnType<StoreAccess['get']> & ProjectFields;
+  set: (fields: Partial<ReturnType<StoreAccess['get']> & ProjectFields>) => void;
+  backend: ProjectBackend;
+  /** Projects exist on the desktop and in browser mode only. */
+  available: boolean;
+  switchWorkspace: (target: { path: string }) => Promise<void>;
+  /** The layout store lets go of the screens of a deleted project. */
+  releaseProject: (id: string) => void;
+  errorText: (error: unknown) => string;
+}
 
-export const useProjectsStore = create<ProjectsState>()((set, get) => {
-  const refreshProjects = async () => {
-    if (!runMode.desktop && !runMode.browserMode) return;
+export function projectRecord(raw: unknown): ProjectRecord | undefined {
+  const entry = asObject(raw);
+  const id = asText(entry?.id);
+  const path = asText(entry?.path);
+  if (!entry || id === undefined || path === undefined) return undefined;
+  const optional = {
+    description: asText(entry.description),
+    createdAt: asText(entry.createdAt),
+    imported: typeof entry.imported === 'boolean' ? entry.imported : undefined,
+    importedFrom: asText(entry.importedFrom),
+    importMode: asText(entry.importMode),
+  };
+  return {
+    id,
+    name: asText(entry.name) ?? id,
+    path,
+    pinned: entry.pinned === true,
+    ...Object.fromEntries(Object.entries(optional).filter(([, value]) => value !== undefined)),
+  };
+}
+
+export function createProjects(deps: ProjectDeps): ProjectOps {
+  const { get, set, backend } = deps;
+
+  async function refreshProjects(): Promise<void> {
+    if (!deps.available) return;
     try {
-      const list = await listProjects();
-      set({
-        projects: list.map(readProject).filter((entry) => entry !== undefined),
-        projectsLoaded: true,
+      const listed = await backend.listProjects();
+      const projects = listed.flatMap((raw): ProjectRecord[] => {
+        const project = projectRecord(raw);
+        return project ? [project] : [];
       });
+      set({ projects, projectsLoaded: true });
     } catch {
       // The list stays as it was; the next refresh tries again.
     }
-  };
-  const added = async (made: Promise<unknown>) => {
+  }
+
+  async function openNew(made: () => Promise<unknown>): Promise<ProjectRecord | null> {
+    if (!deps.available) return null;
     try {
-      const project = readProject(await made);
+      const project = projectRecord(await made());
+      if (!project) throw new Error('The project was not created.');
       await refreshProjects();
-      if (project) await switchTo(project.path);
-      return project ?? null;
+      await deps.switchWorkspace({ path: project.path });
+      return project;
     } catch (error) {
-      failed(error);
+      set({ error: deps.errorText(error) });
       return null;
     }
-  };
+  }
+
   return {
-    projects: [],
-    projectsLoaded: false,
     refreshProjects,
-    createProject: (name) => added(createProjectCommand(name)),
-    importProject: (path, mode) => added(importProjectCommand(path, mode)),
+    createProject: (name) => openNew(() => backend.createProject(name)),
+    importProject: (path, mode) => openNew(() => backend.importProject(path, mode)),
     setProjectPinned: async (id, pinned) => {
-      set({ projects: get().projects.map((p) => (p.id === id ? { ...p, pinned } : p)) });
+      if (!deps.available) return;
+      set({
+        projects: get().projects.map((project) =>
+          project.id === id ? { ...project, pinned } : project,
+        ),
+      });
       try {
-        await setProjectPinnedCommand(id, pinned);
+        await backend.setProjectPinned(id, pinned);
       } catch (error) {
-        failed(error);
+        set({ error: deps.errorText(error) });
       }
       await refreshProjects();
     },
     deleteProject: async (id) => {
+      if (!deps.available) return;
       try {
-        await deleteProjectCommand(id);
-        useLayoutStore.getState().releaseProject(id);
+        await backend.deleteProject(id);
+        deps.releaseProject(id);
         await refreshProjects();
       } catch (error) {
-        failed(error);
+        set({ error: deps.errorText(error) });
       }
     },
   };
-});
+}

@@ -34,11 +34,17 @@ import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
+  createProject,
+  deleteProject,
   getAgentModels,
   getAgentVariants,
+  importProject,
   kernelReset,
+  listProjects,
   markSession,
   newDatedWorkspace,
+  readArtifact,
+  setProjectPinned,
   setWorkspace,
   workspaceBase,
 } from '../bridge/commands';
@@ -49,12 +55,18 @@ import {
   type ConversationOps,
 } from './conversations';
 import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
+import { useLayoutStore } from './layout';
+import { createProjects, type ProjectFields, type ProjectOps } from './projects';
+import { createSidePanels, type SidePanelOps } from './sidePanels';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
 
 export type SessionState = ConnectionFields &
   SessionView &
+  ProjectFields &
   ConversationOps &
-  DraftOps & {
+  DraftOps &
+  ProjectOps &
+  SidePanelOps & {
     loadCatalog: () => Promise<void>;
     refreshAgentModels: () => Promise<void>;
     /** The connected agent-server client, for screens that page through the server's lists. */
@@ -136,6 +148,15 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     now: () => new Date(),
     texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
   });
+  const projects = createProjects({
+    get,
+    set,
+    backend: { listProjects, createProject, importProject, setProjectPinned, deleteProject },
+    available: mode.desktop || mode.browserMode,
+    switchWorkspace: drafts.ops.switchWorkspace,
+    releaseProject: (id) => useLayoutStore.getState().releaseProject(id),
+    errorText,
+  });
   const conversations = createConversations({
     get,
     set,
@@ -147,6 +168,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
     showError: showErrorToast,
     showSuccess: (text) => showSuccessToast(text),
+    readFile: readArtifact,
     // An empty entry means no default variant.
     saveReasoningVariant: (variant) =>
       writeKey(pageStorage(), STORAGE_KEYS.modelVariant, variant ?? ''),
@@ -168,6 +190,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       compactWhileRunning: i18n.t('session:compaction.whileRunning'),
       compactFailed: i18n.t('session:compaction.failed'),
       compacted: i18n.t('session:compaction.done'),
+      imagesUnsent: (names) => i18n.t('session:attachments.imagesUnsent', { names }),
     },
   });
   const record = createAutoRecorder(
@@ -217,6 +240,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     reloadCatalogue: catalog.ops.loadCatalog,
     afterConnect: async () => {
       await conversations.ops.refreshSessions();
+      void projects.refreshProjects();
       void catalog.ops.loadCatalog();
       void conversations.ops.reconcileRunning();
     },
@@ -229,8 +253,12 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
     reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant) || null,
     ...conversations.ops,
+    projects: [],
+    projectsLoaded: false,
     ...drafts.ops,
     ...catalog.ops,
+    ...projects,
+    ...createSidePanels({ get, set }),
     bootstrap: loop.bootstrap,
     connectRetry: loop.connectRetry,
     connect: loop.connect,

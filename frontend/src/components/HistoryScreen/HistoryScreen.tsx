@@ -27,7 +27,7 @@ import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { i18n } from '../../i18n';
 import { formatDate } from '../../i18n/format';
 import { confirmAction } from '../../stores/confirm';
-import { useProjectsStore } from '../../stores/projects';
+import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
@@ -234,7 +234,7 @@ function HistoryRow({
   const navigate = useNavigate();
   const title = useSessionTitle();
   const age = useRelativeAge();
-  const projects = useProjectsStore((state) => state.projects);
+  const projects = useProjects();
   const [renaming, setRenaming] = useState(false);
   const shown = title(session.title, 'long');
   const project = projects.find(

@@ -8,7 +8,7 @@ import { runMode } from '../../bridge/runMode';
 import { DEFAULT_PROJECT } from '../../core/layoutGroups';
 import { jumpItems, type JumpItem } from '../../core/jumpItems';
 import { useLayoutStore } from '../../stores/layout';
-import { useProjectsStore } from '../../stores/projects';
+import { projectsNow, useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { JUMP_OPEN_EVENT, JUMP_TOGGLE_EVENT } from '../AppShell/useShellShortcuts';
 import { newConversation } from '../AppShell/shellActions';
@@ -50,7 +50,7 @@ function OpenJumpPalette({ onClose }: { onClose: () => void }) {
   const groups = useLayoutStore((state) => state.groups);
   const activeGroupId = useLayoutStore((state) => state.activeGroupId);
   const sessions = useSessionStore((state) => state.sessions);
-  const projects = useProjectsStore((state) => state.projects);
+  const projects = useProjects();
 
   const items = useMemo(
     () =>
@@ -102,11 +102,11 @@ function OpenJumpPalette({ onClose }: { onClose: () => void }) {
         const projectId = active?.projectId ?? DEFAULT_PROJECT;
         if (target.action === 'newScreen') layout.addGroup();
         else if (target.action === 'newTerminal') {
-          const project = useProjectsStore.getState().projects.find((p) => p.id === projectId);
+          const project = projectsNow().find((p) => p.id === projectId);
           const cwd = project?.path ?? useSessionStore.getState().workspace ?? undefined;
           layout.addGroup({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
         } else {
-          const project = useProjectsStore.getState().projects.find((p) => p.id === projectId);
+          const project = projectsNow().find((p) => p.id === projectId);
           if (project) void newConversationInProject(go, false, project);
           else newConversation(go, false, projectId);
           return;

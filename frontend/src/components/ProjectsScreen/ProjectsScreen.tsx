@@ -20,7 +20,7 @@ import { runMode } from '../../bridge/runMode';
 import { lastComponent } from '../../core/layoutGroups';
 import { groupSessions, type ProjectEntry } from '../../core/sidebarModel';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
-import { useProjectsStore } from '../../stores/projects';
+import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Menu, MenuItem, MenuSeparator } from '../Menu/Menu';
 import { Tooltip } from '../Tooltip/Tooltip';
@@ -32,14 +32,14 @@ import { useRelativeAge, useSessionTitle } from '../Sidebar/sessionTitle';
 /** Every project with its sessions, newest activity first. */
 export function ProjectsScreen() {
   const { t } = useTranslation('nav');
-  const projects = useProjectsStore((state) => state.projects);
+  const projects = useProjects();
   const sessions = useSessionStore((state) => state.sessions);
   const narrow = useNarrowLayout();
   const [query, setQuery] = useState('');
   const [open, setOpen] = useState<string[]>([]);
 
   useEffect(() => {
-    void useProjectsStore.getState().refreshProjects();
+    void useSessionStore.getState().refreshProjects();
   }, []);
 
   const rows = useMemo(() => {
@@ -128,7 +128,7 @@ function ProjectLine({
     if (!name || name === project.name) return;
     try {
       await renameProject(project.id, name);
-      await useProjectsStore.getState().refreshProjects();
+      await useSessionStore.getState().refreshProjects();
     } catch {
       // The old name stays.
     }
@@ -200,7 +200,7 @@ function ProjectLine({
               <MenuItem
                 icon={project.pinned ? <PinOff /> : <Pin fill="currentColor" />}
                 onSelect={() =>
-                  void useProjectsStore.getState().setProjectPinned(project.id, !project.pinned)
+                  void useSessionStore.getState().setProjectPinned(project.id, !project.pinned)
                 }
               >
                 {project.pinned ? t('projectList.unpin') : t('projectList.pin')}

@@ -3,8 +3,9 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { pickFolder, workspaceBase } from '../../bridge/commands';
 import { lastComponent } from '../../core/layoutGroups';
-import { isInsideFolder, type ProjectEntry } from '../../core/sidebarModel';
-import { useProjectsStore } from '../../stores/projects';
+import { isInsideFolder } from '../../core/sidebarModel';
+import { projectEntry } from '../../hooks/useProjects';
+import { useSessionStore } from '../../stores/session';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
 import type { Go } from '../AppShell/shellActions';
@@ -33,7 +34,7 @@ export function NameProjectDialog({
       return;
     }
     setBusy(true);
-    const made = await useProjectsStore.getState().createProject(trimmed);
+    const made = await useSessionStore.getState().createProject(trimmed);
     setBusy(false);
     onClose();
     if (made) go('/live');
@@ -95,9 +96,7 @@ export function useImportFolder(go: Go, narrow: boolean) {
     busy.current = true;
     setBusyShown(true);
     try {
-      const project: ProjectEntry | null = await useProjectsStore
-        .getState()
-        .importProject(path, mode);
+      const project = projectEntry(await useSessionStore.getState().importProject(path, mode));
       setAsking(null);
       if (project) await newConversationInProject(go, narrow, project);
     } finally {

@@ -20,7 +20,6 @@ import { runMode } from '../../bridge/runMode';
 import { samePath } from '../../core/normalizedPath';
 import { firstOf, SIDEBAR_SESSIONS, type ProjectEntry } from '../../core/sidebarModel';
 import { selectActiveProjectId, useLayoutStore } from '../../stores/layout';
-import { useProjectsStore } from '../../stores/projects';
 import { useSessionStore } from '../../stores/session';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { InlineRename } from './InlineRename';
@@ -72,7 +71,7 @@ export function ProjectRow({
     if (!name || name === project.name) return;
     try {
       await renameProject(project.id, name);
-      await useProjectsStore.getState().refreshProjects();
+      await useSessionStore.getState().refreshProjects();
     } catch {
       // A failed rename leaves the old name, which the row still shows.
     }
@@ -158,7 +157,7 @@ export function ProjectRow({
             <ContextItem
               icon={project.pinned ? <PinOff /> : <Pin />}
               onSelect={() =>
-                void useProjectsStore.getState().setProjectPinned(project.id, !project.pinned)
+                void useSessionStore.getState().setProjectPinned(project.id, !project.pinned)
               }
             >
               {project.pinned ? t('projectList.unpin') : t('projectList.pin')}

@@ -18,7 +18,7 @@ import { samePath } from '../../core/normalizedPath';
 import { groupByTime, isChatFolder, sessionTime, type ProjectEntry } from '../../core/sidebarModel';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useInboxStore } from '../../stores/inbox';
-import { useProjectsStore } from '../../stores/projects';
+import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Spinner } from '../Spinner/Spinner';
 import { InlineRename } from './InlineRename';
@@ -98,7 +98,7 @@ function SessionRow({
   const readOnly = useSessionStore((state) => state.webReadOnly);
   const running = useRunning(session.id);
   const finished = useInboxStore((state) => state.finished.includes(session.id));
-  const allProjects = useProjectsStore((state) => state.projects);
+  const allProjects = useProjects();
   const [renaming, setRenaming] = useState(false);
   const wide = runMode.desktopApp && !narrow;
   const route = `/live/${session.id}`;

@@ -6,7 +6,7 @@ import { runMode } from '../../bridge/runMode';
 import { firstOf, groupSessions, sidebarProjects, SIDEBAR_SESSIONS } from '../../core/sidebarModel';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
 import { isMac } from '../../hooks/useNarrowLayout';
-import { useProjectsStore } from '../../stores/projects';
+import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Menu, MenuItem } from '../Menu/Menu';
 import { newConversation } from '../AppShell/shellActions';
@@ -52,13 +52,13 @@ export function WorkList({ narrow }: { narrow: boolean }) {
   const readOnly = useSessionStore((state) => state.webReadOnly);
   const sessions = useSessionStore((state) => state.sessions);
   const sessionsStatus = useSessionStore((state) => state.sessionsStatus);
-  const projects = useProjectsStore((state) => state.projects);
-  const projectsLoaded = useProjectsStore((state) => state.projectsLoaded);
+  const projects = useProjects();
+  const projectsLoaded = useSessionStore((state) => state.projectsLoaded);
   const [naming, setNaming] = useState(false);
   const importFolder = useImportFolder(go, narrow);
 
   useEffect(() => {
-    void useProjectsStore.getState().refreshProjects();
+    void useSessionStore.getState().refreshProjects();
   }, []);
 
   const { byProject, loose } = useMemo(

@@ -2,7 +2,7 @@ import { runMode } from '../../bridge/runMode';
 import type { ProjectEntry } from '../../core/sidebarModel';
 import { confirmAction } from '../../stores/confirm';
 import { useLayoutStore } from '../../stores/layout';
-import { useProjectsStore } from '../../stores/projects';
+import { useSessionStore } from '../../stores/session';
 import { draftKeyOf, type Go } from '../AppShell/shellActions';
 import { startDraftInWorkspace } from './sessionActions';
 import { i18n } from '../../i18n';
@@ -25,5 +25,5 @@ export async function removeProject(project: ProjectEntry) {
     body,
     confirmLabel: i18n.t('nav:projectList.remove.confirm'),
   });
-  if (confirmed) await useProjectsStore.getState().deleteProject(project.id);
+  if (confirmed) await useSessionStore.getState().deleteProject(project.id);
 }

@@ -252,6 +252,10 @@ export const de: Catalogue = {
       failed: 'Der Kontext konnte nicht komprimiert werden.',
       done: 'Kontext komprimiert. Die nächste Antwort verwendet die komprimierte Unterhaltung.',
     },
+    attachments: {
+      imagesUnsent:
+        '{{names}} konnte nicht gelesen werden – die Nachricht wurde ohne das Bild gesendet.',
+    },
   },
   inspector: {
     viewer: {

@@ -250,6 +250,9 @@ export const en: Catalogue = {
       failed: 'Could not compress the context.',
       done: 'Context compressed. The next reply uses the compacted conversation.',
     },
+    attachments: {
+      imagesUnsent: "Couldn't read {{names}} — the message was sent without the image.",
+    },
   },
   inspector: {
     viewer: {

@@ -249,6 +249,9 @@ export const es: Catalogue = {
       failed: 'No se pudo comprimir el contexto.',
       done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
     },
+    attachments: {
+      imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
+    },
   },
   inspector: {
     viewer: {

@@ -252,6 +252,9 @@ export const fr: Catalogue = {
       failed: 'Impossible de compresser le contexte.',
       done: 'Contexte compressé. La prochaine réponse utilisera la conversation compactée.',
     },
+    attachments: {
+      imagesUnsent: 'Impossible de lire {{names}} — le message a été envoyé sans l’image.',
+    },
   },
   inspector: {
     viewer: {

@@ -248,6 +248,9 @@ export const ja: Catalogue = {
       failed: 'コンテキストを圧縮できませんでした。',
       done: 'コンテキストを圧縮しました。次の返信では圧縮された会話が使われます。',
     },
+    attachments: {
+      imagesUnsent: '{{names}} を読み込めませんでした — メッセージは画像なしで送信されました。',
+    },
   },
   inspector: {
     viewer: {

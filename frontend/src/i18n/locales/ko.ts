@@ -245,6 +245,9 @@ export const ko: Catalogue = {
       failed: '컨텍스트를 압축하지 못했습니다.',
       done: '컨텍스트를 압축했습니다. 다음 답변은 압축된 대화를 사용합니다.',
     },
+    attachments: {
+      imagesUnsent: '{{names}}을(를) 읽지 못했습니다 — 메시지는 이미지 없이 전송되었습니다.',
+    },
   },
   inspector: {
     viewer: {

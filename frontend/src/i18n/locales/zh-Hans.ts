@@ -244,6 +244,9 @@ export const zhHans: Catalogue = {
       failed: '无法压缩上下文。',
       done: '上下文已压缩。下一条回复将使用压缩后的对话。',
     },
+    attachments: {
+      imagesUnsent: '无法读取 {{names}} — 消息已在不含该图片的情况下发送。',
+    },
   },
   inspector: {
     viewer: {
