@@ -320,7 +320,10 @@ it('History lists past conversations and exports them as Markdown with an index'
     '/history',
   );
   await page.getByRole('heading', { name: 'All sessions' }).waitFor();
-  await page.getByRole('button', { name: 'Figures | tables' }).waitFor({ timeout: 30000 });
+  await page
+    .getByRole('main')
+    .getByRole('button', { name: 'Figures | tables', exact: true })
+    .waitFor({ timeout: 30000 });
   await pictures4(page, 'history');
 
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('growth');

@@ -90,13 +90,12 @@ before(async () => {
     }),
   );
 
-  // A computer signed in earlier: the window goes straight to the application. The maker's
-  // service is a closed loopback port, so its hosted model list is not there to be added.
+  // A computer signed in earlier: the window goes straight to the application. The hosted
+  // models of the maker's service are the scripted model too.
   writeFileSync(
     join(dataDir, 'runtime/tamsu-device.json'),
     JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
   );
-  const closedPort = await freePort();
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
@@ -106,7 +105,7 @@ before(async () => {
       HOME: home,
       XDG_DATA_HOME: '',
       XDG_CONFIG_HOME: '',
-      TAMSU_BASE_URL: `http://127.0.0.1:${closedPort}`,
+      TAMSU_BASE_URL: `http://127.0.0.1:${modelPort}`,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
