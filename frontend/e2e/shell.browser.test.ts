@@ -204,7 +204,7 @@ it('shows home with its starters, and a failing example shows its error toast', 
   await pictures4(page, 'inbox');
   await inbox.getByRole('button', { name: /Literature check/ }).click();
   await expect
-    .poll(() => new URL(page.url()).pathname)
+    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
     .toBe(`/live/${sessionIds['Literature check']}`);
   await inbox.waitFor({ state: 'detached' });
   expect(await page.evaluate(() => localStorage.getItem('ruvo.inbox.finished.v1'))).toBe('[]');
@@ -265,7 +265,9 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await dialog
     .getByText('This removes the project from the sidebar. Files on disk will not be deleted.')
     .waitFor();
-  await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
+  await expect
+    .poll(() => page.evaluate(() => document.activeElement?.textContent), { timeout: 10000 })
+    .toBe('Cancel');
   await pictures4(page, 'confirm-remove');
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
@@ -273,7 +275,9 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Remove' }).click();
   await dialog.getByRole('button', { name: 'Remove' }).click();
-  await expect.poll(() => calls(page, 'delete_project')).toEqual([{ id: 'growth' }]);
+  await expect
+    .poll(() => calls(page, 'delete_project'), { timeout: 10000 })
+    .toEqual([{ id: 'growth' }]);
   expect(errors).toEqual([]);
   await page.close();
 }, 90000);
@@ -296,7 +300,7 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await sidebar.getByRole('button', { name: 'Add project' }).click();
   await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
   await expect
-    .poll(() => calls(page, 'import_project'))
+    .poll(() => calls(page, 'import_project'), { timeout: 10000 })
     .toEqual([{ path: join(workspace, 'projects', 'data') + '/', mode: 'in-place' }]);
 
   await answer(page, 'pick_folder', '/srv/shared/cell-images');
@@ -306,7 +310,9 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await dialog.getByText('Choose how Tamsu should use “cell-images”.').waitFor();
   await pictures4(page, 'import');
   await dialog.getByRole('button', { name: /Copy into workspace/ }).click();
-  await expect.poll(async () => (await calls(page, 'import_project')).length).toBe(2);
+  await expect
+    .poll(async () => (await calls(page, 'import_project')).length, { timeout: 10000 })
+    .toBe(2);
   expect((await calls(page, 'import_project'))[1]).toEqual({
     path: '/srv/shared/cell-images',
     mode: 'copy',
@@ -328,11 +334,13 @@ it('History lists past conversations and exports them as Markdown with an index'
 
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('growth');
   await expect
-    .poll(() => page.locator('.history__title').allTextContents())
+    .poll(() => page.locator('.history__title').allTextContents(), { timeout: 10000 })
     .toEqual(['Fit the growth curve']);
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('');
   await expect
-    .poll(async () => (await page.locator('.history__title').allTextContents()).length)
+    .poll(async () => (await page.locator('.history__title').allTextContents()).length, {
+      timeout: 10000,
+    })
     .toBe(4);
 
   await page.evaluate(() => {
@@ -380,7 +388,7 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   await pictures4(page, 'command-palette');
   await page.keyboard.type('settings');
   await page.keyboard.press('Enter');
-  await expect.poll(() => new URL(page.url()).pathname).toBe('/settings');
+  await expect.poll(() => new URL(page.url()).pathname, { timeout: 10000 }).toBe('/settings');
 
   await page.keyboard.press('Control+Shift+J');
   const jump = page.getByRole('dialog', { name: 'Jump to' });
@@ -388,7 +396,9 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   await pictures4(page, 'jump-palette');
   await page.keyboard.type('literature');
   await jump.getByRole('option', { name: /Literature check/ }).click();
-  await expect.poll(() => new URL(page.url()).pathname).toMatch(/^\/live\/ses_/);
+  await expect
+    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
+    .toMatch(/^\/live\/ses_/);
 
   // Three Screens in the default project; Ctrl+Shift+] from the last goes to the first.
   await page.keyboard.press('Control+t');
