@@ -43,17 +43,29 @@ it('starts on /live and switches language across a reload', async () => {
   await page.close();
 }, 30000);
 
-it('in browser mode keeps the token from the address and drops it on a 401', async () => {
+it('in browser mode takes the token from the address, and a 401 brings back the token screen', async () => {
   const { page } = await openPage();
   await page.addInitScript(() => {
     (window as { __VY_WEB__?: boolean }).__VY_WEB__ = true;
   });
+  const stored: (string | null)[] = [];
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname.startsWith('/v1/'))
+      stored.push(request.headers()['authorization'] ?? null);
+  });
   await page.goto(base + '/runs?token=from-query#token=from-fragment');
-  await page.getByRole('heading', { name: 'Runs' }).waitFor();
+  // The gateway of this harness refuses every token: the first request drops it.
+  await page.getByRole('heading', { name: 'Remote Access' }).waitFor();
   expect(new URL(page.url()).search + new URL(page.url()).hash).toBe('');
-  expect(await page.evaluate(() => localStorage.getItem('vy_gateway_token'))).toBe('from-fragment');
+  expect(stored[0]).toBe('Bearer from-fragment');
+  expect(await page.evaluate(() => localStorage.getItem('vy_gateway_token'))).toBeNull();
 
-  await page.evaluate(() => fetch('/v1/runs'));
+  const connect = page.getByRole('button', { name: 'Connect' });
+  expect(await connect.isDisabled()).toBe(true);
+  await page.getByLabel('Access token').fill('  wrong  ');
+  await connect.click();
+  await page.getByText('Remote access change failed').waitFor();
+  expect(stored).toContain('Bearer wrong');
   expect(await page.evaluate(() => localStorage.getItem('vy_gateway_token'))).toBeNull();
   await page.close();
 }, 30000);

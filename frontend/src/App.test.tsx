@@ -48,7 +48,7 @@ describe('routes', () => {
     ['/files', 'Files'],
     ['/notebooks', 'Notebooks'],
     ['/runs', 'Runs'],
-    ['/history', 'History'],
+    ['/history', 'All sessions'],
     ['/skills', 'Skills'],
     ['/agents', 'Agents'],
     ['/settings', 'Settings'],

@@ -2,7 +2,9 @@ import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
 import { FilesView } from './components/FilesView/FilesView';
+import { HistoryScreen } from './components/HistoryScreen/HistoryScreen';
 import { NotFound } from './components/NotFound/NotFound';
+import { ProjectsScreen } from './components/ProjectsScreen/ProjectsScreen';
 import { ScreenView } from './components/ScreenView/ScreenView';
 import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlaceholder';
 
@@ -26,8 +28,8 @@ export const routes: RouteObject[] = [
       { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
       { path: 'files', element: <FilesView /> },
       { path: 'runs', element: <ScreenPlaceholder titleKey="runs:title" /> },
-      { path: 'projects', element: <ScreenPlaceholder titleKey="nav:projects.title" /> },
-      { path: 'history', element: <ScreenPlaceholder titleKey="nav:history.title" /> },
+      { path: 'projects', element: <ProjectsScreen /> },
+      { path: 'history', element: <HistoryScreen /> },
       { path: 'settings', element: settings },
       { path: 'settings/:section', element: settings },
       { path: '*', element: <NotFound /> },

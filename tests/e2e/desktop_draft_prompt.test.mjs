@@ -90,10 +90,23 @@ before(async () => {
     }),
   );
 
+  // A computer signed in earlier: the window goes straight to the application. The hosted
+  // models of the maker's service are the scripted model too.
+  writeFileSync(
+    join(dataDir, 'runtime/tamsu-device.json'),
+    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
+  );
+
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '' },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: '',
+      XDG_CONFIG_HOME: '',
+      TAMSU_BASE_URL: `http://127.0.0.1:${modelPort}`,
+    },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');

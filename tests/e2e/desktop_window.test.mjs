@@ -2,7 +2,7 @@
 // Usage: node desktop_window.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +15,8 @@ const executable = process.argv[2];
 if (!executable) throw new Error('usage: desktop_window.test.mjs <tamsu executable>');
 
 const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-'));
+const fakes = join(import.meta.dirname, '../fakes');
+const openerLog = join(home, 'opened.txt');
 let driver;
 let base;
 let session;
@@ -61,11 +63,49 @@ function pngHasContent(png) {
   return new Set(pixels).size > 8;
 }
 
+// The maker's web service on loopback: one device code, confirmed in the browser at the third poll.
+const service = { polls: [], starts: 0 };
+const makerService = createHttpServer((request, response) => {
+  let body = '';
+  request.on('data', (chunk) => (body += chunk));
+  request.on('end', () => {
+    const answer = (status, value) =>
+      response.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(value));
+    if (request.url === '/api/desktop/device/start') {
+      service.starts++;
+      return answer(200, {
+        device_code: 'device-e2e',
+        user_code: 'WXYZ-2345',
+        verification_uri: 'https://tamsu.example/device',
+        verification_uri_complete: 'https://tamsu.example/device?code=WXYZ-2345',
+        expires_in: 600,
+        interval: 1,
+      });
+    }
+    if (request.url === '/api/desktop/device/poll') {
+      service.polls.push(JSON.parse(body).device_code);
+      if (service.polls.length < 3) return answer(400, { error: 'authorization_pending' });
+      return answer(200, { access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' });
+    }
+    answer(404, { error: 'not_found' });
+  });
+});
+
 before(async () => {
+  await new Promise((resolve) => makerService.listen(0, '127.0.0.1', resolve));
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '' },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: '',
+      XDG_CONFIG_HOME: '',
+      TAMSU_BASE_URL: `http://127.0.0.1:${makerService.address().port}`,
+      // The browser that would show the confirmation page: a stand-in records what it was given.
+      PATH: `${fakes}:${process.env.PATH}`,
+      TAMSU_FAKE_OPENER_LOG: openerLog,
+    },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
@@ -89,7 +129,31 @@ before(async () => {
 after(async () => {
   if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
   driver?.kill();
+  makerService.close();
   rmSync(home, { recursive: true, force: true });
+});
+
+test('a new computer signs in by device code before the application starts', async () => {
+  const script = (body) =>
+    webdriver('POST', `/session/${session}/execute/sync`, { script: body, args: [] });
+  const button = () =>
+    script(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in with Tamsu') ?? null;`);
+  await until(async () => (await button()) !== null, 'the sign-in screen');
+  // Nothing of the application runs before the sign-in: no agent server was asked for.
+  const logFile = join(home, '.local/share/org.tamsu.rudariv/debug.log');
+  const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';
+  assert.doesNotMatch(log, /bootstrap: runtime at/);
+  await script(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in with Tamsu').click();`);
+  await until(async () => (await script('return document.body.textContent')).includes('WXYZ-2345'), 'the code');
+  await until(() => existsSync(openerLog), 'the confirmation page to be opened');
+  assert.equal(readFileSync(openerLog, 'utf8').trim(), 'https://tamsu.example/device?code=WXYZ-2345');
+  await until(async () => (await script('return location.pathname')) === '/live', 'the application', 30000);
+  assert.deepEqual(service.polls, ['device-e2e', 'device-e2e', 'device-e2e']);
+  assert.equal(service.starts, 1);
+  assert.deepEqual(await invoke('tamsu_status', {}), {
+    ok: true,
+    value: { managed: true, signedIn: true, labName: 'Growth Lab' },
+  });
 });
 
 test('the window shows the embedded front end', async () => {

@@ -30,7 +30,7 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
-import { showErrorToast, useToastStore } from './toasts';
+import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
@@ -69,6 +69,8 @@ export type SessionState = ConnectionFields &
   SidePanelOps & {
     loadCatalog: () => Promise<void>;
     refreshAgentModels: () => Promise<void>;
+    /** The connected agent-server client, for screens that page through the server's lists. */
+    agentClient: () => AgentServerClient | null;
   } & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
 
 /** A stored map of texts; anything unreadable reads as empty. */
@@ -129,7 +131,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     lastModelChoice: () => loop.lastModelChoice(),
     saveModels: (models) =>
       writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models)),
-    showSuccess: (text) => useToastStore.getState().show('info', text),
+    showSuccess: (text) => showSuccessToast(text),
     replacedText: (old, model) => i18n.t('session:modelNotice.replaced', { old, model }),
     sleep,
     now: () => Date.now(),
@@ -165,7 +167,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     enterDraftFolder: drafts.enterDraftFolder,
     startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
     showError: showErrorToast,
-    showSuccess: (text) => useToastStore.getState().show('info', text),
+    showSuccess: (text) => showSuccessToast(text),
     readFile: readArtifact,
     // An empty entry means no default variant.
     saveReasoningVariant: (variant) =>
@@ -265,6 +267,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     setProxySetting: loop.setProxySetting,
     setDefaultModel: loop.setDefaultModel,
     reloadRuntimeConfig: loop.reloadRuntimeConfig,
+    agentClient: () => loop.client(),
   };
 });
 

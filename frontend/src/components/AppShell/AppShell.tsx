@@ -1,18 +1,112 @@
 import './AppShell.css';
-import { useEffect } from 'react';
-import { Outlet } from 'react-router';
+import { PanelLeftOpen } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Outlet, useLocation, useNavigate } from 'react-router';
+import { jupyterStatus, startJupyter } from '../../bridge/commands';
+import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
+import { useNarrowLayout } from '../../hooks/useNarrowLayout';
+import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
+import { useSignInStore } from '../../stores/signIn';
+import { CommandPalette } from '../CommandPalette/CommandPalette';
+import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
+import { FinishedTracker } from '../Inbox/FinishedTracker';
+import { IconButton } from '../IconButton/IconButton';
+import { JumpPalette } from '../JumpPalette/JumpPalette';
+import { Sidebar } from '../Sidebar/Sidebar';
+import { SignInScreen } from '../SignInScreen/SignInScreen';
+import { Toaster } from '../Toaster/Toaster';
+import { TokenScreen } from '../TokenScreen/TokenScreen';
+import { Tour } from '../Tour/Tour';
+import { useShellShortcuts } from './useShellShortcuts';
+import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 
+/** What the main window shows at all: the token or sign-in screen until the user may work. */
 export function AppShell() {
-  // The agent runtime is started once the main screens show. In browser mode the connection
-  // waits for the gateway token screen, which checks the token first.
+  const status = useSignInStore((state) => state.status);
+  const [hasToken, setHasToken] = useState(() => !runMode.browserMode || !!getGatewayToken());
+
   useEffect(() => {
-    if (!runMode.browserMode) void useSessionStore.getState().bootstrap();
+    if (runMode.desktopApp) void useSignInStore.getState().refresh();
   }, []);
+
+  useEffect(() => {
+    if (!runMode.browserMode) return;
+    onUnauthorized(() => setHasToken(false));
+    return () => onUnauthorized(null);
+  }, []);
+
+  if (runMode.browserMode && !hasToken)
+    return <TokenScreen onConnected={() => setHasToken(true)} />;
+  if (runMode.desktopApp && status === 'unknown') return null;
+  if (runMode.desktopApp && status === 'signedOut') return <SignInScreen />;
+  return <Workspace />;
+}
+
+function startServices() {
+  void useSessionStore.getState().bootstrap();
+  if (!runMode.desktopApp) return;
+  void (async () => {
+    try {
+      const jupyter = (await jupyterStatus()) as { installed?: unknown; running?: unknown } | null;
+      if (jupyter?.installed === true && jupyter.running !== true) await startJupyter();
+    } catch {
+      // The notebooks screen offers to start it again.
+    }
+  })();
+}
+
+/** The application: sidebar, routed content, and the overlays every screen shares. */
+function Workspace() {
+  const { t } = useTranslation('nav');
+  const narrow = useNarrowLayout();
+  const collapsed = usePreferencesStore((state) => state.sidebarCollapsed);
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
+
+  useEffect(startServices, []);
+  useShellShortcuts(narrow, (path) => void navigate(path));
+  useShellBehaviour(narrow);
+
+  const ownBar = pathname.startsWith('/live') || pathname.startsWith('/example');
+  const settingsRoute = pathname === '/settings' || pathname.startsWith('/settings/');
+  const expand = () => usePreferencesStore.getState().setSidebarCollapsed(false);
+  const expandLabel = t('sidebar.expandWithShortcut', { shortcut: sidebarShortcut() });
+  const drawerOpen = narrow && !collapsed;
+
   return (
-    <div className="app-shell">
-      <Outlet />
+    <div className="app-shell" data-narrow={narrow || undefined}>
+      <div className="app-shell__row">
+        <Sidebar narrow={narrow} />
+        {drawerOpen && (
+          <div
+            className="app-shell__backdrop"
+            aria-hidden
+            onClick={() => usePreferencesStore.getState().setSidebarCollapsed(true)}
+          />
+        )}
+        <div className="app-shell__main">
+          {!ownBar && narrow && (
+            <div className="app-shell__topbar">
+              <IconButton label={t('sidebar.expand')} icon={<PanelLeftOpen />} onClick={expand} />
+            </div>
+          )}
+          {!ownBar && !narrow && collapsed && !settingsRoute && (
+            <div className="app-shell__strip">
+              <IconButton label={expandLabel} icon={<PanelLeftOpen />} onClick={expand} />
+            </div>
+          )}
+          <Outlet />
+        </div>
+      </div>
+      <CommandPalette />
+      <JumpPalette narrow={narrow} />
+      <Toaster />
+      <ConfirmDialog />
+      <FinishedTracker narrow={narrow} />
+      <Tour narrow={narrow} />
     </div>
   );
 }

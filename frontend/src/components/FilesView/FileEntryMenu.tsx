@@ -27,7 +27,7 @@ export function FileEntryMenu({
   children: ReactNode;
 }) {
   const { t } = useTranslation('pages');
-  const info = (text: string) => useToastStore.getState().show('info', text);
+  const info = (text: string) => useToastStore.getState().success(text);
   const copy = async (text: string, done: string) => {
     try {
       await copyText(text);

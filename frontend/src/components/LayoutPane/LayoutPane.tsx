@@ -16,6 +16,7 @@ import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
 import { usePaneDragStore } from '../../stores/paneDrag';
+import { HomePane } from '../Home/HomePane';
 import { IconButton } from '../IconButton/IconButton';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
@@ -144,6 +145,8 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </Suspense>
         ) : leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
           <DocumentPaneBody leaf={leaf} content={leaf.content} />
+        ) : !leaf.sessionId && !leaf.content && !leaf.artifact ? (
+          <HomePane leafId={leaf.id} />
         ) : (
           <div className="layout-pane__placeholder">
             <span className="layout-pane__mark">{icon}</span>

@@ -39,7 +39,7 @@ import './NotebookEditor.css';
 
 type Root = 'workspace' | 'base' | 'home';
 
-const toast = (kind: 'info' | 'error', text: string) => useToastStore.getState().show(kind, text);
+const toast = (tone: 'success' | 'error', text: string) => useToastStore.getState()[tone](text);
 
 function sessionFor(path: string, root: Root, t: TFunction<'session'>) {
   return createNotebookSession(
@@ -164,7 +164,8 @@ export function NotebookEditor({
 
   const openJupyter = () =>
     void openInJupyterLab(root === 'base' ? '' : path).then(
-      (opened) => toast('info', opened ? t('notebook.jupyterOpening') : t('notebook.jupyterSetup')),
+      (opened) =>
+        toast('success', opened ? t('notebook.jupyterOpening') : t('notebook.jupyterSetup')),
       (error: unknown) => toast('error', t('notebook.jupyterFailed', { error: errorText(error) })),
     );
 
@@ -374,5 +375,5 @@ function askAgent(
   if (cell.output) parts.push(t('notebook.askPrinted') + '\n```\n' + cell.output + '\n```');
   const draft = parts.join('\n\n');
   usePreferencesStore.getState().setComposerDraft(draft);
-  toast('info', t('notebook.askAdded'));
+  toast('success', t('notebook.askAdded'));
 }

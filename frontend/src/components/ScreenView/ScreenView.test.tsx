@@ -1,4 +1,5 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
 const twoPanes = JSON.stringify({
@@ -33,9 +34,11 @@ async function mount() {
   ]);
   setupI18n('en');
   render(
-    <TooltipProvider>
-      <ScreenView />
-    </TooltipProvider>,
+    <MemoryRouter initialEntries={['/live']}>
+      <TooltipProvider>
+        <ScreenView />
+      </TooltipProvider>
+    </MemoryRouter>,
   );
 }
 

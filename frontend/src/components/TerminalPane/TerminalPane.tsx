@@ -435,7 +435,7 @@ function LinkMenu({
   };
   const copy = (text: string) =>
     void copyText(text).then(
-      () => useToastStore.getState().show('info', t('terminal.link.copied')),
+      () => useToastStore.getState().success(t('terminal.link.copied')),
       () => undefined,
     );
   const head = target.kind === 'url' ? target.url : target.display;

@@ -1,0 +1,456 @@
+// The application shell in a real Chromium against the real agent server: device sign-in, the
+// home screen, projects in the sidebar, History with its Markdown export, the palettes, screen
+// shortcuts, the tour, error toasts and confirmations; pictures of each in both themes and sizes.
+// The desktop window's command channel is played by tests/fakes/scripted-desktop-bridge.js.
+import { mkdir, readFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { AgentServerClient } from '../src/agent/agentServerClient';
+import { startHarness, type Harness } from './harness';
+import { startAgentServer, type AgentServer } from './realAgentServer';
+
+const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
+const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
+
+let harness: Harness;
+let agent: AgentServer;
+let workspace: string;
+let projectPath: string;
+const sessionIds: Record<string, string> = {};
+
+beforeAll(async () => {
+  await mkdir(pictures, { recursive: true });
+  [harness, agent] = await Promise.all([startHarness(), startAgentServer()]);
+  workspace = join(agent.root, 'base');
+  projectPath = join(workspace, 'projects', 'dose-response');
+  await mkdir(projectPath, { recursive: true });
+  const client = (directory: string) =>
+    new AgentServerClient({ baseUrl: agent.base, password: agent.password, directory });
+  for (const title of ['Fit the growth curve', 'Figures | tables', 'Literature check'])
+    sessionIds[title] = await client(workspace).createSession(title);
+  await client(projectPath).createSession('Dose-response fit');
+}, 150000);
+
+afterAll(async () => {
+  await harness?.close();
+  await agent?.stop();
+});
+
+/** Answers of the desktop back end for a signed-in computer with one project. */
+function desktopAnswers(server: AgentServer, base: string, project: string) {
+  return {
+    tamsu_status: { managed: true, signedIn: true, labName: 'Growth Lab' },
+    start_runtime: server.base,
+    runtime_password: server.password,
+    runtime_started_at: 1,
+    workspace_path: base,
+    workspace_base: base,
+    get_approval_mode: 'approve',
+    list_projects: [
+      {
+        id: 'dose-response',
+        name: 'Dose response',
+        path: project,
+        createdAt: 1_700_000_000_000,
+        pinned: false,
+        imported: false,
+      },
+    ],
+  };
+}
+
+async function openDesktop(answers: Record<string, unknown>, path = '/live') {
+  const { page, errors } = await harness.openPage();
+  await page.addInitScript({ path: fakeBridge });
+  await page.addInitScript((table) => {
+    Object.assign(
+      (window as unknown as { __fakeBridge: { answers: object } }).__fakeBridge.answers,
+      table,
+    );
+    // Each page starts from a clean profile, in the system theme the test picks; reloads keep it.
+    if (!sessionStorage.getItem('tamsu.test.started')) {
+      sessionStorage.setItem('tamsu.test.started', '1');
+      localStorage.clear();
+      localStorage.setItem('ruvo.theme.v2', 'system');
+      localStorage.setItem('ruvo.onboarding.tour.v1', '1');
+    }
+  }, answers);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(harness.base + path);
+  return { page, errors };
+}
+
+const calls = (page: Page, command: string) =>
+  page.evaluate(
+    (name) =>
+      (
+        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
+      ).__fakeBridge.calls
+        .filter((call) => call.command === name)
+        .map((call) => call.args),
+    command,
+  );
+
+const answer = (page: Page, command: string, value: unknown) =>
+  page.evaluate(
+    ([name, answered]) => {
+      (
+        window as unknown as { __fakeBridge: { answers: Record<string, unknown> } }
+      ).__fakeBridge.answers[name] = answered;
+    },
+    [command, value] as const,
+  );
+
+/** Both themes at both window sizes, as seen now. */
+async function pictures4(page: Page, name: string) {
+  for (const scheme of ['light', 'dark'] as const) {
+    await page.emulateMedia({ colorScheme: scheme });
+    for (const [width, height] of [
+      [1440, 900],
+      [1000, 640],
+    ] as const) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(250);
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({
+        path: join(pictures, `shell-${name}-${scheme}-${width}x${height}.png`),
+      });
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 1440, height: 900 });
+}
+
+it('signs in by device code: the code, the polling, and the application after the grant', async () => {
+  const { page, errors } = await openDesktop({
+    ...desktopAnswers(agent, workspace, projectPath),
+    tamsu_status: { managed: true, signedIn: false, labName: null },
+    tamsu_device_start: {
+      device_code: 'dev-123',
+      user_code: 'KQ4P-7XTM',
+      verification_uri: 'https://tamsu.example/device',
+      verification_uri_complete: 'https://tamsu.example/device?code=KQ4P-7XTM',
+      expires_in: 600,
+      interval: 0,
+    },
+    tamsu_device_poll: 'pending',
+  });
+  await page.getByRole('heading', { name: 'Sign in to Tamsu' }).waitFor();
+  await pictures4(page, 'sign-in');
+  await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
+  await page.getByText('KQ4P-7XTM').waitFor();
+  expect(await calls(page, 'open_url')).toEqual([
+    { url: 'https://tamsu.example/device?code=KQ4P-7XTM' },
+  ]);
+  // An interval of 0 is polled every second; a failed poll shows its text and polling goes on.
+  await answer(page, 'tamsu_device_poll', { error: 'connection reset' });
+  await page.getByText('Could not reach Tamsu: connection reset').waitFor({ timeout: 5000 });
+  await answer(page, 'tamsu_device_poll', 'pending');
+  await pictures4(page, 'sign-in-code');
+  await answer(page, 'tamsu_status', { managed: true, signedIn: true, labName: 'Growth Lab' });
+  await answer(page, 'tamsu_device_poll', 'granted');
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 5000 });
+  expect(
+    (await calls(page, 'tamsu_device_poll')).every(
+      (args) => JSON.stringify(args) === '{"deviceCode":"dev-123"}',
+    ),
+  ).toBe(true);
+  // Only now does the application start its agent runtime.
+  expect(await calls(page, 'start_runtime')).not.toEqual([]);
+  expect(errors).toEqual([]);
+  await page.close();
+}, 60000);
+
+it('an expired code brings the sign-in button back with its message', async () => {
+  const { page } = await openDesktop({
+    ...desktopAnswers(agent, workspace, projectPath),
+    tamsu_status: { managed: true, signedIn: false, labName: null },
+    tamsu_device_start: {
+      device_code: 'dev-9',
+      user_code: 'AAAA-BBBB',
+      verification_uri_complete: 'https://tamsu.example/d',
+      expires_in: 0,
+      interval: 1,
+    },
+  });
+  await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
+  await page.getByText('The code expired. Start again.').waitFor({ timeout: 5000 });
+  await page.getByRole('button', { name: 'Sign in with Tamsu' }).waitFor();
+  expect(await calls(page, 'tamsu_device_poll')).toEqual([]);
+  await page.close();
+}, 30000);
+
+it('shows home with its starters, and a failing example shows its error toast', async () => {
+  const { page, errors } = await openDesktop({
+    ...desktopAnswers(agent, workspace, projectPath),
+    install_example: { error: 'disk full' },
+  });
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor();
+  await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
+  await pictures4(page, 'home');
+
+  await page.getByRole('button', { name: /Explore an example: climate trends/ }).click();
+  await page.getByRole('button', { name: 'Could not set up the example: disk full' }).waitFor();
+  await pictures4(page, 'toast');
+  // A conversation that finished out of sight waits in the inbox until it is opened.
+  await page.evaluate(
+    (id) => localStorage.setItem('ruvo.inbox.finished.v1', JSON.stringify([id])),
+    sessionIds['Literature check']!,
+  );
+  await page.reload();
+  const inbox = page.getByRole('region', { name: 'Inbox' });
+  await inbox.getByRole('button', { name: /Literature check/ }).waitFor({ timeout: 30000 });
+  await pictures4(page, 'inbox');
+  await inbox.getByRole('button', { name: /Literature check/ }).click();
+  await expect
+    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
+    .toBe(`/live/${sessionIds['Literature check']}`);
+  await inbox.waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => localStorage.getItem('ruvo.inbox.finished.v1'))).toBe('[]');
+  expect(errors).toEqual([]);
+  await page.close();
+}, 60000);
+
+it('creates, renames, pins and removes a project from the sidebar, asking before removing', async () => {
+  const answers = desktopAnswers(agent, workspace, projectPath);
+  const { page, errors } = await openDesktop(answers);
+  const sidebar = page.getByRole('navigation', { name: 'Sidebar' });
+  await sidebar.getByText('Dose response').waitFor();
+  await sidebar.getByText('Dose-response fit').waitFor({ timeout: 30000 });
+
+  const created = {
+    id: 'growth',
+    name: 'Growth assays',
+    path: join(workspace, 'projects', 'growth'),
+    createdAt: Date.now(),
+    pinned: false,
+    imported: false,
+  };
+  await answer(page, 'create_project', created);
+  await answer(page, 'list_projects', [...answers.list_projects, created]);
+  await sidebar.getByRole('button', { name: 'Add project' }).click();
+  await page.getByRole('menuitem', { name: 'Start from scratch' }).click();
+  const field = page.getByRole('textbox', { name: 'Project name' });
+  expect(await field.inputValue()).toBe('New project');
+  await pictures4(page, 'name-project');
+  await field.fill('  Growth assays ');
+  await field.press('Enter');
+  await sidebar.getByText('Growth assays').waitFor();
+  expect(await calls(page, 'create_project')).toEqual([{ name: 'Growth assays' }]);
+  expect(await calls(page, 'set_workspace')).toEqual([{ path: created.path }]);
+
+  // Rename by double-click; Enter submits the trimmed name.
+  await answer(page, 'list_projects', [
+    { ...answers.list_projects[0], name: 'Dose curves' },
+    created,
+  ]);
+  await sidebar.getByRole('button', { name: /^Dose response/ }).dblclick();
+  const rename = sidebar.getByRole('textbox', { name: 'Rename' });
+  await rename.fill(' Dose curves ');
+  await rename.press('Enter');
+  await sidebar.getByText('Dose curves').waitFor();
+  expect(await calls(page, 'rename_project')).toEqual([
+    { id: 'dose-response', name: 'Dose curves' },
+  ]);
+
+  await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Pin' }).click();
+  expect(await calls(page, 'set_project_pinned')).toEqual([{ id: 'growth', pinned: true }]);
+  await pictures4(page, 'sidebar');
+
+  await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Remove' }).click();
+  const dialog = page.getByRole('alertdialog', { name: 'Remove Growth assays?' });
+  await dialog
+    .getByText('This removes the project from the sidebar. Files on disk will not be deleted.')
+    .waitFor();
+  await expect
+    .poll(() => page.evaluate(() => document.activeElement?.textContent), { timeout: 10000 })
+    .toBe('Cancel');
+  await pictures4(page, 'confirm-remove');
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  expect(await calls(page, 'delete_project')).toEqual([]);
+  await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Remove' }).click();
+  await dialog.getByRole('button', { name: 'Remove' }).click();
+  await expect
+    .poll(() => calls(page, 'delete_project'), { timeout: 10000 })
+    .toEqual([{ id: 'growth' }]);
+  expect(errors).toEqual([]);
+  await page.close();
+}, 90000);
+
+it('imports a folder inside the base folder in place, and asks how for one outside', async () => {
+  const answers = desktopAnswers(agent, workspace, projectPath);
+  const { page } = await openDesktop({
+    ...answers,
+    import_project: (args: { path: string }) => ({
+      id: 'imp',
+      name: 'data',
+      path: args.path,
+      createdAt: 1,
+      imported: true,
+    }),
+  });
+  const sidebar = page.getByRole('navigation', { name: 'Sidebar' });
+  await sidebar.getByText('Dose response').waitFor();
+  await answer(page, 'pick_folder', join(workspace, 'projects', 'data') + '/');
+  await sidebar.getByRole('button', { name: 'Add project' }).click();
+  await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
+  await expect
+    .poll(() => calls(page, 'import_project'), { timeout: 10000 })
+    .toEqual([{ path: join(workspace, 'projects', 'data') + '/', mode: 'in-place' }]);
+
+  await answer(page, 'pick_folder', '/srv/shared/cell-images');
+  await sidebar.getByRole('button', { name: 'Add project' }).click();
+  await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Import existing folder' });
+  await dialog.getByText('Choose how Tamsu should use “cell-images”.').waitFor();
+  await pictures4(page, 'import');
+  await dialog.getByRole('button', { name: /Copy into workspace/ }).click();
+  await expect
+    .poll(async () => (await calls(page, 'import_project')).length, { timeout: 10000 })
+    .toBe(2);
+  expect((await calls(page, 'import_project'))[1]).toEqual({
+    path: '/srv/shared/cell-images',
+    mode: 'copy',
+  });
+  await page.close();
+}, 60000);
+
+it('History lists past conversations and exports them as Markdown with an index', async () => {
+  const { page, errors } = await openDesktop(
+    { ...desktopAnswers(agent, workspace, projectPath), pick_folder: '/exports' },
+    '/history',
+  );
+  await page.getByRole('heading', { name: 'All sessions' }).waitFor();
+  await page
+    .getByRole('main')
+    .getByRole('button', { name: 'Figures | tables', exact: true })
+    .waitFor({ timeout: 30000 });
+  await pictures4(page, 'history');
+
+  await page.getByRole('searchbox', { name: 'Search conversations' }).fill('growth');
+  await expect
+    .poll(() => page.locator('.history__title').allTextContents(), { timeout: 10000 })
+    .toEqual(['Fit the growth curve']);
+  await page.getByRole('searchbox', { name: 'Search conversations' }).fill('');
+  await expect
+    .poll(async () => (await page.locator('.history__title').allTextContents()).length, {
+      timeout: 10000,
+    })
+    .toBe(4);
+
+  await page.evaluate(() => {
+    const bridge = (window as unknown as { __fakeBridge: { answers: Record<string, unknown> } })
+      .__fakeBridge;
+    let n = 0;
+    bridge.answers.write_export_file = (args: { name: string }) =>
+      `/exports/${args.name} (${++n}).md`;
+  });
+  await page.getByRole('button', { name: 'Export' }).click();
+  await page.getByRole('alertdialog', { name: 'Export conversations?' }).waitFor();
+  await pictures4(page, 'export-confirm');
+  await page.getByRole('button', { name: 'Choose a folder' }).click();
+  await page.getByRole('button', { name: 'Exported 4 conversations.' }).waitFor({ timeout: 20000 });
+  const written = (await calls(page, 'write_export_file')) as {
+    directory: string;
+    name: string;
+    contents: string;
+  }[];
+  expect(written.map((file) => file.name)).toEqual([
+    'Dose-response fit',
+    'Literature check',
+    'Figures | tables',
+    'Fit the growth curve',
+    'index',
+  ]);
+  expect(written.every((file) => file.directory === '/exports')).toBe(true);
+  expect(written[2]!.contents).toMatch(/^---\ntitle: "Figures \| tables"\nid: ses_/);
+  const index = written[4]!.contents;
+  expect(index).toContain('4 conversations, exported ');
+  expect(index).toContain(
+    ' | Figures \\| tables | [Figures | tables (3).md](Figures%20%7C%20tables%20(3).md) |',
+  );
+  expect(errors).toEqual([]);
+  await page.close();
+}, 90000);
+
+it('the palettes run actions and open conversations; screen shortcuts wrap around', async () => {
+  const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor();
+  await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
+
+  await page.keyboard.press('Control+k');
+  await page.getByRole('option', { name: 'Open settings' }).waitFor();
+  await pictures4(page, 'command-palette');
+  await page.keyboard.type('settings');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => new URL(page.url()).pathname, { timeout: 10000 }).toBe('/settings');
+
+  await page.keyboard.press('Control+Shift+J');
+  const jump = page.getByRole('dialog', { name: 'Jump to' });
+  await jump.getByText('New session in Default').waitFor();
+  await pictures4(page, 'jump-palette');
+  await page.keyboard.type('literature');
+  await jump.getByRole('option', { name: /Literature check/ }).click();
+  await expect
+    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
+    .toMatch(/^\/live\/ses_/);
+
+  // Three Screens in the default project; Ctrl+Shift+] from the last goes to the first.
+  await page.keyboard.press('Control+t');
+  await page.keyboard.press('Control+t');
+  const stored = () =>
+    page.evaluate(
+      () =>
+        JSON.parse(localStorage.getItem('ruvo.layout.v2') ?? '{}') as {
+          activeGroupId: string;
+          groups: { id: string }[];
+        },
+    );
+  const active = async () => (await stored()).activeGroupId;
+  const groups = async () => (await stored()).groups.map((group) => group.id);
+  const ids = await groups();
+  expect(await active()).toBe(ids.at(-1));
+  await page.keyboard.press('Control+Shift+BracketRight');
+  expect(await active()).toBe(ids[0]);
+  await page.keyboard.press('Control+Shift+BracketLeft');
+  expect(await active()).toBe(ids.at(-1));
+  expect(errors).toEqual([]);
+  await page.close();
+}, 60000);
+
+it('the tour starts from the palette, walks its steps and is not shown again once closed', async () => {
+  const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
+  await page.evaluate(() => localStorage.removeItem('ruvo.onboarding.tour.v1'));
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor();
+  await page.keyboard.press('Control+k');
+  await page.getByRole('option', { name: 'Replay the guided tour' }).click();
+  await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor();
+  await pictures4(page, 'tour-welcome');
+  for (let step = 0; step < 5; step++)
+    await page
+      .getByRole('button', { name: 'Next' })
+      .or(page.getByRole('button', { name: 'Start' }))
+      .click();
+  await page.getByRole('dialog', { name: 'Find your work' }).waitFor();
+  await page.getByText('Step 5 of 6').waitFor();
+  await pictures4(page, 'tour-sidebar');
+  await page.getByRole('button', { name: 'Next' }).click();
+  await page.getByRole('dialog', { name: 'Try it now' }).waitFor();
+  await pictures4(page, 'tour-starters');
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog', { name: 'Try it now' }).waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
+  expect(errors).toEqual([]);
+  await page.close();
+}, 60000);
+
+it('keeps every picture', async () => {
+  // A picture that failed to save would leave nothing to look at.
+  const sample = await readFile(join(pictures, 'shell-home-dark-1000x640.png'));
+  expect(sample.length).toBeGreaterThan(10000);
+});

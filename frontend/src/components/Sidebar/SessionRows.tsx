@@ -1,0 +1,273 @@
+import * as ContextMenu from '@radix-ui/react-context-menu';
+import {
+  Archive,
+  Briefcase,
+  ChevronRight,
+  FolderInput,
+  MessageCircle,
+  Pencil,
+  Trash2,
+  X,
+} from 'lucide-react';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Link, useLocation, useNavigate } from 'react-router';
+import type { SessionSummary } from '../../agent/records';
+import { runMode } from '../../bridge/runMode';
+import { samePath } from '../../core/normalizedPath';
+import { groupByTime, isChatFolder, sessionTime, type ProjectEntry } from '../../core/sidebarModel';
+import { startPaneDrag } from '../../hooks/paneDragGesture';
+import { useInboxStore } from '../../stores/inbox';
+import { useProjects } from '../../hooks/useProjects';
+import { useSessionStore } from '../../stores/session';
+import { Spinner } from '../Spinner/Spinner';
+import { InlineRename } from './InlineRename';
+import { ContextItem } from './ProjectRow';
+import { askDeleteSession } from './sessionDialogs';
+import {
+  moveSessionToWorkspace,
+  openConversation,
+  renameSession,
+  setSessionArchived,
+} from './sessionActions';
+import { useSessionTitle } from './sessionTitle';
+
+/** Sessions of the sidebar, under time headings or plain. */
+export function SessionRows({
+  sessions,
+  grouped,
+  narrow,
+  projects,
+}: {
+  sessions: SessionSummary[];
+  grouped?: boolean;
+  narrow: boolean;
+  projects: ProjectEntry[];
+}) {
+  const { t } = useTranslation('nav');
+  if (!grouped)
+    return (
+      <ul className="sessions">
+        {sessions.map((session) => (
+          <SessionRow key={session.id} session={session} narrow={narrow} projects={projects} />
+        ))}
+      </ul>
+    );
+  return (
+    <>
+      {groupByTime(sessions, sessionTime, new Date()).map(({ group, items }) => (
+        <div key={group} className="sessions__group">
+          <h3 className="sessions__heading">{t(`timeGroups.${group}`)}</h3>
+          <ul className="sessions">
+            {items.map((session) => (
+              <SessionRow key={session.id} session={session} narrow={narrow} projects={projects} />
+            ))}
+          </ul>
+        </div>
+      ))}
+    </>
+  );
+}
+
+function useRunning(sessionId: string): boolean {
+  return useSessionStore((state) => {
+    if (state.runningSessions[sessionId]) return true;
+    const parents = state.sessionParents;
+    return state.sessions.some(
+      (session) =>
+        state.runningSessions[session.id] === true &&
+        (session.parentId === sessionId || parents[session.id] === sessionId),
+    );
+  });
+}
+
+function SessionRow({
+  session,
+  narrow,
+  projects,
+}: {
+  session: SessionSummary;
+  narrow: boolean;
+  projects: ProjectEntry[];
+}) {
+  const { t } = useTranslation('nav');
+  const title = useSessionTitle();
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const go = (path: string) => void navigate(path);
+  const readOnly = useSessionStore((state) => state.webReadOnly);
+  const running = useRunning(session.id);
+  const finished = useInboxStore((state) => state.finished.includes(session.id));
+  const allProjects = useProjects();
+  const [renaming, setRenaming] = useState(false);
+  const wide = runMode.desktopApp && !narrow;
+  const route = `/live/${session.id}`;
+  const shown = title(session.title, 'short');
+  const owner = projects.find(
+    (project) => session.directory && samePath(project.path, session.directory),
+  );
+
+  const icon = running ? (
+    <span className="session__icon" aria-label={t('sessions.working')} role="img">
+      <Spinner size={12} />
+    </span>
+  ) : runMode.browserMode ? (
+    <span className="session__icon">
+      <span className="session__web-dot" aria-hidden />
+    </span>
+  ) : isChatFolder(session.directory) ? (
+    <MessageCircle className="session__icon" aria-label={t('sessions.chat')} role="img" />
+  ) : (
+    <Briefcase className="session__icon" aria-label={t('sessions.work')} role="img" />
+  );
+
+  const label = renaming ? (
+    <InlineRename
+      value={session.title}
+      label={t('sessions.rename')}
+      onSubmit={(text) => {
+        setRenaming(false);
+        void renameSession(session.id, text);
+      }}
+      onCancel={() => setRenaming(false)}
+    />
+  ) : (
+    <span
+      className="session__title"
+      title={readOnly ? undefined : t('sessions.renameHint')}
+      onDoubleClick={(event) => {
+        if (readOnly) return;
+        event.preventDefault();
+        setRenaming(true);
+      }}
+    >
+      {shown}
+    </span>
+  );
+
+  const body = (
+    <>
+      {icon}
+      {label}
+      {finished && runMode.desktopApp && (
+        <span className="session__finished" role="img" aria-label={t('inbox.finished')} />
+      )}
+    </>
+  );
+
+  const remove = () => {
+    void askDeleteSession(session, shown).then((deleted) => {
+      if (deleted && pathname === route) go('/live');
+    });
+  };
+
+  return (
+    <ContextMenu.Root>
+      <ContextMenu.Trigger asChild>
+        <li
+          className="session"
+          data-hover-host
+          data-current={pathname === route || undefined}
+          onPointerDown={(event) => {
+            if (
+              !wide ||
+              renaming ||
+              event.button !== 0 ||
+              (event.target as HTMLElement).closest('button')
+            )
+              return;
+            startPaneDrag(
+              event,
+              { kind: 'session', sessionId: session.id },
+              session.title || t('sessions.newSession'),
+            );
+          }}
+        >
+          {wide ? (
+            <button
+              type="button"
+              className="session__link"
+              onClick={(event) => {
+                if (renaming) return;
+                openConversation(go, session.id, {
+                  wide,
+                  newPane: event.ctrlKey || event.metaKey || event.altKey,
+                  ...(owner ? { projectId: owner.id } : {}),
+                });
+              }}
+            >
+              {body}
+            </button>
+          ) : (
+            <Link to={route} className="session__link">
+              {body}
+            </Link>
+          )}
+          {!readOnly && !renaming && (
+            <button
+              type="button"
+              className="session__delete"
+              aria-label={t('sessions.deleteNamed', { title: shown })}
+              title={t('sessions.deleteNamed', { title: shown })}
+              onClick={remove}
+            >
+              <X />
+            </button>
+          )}
+        </li>
+      </ContextMenu.Trigger>
+      <ContextMenu.Portal>
+        <ContextMenu.Content
+          className="menu"
+          aria-label={t('sessions.actions')}
+          // Actions that ask first keep the focus in their dialog.
+          onCloseAutoFocus={(event) => event.preventDefault()}
+        >
+          <ContextItem icon={<Pencil />} disabled={readOnly} onSelect={() => setRenaming(true)}>
+            {t('sessions.rename')}
+          </ContextItem>
+          <ContextMenu.Sub>
+            <ContextMenu.SubTrigger className="menu__item">
+              <span className="menu__icon">
+                <FolderInput />
+              </span>
+              <span className="menu__text">{t('sessions.addToProject')}</span>
+              <ChevronRight className="menu__sub-chevron" />
+            </ContextMenu.SubTrigger>
+            <ContextMenu.Portal>
+              <ContextMenu.SubContent className="menu" sideOffset={4}>
+                {allProjects.length === 0 ? (
+                  <ContextMenu.Item className="menu__item" disabled>
+                    <span className="menu__text">{t('sessions.noProjects')}</span>
+                  </ContextMenu.Item>
+                ) : (
+                  allProjects.map((project) => (
+                    <ContextMenu.Item
+                      key={project.id}
+                      className="menu__item"
+                      disabled={!!session.directory && samePath(session.directory, project.path)}
+                      onSelect={() => void moveSessionToWorkspace(session.id, project.path)}
+                    >
+                      <span className="menu__text">{project.name}</span>
+                    </ContextMenu.Item>
+                  ))
+                )}
+              </ContextMenu.SubContent>
+            </ContextMenu.Portal>
+          </ContextMenu.Sub>
+          <ContextItem
+            icon={<Archive />}
+            disabled={readOnly}
+            onSelect={() => void setSessionArchived(session.id, true)}
+          >
+            {t('sessions.archive')}
+          </ContextItem>
+          <ContextMenu.Separator className="menu__separator" />
+          <ContextItem icon={<Trash2 />} danger disabled={readOnly} onSelect={remove}>
+            {t('sessions.delete')}
+          </ContextItem>
+        </ContextMenu.Content>
+      </ContextMenu.Portal>
+    </ContextMenu.Root>
+  );
+}

@@ -1,0 +1,39 @@
+// Whether this computer is signed in to the maker's service; the shell shows the sign-in screen
+// until it is.
+import { create } from 'zustand';
+import { tamsuSignOut, tamsuStatus } from '../bridge/commands';
+
+export interface SignInState {
+  status: 'unknown' | 'signedIn' | 'signedOut';
+  labName: string | null;
+  notice: string | null;
+  refresh: () => Promise<void>;
+  signedIn: () => Promise<void>;
+  signOut: (notice?: string) => Promise<void>;
+}
+
+export const useSignInStore = create<SignInState>()((set) => {
+  const refresh = async () => {
+    try {
+      const answer = (await tamsuStatus()) as { signedIn?: unknown; labName?: unknown } | null;
+      const labName = typeof answer?.labName === 'string' ? answer.labName : null;
+      set({ status: answer?.signedIn === true ? 'signedIn' : 'signedOut', labName });
+    } catch {
+      set({ status: 'signedOut', labName: null });
+    }
+  };
+  return {
+    status: 'unknown',
+    labName: null,
+    notice: null,
+    refresh,
+    signedIn: async () => {
+      set({ notice: null });
+      await refresh();
+    },
+    signOut: async (notice) => {
+      await tamsuSignOut().catch(() => undefined);
+      set({ status: 'signedOut', labName: null, notice: notice ?? null });
+    },
+  };
+});

@@ -1,0 +1,24 @@
+// The desktop window's command channel (window.__TAMSU__), for the front end running in Chromium,
+// where the WebKitGTK window and its bridge to the back end cannot exist. Installed before the
+// page's scripts; a test sets window.__fakeBridge.answers[command] to a value, a function of the
+// arguments, or {error: "text"}, and reads the calls in window.__fakeBridge.calls.
+(() => {
+  const answers = {};
+  const calls = [];
+  window.__fakeBridge = { answers, calls };
+  window.__TAMSU__ = {
+    invoke(command, args) {
+      calls.push({ command, args: args ?? {} });
+      const answer = answers[command];
+      const value = typeof answer === "function" ? answer(args ?? {}) : answer;
+      return Promise.resolve(value ?? null).then((settled) =>
+        settled && typeof settled === "object" && "error" in settled
+          ? Promise.reject(settled.error)
+          : settled,
+      );
+    },
+    listen() {
+      return () => {};
+    },
+  };
+})();
