@@ -23,6 +23,9 @@ export interface RetryNotice {
 
 export const DRAFT_KEY = 'draft';
 
+/** The draft of a conversation pane that shows no session yet. */
+export const paneDraftKey = (leafId: string) => `draft:${leafId}`;
+
 export interface ConversationFields {
   sessions: SessionSummary[];
   sessionsStatus: 'idle' | 'loading' | 'ready' | 'error';

@@ -22,14 +22,15 @@ import {
   kernelReset,
   openInJupyterLab,
   pythonInterpreter,
-  readArtifact,
   writeWorkspaceFile,
 } from '../../bridge/commands';
 import { errorText } from '../../bridge/channel';
 import { runMode } from '../../bridge/runMode';
 import { isKernelLanguage, type KernelReply, type NotebookCell } from '../../notebook/format';
 import { createNotebookSession } from '../../notebook/session';
+import { conversationFolder, readNotebookText, type NotebookRoot } from '../../notebook/source';
 import { usePreferencesStore } from '../../stores/preferences';
+import { useSessionStore } from '../../stores/session';
 import { useToastStore } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
@@ -37,20 +38,12 @@ import { Tooltip } from '../Tooltip/Tooltip';
 import { CellEditor } from './CellEditor';
 import './NotebookEditor.css';
 
-type Root = 'workspace' | 'base' | 'home';
-
 const toast = (tone: 'success' | 'error', text: string) => useToastStore.getState()[tone](text);
 
-function sessionFor(path: string, root: Root, t: TFunction<'session'>) {
+function sessionFor(path: string, root: NotebookRoot, t: TFunction<'session'>) {
   return createNotebookSession(
     {
-      read: async () => {
-        const answer = (await readArtifact(path, root)) as {
-          encoding?: unknown;
-          data?: unknown;
-        } | null;
-        return answer?.encoding === 'utf8' && typeof answer.data === 'string' ? answer.data : null;
-      },
+      read: () => readNotebookText(path, root, conversationFolder(useSessionStore.getState())),
       write: (text) => writeWorkspaceFile(path, text, root),
       execute: async (code, language) => {
         if (!runMode.desktopApp) return null;
@@ -84,7 +77,7 @@ export function NotebookEditor({
   compact,
 }: {
   path: string;
-  root: Root;
+  root: NotebookRoot;
   onBack?: () => void;
   onClose?: () => void;
   controls?: ReactNode;

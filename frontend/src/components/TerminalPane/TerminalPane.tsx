@@ -26,6 +26,7 @@ import { runMode } from '../../bridge/runMode';
 import { copyText, readClipboardText } from '../../bridge/shell';
 import { findLeaf, type PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
+import { useSessionStore } from '../../stores/session';
 import { useToastStore } from '../../stores/toasts';
 import type { LiveTerminal } from '../../terminal/emulator';
 import {
@@ -37,6 +38,7 @@ import {
 import type { LinkRange } from '../../terminal/links';
 import { getTerminal, setProbeRecorder } from '../../terminal/registry';
 import { counterOf, isNoMatchFailure, searchable } from '../../terminal/search';
+import { splitBesideTerminal } from '../../terminal/split';
 import { resumeCommand } from '../../terminal/startup';
 import { IconButton } from '../IconButton/IconButton';
 import '../Menu/Menu.css';
@@ -146,11 +148,14 @@ export function TerminalPane({
 
   const type = (text: string) => live?.type(text);
   const resume = content.agent && !content.agent.running ? resumeCommand(content.agent) : null;
-  const layout = useLayoutStore.getState;
-  const splitWith = (dir: 'row' | 'col', what: 'terminal' | 'session') => {
-    if (what === 'terminal') layout().openContentPane({ kind: 'terminal', ...cwdOf(content) }, dir);
-    else layout().dockSession(leafId, dir === 'row' ? 'right' : 'bottom', null);
-  };
+  const splitWith = (dir: 'row' | 'col', what: 'terminal' | 'session') =>
+    splitBesideTerminal(
+      { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+      leafId,
+      content.cwd,
+      dir,
+      what,
+    );
 
   return (
     <div className="terminal-pane">
@@ -257,8 +262,6 @@ export function TerminalPane({
     </div>
   );
 }
-
-const cwdOf = (content: TerminalContent) => (content.cwd ? { cwd: content.cwd } : {});
 
 function openInApp(target: Extract<LinkTarget, { kind: 'path' }>) {
   const kind = target.path.toLowerCase().endsWith('.ipynb') ? 'notebook' : 'editor';

@@ -1,0 +1,23 @@
+// The terminal menu's splits: another terminal in the same folder, or a conversation whose
+// first turn will run in that folder.
+import type { SplitDir } from '../core/layoutTree';
+import type { LayoutState } from '../stores/layout';
+import { paneDraftKey } from '../stores/sessionFields';
+
+export function splitBesideTerminal(
+  stores: {
+    layout: Pick<LayoutState, 'openContentPane' | 'dockSession'>;
+    aimDraft: (key: string, folder: string | null) => void;
+  },
+  leafId: string,
+  cwd: string | undefined,
+  dir: SplitDir,
+  what: 'terminal' | 'session',
+): void {
+  if (what === 'terminal') {
+    stores.layout.openContentPane({ kind: 'terminal', ...(cwd ? { cwd } : {}) }, dir);
+    return;
+  }
+  const pane = stores.layout.dockSession(leafId, dir === 'row' ? 'right' : 'bottom', null);
+  if (pane && cwd) stores.aimDraft(paneDraftKey(pane), cwd);
+}
