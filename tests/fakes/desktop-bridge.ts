@@ -155,6 +155,9 @@ export class DesktopBridge {
         return null;
       case 'query_artifacts_cmd':
         return { rows: [], total: 0 };
+      case 'tamsu_status':
+        // A computer that signed in before: the application opens past the sign-in screen.
+        return { managed: true, signedIn: true, labName: null };
       default:
         // Everything else the page asks on start (the agent runtime, settings) answers nothing.
         return null;
