@@ -3,6 +3,7 @@ import { useEffect } from 'react';
 import { Outlet } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { useSessionStore } from '../../stores/session';
+import { LinkMenu } from '../LinkMenu/LinkMenu';
 
 export function AppShell() {
   // The agent runtime is started once the main screens show. In browser mode the connection
@@ -13,6 +14,7 @@ export function AppShell() {
   return (
     <div className="app-shell">
       <Outlet />
+      <LinkMenu />
     </div>
   );
 }

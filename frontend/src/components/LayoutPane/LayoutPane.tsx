@@ -15,6 +15,7 @@ import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
 import { usePaneDragStore } from '../../stores/paneDrag';
+import { ConversationPane } from '../ConversationPane/ConversationPane';
 import { IconButton } from '../IconButton/IconButton';
 import { Pane } from '../Pane/Pane';
 import './LayoutPane.css';
@@ -90,11 +91,20 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </>
         }
       >
-        <div className="layout-pane__placeholder">
-          <span className="layout-pane__mark">{icon}</span>
-          <p className="layout-pane__lead">{title}</p>
-          <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
-        </div>
+        {leaf.content || leaf.artifact ? (
+          <div className="layout-pane__placeholder">
+            <span className="layout-pane__mark">{icon}</span>
+            <p className="layout-pane__lead">{title}</p>
+            <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
+          </div>
+        ) : (
+          <ConversationPane
+            sessionId={leaf.sessionId}
+            leafId={leaf.id}
+            focused={focused}
+            solo={alone}
+          />
+        )}
       </Pane>
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>

@@ -2,7 +2,12 @@
 // and what it cost.
 import type { Usage } from '../../agent/agentConnection';
 
-export type DurationPart = { value: number; unit: 'millisecond' | 'second' | 'minute' };
+export type DurationPart = {
+  value: number;
+  unit: 'millisecond' | 'second' | 'minute';
+  /** Fraction digits to show: one for seconds under a minute. */
+  digits?: 1;
+};
 
 /**
  * The reply's duration in parts, each formatted with its unit by the caller. The total is rounded
@@ -12,7 +17,7 @@ export function replyDuration(ms: number): DurationPart[] {
   const millis = Math.round(ms);
   if (millis < 1000) return [{ value: millis, unit: 'millisecond' }];
   const tenths = Math.round(ms / 100) / 10;
-  if (tenths < 60) return [{ value: tenths, unit: 'second' }];
+  if (tenths < 60) return [{ value: tenths, unit: 'second', digits: 1 }];
   const seconds = Math.round(ms / 1000);
   const minutes = Math.floor(seconds / 60);
   const rest = seconds % 60;
