@@ -11,11 +11,10 @@ import { AgentServerClient } from '../src/agent/agentServerClient';
 import { ApiError } from '../src/agent/apiError';
 import { createAutoRecorder } from '../src/agent/autoRecorder';
 import type { ProvenanceRecord } from '../src/bridge/commands';
-import {
-  createConversations,
-  initialConversationFields,
-  type ConversationFields,
-} from '../src/stores/conversations';
+import { threadFromHistory } from '../src/agent/threadHistory';
+import { initialCatalogFields } from '../src/stores/catalog';
+import { createConversations, initialConversationFields } from '../src/stores/conversations';
+import type { SessionView } from '../src/stores/sessionFields';
 
 const repository = resolve(import.meta.dirname, '../..');
 const opencode = join(repository, 'tools/opencode/node_modules/.bin/opencode');
@@ -221,21 +220,45 @@ it('streams a whole turn, with the credential of the event stream in its address
 
 it('turns a draft into a session whose written file and finished turn are recorded', async () => {
   const agent = client();
-  let state: ConversationFields = {
+  let state: SessionView = {
     ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace,
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
     defaultModel: 'scripted/scripted',
     error: null,
+  };
+  const texts = {
+    interrupted: 'Interrupted',
+    done: 'Done',
+    unfinished: 'Did not finish',
+    sendFailed: (message: string) => `Send failed: ${message}`,
+    loadFailed: (message: string) => `Failed to load messages: ${message}`,
   };
   const conversations = createConversations({
     get: () => state,
     set: (fields) => (state = { ...state, ...fields }),
     client: () => agent,
+    // The server already works in the draft's folder: the back end's part is not under test here.
+    mode: { desktop: false, browserMode: false },
+    backend: {
+      setWorkspace: () => Promise.resolve(workspace),
+      kernelReset: () => Promise.resolve(),
+      markSession: () => Promise.resolve(),
+    },
+    connectRetry: () => Promise.resolve(true),
+    enterDraftFolder: () => Promise.resolve(),
+    catalogLoading: () => null,
     saveChoices: () => {},
     log: () => {},
     errorText: String,
     sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
     now: () => Date.now(),
-    text: { interrupted: 'Interrupted', done: 'Done' },
+    text: texts,
   });
   const recorded: ProvenanceRecord[] = [];
   const snapshots: string[] = [];
@@ -272,6 +295,7 @@ it('turns a draft into a session whose written file and finished turn are record
     if (Date.now() > deadline) throw new Error(`the turn did not end\n${serverOutput}`);
     await new Promise((done) => setTimeout(done, 100));
   }
+  const history = await agent.getMessages(id!);
   agent.close();
 
   expect(readFileSync(join(workspace, 'results.csv'), 'utf8')).toBe('a,b\n1,2\n');
@@ -296,4 +320,6 @@ it('turns a draft into a session whose written file and finished turn are record
   });
   expect(blocks.at(-1)).toEqual({ kind: 'status-line', text: 'Done', tone: 'done' });
   expect(state.threads['draft:pane1']).toBeUndefined();
+  // Reopened later, the stored history shows what the live events showed.
+  expect(threadFromHistory(history, [], texts).blocks).toEqual(blocks.slice(0, -1));
 }, 90000);

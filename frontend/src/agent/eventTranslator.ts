@@ -265,7 +265,11 @@ function retryAction(raw: unknown): RetryAction | undefined {
   return result;
 }
 
-function toolUpdated(sessionId: string, part: JsonObject): AgentEvent {
+/** A stored or streamed tool part as the event that reports it. */
+export function toolUpdated(
+  sessionId: string,
+  part: JsonObject,
+): Extract<AgentEvent, { type: 'tool.updated' }> {
   const state = objectOrEmpty(part.state);
   const metadata = objectOrEmpty(state.metadata);
   const time = objectOrEmpty(state.time);

@@ -1,26 +1,41 @@
 // A conversation as a thread of blocks, and how each live event of the agent changes it. The
 // index finds a streamed part's block again, so an update replaces one block instead of rebuilding.
-import type { AgentEvent, ToolStatus } from './agentConnection';
-import { asObject, asText } from './jsonShape';
+import type { AgentEvent, Usage } from './agentConnection';
+import { splitReview, type ReviewerBlock } from './reviewParser';
+import { toolBlock, type BlockStatus, type ToolCallBlock } from './toolBlock';
 
-export type BlockStatus = ToolStatus | 'pending' | 'waiting-approval';
+export type { BlockStatus, ToolCallBlock } from './toolBlock';
+export { OUTPUT_LIMIT } from './toolBlock';
 
 export type Block =
   | { kind: 'user'; text: string; messageID?: string }
-  | { kind: 'agent'; markdown: string; messageID?: string }
-  | { kind: 'reasoning'; text: string }
   | {
-      kind: 'tool-call';
-      title: string;
-      status: BlockStatus;
-      tool: string;
-      command?: string;
-      filePath?: string;
-      output?: string;
-      startedAt?: number;
-      endedAt?: number;
+      kind: 'agent';
+      markdown: string;
+      messageID?: string;
+      created?: number;
+      completed?: number;
+      usage?: Usage;
     }
-  | { kind: 'status-line'; text: string; tone: 'done' | 'error' | 'review' };
+  | { kind: 'reasoning'; text: string }
+  | ToolCallBlock
+  | ReviewerBlock
+  | { kind: 'compaction'; auto: boolean; overflow?: true; at?: number }
+  | {
+      kind: 'status-line';
+      text: string;
+      tone: 'done' | 'error' | 'review';
+      divider?: true;
+      /** Offers to load the history again. */
+      retry?: true;
+    }
+  | {
+      kind: 'history-repair';
+      reason?: string;
+      tool?: string;
+      target?: { messageID: string; text: string };
+      drops?: number;
+    };
 
 export interface Thread {
   blocks: Block[];
@@ -29,7 +44,13 @@ export interface Thread {
   historyError?: string;
 }
 
-export const OUTPUT_LIMIT = 64000;
+export interface EventOptions {
+  /** The shown text of the line that ends a finished turn. */
+  doneText: string;
+  /** The turn runs a command the user typed. */
+  shellTurn?: boolean;
+  now?: () => number;
+}
 
 export const emptyThread = (): Thread => ({ blocks: [], index: {}, loaded: false });
 
@@ -52,75 +73,84 @@ function putBlock(thread: Thread, key: string, block: Block): Thread {
   };
 }
 
-/** Each line keeps what follows its last carriage return, as a terminal would show it. */
-function terminalText(text: string): string {
-  return text
-    .split('\n')
-    .map((line) => line.slice(line.lastIndexOf('\r') + 1))
-    .join('\n');
-}
-
-function keptOutput(output: string | undefined): string | undefined {
-  if (output === undefined || output.trim() === '') return undefined;
-  const shown = terminalText(output);
-  const cut = shown.length > OUTPUT_LIMIT ? '…' + shown.slice(-OUTPUT_LIMIT) : shown;
-  return cut.trimEnd();
+function blockAt(thread: Thread, key: string): Block | undefined {
+  const at = thread.index[key];
+  return at === undefined ? undefined : thread.blocks[at];
 }
 
 const NO_BLOCK_TOOL = /question|permission|todo/i;
 
-function toolBlock(event: Extract<AgentEvent, { type: 'tool.updated' }>, old?: Block): Block {
-  const input = asObject(event.input) ?? {};
-  const command = asText(input.command);
-  const filePath = asText(input.filePath) ?? asText(input.path);
-  const title = event.title?.trim() || command?.trim() || filePath?.trim() || event.tool || 'tool';
-  const previous = old?.kind === 'tool-call' ? old : undefined;
-  const output = keptOutput(event.output);
-  const startedAt = event.startedAt ?? previous?.startedAt;
-  const endedAt = event.endedAt ?? previous?.endedAt;
-  return {
-    kind: 'tool-call',
-    title,
-    status: event.status,
-    tool: event.tool,
-    ...(command !== undefined ? { command } : {}),
-    ...(filePath !== undefined ? { filePath } : {}),
-    ...(output !== undefined ? { output } : {}),
-    ...(startedAt !== undefined ? { startedAt } : {}),
-    ...(endedAt !== undefined ? { endedAt } : {}),
-  };
+/** Questions, permissions and to-do lists are shown elsewhere, not as tool calls. */
+export function makesNoBlock(tool: string): boolean {
+  return NO_BLOCK_TOOL.test(tool) || tool.toLowerCase() === 'ask';
 }
 
-/** `doneText` is the shown text of the line that ends a finished turn. */
-export function threadFromEvent(thread: Thread, event: AgentEvent, doneText: string): Thread {
+function textUpdated(thread: Thread, event: Extract<AgentEvent, { type: 'text.updated' }>) {
+  const key = `text:${event.partId}`;
+  const { text, review } = splitReview(event.text);
+  const old = blockAt(thread, key);
+  let changed = thread;
+  if (old?.kind === 'agent') {
+    changed = putBlock(thread, key, {
+      ...old,
+      markdown: text,
+      ...(event.messageID !== undefined ? { messageID: event.messageID } : {}),
+    });
+  } else if (text !== '') {
+    changed = putBlock(thread, key, {
+      kind: 'agent',
+      markdown: text,
+      ...(event.messageID !== undefined ? { messageID: event.messageID } : {}),
+    });
+  }
+  return review ? putBlock(changed, `review:${event.partId}`, review) : changed;
+}
+
+export function threadFromEvent(thread: Thread, event: AgentEvent, options: EventOptions): Thread {
   switch (event.type) {
-    case 'text.updated': {
-      const key = `text:${event.partId}`;
-      if (thread.index[key] === undefined && event.text === '') return thread;
-      const messageID = event.messageID ?? undefined;
-      return putBlock(thread, key, {
-        kind: 'agent',
-        markdown: event.text,
-        ...(messageID !== undefined ? { messageID } : {}),
-      });
-    }
+    case 'text.updated':
+      return textUpdated(thread, event);
     case 'reasoning.updated':
       return putBlock(thread, `reasoning:${event.partId}`, { kind: 'reasoning', text: event.text });
     case 'tool.updated': {
-      if (NO_BLOCK_TOOL.test(event.tool) || event.tool.toLowerCase() === 'ask') return thread;
+      if (makesNoBlock(event.tool)) return thread;
       const key = `tool:${event.callId}`;
-      const at = thread.index[key];
+      const old = blockAt(thread, key);
       return putBlock(
         thread,
         key,
-        toolBlock(event, at === undefined ? undefined : thread.blocks[at]),
+        toolBlock(event, old?.kind === 'tool-call' ? old : undefined, {
+          shellTurn: options.shellTurn,
+        }),
       );
+    }
+    case 'session.compacted':
+      return appendBlock(thread, {
+        kind: 'compaction',
+        auto: event.auto,
+        ...(event.overflow ? { overflow: true as const } : {}),
+        at: (options.now ?? Date.now)(),
+      });
+    case 'message.usage': {
+      if (!thread.blocks.some((b) => b.kind === 'agent' && b.messageID === event.messageID))
+        return thread;
+      const blocks = thread.blocks.map((block) =>
+        block.kind === 'agent' && block.messageID === event.messageID
+          ? {
+              ...block,
+              usage: event.usage,
+              ...(event.created !== undefined ? { created: event.created } : {}),
+              ...(event.completed !== undefined ? { completed: event.completed } : {}),
+            }
+          : block,
+      );
+      return { ...thread, blocks };
     }
     case 'session.idle': {
       const last = thread.blocks.at(-1);
       if (last?.kind === 'status-line' && (last.tone === 'done' || last.tone === 'error'))
         return thread;
-      return appendBlock(thread, { kind: 'status-line', text: doneText, tone: 'done' });
+      return appendBlock(thread, { kind: 'status-line', text: options.doneText, tone: 'done' });
     }
     default:
       return thread;

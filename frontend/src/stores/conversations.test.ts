@@ -1,49 +1,91 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { createAutoRecorder } from '../agent/autoRecorder';
+import type { MessageRecord, SessionSummary } from '../agent/records';
+import { initialCatalogFields } from './catalog';
 import {
   createConversations,
   initialConversationFields,
-  type ConversationFields,
+  resolveModelChoice,
+  type ModelChoice,
   type TurnClient,
 } from './conversations';
+import type { SessionView } from './sessionFields';
 
-function setup(client: Partial<TurnClient> | null = {}) {
-  let state: ConversationFields = {
+function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionView> = {}) {
+  let state: SessionView = {
     ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace: '/w/main',
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
     defaultModel: 'prov/default',
     error: null,
+    ...fields,
   };
   const fake = {
     createSession: vi.fn(() => Promise.resolve('s-new')),
     sendPrompt: vi.fn((): Promise<void> => Promise.resolve()),
     abortSession: vi.fn((): Promise<void> => Promise.resolve()),
     replyPermission: vi.fn((): Promise<void> => Promise.resolve()),
-    listSessions: vi.fn(() => Promise.resolve([{ id: 's-new', title: 'Fit the model' }])),
+    listSessions: vi.fn((): Promise<SessionSummary[]> =>
+      Promise.resolve([{ id: 's-new', title: 'Fit the model' }]),
+    ),
+    getMessages: vi.fn((): Promise<MessageRecord[]> => Promise.resolve([])),
+    listQuestions: vi.fn(() => Promise.resolve([])),
+    listPermissions: vi.fn(() => Promise.resolve([])),
+    renameSession: vi.fn((): Promise<void> => Promise.resolve()),
+    moveSession: vi.fn((): Promise<void> => Promise.resolve()),
+    setSessionArchived: vi.fn((): Promise<void> => Promise.resolve()),
+    deleteSession: vi.fn((): Promise<void> => Promise.resolve()),
     ...client,
   };
+  const backend = {
+    setWorkspace: vi.fn((path: string): Promise<unknown> => Promise.resolve(path)),
+    kernelReset: vi.fn(() => Promise.resolve()),
+    markSession: vi.fn(() => Promise.resolve()),
+  };
   const saveChoices = vi.fn();
+  const enterDraftFolder = vi.fn((): Promise<void> => Promise.resolve());
+  const connectRetry = vi.fn(() => Promise.resolve(true));
   const conversations = createConversations({
     get: () => state,
-    set: (fields) => {
-      state = { ...state, ...fields };
+    set: (changed) => {
+      state = { ...state, ...changed };
     },
     client: () => (client === null ? null : fake),
+    mode: { desktop: true, browserMode: false },
+    backend,
+    connectRetry,
+    enterDraftFolder,
+    catalogLoading: () => null,
     saveChoices,
     log: () => {},
     errorText: (error) => (error instanceof Error ? error.message : String(error)),
     sleep: () => Promise.resolve(),
-    now: () => 0,
-    text: { interrupted: 'Interrupted', done: 'Done' },
+    now: () => Date.now(),
+    text: {
+      interrupted: 'Interrupted',
+      done: 'Done',
+      unfinished: 'Did not finish',
+      sendFailed: (message) => `Send failed: ${message}`,
+      loadFailed: (message) => `Failed to load messages: ${message}`,
+    },
   });
   return {
     fake,
+    backend,
     saveChoices,
+    enterDraftFolder,
+    connectRetry,
     conversations,
     state: () => state,
-    patch: (fields: Partial<ConversationFields>) => {
-      state = { ...state, ...fields };
+    patch: (changed: Partial<SessionView>) => {
+      state = { ...state, ...changed };
     },
   };
 }
@@ -53,16 +95,31 @@ const tool = (callId: string, status: string, extra: object = {}) =>
 
 describe('sending a prompt', () => {
   it('turns the draft into a session that keeps its thread, model and variant', async () => {
-    const { fake, saveChoices, conversations, state, patch } = setup();
+    const { fake, saveChoices, enterDraftFolder, conversations, state, patch } = setup();
     patch({
       sessionModels: { 'draft:pane1': 'prov/big', other: 'prov/x' },
       sessionVariants: { 'draft:pane1': 'high' },
+      sessionAgents: { 'draft:pane1': 'build' },
+      draftWorkspaces: { 'draft:pane1': '/w/main', draft: '/w/other' },
+      providers: [
+        {
+          id: 'prov',
+          name: 'Provider',
+          models: [
+            { id: 'big', name: 'Big', variants: ['low', 'high'], contextLimit: 0 },
+            { id: 'x', name: 'X', variants: [], contextLimit: 0 },
+          ],
+        },
+      ],
     });
     await expect(conversations.ops.sendPrompt('fit it', undefined, 'draft:pane1')).resolves.toBe(
       's-new',
     );
     expect(fake.sendPrompt).toHaveBeenCalledWith('s-new', 'fit it', undefined, 'prov/big', 'high');
+    expect(enterDraftFolder).toHaveBeenCalledWith('draft:pane1');
     expect(state()).toMatchObject({
+      sessionAgents: { 's-new': 'build' },
+      draftWorkspaces: { draft: '/w/other' },
       currentId: 's-new',
       sessionModels: { 's-new': 'prov/big', other: 'prov/x' },
       sessionVariants: { 's-new': 'high' },
@@ -102,6 +159,19 @@ describe('sending a prompt', () => {
     expect(sendPrompt).toHaveBeenCalledTimes(sends);
     expect(state().threads.s1!.blocks.at(-1)).toMatchObject({ kind: 'status-line', tone: 'error' });
     expect(state().runningSessions).toEqual({});
+  });
+
+  it('creates no session when the runtime could not move to the draft folder', async () => {
+    const { fake, enterDraftFolder, conversations, state } = setup();
+    enterDraftFolder.mockRejectedValueOnce(new Error('Runtime did not reconnect'));
+    await conversations.ops.sendPrompt('go', undefined, 'draft');
+    expect(fake.createSession).not.toHaveBeenCalled();
+    expect(state().threads.draft!.blocks.at(-1)).toEqual({
+      kind: 'status-line',
+      text: 'Send failed: Runtime did not reconnect',
+      tone: 'error',
+    });
+    expect(state().sending).toBe(false);
   });
 
   it('without a connection sends nothing and says so', async () => {
@@ -178,6 +248,7 @@ describe('live events', () => {
       {
         kind: 'tool-call',
         title: 'python fit.py',
+        verb: 'Ran',
         status: 'success',
         tool: 'bash',
         command: 'python fit.py',
@@ -225,5 +296,339 @@ describe('stopping a turn', () => {
     await conversations.ops.sendPrompt('again', 's1');
     handle({ type: 'session.idle', sessionId: 's1' });
     expect(snapshot).toHaveBeenCalledWith('Snapshot session changes (s1)');
+  });
+});
+
+const userMessage = (id: string, text: string, created = 1): MessageRecord => ({
+  role: 'user',
+  id,
+  created,
+  parts: [{ type: 'text', text }],
+});
+const answer = (id: string, text: string, time: { created?: number; completed?: number }) => ({
+  role: 'assistant',
+  id,
+  ...time,
+  parts: [{ type: 'text', text }],
+});
+
+describe('opening a session', () => {
+  const elsewhere: SessionSummary = { id: 's1', title: 'Fit', directory: '/w/other' };
+
+  it('moves the runtime to its folder, files it there and shows its history', async () => {
+    const { fake, backend, connectRetry, conversations, state } = setup(
+      {
+        getMessages: () =>
+          Promise.resolve([userMessage('m1', 'fit it'), answer('m2', 'Fitting…', { created: 5 })]),
+      },
+      { sessions: [elsewhere] },
+    );
+    await conversations.ops.openSession('s1');
+    expect(backend.setWorkspace).toHaveBeenCalledWith('/w/other');
+    expect(backend.kernelReset).toHaveBeenCalled();
+    expect(connectRetry).toHaveBeenCalled();
+    expect(backend.markSession).toHaveBeenCalledWith('s1');
+    expect(fake.listPermissions).toHaveBeenCalled();
+    expect(state()).toMatchObject({
+      currentId: 's1',
+      switching: false,
+      runningSessions: { s1: true },
+    });
+    expect(state().threads.s1!.blocks).toEqual([
+      { kind: 'user', text: 'fit it', messageID: 'm1' },
+      { kind: 'agent', markdown: 'Fitting…', messageID: 'm2', created: 5 },
+    ]);
+  });
+
+  it.each<[string, number, boolean]>([
+    ['a turn of the current runtime is running', 10, true],
+    ['a turn cut off by an earlier runtime is not', 100, false],
+  ])('%s', async (_name, runtimeStartedAt, running) => {
+    const { conversations, state } = setup(
+      { getMessages: () => Promise.resolve([answer('m2', 'Fitting…', { created: 50 })]) },
+      { runtimeStartedAt },
+    );
+    await conversations.ops.openSession('s1');
+    expect('s1' in state().runningSessions).toBe(running);
+  });
+
+  it('applies only the later of two opens that overlap', async () => {
+    const histories: Record<string, (messages: MessageRecord[]) => void> = {};
+    const { conversations, state } = setup({
+      getMessages: (id: string) => new Promise((resolve) => (histories[id] = resolve)),
+    });
+    const first = conversations.ops.openSession('s1');
+    const second = conversations.ops.openSession('s2');
+    await vi.waitFor(() => expect(Object.keys(histories).sort()).toEqual(['s2']));
+    histories.s2!([userMessage('m9', 'second')]);
+    await Promise.all([first, second]);
+    expect(state().currentId).toBe('s2');
+    expect(state().threads.s1).toBeUndefined();
+  });
+
+  it('says which folder could not be opened', async () => {
+    const { backend, conversations, state } = setup({}, { sessions: [elsewhere] });
+    backend.setWorkspace.mockRejectedValueOnce(new Error('no such folder'));
+    await conversations.ops.openSession('s1');
+    expect(state().error).toBe(
+      'Could not open /w/other, the folder this conversation works in (no such folder). Its files will not open until that folder is reachable.',
+    );
+    expect(state().switching).toBe(false);
+  });
+
+  it('shows a failed history with a retry, and loads it again on the next open', async () => {
+    const getMessages = vi
+      .fn<() => Promise<MessageRecord[]>>()
+      .mockRejectedValueOnce(new Error('Failed to load messages (500)'))
+      .mockResolvedValue([userMessage('m1', 'hello')]);
+    const { conversations, state } = setup({ getMessages });
+    await conversations.ops.openSession('s1');
+    expect(state().threads.s1).toMatchObject({
+      historyError: 'Failed to load messages (500)',
+      blocks: [{ kind: 'status-line', tone: 'error', retry: true }],
+    });
+    await conversations.ops.openSession('s1');
+    expect(state().threads.s1!.historyError).toBeUndefined();
+    expect(state().threads.s1!.blocks).toEqual([{ kind: 'user', text: 'hello', messageID: 'm1' }]);
+  });
+
+  it('loads a side pane history once and leaves failures silent', async () => {
+    const getMessages = vi.fn(() => Promise.resolve([userMessage('m1', 'hello')]));
+    const { conversations, state } = setup({ getMessages });
+    await conversations.ops.loadHistory('s3');
+    await conversations.ops.loadHistory('s3');
+    expect(getMessages).toHaveBeenCalledTimes(1);
+    expect(state().currentId).toBeNull();
+    expect(state().threads.s3!.loaded).toBe(true);
+  });
+});
+
+describe('reconciling running turns', () => {
+  it('unlocks a session whose idle event was missed and keeps a running one', async () => {
+    const { conversations, state } = setup(
+      {
+        getMessages: (id: string) =>
+          Promise.resolve([
+            userMessage('m1', 'go'),
+            answer('m2', 'Done it.', id === 's1' ? { created: 2, completed: 3 } : { created: 2 }),
+          ]),
+      },
+      { runningSessions: { s1: true, s2: true }, shellTurns: { s1: true } },
+    );
+    await conversations.ops.reconcileRunning();
+    expect(state().runningSessions).toEqual({ s2: true });
+    expect(state().shellTurns).toEqual({});
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({
+      kind: 'agent',
+      markdown: 'Done it.',
+    });
+  });
+});
+
+describe('changing sessions', () => {
+  const listed: SessionSummary[] = [
+    { id: 's1', title: 'Fit', directory: '/w/main' },
+    { id: 's2', title: 'Plot', directory: '/w/main' },
+  ];
+
+  it.each<
+    [string, (ops: ReturnType<typeof setup>['conversations']['ops']) => Promise<unknown>, string[]]
+  >([
+    [
+      'rename trims and changes the listed title',
+      (ops) => ops.renameSession('s1', '  Fit v2 '),
+      ['Fit v2', 'Plot'],
+    ],
+    ['archiving removes it from the list', (ops) => ops.setSessionArchived('s1', true), ['Plot']],
+    ['deleting removes it', (ops) => ops.deleteSession('s1'), ['Plot']],
+  ])('%s', async (_name, change, titles) => {
+    const { conversations, state } = setup(
+      { listSessions: () => new Promise(() => {}) },
+      {
+        sessions: listed,
+        currentId: 's1',
+        threads: { s1: { blocks: [], index: {}, loaded: true } },
+      },
+    );
+    await change(conversations.ops);
+    expect(state().sessions.map((session) => session.title)).toEqual(titles);
+  });
+
+  it.each<[string, string]>([
+    ['an empty title', '   '],
+    ['the same title', 'Fit'],
+  ])('does not rename to %s', async (_name, title) => {
+    const { fake, conversations } = setup({}, { sessions: listed });
+    await expect(conversations.ops.renameSession('s1', title)).resolves.toBe(false);
+    expect(fake.renameSession).not.toHaveBeenCalled();
+  });
+
+  it('a failed change is reported and answers false', async () => {
+    const { conversations, state } = setup(
+      { moveSession: () => Promise.reject(new Error('Failed to move session (500)')) },
+      { sessions: listed },
+    );
+    await expect(conversations.ops.moveSessionToWorkspace('s1', '/w/b')).resolves.toBe(false);
+    expect(state()).toMatchObject({ error: 'Failed to move session (500)', sessions: listed });
+  });
+
+  it('a session deleted on screen is gone locally even when the server fails', async () => {
+    const { conversations, state } = setup(
+      { deleteSession: () => Promise.reject(new Error('Failed to delete session (500)')) },
+      {
+        sessions: listed,
+        currentId: 's1',
+        runningSessions: { s1: true },
+        threads: { s1: { blocks: [], index: {}, loaded: true } },
+      },
+    );
+    await conversations.ops.deleteSession('s1');
+    expect(state()).toMatchObject({
+      currentId: null,
+      runningSessions: {},
+      threads: {},
+      error: 'Failed to delete session (500)',
+    });
+  });
+});
+
+describe('the agent and model of a turn', () => {
+  const base: SessionView = {
+    ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace: '/w',
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
+    defaultModel: 'tamsu/fast',
+    error: null,
+    agents: [{ name: 'build' }, { name: 'plan' }, { name: 'chat' }],
+    providers: [
+      {
+        id: 'tamsu',
+        name: 'Tamsu',
+        models: [
+          { id: 'fast', name: 'Fast', variants: ['high'], contextLimit: 0 },
+          { id: 'deep', name: 'Deep', variants: [], contextLimit: 0 },
+        ],
+      },
+    ],
+  };
+
+  it.each<[string, Partial<SessionView>, string | null, ModelChoice]>([
+    ['the default model', {}, '/w', { model: 'tamsu/fast' }],
+    [
+      'a chat folder asks the chat agent',
+      {},
+      '/b/.tamsu-chats',
+      { agent: 'chat', model: 'tamsu/fast' },
+    ],
+    ['plan mode', { sessionAgents: { k: 'plan' } }, '/w', { agent: 'plan', model: 'tamsu/fast' }],
+    ['an agent with its own model gets none', { agentModels: { build: 'tamsu/deep' } }, '/w', {}],
+    [
+      'a pinned model wins over the agent model',
+      { agentModels: { build: 'tamsu/deep' }, sessionModels: { k: 'tamsu/fast' } },
+      '/w',
+      { model: 'tamsu/fast' },
+    ],
+    [
+      'a pinned model no longer offered is ignored',
+      { sessionModels: { k: 'tamsu/old' } },
+      '/w',
+      { model: 'tamsu/fast' },
+    ],
+    [
+      'the default variant when the model has it',
+      { reasoningVariant: 'high' },
+      '/w',
+      { model: 'tamsu/fast', variant: 'high' },
+    ],
+    [
+      'an empty own variant overrides the default',
+      { reasoningVariant: 'high', sessionVariants: { k: '' } },
+      '/w',
+      { model: 'tamsu/fast' },
+    ],
+    [
+      'a variant the model lacks is not sent',
+      { sessionModels: { k: 'tamsu/deep' }, reasoningVariant: 'high' },
+      '/w',
+      { model: 'tamsu/deep' },
+    ],
+  ])('%s', (_name, fields, folder, expected) => {
+    expect(resolveModelChoice({ ...base, ...fields }, 'k', folder)).toEqual(expected);
+  });
+});
+
+describe('partial output of a running call', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('is applied at most every 250 ms, the latest waiting update last', () => {
+    vi.useFakeTimers();
+    const { conversations, state } = setup();
+    const shown = () => {
+      const block = state().threads.s1!.blocks[0];
+      return block?.kind === 'tool-call' ? block.partialOutput : undefined;
+    };
+    const progress = (text: string) =>
+      conversations.handleEvent(tool('c1', 'running', { partialOutput: text }));
+    // The fake timers move the store's clock too.
+    progress('1');
+    progress('2');
+    progress('3');
+    expect(shown()).toBe('1');
+    vi.advanceTimersByTime(250);
+    expect(shown()).toBe('3');
+    progress('4');
+    conversations.handleEvent(tool('c1', 'success', { output: 'done' }));
+    vi.advanceTimersByTime(1000);
+    expect(state().threads.s1!.blocks[0]).toMatchObject({ status: 'success', output: 'done' });
+  });
+});
+
+describe('a failed turn', () => {
+  it('is explained with the action of the runtime’s last retry report', () => {
+    const { conversations, state } = setup({}, { runningSessions: { s1: true } });
+    conversations.handleEvent({
+      type: 'session.retry',
+      sessionId: 's1',
+      attempt: 2,
+      message: 'Rate limited',
+      nextAt: 0,
+      action: { reason: 'account_rate_limit' },
+    });
+    expect(state().retryNotices.s1).toMatchObject({ attempt: 2 });
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: 'Too many requests' });
+    expect(state().threads.s1!.blocks.at(-1)).toEqual({
+      kind: 'status-line',
+      text: 'Too many requests — until it resets, pick a model from another provider in Settings → Models.',
+      tone: 'error',
+    });
+    expect(state()).toMatchObject({ runningSessions: {}, retryNotices: {} });
+  });
+
+  it('after a refused history shows where to go back to, once', async () => {
+    const messages: MessageRecord[] = [
+      userMessage('u1', 'plot it'),
+      { role: 'assistant', id: 'a1', parts: [{ type: 'text' }] },
+    ];
+    const { conversations, state } = setup({ getMessages: () => Promise.resolve(messages) });
+    const refused = 'AI_TypeValidationError: messages do not match the ModelMessage[] schema';
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: refused });
+    await vi.waitFor(() => expect(state().threads.s1!.blocks.at(-1)?.kind).toBe('history-repair'));
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message: refused });
+    await vi.waitFor(() => expect(state().threads.s1!.blocks.at(-1)?.kind).toBe('history-repair'));
+    expect(state().threads.s1!.blocks.map((block) => block.kind)).toEqual([
+      'status-line',
+      'status-line',
+      'history-repair',
+    ]);
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({
+      reason: 'text-missing',
+      target: { messageID: 'u1', text: 'plot it' },
+      drops: 2,
+    });
   });
 });

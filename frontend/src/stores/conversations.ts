@@ -1,11 +1,12 @@
-// The conversations of the session store: the session list, the threads, sending turns,
-// stopping them, and answering the agent's permission requests. Built as a factory over its
-// dependencies so that the rules can be tested without a page.
+// The conversations of the session store: the session list, opening a session and loading its
+// history, the threads, sending turns, stopping them, changing sessions, and answering the agent's
+// permission requests. Built as a factory over its dependencies so that the rules can be tested
+// without a page.
 import type { AgentEvent } from '../agent/agentConnection';
 import type { AgentServerClient } from '../agent/agentServerClient';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { NOT_CONNECTED } from '../agent/connectionLoop';
-import type { PendingPermission, PendingQuestion, SessionSummary } from '../agent/records';
+import type { MessageRecord, PendingPermission, SessionSummary } from '../agent/records';
 import {
   appendBlock,
   emptyThread,
@@ -14,32 +15,51 @@ import {
   withToolStatus,
   type Thread,
 } from '../agent/threadBlocks';
+import {
+  agentModeFromHistory,
+  explainError,
+  historyIsRunning,
+  historyRepairBlock,
+  isSchemaError,
+  threadFromHistory,
+} from '../agent/threadHistory';
+import type { ToolEvent } from '../agent/toolBlock';
+import { samePath } from '../core/normalizedPath';
+import { isChatFolder } from './draftWorkspaces';
+import {
+  DRAFT_KEY,
+  without,
+  type ConversationFields,
+  type Flags,
+  type SessionView,
+  type StoreAccess,
+  type WorkspaceBackend,
+} from './sessionFields';
 
-export const DRAFT_KEY = 'draft';
+export { DRAFT_KEY, type ConversationFields, type Flags } from './sessionFields';
+
 export const SEND_RETRY_MS = 600;
+export const CONNECTION_POLL_MS = 100;
+export const PARTIAL_OUTPUT_MS = 250;
 
-export type Flags = Record<string, true>;
-
-export interface ConversationFields {
-  sessions: SessionSummary[];
-  sessionsStatus: 'idle' | 'loading' | 'ready' | 'error';
-  currentId: string | null;
-  threads: Record<string, Thread>;
-  sending: boolean;
-  sendingSessions: Flags;
-  runningSessions: Flags;
-  questions: PendingQuestion[];
-  permissions: PendingPermission[];
-  sessionModels: Record<string, string>;
-  sessionVariants: Record<string, string>;
-  defaultModel: string | null;
-  error: string | null;
+interface PartialOutput {
+  sessionId: string;
+  appliedAt: number;
+  waiting?: ToolEvent;
+  timer?: ReturnType<typeof setTimeout>;
 }
 
 export type PermissionReply = 'once' | 'always' | 'reject';
 
 export interface ConversationOps {
   refreshSessions: () => Promise<void>;
+  openSession: (id: string) => Promise<void>;
+  loadHistory: (id: string) => Promise<void>;
+  reconcileRunning: () => Promise<void>;
+  renameSession: (id: string, title: string) => Promise<boolean>;
+  moveSessionToWorkspace: (id: string, folder: string) => Promise<boolean>;
+  setSessionArchived: (id: string, archived: boolean) => Promise<boolean>;
+  deleteSession: (id: string) => Promise<void>;
   sendPrompt: (text: string, sessionId?: string, draftKey?: string) => Promise<string | null>;
   interrupt: (sessionId?: string) => Promise<void>;
   replyPermission: (requestId: string, reply: PermissionReply) => Promise<void>;
@@ -47,35 +67,67 @@ export interface ConversationOps {
 
 export type TurnClient = Pick<
   AgentServerClient,
-  'createSession' | 'sendPrompt' | 'abortSession' | 'replyPermission' | 'listSessions'
+  | 'createSession'
+  | 'sendPrompt'
+  | 'abortSession'
+  | 'replyPermission'
+  | 'listSessions'
+  | 'getMessages'
+  | 'listQuestions'
+  | 'listPermissions'
+  | 'renameSession'
+  | 'moveSession'
+  | 'setSessionArchived'
+  | 'deleteSession'
 >;
 
-export interface ConversationDeps {
-  get: () => ConversationFields;
-  set: (fields: Partial<ConversationFields>) => void;
+export interface ConversationTexts {
+  interrupted: string;
+  done: string;
+  unfinished: string;
+  sendFailed: (message: string) => string;
+  loadFailed: (message: string) => string;
+}
+
+export interface ConversationDeps extends StoreAccess {
   client: () => TurnClient | null;
+  mode: { desktop: boolean; browserMode: boolean };
+  backend: Pick<WorkspaceBackend, 'setWorkspace' | 'kernelReset' | 'markSession'>;
+  connectRetry: () => Promise<boolean>;
+  /** Moves the runtime to a draft's folder before its first turn; throws when it could not. */
+  enterDraftFolder: (key: string) => Promise<void>;
+  /** The catalogue load in progress, if any: histories wait for its slash commands. */
+  catalogLoading: () => Promise<void> | null;
   /** Writes the per-conversation model and variant choices to local storage. */
   saveChoices: (models: Record<string, string>, variants: Record<string, string>) => void;
   log: (line: string) => void;
   errorText: (error: unknown) => string;
   sleep: (ms: number) => Promise<void>;
   now: () => number;
-  text: { interrupted: string; done: string };
+  text: ConversationTexts;
 }
 
-export function initialConversationFields(): Omit<ConversationFields, 'defaultModel' | 'error'> {
+export function initialConversationFields(): ConversationFields {
   return {
     sessions: [],
     sessionsStatus: 'idle',
+    sessionParents: {},
     currentId: null,
     threads: {},
+    draftWorkspaces: {},
     sending: false,
     sendingSessions: {},
     runningSessions: {},
+    shellTurns: {},
+    stepCounts: {},
+    retryNotices: {},
+    compactingSessions: {},
     questions: [],
     permissions: [],
+    sessionAgents: {},
     sessionModels: {},
     sessionVariants: {},
+    reasoningVariant: null,
   };
 }
 
@@ -90,13 +142,6 @@ export function neverReachedServer(error: unknown): boolean {
   return error instanceof TypeError;
 }
 
-function without<T>(map: Record<string, T>, key: string): Record<string, T> {
-  if (!(key in map)) return map;
-  const copy = { ...map };
-  delete copy[key];
-  return copy;
-}
-
 function anyFlag(flags: Flags): boolean {
   return Object.keys(flags).length > 0;
 }
@@ -109,10 +154,63 @@ function newestFirst(sessions: SessionSummary[]): SessionSummary[] {
 const permissionIdentity = (permission: PendingPermission) =>
   [permission.sessionId, permission.action, permission.resources.join('|')].join('|');
 
+/** Replaces entries with the same request id and adds the rest. */
+function mergeByRequest<T extends { requestId: string }>(current: T[], incoming: T[]): T[] {
+  const ids = new Set(incoming.map((entry) => entry.requestId));
+  return [...current.filter((entry) => !ids.has(entry.requestId)), ...incoming];
+}
+
+export interface ModelChoice {
+  agent?: string;
+  model?: string;
+  variant?: string;
+}
+
+function hasAgent(agents: unknown[], name: string): boolean {
+  return agents.some(
+    (agent) =>
+      typeof agent === 'object' && agent !== null && (agent as { name?: unknown }).name === name,
+  );
+}
+
+/**
+ * The agent, model and variant a conversation's turn is sent with. No model is sent when the
+ * agent has its own configured one and the conversation pinned none.
+ */
+export function resolveModelChoice(state: SessionView, key: string, folder: string | null) {
+  const offered = (model: string) =>
+    state.providers.length === 0 ||
+    state.providers.some((provider) =>
+      provider.models.some((entry) => `${provider.id}/${entry.id}` === model),
+    );
+  const stored = state.sessionModels[key];
+  const pinned = stored !== undefined && offered(stored) ? stored : undefined;
+  const mode = state.sessionAgents[key] ?? 'build';
+  const agentName = isChatFolder(folder) ? 'chat' : mode === 'plan' ? 'plan' : 'build';
+  const known = hasAgent(state.agents, agentName);
+  const choice: ModelChoice = {};
+  if (isChatFolder(folder)) choice.agent = 'chat';
+  else if (mode === 'plan' && hasAgent(state.agents, 'plan')) choice.agent = 'plan';
+  if (pinned === undefined && known && state.agentModels[agentName]) return choice;
+  const model = pinned ?? state.defaultModel ?? undefined;
+  if (!model) return choice;
+  choice.model = model;
+  const variant =
+    key in state.sessionVariants ? state.sessionVariants[key] : (state.reasoningVariant ?? null);
+  const [providerId, ...rest] = model.split('/');
+  const variants =
+    state.providers
+      .find((provider) => provider.id === providerId)
+      ?.models.find((entry) => entry.id === rest.join('/'))?.variants ?? [];
+  if (variant && variants.includes(variant)) choice.variant = variant;
+  return choice;
+}
+
 export function createConversations(deps: ConversationDeps) {
   const { get, set, log } = deps;
   const interrupted = new Set<string>();
   let refreshes = 0;
+  let opens = 0;
 
   function updateThread(key: string, change: (thread: Thread) => Thread): void {
     const threads = get().threads;
@@ -135,21 +233,36 @@ export function createConversations(deps: ConversationDeps) {
     });
   }
 
+  function stopRunning(sessionId: string): void {
+    setRunning(sessionId, false);
+    const { shellTurns, stepCounts } = get();
+    set({ shellTurns: without(shellTurns, sessionId), stepCounts: without(stepCounts, sessionId) });
+  }
+
+  const folderOf = (sessionId: string) =>
+    get().sessions.find((session) => session.id === sessionId)?.directory;
+
   /** Everything kept under the draft's key now belongs to the new session. */
   function moveDraft(draftKey: string, sessionId: string): void {
     const state = get();
-    const threads = without(state.threads, draftKey);
-    const draftThread = state.threads[draftKey];
-    if (draftThread) threads[sessionId] = draftThread;
+    const moved = <T>(map: Record<string, T>): Record<string, T> => {
+      const copy = without(map, draftKey);
+      if (draftKey in map) copy[sessionId] = map[draftKey]!;
+      return copy;
+    };
     const sendingSessions = without(state.sendingSessions, draftKey);
     sendingSessions[sessionId] = true;
-    const sessionModels = without(state.sessionModels, draftKey);
-    const model = state.sessionModels[draftKey];
-    if (model !== undefined) sessionModels[sessionId] = model;
-    const sessionVariants = without(state.sessionVariants, draftKey);
-    const variant = state.sessionVariants[draftKey];
-    if (variant !== undefined) sessionVariants[sessionId] = variant;
-    set({ threads, sendingSessions, sessionModels, sessionVariants, currentId: sessionId });
+    const sessionModels = moved(state.sessionModels);
+    const sessionVariants = moved(state.sessionVariants);
+    set({
+      threads: moved(state.threads),
+      sessionAgents: moved(state.sessionAgents),
+      sendingSessions,
+      sessionModels,
+      sessionVariants,
+      draftWorkspaces: without(state.draftWorkspaces, draftKey),
+      currentId: sessionId,
+    });
     deps.saveChoices(sessionModels, sessionVariants);
   }
 
@@ -162,11 +275,14 @@ export function createConversations(deps: ConversationDeps) {
     }
   }
 
-  async function postPrompt(client: TurnClient, sessionId: string, text: string): Promise<void> {
-    const key = sessionId;
-    const model = get().sessionModels[key] ?? get().defaultModel ?? undefined;
-    const variant = get().sessionVariants[key];
-    const send = () => client.sendPrompt(sessionId, text, undefined, model, variant || undefined);
+  async function postPrompt(
+    client: TurnClient,
+    sessionId: string,
+    text: string,
+    choice: ModelChoice,
+  ): Promise<void> {
+    const send = () =>
+      client.sendPrompt(sessionId, text, choice.agent, choice.model, choice.variant);
     try {
       await send();
     } catch (error) {
@@ -185,7 +301,10 @@ export function createConversations(deps: ConversationDeps) {
     try {
       const sessions = await client.listSessions();
       if (call !== refreshes || client !== deps.client()) return;
-      set({ sessions: newestFirst(sessions), sessionsStatus: 'ready' });
+      const sessionParents = { ...get().sessionParents };
+      for (const session of sessions)
+        if (session.parentId !== undefined) sessionParents[session.id] = session.parentId;
+      set({ sessions: newestFirst(sessions), sessionParents, sessionsStatus: 'ready' });
     } catch {
       if (call === refreshes) set({ sessionsStatus: 'error' });
     }
@@ -196,6 +315,7 @@ export function createConversations(deps: ConversationDeps) {
     sessionId?: string,
     draftKey?: string,
   ): Promise<string | null> {
+    while (get().modelSwitching) await deps.sleep(CONNECTION_POLL_MS);
     const client = deps.client();
     if (!client) {
       set({ error: NOT_CONNECTED });
@@ -208,17 +328,27 @@ export function createConversations(deps: ConversationDeps) {
     let sending = key;
     try {
       let id = sessionId ?? (draftKey === undefined ? get().currentId : null);
+      const folder = id ? (folderOf(id) ?? get().workspace) : (get().draftWorkspaces[key] ?? null);
+      const choice = resolveModelChoice(get(), key, folder);
       if (!id) {
-        id = await createSession(client);
+        await deps.enterDraftFolder(key);
+        const current = deps.client() ?? client;
+        id = await createSession(current);
         moveDraft(key, id);
         sending = id;
         void refreshSessions();
       }
       interrupted.delete(id);
       log(`turn → ${id}`);
+      set({ stepCounts: without(get().stepCounts, id) });
+      if (choice.model !== undefined && get().sessionModels[id] !== choice.model) {
+        const sessionModels = { ...get().sessionModels, [id]: choice.model };
+        set({ sessionModels });
+        deps.saveChoices(sessionModels, get().sessionVariants);
+      }
       log(`send POST → ${id} (streams=0)`);
       const started = deps.now();
-      await postPrompt(client, id, text);
+      await postPrompt(deps.client() ?? client, id, text, choice);
       log(`send POST ok ${id} ${deps.now() - started}ms`);
       setRunning(id, true);
       log('turn OK');
@@ -230,7 +360,7 @@ export function createConversations(deps: ConversationDeps) {
       updateThread(sending, (thread) =>
         appendBlock(thread, {
           kind: 'status-line',
-          text: `Send failed: ${message}`,
+          text: deps.text.sendFailed(message),
           tone: 'error',
         }),
       );
@@ -238,6 +368,211 @@ export function createConversations(deps: ConversationDeps) {
     } finally {
       setSending(sending, false);
     }
+  }
+
+  /** Waits for a connect loop in progress, or starts one; answers whether it is now connected. */
+  async function connected(): Promise<boolean> {
+    if (get().status === 'ready') return true;
+    if (get().status === 'connecting') {
+      while (get().status === 'connecting') await deps.sleep(CONNECTION_POLL_MS);
+      return get().status === 'ready';
+    }
+    return deps.connectRetry();
+  }
+
+  function applyHistory(id: string, messages: MessageRecord[]): void {
+    const thread = threadFromHistory(messages, get().commands, deps.text);
+    set({
+      threads: { ...get().threads, [id]: thread },
+      sessionAgents: { ...get().sessionAgents, [id]: agentModeFromHistory(messages) },
+    });
+  }
+
+  async function historyOf(client: TurnClient, id: string): Promise<MessageRecord[]> {
+    const messages = await client.getMessages(id);
+    const catalogue = deps.catalogLoading();
+    if (catalogue && get().commands.length === 0) await catalogue.catch(() => undefined);
+    return messages;
+  }
+
+  function needsHistory(id: string): boolean {
+    const thread = get().threads[id];
+    return !thread?.loaded || thread.historyError !== undefined;
+  }
+
+  async function moveToSessionFolder(call: number, folder: string): Promise<boolean> {
+    set({ switching: true });
+    try {
+      if (deps.mode.browserMode) {
+        set({ webWorkspace: folder, workspace: folder });
+      } else {
+        try {
+          await deps.backend.setWorkspace(folder);
+        } catch (error) {
+          if (call === opens)
+            set({
+              error: `Could not open ${folder}, the folder this conversation works in (${deps.errorText(error)}). Its files will not open until that folder is reachable.`,
+            });
+          return false;
+        }
+        await deps.backend.kernelReset().catch(() => undefined);
+      }
+      const ok = await deps.connectRetry();
+      return ok && call === opens;
+    } finally {
+      set({ switching: false });
+    }
+  }
+
+  async function openSession(id: string): Promise<void> {
+    const call = ++opens;
+    set({ currentId: id });
+    if (!deps.client()) return;
+    const folder = folderOf(id);
+    const workspace = get().workspace;
+    if (folder && !(workspace && samePath(folder, workspace))) {
+      if (!(await moveToSessionFolder(call, folder))) return;
+    }
+    const client = deps.client();
+    if (!client) return;
+    if (folder) deps.backend.markSession(id).catch(() => undefined);
+    void Promise.all([client.listQuestions(), client.listPermissions()]).then(
+      ([questions, permissions]) =>
+        set({
+          questions: mergeByRequest(get().questions, questions),
+          permissions: mergeByRequest(get().permissions, permissions),
+        }),
+      () => undefined,
+    );
+    void reconcileRunning();
+    if (!needsHistory(id)) return;
+    if (!(await connected()) || get().currentId !== id || call !== opens) return;
+    try {
+      const messages = await historyOf(deps.client() ?? client, id);
+      if (call !== opens) return;
+      applyHistory(id, messages);
+      if (historyIsRunning(messages, get().runtimeStartedAt)) setRunning(id, true);
+    } catch (error) {
+      if (get().currentId !== id) return;
+      const message = deps.errorText(error);
+      set({
+        threads: {
+          ...get().threads,
+          [id]: {
+            ...emptyThread(),
+            historyError: message,
+            blocks: [
+              {
+                kind: 'status-line',
+                text: deps.text.loadFailed(message),
+                tone: 'error',
+                retry: true,
+              },
+            ],
+          },
+        },
+      });
+    }
+  }
+
+  async function loadHistory(id: string): Promise<void> {
+    const client = deps.client();
+    if (!client || !needsHistory(id)) return;
+    try {
+      const messages = await historyOf(client, id);
+      applyHistory(id, messages);
+      if (historyIsRunning(messages, get().runtimeStartedAt)) setRunning(id, true);
+    } catch {
+      // The focused pane's open reports failures; a side pane tries again on its next load.
+    }
+  }
+
+  async function reconcileRunning(): Promise<void> {
+    const client = deps.client();
+    if (!client) return;
+    await Promise.all(
+      Object.keys(get().runningSessions).map(async (id) => {
+        try {
+          const messages = await client.getMessages(id);
+          const last = messages.at(-1);
+          if (last?.role !== 'assistant' || last.completed === undefined) return;
+          if (!get().runningSessions[id]) return;
+          log(`reconcile: missed idle for ${id} — unlocking`);
+          stopRunning(id);
+          applyHistory(id, messages);
+        } catch {
+          // The next reconciliation tries again.
+        }
+      }),
+    );
+  }
+
+  function changeSession(id: string, change: (session: SessionSummary) => SessionSummary): void {
+    set({
+      sessions: get().sessions.map((session) => (session.id === id ? change(session) : session)),
+    });
+  }
+
+  async function renameSession(id: string, title: string): Promise<boolean> {
+    const client = deps.client();
+    const trimmed = title.trim();
+    const session = get().sessions.find((entry) => entry.id === id);
+    if (!client || trimmed === '' || !session || session.title === trimmed) return false;
+    try {
+      await client.renameSession(id, trimmed);
+    } catch (error) {
+      set({ error: deps.errorText(error) });
+      return false;
+    }
+    changeSession(id, (entry) => ({ ...entry, title: trimmed }));
+    return true;
+  }
+
+  async function moveSessionToWorkspace(id: string, folder: string): Promise<boolean> {
+    const client = deps.client();
+    if (!client) return false;
+    try {
+      await client.moveSession(id, folder);
+    } catch (error) {
+      set({ error: deps.errorText(error) });
+      return false;
+    }
+    changeSession(id, (entry) => ({ ...entry, directory: folder }));
+    void refreshSessions();
+    return true;
+  }
+
+  async function setSessionArchived(id: string, archived: boolean): Promise<boolean> {
+    const client = deps.client();
+    if (!client) return false;
+    try {
+      await client.setSessionArchived(id, archived);
+    } catch (error) {
+      set({ error: deps.errorText(error) });
+      return false;
+    }
+    set({ sessions: get().sessions.filter((session) => session.id !== id) });
+    if (!archived) void refreshSessions();
+    return true;
+  }
+
+  async function deleteSession(id: string): Promise<void> {
+    const client = deps.client();
+    if (client) {
+      try {
+        await client.deleteSession(id);
+      } catch (error) {
+        set({ error: deps.errorText(error) });
+      }
+    }
+    stopRunning(id);
+    const state = get();
+    set({
+      sessions: state.sessions.filter((session) => session.id !== id),
+      threads: without(state.threads, id),
+      sessionAgents: without(state.sessionAgents, id),
+      currentId: state.currentId === id ? null : state.currentId,
+    });
   }
 
   async function interrupt(sessionId?: string): Promise<void> {
@@ -252,7 +587,7 @@ export function createConversations(deps: ConversationDeps) {
       set({ error: deps.errorText(error) });
       return;
     }
-    setRunning(id, false);
+    stopRunning(id);
     updateThread(id, (thread) =>
       appendBlock(withToolStatus(thread, ['running', 'waiting-approval'], 'pending'), {
         kind: 'status-line',
@@ -298,40 +633,136 @@ export function createConversations(deps: ConversationDeps) {
     'permission.asked',
   ]);
 
+  function noteAgent(event: Extract<AgentEvent, { type: 'message.agent' }>): void {
+    const { sessionId, messageID, agent } = event;
+    if (messageID !== undefined) {
+      updateThread(sessionId, (thread) => {
+        for (let at = thread.blocks.length - 1; at >= 0; at--) {
+          const block = thread.blocks[at]!;
+          if (block.kind !== 'user') continue;
+          if (block.messageID !== undefined) return thread;
+          const blocks = thread.blocks.slice();
+          blocks[at] = { ...block, messageID };
+          return { ...thread, blocks };
+        }
+        return thread;
+      });
+    }
+    if ((agent === 'plan' || agent === 'build') && get().sessionAgents[sessionId] !== agent)
+      set({ sessionAgents: { ...get().sessionAgents, [sessionId]: agent } });
+  }
+
+  function noteChild(parent: string, child: string | undefined): void {
+    if (child === undefined || get().sessionParents[child] === parent) return;
+    set({ sessionParents: { ...get().sessionParents, [child]: parent } });
+    void refreshSessions();
+  }
+
+  /** Partial output of a running call is applied at most every PARTIAL_OUTPUT_MS. */
+  const partials = new Map<string, PartialOutput>();
+
+  function stopPartials(sessionId: string): void {
+    for (const [callId, entry] of partials) {
+      if (entry.sessionId !== sessionId) continue;
+      if (entry.timer !== undefined) clearTimeout(entry.timer);
+      partials.delete(callId);
+    }
+  }
+
+  /** Whether this update waits for its turn instead of being applied now. */
+  function heldBack(event: ToolEvent): boolean {
+    const entry = partials.get(event.callId);
+    if (event.status !== 'running' || event.partialOutput === undefined) {
+      if (entry?.timer !== undefined) clearTimeout(entry.timer);
+      partials.delete(event.callId);
+      return false;
+    }
+    const now = deps.now();
+    if (!entry || now - entry.appliedAt >= PARTIAL_OUTPUT_MS) {
+      if (entry?.timer !== undefined) clearTimeout(entry.timer);
+      partials.set(event.callId, { sessionId: event.sessionId, appliedAt: now });
+      return false;
+    }
+    entry.waiting = event;
+    entry.timer ??= setTimeout(
+      () => {
+        entry.timer = undefined;
+        const waiting = entry.waiting;
+        entry.waiting = undefined;
+        if (!waiting || partials.get(waiting.callId) !== entry) return;
+        entry.appliedAt = deps.now();
+        applyToThread(waiting);
+      },
+      entry.appliedAt + PARTIAL_OUTPUT_MS - now,
+    );
+    return true;
+  }
+
+  function applyToThread(event: AgentEvent): void {
+    const { sessionId } = event;
+    updateThread(sessionId, (thread) => {
+      const changed = threadFromEvent(thread, event, {
+        doneText: deps.text.done,
+        shellTurn: sessionId in get().shellTurns,
+        now: deps.now,
+      });
+      return changed.loaded ? changed : { ...changed, loaded: true };
+    });
+  }
+
+  /** After the model refused the stored history, show where it broke and what to go back to. */
+  async function checkHistory(sessionId: string): Promise<void> {
+    const client = deps.client();
+    if (!client) return;
+    try {
+      const messages = await client.getMessages(sessionId);
+      updateThread(sessionId, (thread) => {
+        const last = thread.blocks.at(-1);
+        if (last?.kind !== 'status-line' || last.tone !== 'error') return thread;
+        const blocks = thread.blocks.filter((block) => block.kind !== 'history-repair');
+        return { ...thread, blocks: [...blocks, historyRepairBlock(messages)], index: {} };
+      });
+    } catch {
+      // The error line stays; the next failure checks again.
+    }
+  }
+
+  function turnFailed(event: Extract<AgentEvent, { type: 'error' }>): void {
+    const { sessionId } = event;
+    stopPartials(sessionId);
+    if (sessionId === '') {
+      set({ error: event.message });
+      return;
+    }
+    if (interrupted.has(sessionId)) return;
+    const text =
+      event.httpStatus === 402 || event.httpStatus === 403
+        ? event.message
+        : explainError(event.message, get().retryNotices[sessionId]?.action);
+    stopRunning(sessionId);
+    set({ retryNotices: without(get().retryNotices, sessionId) });
+    updateThread(sessionId, (thread) =>
+      appendBlock(thread, { kind: 'status-line', text, tone: 'error' }),
+    );
+    if (isSchemaError(event.message)) void checkHistory(sessionId);
+  }
+
   function handleEvent(event: AgentEvent): void {
     const { sessionId } = event;
     if (sessionId !== '' && ACTIVITY.has(event.type) && !interrupted.has(sessionId))
       setRunning(sessionId, true);
     switch (event.type) {
       case 'error':
-        if (sessionId === '') {
-          set({ error: event.message });
-          return;
-        }
-        if (interrupted.has(sessionId)) return;
-        setRunning(sessionId, false);
-        updateThread(sessionId, (thread) =>
-          appendBlock(thread, { kind: 'status-line', text: event.message, tone: 'error' }),
-        );
+        turnFailed(event);
         return;
       case 'question.asked':
-        set({
-          questions: [
-            ...get().questions.filter((question) => question.requestId !== event.requestId),
-            event,
-          ],
-        });
+        set({ questions: mergeByRequest(get().questions, [event]) });
         return;
       case 'question.resolved':
         set({ questions: get().questions.filter((q) => q.requestId !== event.requestId) });
         return;
       case 'permission.asked':
-        set({
-          permissions: [
-            ...get().permissions.filter((permission) => permission.requestId !== event.requestId),
-            event,
-          ],
-        });
+        set({ permissions: mergeByRequest(get().permissions, [event]) });
         updateThread(sessionId, markWaitingApproval);
         return;
       case 'permission.resolved':
@@ -340,26 +771,59 @@ export function createConversations(deps: ConversationDeps) {
           withToolStatus(thread, ['waiting-approval'], 'running'),
         );
         return;
+      case 'step.updated':
+        set({ stepCounts: { ...get().stepCounts, [sessionId]: event.step } });
+        return;
+      case 'session.retry': {
+        const { attempt, message, action } = event;
+        const notice = { attempt, message, ...(action ? { action } : {}) };
+        set({ retryNotices: { ...get().retryNotices, [sessionId]: notice } });
+        return;
+      }
+      case 'message.agent':
+        noteAgent(event);
+        return;
       default:
     }
     if (sessionId === '') return;
+    if (sessionId in get().retryNotices)
+      set({ retryNotices: without(get().retryNotices, sessionId) });
+    if (event.type === 'session.idle') stopPartials(sessionId);
+    if (
+      (event.type === 'session.idle' || event.type === 'session.compacted') &&
+      sessionId in get().compactingSessions
+    )
+      set({ compactingSessions: without(get().compactingSessions, sessionId) });
     if (event.type === 'session.idle' && interrupted.has(sessionId)) {
-      setRunning(sessionId, false);
+      stopRunning(sessionId);
       void refreshSessions();
       return;
     }
-    updateThread(sessionId, (thread) => {
-      const changed = threadFromEvent(thread, event, deps.text.done);
-      return changed.loaded ? changed : { ...changed, loaded: true };
-    });
+    if (event.type === 'tool.updated') {
+      noteChild(sessionId, event.childSessionId);
+      if (heldBack(event)) return;
+    }
+    applyToThread(event);
     if (event.type === 'session.idle') {
-      setRunning(sessionId, false);
+      stopRunning(sessionId);
       void refreshSessions();
     }
   }
 
   return {
-    ops: { refreshSessions, sendPrompt, interrupt, replyPermission } satisfies ConversationOps,
+    ops: {
+      refreshSessions,
+      openSession,
+      loadHistory,
+      reconcileRunning,
+      renameSession,
+      moveSessionToWorkspace,
+      setSessionArchived,
+      deleteSession,
+      sendPrompt,
+      interrupt,
+      replyPermission,
+    } satisfies ConversationOps,
     handleEvent,
     wasInterrupted: (sessionId: string) => interrupted.has(sessionId),
     sessionTitle: (sessionId: string) =>

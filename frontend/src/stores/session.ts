@@ -30,20 +30,34 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
-import { showErrorToast } from './toasts';
+import { showErrorToast, useToastStore } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
+  getAgentModels,
+  getAgentVariants,
+  kernelReset,
+  markSession,
+  newDatedWorkspace,
+  setWorkspace,
+  workspaceBase,
+} from '../bridge/commands';
+import { createCatalog, initialCatalogFields } from './catalog';
+import {
   createConversations,
   initialConversationFields,
-  type ConversationFields,
   type ConversationOps,
 } from './conversations';
+import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
+import type { SessionView, WorkspaceBackend } from './sessionFields';
 
 export type SessionState = ConnectionFields &
-  ConversationFields &
+  SessionView &
   ConversationOps &
-  Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
+  DraftOps & {
+    loadCatalog: () => Promise<void>;
+    refreshAgentModels: () => Promise<void>;
+  } & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
 
 /** A stored map of texts; anything unreadable reads as empty. */
 function storedChoices(key: string): Record<string, string> {
@@ -79,24 +93,70 @@ function initialFields(): ConnectionFields {
   };
 }
 
+const workspaceBackend: WorkspaceBackend = {
+  setWorkspace,
+  newDatedWorkspace,
+  kernelReset: () => kernelReset(null, null, null),
+  markSession,
+  workspaceBase,
+  whoami: () => gatewayWhoami() as ReturnType<WorkspaceBackend['whoami']>,
+};
+
 export const useSessionStore = create<SessionState>()((set, get) => {
   // Error texts can quote a provider's answer: mask what looks like a key before it is kept.
   const log = (line: string) => void logDebug(maskSecrets(line));
+  const mode = { desktop: runMode.desktopApp, browserMode: runMode.browserMode };
+  const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+  const catalog = createCatalog({
+    get,
+    set,
+    client: () => loop.client(),
+    getAgentModels,
+    getAgentVariants,
+    setDefaultModel: (model) => loop.setDefaultModel(model),
+    lastModelChoice: () => loop.lastModelChoice(),
+    saveModels: (models) =>
+      writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models)),
+    showSuccess: (text) => useToastStore.getState().show('info', text),
+    replacedText: (old, model) => i18n.t('session:modelNotice.replaced', { old, model }),
+    sleep,
+    now: () => Date.now(),
+  });
+  const drafts = createDraftWorkspaces({
+    get,
+    set,
+    backend: workspaceBackend,
+    mode,
+    connectRetry: () => loop.connectRetry(),
+    refreshSessions: () => conversations.ops.refreshSessions(),
+    loadCatalog: catalog.ops.loadCatalog,
+    errorText,
+    now: () => new Date(),
+    texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
+  });
   const conversations = createConversations({
     get,
     set,
     client: () => loop.client(),
+    mode,
+    backend: workspaceBackend,
+    connectRetry: () => loop.connectRetry(),
+    enterDraftFolder: drafts.enterDraftFolder,
+    catalogLoading: catalog.loading,
     saveChoices: (models, variants) => {
       writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models));
       writeKey(pageStorage(), STORAGE_KEYS.sessionVariants, JSON.stringify(variants));
     },
     log,
     errorText,
-    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    sleep,
     now: () => Date.now(),
     text: {
       interrupted: i18n.t('session:statusLine.interrupted'),
       done: i18n.t('session:statusLine.done'),
+      unfinished: i18n.t('session:statusLine.unfinished'),
+      sendFailed: (message) => i18n.t('session:statusLine.sendFailed', { message }),
+      loadFailed: (message) => i18n.t('session:statusLine.loadFailed', { message }),
     },
   });
   const record = createAutoRecorder(
@@ -143,13 +203,23 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       record(event);
     },
     refreshSessions: () => void conversations.ops.refreshSessions(),
+    reloadCatalogue: catalog.ops.loadCatalog,
+    afterConnect: async () => {
+      await conversations.ops.refreshSessions();
+      void catalog.ops.loadCatalog();
+      void conversations.ops.reconcileRunning();
+    },
   });
   return {
     ...initialFields(),
     ...initialConversationFields(),
+    ...initialCatalogFields(),
     sessionModels: storedChoices(STORAGE_KEYS.sessionModels),
     sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
+    reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant),
     ...conversations.ops,
+    ...drafts.ops,
+    ...catalog.ops,
     bootstrap: loop.bootstrap,
     connectRetry: loop.connectRetry,
     connect: loop.connect,

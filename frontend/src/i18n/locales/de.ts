@@ -38,6 +38,11 @@ export const de: Catalogue = {
     statusLine: {
       interrupted: 'Unterbrochen',
       done: 'Fertig',
+      unfinished:
+        'Unterbrochen – dieser Durchgang wurde nicht beendet. Senden Sie eine neue Nachricht, um fortzufahren.',
+      contextCleared: 'Gesprächskontext geleert. Die Dateien bleiben im selben Ordner.',
+      sendFailed: 'Senden fehlgeschlagen: {{message}}',
+      loadFailed: 'Nachrichten konnten nicht geladen werden: {{message}}',
     },
     group: {
       defaultName: 'Bildschirm {{n}}',
@@ -348,6 +353,9 @@ export const de: Catalogue = {
       },
       contextOf: 'Belegter Kontext: {{used}} von {{limit}}',
       contextUnknown: 'Belegter Kontext: {{used}} (Fenster unbekannt)',
+    },
+    modelNotice: {
+      replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
     },
   },
   inspector: {

@@ -39,6 +39,10 @@ export const en: Catalogue = {
     statusLine: {
       interrupted: 'Interrupted',
       done: 'Done',
+      unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',
+      contextCleared: 'Chat context cleared. Files stay in the same folder.',
+      sendFailed: 'Send failed: {{message}}',
+      loadFailed: 'Failed to load messages: {{message}}',
     },
     group: {
       defaultName: 'Screen {{n}}',
@@ -347,6 +351,9 @@ export const en: Catalogue = {
       },
       contextOf: 'Context in use: {{used}} of {{limit}}',
       contextUnknown: 'Context in use: {{used}} (window unknown)',
+    },
+    modelNotice: {
+      replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
     },
   },
   inspector: {

@@ -38,6 +38,10 @@ export const es: Catalogue = {
     statusLine: {
       interrupted: 'Interrumpido',
       done: 'Listo',
+      unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',
+      contextCleared: 'Contexto del chat borrado. Los archivos siguen en la misma carpeta.',
+      sendFailed: 'Error al enviar: {{message}}',
+      loadFailed: 'No se pudieron cargar los mensajes: {{message}}',
     },
     group: {
       defaultName: 'Pantalla {{n}}',
@@ -346,6 +350,9 @@ export const es: Catalogue = {
       },
       contextOf: 'Contexto en uso: {{used}} de {{limit}}',
       contextUnknown: 'Contexto en uso: {{used}} (ventana desconocida)',
+    },
+    modelNotice: {
+      replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
     },
   },
   inspector: {

@@ -38,6 +38,12 @@ export const fr: Catalogue = {
     statusLine: {
       interrupted: 'Interrompu',
       done: 'Terminé',
+      unfinished:
+        'Interrompu — ce tour ne s’est pas terminé. Envoyez un nouveau message pour continuer.',
+      contextCleared:
+        'Contexte de la conversation effacé. Les fichiers restent dans le même dossier.',
+      sendFailed: 'Échec de l’envoi : {{message}}',
+      loadFailed: 'Impossible de charger les messages : {{message}}',
     },
     group: {
       defaultName: 'Écran {{n}}',
@@ -348,6 +354,9 @@ export const fr: Catalogue = {
       },
       contextOf: 'Contexte utilisé : {{used}} sur {{limit}}',
       contextUnknown: 'Contexte utilisé : {{used}} (fenêtre inconnue)',
+    },
+    modelNotice: {
+      replaced: 'Le modèle par défaut {{old}} n’est plus disponible — remplacé par {{model}}',
     },
   },
   inspector: {

@@ -38,6 +38,11 @@ export const ja: Catalogue = {
     statusLine: {
       interrupted: '中断しました',
       done: '完了',
+      unfinished:
+        '中断しました — このターンは完了していません。続けるには新しいメッセージを送信してください。',
+      contextCleared: 'チャットのコンテキストを消去しました。ファイルは同じフォルダーに残ります。',
+      sendFailed: '送信に失敗しました: {{message}}',
+      loadFailed: 'メッセージを読み込めませんでした: {{message}}',
     },
     group: {
       defaultName: '画面 {{n}}',
@@ -331,6 +336,9 @@ export const ja: Catalogue = {
       },
       contextOf: '使用中のコンテキスト: {{used}} / {{limit}}',
       contextUnknown: '使用中のコンテキスト: {{used}}(ウィンドウ不明)',
+    },
+    modelNotice: {
+      replaced: '既定のモデル {{old}} は利用できなくなりました — {{model}} に切り替えました',
     },
   },
   inspector: {

@@ -38,6 +38,10 @@ export const ko: Catalogue = {
     statusLine: {
       interrupted: '중단됨',
       done: '완료',
+      unfinished: '중단됨 — 이 턴이 끝나지 않았습니다. 계속하려면 새 메시지를 보내세요.',
+      contextCleared: '채팅 컨텍스트를 지웠습니다. 파일은 같은 폴더에 그대로 있습니다.',
+      sendFailed: '보내지 못했습니다: {{message}}',
+      loadFailed: '메시지를 불러오지 못했습니다: {{message}}',
     },
     group: {
       defaultName: '화면 {{n}}',
@@ -326,6 +330,9 @@ export const ko: Catalogue = {
       },
       contextOf: '사용 중인 컨텍스트: {{used}} / {{limit}}',
       contextUnknown: '사용 중인 컨텍스트: {{used}} (창 크기 모름)',
+    },
+    modelNotice: {
+      replaced: '기본 모델 {{old}}을(를) 더 이상 사용할 수 없어 {{model}}(으)로 바꿨습니다',
     },
   },
   inspector: {

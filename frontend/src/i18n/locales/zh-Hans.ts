@@ -38,6 +38,10 @@ export const zhHans: Catalogue = {
     statusLine: {
       interrupted: '已中断',
       done: '完成',
+      unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
+      contextCleared: '已清除聊天上下文。文件仍在同一文件夹中。',
+      sendFailed: '发送失败：{{message}}',
+      loadFailed: '无法加载消息：{{message}}',
     },
     group: {
       defaultName: '屏幕 {{n}}',
@@ -324,6 +328,9 @@ export const zhHans: Catalogue = {
       },
       contextOf: '已用上下文：{{used}} / {{limit}}',
       contextUnknown: '已用上下文：{{used}}（窗口大小未知）',
+    },
+    modelNotice: {
+      replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
     },
   },
   inspector: {
