@@ -18,14 +18,14 @@ const types: Record<string, string> = {
   '.woff': 'font/woff',
 };
 
-async function fileFor(urlPath: string): Promise<string> {
-  const candidate = join(dist, normalize(decodeURIComponent(urlPath)));
-  if (candidate.startsWith(dist)) {
+async function fileFor(root: string, urlPath: string): Promise<string> {
+  const candidate = join(root, normalize(decodeURIComponent(urlPath)));
+  if (candidate.startsWith(root)) {
     const found = await stat(candidate).catch(() => null);
     if (found?.isFile()) return candidate;
   }
   // Single-page routing: every other path is the app's.
-  return join(dist, 'index.html');
+  return join(root, 'index.html');
 }
 
 export interface Harness {
@@ -35,14 +35,15 @@ export interface Harness {
   close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<Harness> {
+/** Serves `root` (the built app unless a test built a page of its own). */
+export async function startHarness(root = dist): Promise<Harness> {
   const server: Server = createServer((request, response) => {
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
     if (path.startsWith('/v1/')) {
       response.writeHead(401, { 'content-type': 'application/json' }).end('{"error":"no"}');
       return;
     }
-    void fileFor(path).then(async (file) => {
+    void fileFor(root, path).then(async (file) => {
       const body = await readFile(file);
       response.writeHead(200, {
         'content-type': types[extname(file)] ?? 'application/octet-stream',

@@ -35,6 +35,9 @@ describe('latexDelimitersToDollars', () => {
     ['```\n\\[a\\]\n```\nthen \\[b\\]', '```\n\\[a\\]\n```\nthen $$b$$'],
     ['escaped \\\\[a\\\\] stays', 'escaped \\\\[a\\\\] stays'],
     ['no formula', 'no formula'],
+    ['\\[a+b\\]', '$$\na+b\n$$'],
+    ['so\n$$ E = mc^2 $$\nthen', 'so\n$$\nE = mc^2\n$$\nthen'],
+    ['```\n$$x$$\n```', '```\n$$x$$\n```'],
   ])('%j', (text, expected) => {
     expect(latexDelimitersToDollars(text)).toBe(expected);
   });

@@ -30,16 +30,23 @@ function proseAndCode(text: string): { code: boolean; text: string }[] {
   return parts;
 }
 
-/** "\[...\]" becomes "$$...$$" and "\(...\)" becomes "$...$", outside code only. */
+/**
+ * "\[...\]" becomes "$$...$$" and "\(...\)" becomes "$...$", outside code only. A line that holds
+ * nothing but a "$$...$$" formula is put on lines of its own, which is how the Markdown parser
+ * knows a display formula.
+ */
 export function latexDelimitersToDollars(text: string): string {
-  if (!text.includes('\\[') && !text.includes('\\(')) return text;
+  if (!text.includes('\\[') && !text.includes('\\(') && !text.includes('$$')) return text;
   return proseAndCode(text)
     .map((part) =>
       part.code
         ? part.text
         : part.text
             .replace(/(?<!\\)\\\[([\s\S]*?)(?<!\\)\\\]/g, (_, body: string) => `$$${body}$$`)
-            .replace(/(?<!\\)\\\(([\s\S]*?)(?<!\\)\\\)/g, (_, body: string) => `$${body}$`),
+            .replace(/(?<!\\)\\\(([\s\S]*?)(?<!\\)\\\)/g, (_, body: string) => `$${body}$`)
+            .replace(/^([ \t]*)\$\$([^$\n]+)\$\$[ \t]*$/gm, (_, indent: string, body: string) =>
+              [`${indent}$$`, `${indent}${body.trim()}`, `${indent}$$`].join('\n'),
+            ),
     )
     .join('');
 }

@@ -1,6 +1,5 @@
 // What the conversation view draws, derived from a thread's blocks: which blocks show, how they
 // split into turns, which runs of work fold away behind "Worked", and which tool calls group.
-import type { Usage } from '../../agent/agentConnection';
 import type { Block } from '../../agent/threadBlocks';
 import type { ArtifactRef as LayoutArtifactRef } from '../../core/layoutTree';
 
@@ -12,41 +11,15 @@ export interface ArtifactRef extends LayoutArtifactRef {
   presentation?: { mode: 'inline' | 'panel'; requestId: string; title?: string };
 }
 
-export interface Finding {
-  level: 'ok' | 'warn' | 'error';
-  title: string;
-  evidence?: string;
-  check?: 'citation' | 'number' | 'figure' | 'domain' | 'integrity';
-  tag?: string;
-}
+export type { Finding } from '../../agent/reviewParser';
 
-type ToolCallBlock = Extract<Block, { kind: 'tool-call' }>;
-type AgentBlock = Extract<Block, { kind: 'agent' }>;
 type StatusBlock = Extract<Block, { kind: 'status-line' }>;
 
-/** Every block the view can draw; the store's blocks are a subset of these shapes. */
+/** Every block the view draws: the store's blocks, presented files and stall warnings. */
 export type ViewBlock =
-  | Extract<Block, { kind: 'user' | 'reasoning' }>
-  | (AgentBlock & { created?: number; completed?: number; usage?: Usage })
-  | (ToolCallBlock & {
-      verb?: string;
-      content?: string;
-      diff?: string;
-      partialOutput?: string;
-      childSessionId?: string;
-      outputSummary?: string;
-    })
-  | ({ kind: 'artifact' } & Omit<ArtifactRef, 'kind'>)
-  | { kind: 'reviewer'; findings: Finding[]; note?: string }
-  | { kind: 'compaction'; auto: boolean; overflow?: true; at?: number }
-  | (StatusBlock & { divider?: true; retry?: true; stall?: { key: string } })
-  | {
-      kind: 'history-repair';
-      reason?: string;
-      tool?: string;
-      target?: { messageID: string; text: string };
-      drops?: number;
-    };
+  | Exclude<Block, StatusBlock>
+  | (StatusBlock & { stall?: { key: string } })
+  | ({ kind: 'artifact' } & Omit<ArtifactRef, 'kind'>);
 
 export type ViewToolCall = Extract<ViewBlock, { kind: 'tool-call' }>;
 export type ViewAgent = Extract<ViewBlock, { kind: 'agent' }>;

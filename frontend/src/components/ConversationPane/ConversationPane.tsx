@@ -117,6 +117,15 @@ export function ConversationPane({
   const approvalMode = useSessionStore((state) => state.approvalMode);
   const sessions = useSessionStore((state) => state.sessions);
   const zoom = usePreferencesStore((state) => state.contentFontSize);
+  const contextLimit = useSessionStore((state) => {
+    const model = state.sessionModels[key] ?? state.defaultModel ?? '';
+    const [providerId, ...rest] = model.split('/');
+    return (
+      state.providers
+        .find((provider) => provider.id === providerId)
+        ?.models.find((entry) => entry.id === rest.join('/'))?.contextLimit ?? 0
+    );
+  });
   const connected = status === 'ready' || switching;
   const connecting = status === 'connecting' && !switching;
   const slow = useStartingSlowly(connecting);
@@ -259,14 +268,22 @@ export function ConversationPane({
     [t],
   );
 
+  // A pane showing a session loads its history when it first connects.
+  useEffect(() => {
+    if (connected && shown) void store().loadHistory(shown);
+  }, [connected, shown, store]);
+
   const handlers: ThreadHandlers = useMemo(
     () => ({
+      onRetryHistory: () => {
+        if (shown) void store().loadHistory(shown);
+      },
       onArtifactOpen: (artifact) => {
         pin();
         if (shown) useLayoutStore.getState().presentArtifact(shown, artifact, 'right');
       },
     }),
-    [shown],
+    [shown, store],
   );
 
   const placeholder = readOnly
@@ -353,6 +370,7 @@ export function ConversationPane({
               blocks={blocks}
               handlers={readOnly ? {} : handlers}
               workspaceDirectory={null}
+              contextLimit={contextLimit}
             />
             {busy && <StatusRow blocks={blocks} waiting={pending} starting={sending && !shown} />}
           </div>
