@@ -238,6 +238,9 @@ it('turns a draft into a session whose written file and finished turn are record
     unfinished: 'Did not finish',
     sendFailed: (message: string) => `Send failed: ${message}`,
     loadFailed: (message: string) => `Failed to load messages: ${message}`,
+    compactWhileRunning: 'Wait',
+    compactFailed: 'Could not compress',
+    compacted: 'Compressed',
   };
   const conversations = createConversations({
     get: () => state,
@@ -252,6 +255,10 @@ it('turns a draft into a session whose written file and finished turn are record
     },
     connectRetry: () => Promise.resolve(true),
     enterDraftFolder: () => Promise.resolve(),
+    startDraftInCurrentWorkspace: () => {},
+    showError: () => {},
+    showSuccess: () => {},
+    saveReasoningVariant: () => {},
     catalogLoading: () => null,
     saveChoices: () => {},
     log: () => {},

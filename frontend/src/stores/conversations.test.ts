@@ -42,6 +42,12 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     moveSession: vi.fn((): Promise<void> => Promise.resolve()),
     setSessionArchived: vi.fn((): Promise<void> => Promise.resolve()),
     deleteSession: vi.fn((): Promise<void> => Promise.resolve()),
+    runShell: vi.fn((): Promise<void> => Promise.resolve()),
+    runCommand: vi.fn((): Promise<void> => Promise.resolve()),
+    revert: vi.fn((): Promise<void> => Promise.resolve()),
+    compactSession: vi.fn((): Promise<void> => Promise.resolve()),
+    answerQuestion: vi.fn((): Promise<void> => Promise.resolve()),
+    rejectQuestion: vi.fn((): Promise<void> => Promise.resolve()),
     ...client,
   };
   const backend = {
@@ -52,6 +58,9 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
   const saveChoices = vi.fn();
   const enterDraftFolder = vi.fn((): Promise<void> => Promise.resolve());
   const connectRetry = vi.fn(() => Promise.resolve(true));
+  const startDraftInCurrentWorkspace = vi.fn();
+  const showError = vi.fn();
+  const showSuccess = vi.fn();
   const conversations = createConversations({
     get: () => state,
     set: (changed) => {
@@ -62,6 +71,10 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     backend,
     connectRetry,
     enterDraftFolder,
+    startDraftInCurrentWorkspace,
+    showError,
+    showSuccess,
+    saveReasoningVariant: () => {},
     catalogLoading: () => null,
     saveChoices,
     log: () => {},
@@ -74,6 +87,9 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
       unfinished: 'Did not finish',
       sendFailed: (message) => `Send failed: ${message}`,
       loadFailed: (message) => `Failed to load messages: ${message}`,
+      compactWhileRunning: 'Wait',
+      compactFailed: 'Could not compress',
+      compacted: 'Compressed',
     },
   });
   return {
@@ -82,6 +98,9 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     saveChoices,
     enterDraftFolder,
     connectRetry,
+    startDraftInCurrentWorkspace,
+    showError,
+    showSuccess,
     conversations,
     state: () => state,
     patch: (changed: Partial<SessionView>) => {
@@ -630,5 +649,134 @@ describe('a failed turn', () => {
       target: { messageID: 'u1', text: 'plot it' },
       drops: 2,
     });
+  });
+});
+
+describe('shell and command turns', () => {
+  it('a shell command whose request fails after its output started stays running', async () => {
+    let fail!: (error: Error) => void;
+    const runShell = vi.fn(() => new Promise<void>((_resolve, reject) => (fail = reject)));
+    const { conversations, state } = setup(
+      { runShell },
+      { agents: [{ name: 'lab', mode: 'primary' }] },
+    );
+    const sent = conversations.ops.runShell('python fit.py', 's1');
+    await vi.waitFor(() => expect(runShell).toHaveBeenCalledWith('s1', 'python fit.py', 'lab'));
+    expect(state()).toMatchObject({ runningSessions: { s1: true }, shellTurns: { s1: true } });
+    conversations.handleEvent(tool('c1', 'running', { input: { command: 'python fit.py' } }));
+    fail(new Error('socket hang up'));
+    await sent;
+    expect(state()).toMatchObject({ runningSessions: { s1: true }, shellTurns: { s1: true } });
+    expect(state().threads.s1!.blocks[0]).toEqual({ kind: 'user', text: '! python fit.py' });
+  });
+
+  it('one that fails before anything streamed is reported and no longer runs', async () => {
+    const { conversations, state } = setup({
+      runCommand: () => Promise.reject(new Error('Failed to run /review (500)')),
+    });
+    await conversations.ops.runCommand('review', ' fig 2 ', 's1');
+    expect(state().runningSessions).toEqual({});
+    expect(state().threads.s1!.blocks).toEqual([
+      { kind: 'user', text: '/review fig 2' },
+      { kind: 'status-line', text: 'Send failed: Failed to run /review (500)', tone: 'error' },
+    ]);
+  });
+
+  it.each(['new', 'clear'])('/%s stays on this side', async (name) => {
+    const { fake, startDraftInCurrentWorkspace, conversations } = setup();
+    await conversations.ops.runCommand(name, '', undefined, 'draft:p1');
+    expect(startDraftInCurrentWorkspace).toHaveBeenCalledWith('draft:p1');
+    expect(fake.runCommand).not.toHaveBeenCalled();
+    expect(fake.createSession).not.toHaveBeenCalled();
+  });
+
+  it('a goal continuation is sent but not shown', async () => {
+    const { fake, conversations, state } = setup();
+    await conversations.ops.sendPrompt('Continue working toward the active goal.', 's1');
+    expect(fake.sendPrompt).toHaveBeenCalled();
+    expect(state().threads.s1).toBeUndefined();
+  });
+});
+
+describe('going back in a conversation', () => {
+  const thread = {
+    blocks: [
+      { kind: 'user' as const, text: 'first', messageID: 'u1' },
+      { kind: 'agent' as const, markdown: 'ok' },
+      { kind: 'user' as const, text: 'second', messageID: 'u2' },
+      { kind: 'agent' as const, markdown: 'done' },
+    ],
+    index: {},
+    loaded: true,
+  };
+
+  it('reverting cuts the thread before that message, and editing sends the new text', async () => {
+    const { fake, conversations, state } = setup({}, { threads: { s1: thread } });
+    await conversations.ops.editMessage('u2', 'second, better', 's1');
+    expect(fake.revert).toHaveBeenCalledWith('s1', 'u2');
+    expect(state().threads.s1!.blocks).toEqual([
+      thread.blocks[0],
+      thread.blocks[1],
+      { kind: 'user', text: 'second, better' },
+    ]);
+  });
+
+  it('gives up after five failed tries and says why', async () => {
+    const revert = vi.fn(() => Promise.reject(new Error('Failed to revert the message (409)')));
+    const { fake, conversations, state } = setup({ revert }, { threads: { s1: thread } });
+    await expect(conversations.ops.revertMessage('u2', 's1')).resolves.toBe(false);
+    expect(revert).toHaveBeenCalledTimes(5);
+    expect(state().error).toBe('Failed to revert the message (409)');
+    expect(state().threads.s1).toBe(thread);
+    expect(fake.sendPrompt).not.toHaveBeenCalled();
+  });
+});
+
+describe('compressing the context', () => {
+  it('waits for a running turn, and reports a failure', async () => {
+    const compactSession = vi.fn(() => Promise.reject(new Error('No model')));
+    const { conversations, showError, state, patch } = setup(
+      { compactSession },
+      {
+        runningSessions: { s1: true },
+        sessions: [{ id: 's1', title: 'Fit', model: { providerID: 'p', modelID: 'm' } }],
+      },
+    );
+    await conversations.ops.compactContext('s1');
+    expect(showError).toHaveBeenLastCalledWith('Wait');
+    expect(compactSession).not.toHaveBeenCalled();
+    patch({ runningSessions: {} });
+    await conversations.ops.compactContext('s1');
+    expect(compactSession).toHaveBeenCalledWith('s1', 'p', 'm');
+    expect(showError).toHaveBeenLastCalledWith('Could not compress');
+    expect(state()).toMatchObject({ compactingSessions: {}, error: 'No model' });
+  });
+
+  it('ends with the compaction event', async () => {
+    const { conversations, showSuccess, state } = setup();
+    await conversations.ops.compactContext('s1');
+    expect(state().compactingSessions).toEqual({ s1: true });
+    conversations.handleEvent({ type: 'session.compacted', sessionId: 's1', auto: false });
+    expect(state().compactingSessions).toEqual({});
+    expect(showSuccess).toHaveBeenCalledWith('Compressed');
+    expect(state().threads.s1!.blocks).toMatchObject([{ kind: 'compaction', auto: false }]);
+  });
+});
+
+describe('questions', () => {
+  it('leave the store before the answer is sent; a failure is shown', async () => {
+    const answerQuestion = vi.fn(() => Promise.reject(new Error('Failed to answer the question')));
+    const { conversations, state } = setup({ answerQuestion });
+    conversations.handleEvent({
+      type: 'question.asked',
+      sessionId: 's1',
+      requestId: 'q1',
+      questions: [],
+    });
+    const answering = conversations.ops.answerQuestion('q1', [['Yes']]);
+    expect(state().questions).toEqual([]);
+    await answering;
+    expect(answerQuestion).toHaveBeenCalledWith('q1', [['Yes']]);
+    expect(state().error).toBe('Failed to answer the question');
   });
 });

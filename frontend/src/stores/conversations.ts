@@ -15,13 +15,16 @@ import {
   withToolStatus,
   type Thread,
 } from '../agent/threadBlocks';
+import { asObject, asText } from '../agent/jsonShape';
 import {
   agentModeFromHistory,
   explainError,
   historyIsRunning,
   historyRepairBlock,
+  isGoalContinuation,
   isSchemaError,
   threadFromHistory,
+  type AgentMode,
 } from '../agent/threadHistory';
 import type { ToolEvent } from '../agent/toolBlock';
 import { samePath } from '../core/normalizedPath';
@@ -41,6 +44,10 @@ export { DRAFT_KEY, type ConversationFields, type Flags } from './sessionFields'
 export const SEND_RETRY_MS = 600;
 export const CONNECTION_POLL_MS = 100;
 export const PARTIAL_OUTPUT_MS = 250;
+export const SEQUENCE_SESSIONS = 500;
+export const REVERT_ATTEMPTS = 5;
+export const REVERT_WAIT_MS = 200;
+export const REVERT_FAILED = 'Failed to revert the message.';
 
 interface PartialOutput {
   sessionId: string;
@@ -61,8 +68,20 @@ export interface ConversationOps {
   setSessionArchived: (id: string, archived: boolean) => Promise<boolean>;
   deleteSession: (id: string) => Promise<void>;
   sendPrompt: (text: string, sessionId?: string, draftKey?: string) => Promise<string | null>;
+  runShell: (command: string, sessionId?: string, draftKey?: string) => Promise<void>;
+  runCommand: (name: string, args: string, sessionId?: string, draftKey?: string) => Promise<void>;
+  revertMessage: (messageID: string, sessionId?: string) => Promise<boolean>;
+  editMessage: (messageID: string, text: string, sessionId?: string) => Promise<void>;
+  compactContext: (sessionId?: string) => Promise<void>;
   interrupt: (sessionId?: string) => Promise<void>;
+  answerQuestion: (requestId: string, answers: string[][]) => Promise<void>;
+  rejectQuestion: (requestId: string) => Promise<void>;
   replyPermission: (requestId: string, reply: PermissionReply) => Promise<void>;
+  setSessionModel: (key: string, model: string) => void;
+  clearSessionModel: (key: string) => void;
+  setSessionVariant: (key: string, variant: string) => void;
+  setReasoningVariant: (variant: string | null) => void;
+  setAgentMode: (mode: AgentMode, key?: string) => void;
 }
 
 export type TurnClient = Pick<
@@ -79,6 +98,12 @@ export type TurnClient = Pick<
   | 'moveSession'
   | 'setSessionArchived'
   | 'deleteSession'
+  | 'runShell'
+  | 'runCommand'
+  | 'revert'
+  | 'compactSession'
+  | 'answerQuestion'
+  | 'rejectQuestion'
 >;
 
 export interface ConversationTexts {
@@ -87,6 +112,9 @@ export interface ConversationTexts {
   unfinished: string;
   sendFailed: (message: string) => string;
   loadFailed: (message: string) => string;
+  compactWhileRunning: string;
+  compactFailed: string;
+  compacted: string;
 }
 
 export interface ConversationDeps extends StoreAccess {
@@ -98,6 +126,11 @@ export interface ConversationDeps extends StoreAccess {
   enterDraftFolder: (key: string) => Promise<void>;
   /** The catalogue load in progress, if any: histories wait for its slash commands. */
   catalogLoading: () => Promise<void> | null;
+  /** Runs "/new" and "/clear": a fresh draft in the same folder. */
+  startDraftInCurrentWorkspace: (key: string) => void;
+  showError: (text: string) => void;
+  showSuccess: (text: string) => void;
+  saveReasoningVariant: (variant: string | null) => void;
   /** Writes the per-conversation model and variant choices to local storage. */
   saveChoices: (models: Record<string, string>, variants: Record<string, string>) => void;
   log: (line: string) => void;
@@ -125,6 +158,7 @@ export function initialConversationFields(): ConversationFields {
     questions: [],
     permissions: [],
     sessionAgents: {},
+    panes: {},
     sessionModels: {},
     sessionVariants: {},
     reasoningVariant: null,
@@ -209,6 +243,9 @@ export function resolveModelChoice(state: SessionView, key: string, folder: stri
 export function createConversations(deps: ConversationDeps) {
   const { get, set, log } = deps;
   const interrupted = new Set<string>();
+  /** Each session's latest event, by a page-wide count: tells whether a turn started streaming. */
+  const lastEvent = new Map<string, number>();
+  let events = 0;
   let refreshes = 0;
   let opens = 0;
 
@@ -257,6 +294,7 @@ export function createConversations(deps: ConversationDeps) {
     set({
       threads: moved(state.threads),
       sessionAgents: moved(state.sessionAgents),
+      panes: moved(state.panes),
       sendingSessions,
       sessionModels,
       sessionVariants,
@@ -310,12 +348,20 @@ export function createConversations(deps: ConversationDeps) {
     }
   }
 
-  async function sendPrompt(
-    text: string,
-    sessionId?: string,
-    draftKey?: string,
-  ): Promise<string | null> {
-    while (get().modelSwitching) await deps.sleep(CONNECTION_POLL_MS);
+  interface Turn {
+    /** What the thread shows as the user's message. */
+    echo: string;
+    /** Makes the request; `choice` is the conversation's agent, model and variant. */
+    request: (client: TurnClient, id: string, choice: ModelChoice) => Promise<void>;
+    /** Shell and command turns run while their request is open. */
+    runsDuringRequest: boolean;
+    shellTurn: boolean;
+  }
+
+  /** Whether events of the session arrived since `mark` (its event number before a request). */
+  const heardSince = (sessionId: string, mark: number) => (lastEvent.get(sessionId) ?? 0) > mark;
+
+  async function sendTurn(turn: Turn, sessionId?: string, draftKey?: string) {
     const client = deps.client();
     if (!client) {
       set({ error: NOT_CONNECTED });
@@ -324,7 +370,8 @@ export function createConversations(deps: ConversationDeps) {
     const key = sessionId ?? draftKey ?? get().currentId ?? DRAFT_KEY;
     if (get().sendingSessions[key]) return null;
     setSending(key, true);
-    updateThread(key, (thread) => appendBlock(thread, { kind: 'user', text }));
+    if (!isGoalContinuation(turn.echo))
+      updateThread(key, (thread) => appendBlock(thread, { kind: 'user', text: turn.echo }));
     let sending = key;
     try {
       let id = sessionId ?? (draftKey === undefined ? get().currentId : null);
@@ -332,8 +379,7 @@ export function createConversations(deps: ConversationDeps) {
       const choice = resolveModelChoice(get(), key, folder);
       if (!id) {
         await deps.enterDraftFolder(key);
-        const current = deps.client() ?? client;
-        id = await createSession(current);
+        id = await createSession(deps.client() ?? client);
         moveDraft(key, id);
         sending = id;
         void refreshSessions();
@@ -341,16 +387,31 @@ export function createConversations(deps: ConversationDeps) {
       interrupted.delete(id);
       log(`turn → ${id}`);
       set({ stepCounts: without(get().stepCounts, id) });
-      if (choice.model !== undefined && get().sessionModels[id] !== choice.model) {
-        const sessionModels = { ...get().sessionModels, [id]: choice.model };
-        set({ sessionModels });
-        deps.saveChoices(sessionModels, get().sessionVariants);
+      const current = deps.client() ?? client;
+      if (turn.runsDuringRequest) {
+        setRunning(id, true);
+        if (turn.shellTurn) set({ shellTurns: { ...get().shellTurns, [id]: true } });
+        const mark = lastEvent.get(id) ?? 0;
+        try {
+          await turn.request(current, id, choice);
+        } catch (error) {
+          if (!heardSince(id, mark)) {
+            stopRunning(id);
+            throw error;
+          }
+          log(`turn POST dropped mid-turn, still running → ${id}`);
+          return id;
+        }
+        setRunning(id, false);
+      } else {
+        if (choice.model !== undefined && get().sessionModels[id] !== choice.model)
+          setSessionModel(id, choice.model);
+        log(`send POST → ${id} (streams=0)`);
+        const started = deps.now();
+        await turn.request(current, id, choice);
+        log(`send POST ok ${id} ${deps.now() - started}ms`);
+        setRunning(id, true);
       }
-      log(`send POST → ${id} (streams=0)`);
-      const started = deps.now();
-      await postPrompt(deps.client() ?? client, id, text, choice);
-      log(`send POST ok ${id} ${deps.now() - started}ms`);
-      setRunning(id, true);
       log('turn OK');
       return id;
     } catch (error) {
@@ -368,6 +429,166 @@ export function createConversations(deps: ConversationDeps) {
     } finally {
       setSending(sending, false);
     }
+  }
+
+  async function sendPrompt(
+    text: string,
+    sessionId?: string,
+    draftKey?: string,
+  ): Promise<string | null> {
+    while (get().modelSwitching) await deps.sleep(CONNECTION_POLL_MS);
+    return sendTurn(
+      {
+        echo: text,
+        request: (client, id, choice) => postPrompt(client, id, text, choice),
+        runsDuringRequest: false,
+        shellTurn: false,
+      },
+      sessionId,
+      draftKey,
+    );
+  }
+
+  function primaryAgent(): string {
+    for (const agent of get().agents) {
+      const entry = agent as { name?: unknown; mode?: unknown };
+      if (entry.mode === 'primary' && typeof entry.name === 'string') return entry.name;
+    }
+    return 'build';
+  }
+
+  async function runShell(command: string, sessionId?: string, draftKey?: string) {
+    await sendTurn(
+      {
+        echo: `! ${command}`,
+        request: (client, id) => client.runShell(id, command, primaryAgent()),
+        runsDuringRequest: true,
+        shellTurn: true,
+      },
+      sessionId,
+      draftKey,
+    );
+  }
+
+  async function runCommand(name: string, args: string, sessionId?: string, draftKey?: string) {
+    if (name === 'new' || name === 'clear') {
+      deps.startDraftInCurrentWorkspace(draftKey ?? DRAFT_KEY);
+      return;
+    }
+    const trimmed = args.trim();
+    await sendTurn(
+      {
+        echo: trimmed === '' ? `/${name}` : `/${name} ${trimmed}`,
+        request: (client, id) => client.runCommand(id, name, trimmed === '' ? undefined : trimmed),
+        runsDuringRequest: true,
+        shellTurn: false,
+      },
+      sessionId,
+      draftKey,
+    );
+  }
+
+  async function revertMessage(messageID: string, sessionId?: string): Promise<boolean> {
+    const client = deps.client();
+    const id = sessionId ?? get().currentId;
+    if (!client || !id) return false;
+    if (get().runningSessions[id]) await interrupt(id);
+    let failure: unknown;
+    for (let attempt = 0; attempt < REVERT_ATTEMPTS; attempt++) {
+      try {
+        await client.revert(id, messageID);
+        updateThread(id, (thread) => {
+          const at = thread.blocks.findIndex(
+            (block) => block.kind === 'user' && block.messageID === messageID,
+          );
+          return at < 0 ? thread : { ...thread, blocks: thread.blocks.slice(0, at), index: {} };
+        });
+        return true;
+      } catch (error) {
+        failure = error;
+        await deps.sleep(REVERT_WAIT_MS);
+      }
+    }
+    const text = failure instanceof Error && failure.message ? failure.message : '';
+    set({ error: text || REVERT_FAILED });
+    return false;
+  }
+
+  async function editMessage(messageID: string, text: string, sessionId?: string) {
+    const id = sessionId ?? get().currentId;
+    if (!id || !(await revertMessage(messageID, id))) return;
+    await sendPrompt(text, id);
+  }
+
+  async function compactContext(sessionId?: string): Promise<void> {
+    const client = deps.client();
+    const id = sessionId ?? get().currentId;
+    if (!client || !id) return;
+    if (get().runningSessions[id]) {
+      deps.showError(deps.text.compactWhileRunning);
+      return;
+    }
+    set({ compactingSessions: { ...get().compactingSessions, [id]: true } });
+    const model = asObject(get().sessions.find((session) => session.id === id)?.model);
+    try {
+      await client.compactSession(id, asText(model?.providerID), asText(model?.modelID));
+    } catch (error) {
+      set({
+        compactingSessions: without(get().compactingSessions, id),
+        error: deps.errorText(error),
+      });
+      deps.showError(deps.text.compactFailed);
+    }
+  }
+
+  function takeQuestion(requestId: string) {
+    const asked = get().questions.find((question) => question.requestId === requestId);
+    if (asked) set({ questions: get().questions.filter((question) => question !== asked) });
+    return asked;
+  }
+
+  async function answerQuestion(requestId: string, answers: string[][]): Promise<void> {
+    const client = deps.client();
+    if (!client || !takeQuestion(requestId)) return;
+    await client.answerQuestion(requestId, answers).catch((error: unknown) => {
+      set({ error: deps.errorText(error) });
+    });
+  }
+
+  async function rejectQuestion(requestId: string): Promise<void> {
+    const client = deps.client();
+    if (!client || !takeQuestion(requestId)) return;
+    await client.rejectQuestion(requestId).catch((error: unknown) => {
+      set({ error: deps.errorText(error) });
+    });
+  }
+
+  function setSessionModel(key: string, model: string): void {
+    const sessionModels = { ...get().sessionModels, [key]: model };
+    set({ sessionModels });
+    deps.saveChoices(sessionModels, get().sessionVariants);
+  }
+
+  function clearSessionModel(key: string): void {
+    const sessionModels = without(get().sessionModels, key);
+    set({ sessionModels });
+    deps.saveChoices(sessionModels, get().sessionVariants);
+  }
+
+  function setSessionVariant(key: string, variant: string): void {
+    const sessionVariants = { ...get().sessionVariants, [key]: variant };
+    set({ sessionVariants });
+    deps.saveChoices(get().sessionModels, sessionVariants);
+  }
+
+  function setReasoningVariant(variant: string | null): void {
+    set({ reasoningVariant: variant });
+    deps.saveReasoningVariant(variant);
+  }
+
+  function setAgentMode(mode: AgentMode, key?: string): void {
+    const target = key ?? get().currentId ?? DRAFT_KEY;
+    set({ sessionAgents: { ...get().sessionAgents, [target]: mode } });
   }
 
   /** Waits for a connect loop in progress, or starts one; answers whether it is now connected. */
@@ -571,6 +792,7 @@ export function createConversations(deps: ConversationDeps) {
       sessions: state.sessions.filter((session) => session.id !== id),
       threads: without(state.threads, id),
       sessionAgents: without(state.sessionAgents, id),
+      panes: without(state.panes, id),
       currentId: state.currentId === id ? null : state.currentId,
     });
   }
@@ -749,6 +971,11 @@ export function createConversations(deps: ConversationDeps) {
 
   function handleEvent(event: AgentEvent): void {
     const { sessionId } = event;
+    if (sessionId !== '') {
+      lastEvent.delete(sessionId);
+      lastEvent.set(sessionId, ++events);
+      if (lastEvent.size > SEQUENCE_SESSIONS) lastEvent.delete(lastEvent.keys().next().value!);
+    }
     if (sessionId !== '' && ACTIVITY.has(event.type) && !interrupted.has(sessionId))
       setRunning(sessionId, true);
     switch (event.type) {
@@ -792,8 +1019,10 @@ export function createConversations(deps: ConversationDeps) {
     if (
       (event.type === 'session.idle' || event.type === 'session.compacted') &&
       sessionId in get().compactingSessions
-    )
+    ) {
       set({ compactingSessions: without(get().compactingSessions, sessionId) });
+      if (event.type === 'session.compacted') deps.showSuccess(deps.text.compacted);
+    }
     if (event.type === 'session.idle' && interrupted.has(sessionId)) {
       stopRunning(sessionId);
       void refreshSessions();
@@ -821,8 +1050,20 @@ export function createConversations(deps: ConversationDeps) {
       setSessionArchived,
       deleteSession,
       sendPrompt,
+      runShell,
+      runCommand,
+      revertMessage,
+      editMessage,
+      compactContext,
       interrupt,
+      answerQuestion,
+      rejectQuestion,
       replyPermission,
+      setSessionModel,
+      clearSessionModel,
+      setSessionVariant,
+      setReasoningVariant,
+      setAgentMode,
     } satisfies ConversationOps,
     handleEvent,
     wasInterrupted: (sessionId: string) => interrupted.has(sessionId),

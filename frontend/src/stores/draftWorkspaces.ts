@@ -63,6 +63,7 @@ export function createDraftWorkspaces(deps: DraftDeps) {
       currentId: null,
       threads: without(state.threads, key),
       sessionAgents: without(state.sessionAgents, key),
+      panes: without(state.panes, key),
     });
   }
 
@@ -94,6 +95,7 @@ export function createDraftWorkspaces(deps: DraftDeps) {
       set({
         currentId: null,
         sessionAgents: without(get().sessionAgents, DRAFT_KEY),
+        panes: without(get().panes, DRAFT_KEY),
       });
       setDraftFolder(key, folder);
       await deps.connectRetry();
@@ -141,6 +143,7 @@ export function createDraftWorkspaces(deps: DraftDeps) {
           },
         },
         sessionAgents: without(state.sessionAgents, key),
+        panes: without(state.panes, key),
       });
       setDraftFolder(key, state.workspace);
     },

@@ -34,11 +34,16 @@ import { showErrorToast, useToastStore } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
+  createProject,
+  deleteProject,
   getAgentModels,
   getAgentVariants,
+  importProject,
   kernelReset,
+  listProjects,
   markSession,
   newDatedWorkspace,
+  setProjectPinned,
   setWorkspace,
   workspaceBase,
 } from '../bridge/commands';
@@ -49,12 +54,18 @@ import {
   type ConversationOps,
 } from './conversations';
 import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
+import { useLayoutStore } from './layout';
+import { createProjects, type ProjectFields, type ProjectOps } from './projects';
+import { createSidePanels, type SidePanelOps } from './sidePanels';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
 
 export type SessionState = ConnectionFields &
   SessionView &
+  ProjectFields &
   ConversationOps &
-  DraftOps & {
+  DraftOps &
+  ProjectOps &
+  SidePanelOps & {
     loadCatalog: () => Promise<void>;
     refreshAgentModels: () => Promise<void>;
   } & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
@@ -134,6 +145,15 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     now: () => new Date(),
     texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
   });
+  const projects = createProjects({
+    get,
+    set,
+    backend: { listProjects, createProject, importProject, setProjectPinned, deleteProject },
+    available: mode.desktop || mode.browserMode,
+    switchWorkspace: drafts.ops.switchWorkspace,
+    releaseProject: (id) => useLayoutStore.getState().releaseProject(id),
+    errorText,
+  });
   const conversations = createConversations({
     get,
     set,
@@ -142,6 +162,12 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     backend: workspaceBackend,
     connectRetry: () => loop.connectRetry(),
     enterDraftFolder: drafts.enterDraftFolder,
+    startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
+    showError: showErrorToast,
+    showSuccess: (text) => useToastStore.getState().show('info', text),
+    // An empty entry means no default variant.
+    saveReasoningVariant: (variant) =>
+      writeKey(pageStorage(), STORAGE_KEYS.modelVariant, variant ?? ''),
     catalogLoading: catalog.loading,
     saveChoices: (models, variants) => {
       writeKey(pageStorage(), STORAGE_KEYS.sessionModels, JSON.stringify(models));
@@ -157,6 +183,9 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       unfinished: i18n.t('session:statusLine.unfinished'),
       sendFailed: (message) => i18n.t('session:statusLine.sendFailed', { message }),
       loadFailed: (message) => i18n.t('session:statusLine.loadFailed', { message }),
+      compactWhileRunning: i18n.t('session:compaction.whileRunning'),
+      compactFailed: i18n.t('session:compaction.failed'),
+      compacted: i18n.t('session:compaction.done'),
     },
   });
   const record = createAutoRecorder(
@@ -206,6 +235,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     reloadCatalogue: catalog.ops.loadCatalog,
     afterConnect: async () => {
       await conversations.ops.refreshSessions();
+      void projects.refreshProjects();
       void catalog.ops.loadCatalog();
       void conversations.ops.reconcileRunning();
     },
@@ -216,10 +246,14 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     ...initialCatalogFields(),
     sessionModels: storedChoices(STORAGE_KEYS.sessionModels),
     sessionVariants: storedChoices(STORAGE_KEYS.sessionVariants),
-    reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant),
+    reasoningVariant: readKey(pageStorage(), STORAGE_KEYS.modelVariant) || null,
     ...conversations.ops,
+    projects: [],
+    projectsLoaded: false,
     ...drafts.ops,
     ...catalog.ops,
+    ...projects,
+    ...createSidePanels({ get, set }),
     bootstrap: loop.bootstrap,
     connectRetry: loop.connectRetry,
     connect: loop.connect,
@@ -230,3 +264,8 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     reloadRuntimeConfig: loop.reloadRuntimeConfig,
   };
 });
+
+// End-to-end tests drive the real window through WebDriver and reach the store the screens use;
+// a window that no automation controls never exposes it.
+if (typeof navigator !== 'undefined' && navigator.webdriver)
+  Object.assign(window, { __tamsuSessionStore: useSessionStore });

@@ -11,6 +11,7 @@ import type {
 } from '../agent/records';
 import type { AgentMode } from '../agent/threadHistory';
 import type { Thread } from '../agent/threadBlocks';
+import type { SidePanel } from './sidePanels';
 
 export type Flags = Record<string, true>;
 
@@ -42,6 +43,8 @@ export interface ConversationFields {
   questions: PendingQuestion[];
   permissions: PendingPermission[];
   sessionAgents: Record<string, AgentMode>;
+  /** Key → the side panel beside that conversation. */
+  panes: Record<string, SidePanel>;
   sessionModels: Record<string, string>;
   sessionVariants: Record<string, string>;
   /** The variant new conversations start with, or null for the model's own default. */

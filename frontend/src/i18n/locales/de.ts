@@ -357,6 +357,11 @@ export const de: Catalogue = {
     modelNotice: {
       replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
     },
+    compaction: {
+      whileRunning: 'Warten Sie, bis der aktuelle Durchgang beendet ist, bevor Sie komprimieren.',
+      failed: 'Der Kontext konnte nicht komprimiert werden.',
+      done: 'Kontext komprimiert. Die nächste Antwort verwendet die komprimierte Unterhaltung.',
+    },
   },
   inspector: {
     viewer: {

@@ -355,6 +355,11 @@ export const en: Catalogue = {
     modelNotice: {
       replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
     },
+    compaction: {
+      whileRunning: 'Wait for the current turn to finish before compressing.',
+      failed: 'Could not compress the context.',
+      done: 'Context compressed. The next reply uses the compacted conversation.',
+    },
   },
   inspector: {
     viewer: {

@@ -354,6 +354,11 @@ export const es: Catalogue = {
     modelNotice: {
       replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
     },
+    compaction: {
+      whileRunning: 'Espera a que termine el turno actual antes de comprimir.',
+      failed: 'No se pudo comprimir el contexto.',
+      done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
+    },
   },
   inspector: {
     viewer: {

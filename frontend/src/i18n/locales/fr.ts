@@ -358,6 +358,11 @@ export const fr: Catalogue = {
     modelNotice: {
       replaced: 'Le modèle par défaut {{old}} n’est plus disponible — remplacé par {{model}}',
     },
+    compaction: {
+      whileRunning: 'Attendez la fin du tour en cours avant de compresser.',
+      failed: 'Impossible de compresser le contexte.',
+      done: 'Contexte compressé. La prochaine réponse utilisera la conversation compactée.',
+    },
   },
   inspector: {
     viewer: {

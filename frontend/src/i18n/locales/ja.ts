@@ -340,6 +340,11 @@ export const ja: Catalogue = {
     modelNotice: {
       replaced: '既定のモデル {{old}} は利用できなくなりました — {{model}} に切り替えました',
     },
+    compaction: {
+      whileRunning: '圧縮する前に、現在のターンが終わるまでお待ちください。',
+      failed: 'コンテキストを圧縮できませんでした。',
+      done: 'コンテキストを圧縮しました。次の返信では圧縮された会話が使われます。',
+    },
   },
   inspector: {
     viewer: {

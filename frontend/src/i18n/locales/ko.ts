@@ -334,6 +334,11 @@ export const ko: Catalogue = {
     modelNotice: {
       replaced: '기본 모델 {{old}}을(를) 더 이상 사용할 수 없어 {{model}}(으)로 바꿨습니다',
     },
+    compaction: {
+      whileRunning: '압축하기 전에 현재 턴이 끝날 때까지 기다리세요.',
+      failed: '컨텍스트를 압축하지 못했습니다.',
+      done: '컨텍스트를 압축했습니다. 다음 답변은 압축된 대화를 사용합니다.',
+    },
   },
   inspector: {
     viewer: {

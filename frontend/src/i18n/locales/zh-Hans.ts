@@ -332,6 +332,11 @@ export const zhHans: Catalogue = {
     modelNotice: {
       replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
     },
+    compaction: {
+      whileRunning: '请等待当前轮次结束后再压缩。',
+      failed: '无法压缩上下文。',
+      done: '上下文已压缩。下一条回复将使用压缩后的对话。',
+    },
   },
   inspector: {
     viewer: {
