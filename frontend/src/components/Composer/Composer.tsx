@@ -3,6 +3,8 @@
 import {
   ArrowUp,
   FileText,
+  Loader2,
+  Minimize2,
   Paperclip,
   ShieldCheck,
   Square,
@@ -31,6 +33,8 @@ import { runMode } from '../../bridge/runMode';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
 import { usePreferencesStore } from '../../stores/preferences';
 import { showErrorToast } from '../../stores/toasts';
+import { Button } from '../Button/Button';
+import { Dialog } from '../Dialog/Dialog';
 import { IconButton } from '../IconButton/IconButton';
 import { Menu, MenuItem } from '../Menu/Menu';
 import { Tooltip } from '../Tooltip/Tooltip';
@@ -134,6 +138,7 @@ export function Composer(props: ComposerProps) {
   const [files, setFiles] = useState<string[] | null>(null);
   const box = useRef<HTMLTextAreaElement>(null);
   const handoff = usePreferencesStore((state) => state.composerDraft);
+  const [confirmCompact, setConfirmCompact] = useState(false);
 
   useEffect(() => {
     if (text === '' && attachments.length === 0) drafts.delete(draftKey);
@@ -560,6 +565,15 @@ export function Composer(props: ComposerProps) {
           </Menu>
         )}
         <span className="composer__spacer" />
+        {props.onCompactContext && (
+          <IconButton
+            className="composer__compact"
+            label={t('composer.compact.title')}
+            icon={props.compacting ? <Loader2 className="spin" /> : <Minimize2 />}
+            disabled={props.compacting || working || disabled}
+            onClick={() => setConfirmCompact(true)}
+          />
+        )}
         {working && props.onStop ? (
           <IconButton
             className="composer__stop"
@@ -580,6 +594,29 @@ export function Composer(props: ComposerProps) {
           </button>
         )}
       </div>
+      <Dialog
+        open={confirmCompact}
+        onOpenChange={setConfirmCompact}
+        title={t('composer.compact.confirmTitle')}
+        description={t('composer.compact.confirmBody')}
+        closeLabel={t('message.editing.cancel')}
+        actions={
+          <>
+            <Button variant="ghost" onClick={() => setConfirmCompact(false)}>
+              {t('message.editing.cancel')}
+            </Button>
+            <Button
+              variant="primary"
+              onClick={() => {
+                setConfirmCompact(false);
+                props.onCompactContext?.();
+              }}
+            >
+              {t('composer.compact.confirmAction')}
+            </Button>
+          </>
+        }
+      />
     </div>
   );
 }

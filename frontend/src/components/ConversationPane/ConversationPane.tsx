@@ -116,6 +116,9 @@ export function ConversationPane({
   const permissions = useSessionStore((state) => state.permissions);
   const approvalMode = useSessionStore((state) => state.approvalMode);
   const sessions = useSessionStore((state) => state.sessions);
+  const compacting = useSessionStore((state) =>
+    shown ? state.compactingSessions[shown] === true : false,
+  );
   const zoom = usePreferencesStore((state) => state.contentFontSize);
   const contextLimit = useSessionStore((state) => {
     const model = state.sessionModels[key] ?? state.defaultModel ?? '';
@@ -208,20 +211,32 @@ export function ConversationPane({
 
   const pin = () => useLayoutStore.getState().pinEphemeral();
 
-  const send = useCallback(
-    async (text: string) => {
+  /** Runs a turn for this pane; a draft pane is bound to the session its first turn creates. */
+  const turn = useCallback(
+    async (run: (sessionId?: string, draftKey?: string) => Promise<unknown>) => {
       pin();
       following.current = true;
       if (!sessionId) setSendingDraft(true);
-      const id = await store().sendPrompt(
-        text,
-        sessionId ?? undefined,
-        sessionId ? undefined : draftKey,
-      );
-      if (id && !sessionId) useLayoutStore.getState().bindSession(leafId, id);
-      setSendingDraft(false);
+      const before = store().currentId;
+      const answered = await run(sessionId ?? undefined, sessionId ? undefined : draftKey);
+      if (!sessionId) {
+        const id = typeof answered === 'string' ? answered : store().currentId;
+        if (id && (typeof answered === 'string' || id !== before))
+          useLayoutStore.getState().bindSession(leafId, id);
+        setSendingDraft(false);
+      }
     },
     [sessionId, draftKey, leafId, store],
+  );
+
+  const send = useCallback(
+    (text: string) => turn((id, draft) => store().sendPrompt(text, id, draft)),
+    [turn, store],
+  );
+
+  const runShell = useCallback(
+    (command: string) => void turn((id, draft) => store().runShell(command, id, draft)),
+    [turn, store],
   );
 
   const runCommand = useCallback(
@@ -231,9 +246,9 @@ export function ConversationPane({
         if (focused) void navigate('/live');
         return;
       }
-      void send(args ? `/${name} ${args}` : `/${name}`);
+      void turn((id, draft) => store().runCommand(name, args, id, draft));
     },
-    [leafId, focused, navigate, send],
+    [leafId, focused, navigate, turn, store],
   );
 
   const interrupt = useCallback(() => {
@@ -260,12 +275,24 @@ export function ConversationPane({
     return () => window.removeEventListener('keydown', onKey);
   }, [focused, visible, running, interrupt]);
 
+  const catalogue = useSessionStore((state) => state.commands);
   const commands: CommandEntry[] = useMemo(
     () => [
       { name: 'new', description: t('localCommand.newDescription') },
       { name: 'clear', description: t('localCommand.clearDescription') },
+      ...catalogue.flatMap((command) => {
+        const name = typeof command.name === 'string' ? command.name : '';
+        if (!name || name === 'new' || name === 'clear') return [];
+        return [
+          {
+            name,
+            description: typeof command.description === 'string' ? command.description : '',
+            source: typeof command.source === 'string' ? command.source : undefined,
+          },
+        ];
+      }),
     ],
-    [t],
+    [t, catalogue],
   );
 
   // A pane showing a session loads its history when it first connects.
@@ -277,6 +304,15 @@ export function ConversationPane({
     () => ({
       onRetryHistory: () => {
         if (shown) void store().loadHistory(shown);
+      },
+      onEditMessage: (messageID, text) => {
+        if (shown) void store().editMessage(messageID, text, shown);
+      },
+      onRevertMessage: (messageID, text) => {
+        if (!shown) return;
+        void store()
+          .revertMessage(messageID, shown)
+          .then((reverted) => reverted && usePreferencesStore.getState().setComposerDraft(text));
       },
       onArtifactOpen: (artifact) => {
         pin();
@@ -395,8 +431,8 @@ export function ConversationPane({
             <InteractionCard
               interaction={interaction.card}
               origin={interaction.origin}
-              onAnswer={() => undefined}
-              onReject={() => undefined}
+              onAnswer={(requestId, answers) => void store().answerQuestion(requestId, answers)}
+              onReject={(requestId) => void store().rejectQuestion(requestId)}
               onPermission={(requestId, reply) => void store().replyPermission(requestId, reply)}
             />
           )}
@@ -408,7 +444,10 @@ export function ConversationPane({
             onStop={interrupt}
             placeholder={placeholder}
             onSend={(text) => void send(text)}
+            onRunShell={runShell}
             onRunCommand={runCommand}
+            onCompactContext={shown ? () => void store().compactContext(shown) : undefined}
+            compacting={compacting}
             commands={commands}
             approvalMode={approvalMode}
             onApprovalModeChange={(mode) => void store().setApprovalMode(mode)}

@@ -219,6 +219,9 @@ export const de: Catalogue = {
         'Der Kontext war vor der Verdichtung übergelaufen; die letzte Antwort ist daher möglicherweise unvollständig.',
       at: 'Wann: {{time}}',
       originalKept: 'Die vollständige ursprüngliche Unterhaltung ist weiterhin lokal gespeichert.',
+      whileRunning: 'Warten Sie, bis der aktuelle Durchgang beendet ist, bevor Sie komprimieren.',
+      failed: 'Der Kontext konnte nicht komprimiert werden.',
+      done: 'Kontext komprimiert. Die nächste Antwort verwendet die komprimierte Unterhaltung.',
     },
     historyRepair: {
       reason: {
@@ -317,6 +320,13 @@ export const de: Catalogue = {
       send: {
         aria: 'Senden',
       },
+      compact: {
+        title: 'Kontext verdichten',
+        confirmTitle: 'Kontext verdichten?',
+        confirmBody:
+          'Frühere Runden werden zusammengefasst, damit die Unterhaltung wieder ins Kontextfenster des Modells passt. Die vollständige Unterhaltung bleibt lokal gespeichert.',
+        confirmAction: 'Verdichten',
+      },
     },
     localCommand: {
       newDescription: 'Chat-Kontext in diesem Ordner leeren',
@@ -356,11 +366,6 @@ export const de: Catalogue = {
     },
     modelNotice: {
       replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
-    },
-    compaction: {
-      whileRunning: 'Warten Sie, bis der aktuelle Durchgang beendet ist, bevor Sie komprimieren.',
-      failed: 'Der Kontext konnte nicht komprimiert werden.',
-      done: 'Kontext komprimiert. Die nächste Antwort verwendet die komprimierte Unterhaltung.',
     },
   },
   inspector: {

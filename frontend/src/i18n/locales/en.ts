@@ -218,6 +218,9 @@ export const en: Catalogue = {
         'The context had overflowed before it was compacted, so the last reply may have been cut short.',
       at: 'When: {{time}}',
       originalKept: 'The full original conversation is still stored locally.',
+      whileRunning: 'Wait for the current turn to finish before compressing.',
+      failed: 'Could not compress the context.',
+      done: 'Context compressed. The next reply uses the compacted conversation.',
     },
     historyRepair: {
       reason: {
@@ -315,6 +318,13 @@ export const en: Catalogue = {
       send: {
         aria: 'Send',
       },
+      compact: {
+        title: 'Compact the context',
+        confirmTitle: 'Compact the context?',
+        confirmBody:
+          "Earlier turns are summarised so the conversation fits the model's context window again. The full conversation stays stored locally.",
+        confirmAction: 'Compact',
+      },
     },
     localCommand: {
       newDescription: 'Clear chat context in this folder',
@@ -354,11 +364,6 @@ export const en: Catalogue = {
     },
     modelNotice: {
       replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
-    },
-    compaction: {
-      whileRunning: 'Wait for the current turn to finish before compressing.',
-      failed: 'Could not compress the context.',
-      done: 'Context compressed. The next reply uses the compacted conversation.',
     },
   },
   inspector: {

@@ -218,6 +218,9 @@ export const es: Catalogue = {
         'El contexto se había desbordado antes de compactarse, así que la última respuesta puede estar incompleta.',
       at: 'Cuándo: {{time}}',
       originalKept: 'La conversación original completa sigue guardada localmente.',
+      whileRunning: 'Espera a que termine el turno actual antes de comprimir.',
+      failed: 'No se pudo comprimir el contexto.',
+      done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
     },
     historyRepair: {
       reason: {
@@ -314,6 +317,13 @@ export const es: Catalogue = {
       send: {
         aria: 'Enviar',
       },
+      compact: {
+        title: 'Compactar el contexto',
+        confirmTitle: '¿Compactar el contexto?',
+        confirmBody:
+          'Los turnos anteriores se resumen para que la conversación vuelva a caber en la ventana de contexto del modelo. La conversación completa sigue guardada localmente.',
+        confirmAction: 'Compactar',
+      },
     },
     localCommand: {
       newDescription: 'Borrar el contexto del chat en esta carpeta',
@@ -353,11 +363,6 @@ export const es: Catalogue = {
     },
     modelNotice: {
       replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
-    },
-    compaction: {
-      whileRunning: 'Espera a que termine el turno actual antes de comprimir.',
-      failed: 'No se pudo comprimir el contexto.',
-      done: 'Contexto comprimido. La próxima respuesta usará la conversación compactada.',
     },
   },
   inspector: {

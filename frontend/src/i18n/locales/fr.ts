@@ -221,6 +221,9 @@ export const fr: Catalogue = {
         "Le contexte avait débordé avant d'être compacté ; la dernière réponse a donc pu être tronquée.",
       at: 'Quand : {{time}}',
       originalKept: "La conversation d'origine complète reste enregistrée localement.",
+      whileRunning: 'Attendez la fin du tour en cours avant de compresser.',
+      failed: 'Impossible de compresser le contexte.',
+      done: 'Contexte compressé. La prochaine réponse utilisera la conversation compactée.',
     },
     historyRepair: {
       reason: {
@@ -318,6 +321,13 @@ export const fr: Catalogue = {
       send: {
         aria: 'Envoyer',
       },
+      compact: {
+        title: 'Compacter le contexte',
+        confirmTitle: 'Compacter le contexte ?',
+        confirmBody:
+          'Les tours précédents sont résumés pour que la conversation tienne de nouveau dans la fenêtre de contexte du modèle. La conversation complète reste enregistrée localement.',
+        confirmAction: 'Compacter',
+      },
     },
     localCommand: {
       newDescription: 'Effacer le contexte de discussion dans ce dossier',
@@ -357,11 +367,6 @@ export const fr: Catalogue = {
     },
     modelNotice: {
       replaced: 'Le modèle par défaut {{old}} n’est plus disponible — remplacé par {{model}}',
-    },
-    compaction: {
-      whileRunning: 'Attendez la fin du tour en cours avant de compresser.',
-      failed: 'Impossible de compresser le contexte.',
-      done: 'Contexte compressé. La prochaine réponse utilisera la conversation compactée.',
     },
   },
   inspector: {

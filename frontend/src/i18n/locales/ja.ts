@@ -205,6 +205,9 @@ export const ja: Catalogue = {
         '圧縮前にコンテキストがあふれていたため、直前の返答が途中で切れている可能性があります。',
       at: '日時: {{time}}',
       originalKept: '元の会話全体は引き続きローカルに保存されています。',
+      whileRunning: '圧縮する前に、現在のターンが終わるまでお待ちください。',
+      failed: 'コンテキストを圧縮できませんでした。',
+      done: 'コンテキストを圧縮しました。次の返信では圧縮された会話が使われます。',
     },
     historyRepair: {
       reason: {
@@ -300,6 +303,13 @@ export const ja: Catalogue = {
       send: {
         aria: '送信',
       },
+      compact: {
+        title: 'コンテキストを圧縮',
+        confirmTitle: 'コンテキストを圧縮しますか?',
+        confirmBody:
+          '会話がモデルのコンテキストウィンドウに再び収まるよう、以前のターンを要約します。会話全体はローカルに保存されたままです。',
+        confirmAction: '圧縮',
+      },
     },
     localCommand: {
       newDescription: 'このフォルダーのチャットのコンテキストを消去',
@@ -339,11 +349,6 @@ export const ja: Catalogue = {
     },
     modelNotice: {
       replaced: '既定のモデル {{old}} は利用できなくなりました — {{model}} に切り替えました',
-    },
-    compaction: {
-      whileRunning: '圧縮する前に、現在のターンが終わるまでお待ちください。',
-      failed: 'コンテキストを圧縮できませんでした。',
-      done: 'コンテキストを圧縮しました。次の返信では圧縮された会話が使われます。',
     },
   },
   inspector: {

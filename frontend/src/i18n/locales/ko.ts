@@ -201,6 +201,9 @@ export const ko: Catalogue = {
       overflowBody: '압축 전에 컨텍스트가 넘쳤기 때문에 마지막 답변이 잘렸을 수 있습니다.',
       at: '시각: {{time}}',
       originalKept: '원래 대화 전체는 여전히 로컬에 저장되어 있습니다.',
+      whileRunning: '압축하기 전에 현재 턴이 끝날 때까지 기다리세요.',
+      failed: '컨텍스트를 압축하지 못했습니다.',
+      done: '컨텍스트를 압축했습니다. 다음 답변은 압축된 대화를 사용합니다.',
     },
     historyRepair: {
       reason: {
@@ -294,6 +297,13 @@ export const ko: Catalogue = {
       send: {
         aria: '보내기',
       },
+      compact: {
+        title: '컨텍스트 압축',
+        confirmTitle: '컨텍스트를 압축할까요?',
+        confirmBody:
+          '대화가 다시 모델의 컨텍스트 창에 들어가도록 이전 턴을 요약합니다. 전체 대화는 로컬에 계속 저장됩니다.',
+        confirmAction: '압축',
+      },
     },
     localCommand: {
       newDescription: '이 폴더의 채팅 컨텍스트 지우기',
@@ -333,11 +343,6 @@ export const ko: Catalogue = {
     },
     modelNotice: {
       replaced: '기본 모델 {{old}}을(를) 더 이상 사용할 수 없어 {{model}}(으)로 바꿨습니다',
-    },
-    compaction: {
-      whileRunning: '압축하기 전에 현재 턴이 끝날 때까지 기다리세요.',
-      failed: '컨텍스트를 압축하지 못했습니다.',
-      done: '컨텍스트를 압축했습니다. 다음 답변은 압축된 대화를 사용합니다.',
     },
   },
   inspector: {

@@ -200,6 +200,9 @@ export const zhHans: Catalogue = {
       overflowBody: '压缩前上下文已溢出，因此上一条回复可能不完整。',
       at: '时间：{{time}}',
       originalKept: '完整的原始对话仍保存在本地。',
+      whileRunning: '请等待当前轮次结束后再压缩。',
+      failed: '无法压缩上下文。',
+      done: '上下文已压缩。下一条回复将使用压缩后的对话。',
     },
     historyRepair: {
       reason: {
@@ -292,6 +295,12 @@ export const zhHans: Catalogue = {
       send: {
         aria: '发送',
       },
+      compact: {
+        title: '压缩上下文',
+        confirmTitle: '压缩上下文？',
+        confirmBody: '较早的轮次会被总结，使对话重新放得进模型的上下文窗口。完整对话仍保存在本地。',
+        confirmAction: '压缩',
+      },
     },
     localCommand: {
       newDescription: '清除此文件夹中的聊天上下文',
@@ -331,11 +340,6 @@ export const zhHans: Catalogue = {
     },
     modelNotice: {
       replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
-    },
-    compaction: {
-      whileRunning: '请等待当前轮次结束后再压缩。',
-      failed: '无法压缩上下文。',
-      done: '上下文已压缩。下一条回复将使用压缩后的对话。',
     },
   },
   inspector: {
