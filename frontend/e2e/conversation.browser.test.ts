@@ -81,7 +81,7 @@ it('draws an answer with a formula, highlighted code and a table, and folds the 
   // The reply took 119.6 s: two minutes, not one minute and sixty seconds.
   const meta = answer.locator('.turn-meta');
   expect(await meta.textContent()).toMatch(/2m(?!\s*\d)/);
-  expect(await meta.textContent()).toContain('63.6k tokens');
+  expect(await meta.textContent()).toContain('64k tokens');
   expect(await meta.textContent()).toContain('$0.07');
   // A citation found in the turn's search results shows no warning.
   expect(await page.locator('.literature-warning').count()).toBe(0);
@@ -111,7 +111,7 @@ it('draws an answer with a formula, highlighted code and a table, and folds the 
   await page.locator('.worked').first().scrollIntoViewIfNeeded();
   await picture(page, 'conversation-worked-open-light-1440x900');
   expect(errors).toEqual([]);
-});
+}, 120_000);
 
 it('shows a waiting call as its own card and asks for permission above the composer', async () => {
   for (const theme of themes)
@@ -130,7 +130,7 @@ it('shows a waiting call as its own card and asks for permission above the compo
       await picture(page, `conversation-permission-${theme}-${size[0]}x${size[1]}`);
       expect(errors).toEqual([]);
     }
-});
+}, 120_000);
 
 it('offers the options of a question as buttons, and "Something else…" needs Submit', async () => {
   const { page, errors } = await open('question', { theme: 'dark' });

@@ -8,7 +8,12 @@ import '@fontsource/jetbrains-mono/500.css';
 import '../../../src/styles/tokens.css';
 import '../../../src/styles/global.css';
 import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createRoot, type Root } from 'react-dom/client';
+import Markdown from 'react-markdown';
+import rehypeHighlight from 'rehype-highlight';
+import rehypeKatex from 'rehype-katex';
+import remarkGfm from 'remark-gfm';
+import remarkMath from 'remark-math';
 import { createMemoryRouter } from 'react-router';
 import { App } from '../../../src/App';
 import type { Block } from '../../../src/agent/threadBlocks';
@@ -60,7 +65,34 @@ function load(blocks: Block[]): void {
   useSessionStore.setState({ threads: { s1: { blocks, index: {}, loaded: true } } });
 }
 
-Object.assign(window, { conversationPage: { appendToAnswer, load } });
+/** The same texts drawn by react-markdown alone, with the same plugins: the benchmark's baseline. */
+function baseline(texts: string[]): void {
+  let host = document.getElementById('baseline');
+  if (!host) {
+    host = document.createElement('div');
+    host.id = 'baseline';
+    host.style.cssText =
+      'position:fixed;left:0;top:0;width:780px;height:100vh;overflow:auto;background:white';
+    document.body.appendChild(host);
+    baselineRoot = createRoot(host);
+  }
+  baselineRoot!.render(
+    <div>
+      {texts.map((text, index) => (
+        <Markdown
+          key={index}
+          remarkPlugins={[remarkGfm, remarkMath]}
+          rehypePlugins={[rehypeKatex, rehypeHighlight]}
+        >
+          {text}
+        </Markdown>
+      ))}
+    </div>,
+  );
+}
+let baselineRoot: Root | null = null;
+
+Object.assign(window, { conversationPage: { appendToAnswer, load, baseline } });
 
 const router = createMemoryRouter([{ path: '/live', element: <ScreenView /> }], {
   initialEntries: ['/live'],

@@ -14,6 +14,7 @@ import type { LeafNode } from '../../core/layoutTree';
 import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
+import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { ConversationPane } from '../ConversationPane/ConversationPane';
 import { IconButton } from '../IconButton/IconButton';
@@ -23,6 +24,9 @@ import './LayoutPane.css';
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
   const { t } = useTranslation('session');
   const content = leaf.content;
+  const sessionTitle = useSessionStore(
+    (state) => state.sessions.find((session) => session.id === leaf.sessionId)?.title,
+  );
   if (content?.kind === 'terminal')
     return { title: content.name ?? t('live.pane.terminal'), icon: <SquareTerminal /> };
   if (content?.kind === 'files') return { title: t('live.pane.files'), icon: <FolderOpen /> };
@@ -32,7 +36,9 @@ function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } 
   if (leaf.artifact)
     return { title: leaf.artifact.title || leaf.artifact.filename, icon: <FileText /> };
   return {
-    title: leaf.sessionId ? t('live.pane.conversation') : t('live.pane.newConversation'),
+    title: leaf.sessionId
+      ? sessionTitle || t('live.pane.conversation')
+      : t('live.pane.newConversation'),
     icon: <MessageSquare />,
   };
 }
