@@ -90,7 +90,7 @@ function timed(page: Page, action: string, argument: unknown): Promise<number> {
         window as unknown as { conversationPage: Record<string, (arg: unknown) => void> }
       ).conversationPage;
       const start = performance.now();
-      api[name as string]!(value);
+      api[name]!(value);
       await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
       return performance.now() - start;
     },
