@@ -86,6 +86,11 @@ it('draws an answer with a formula, highlighted code and a table, and folds the 
   // A citation found in the turn's search results shows no warning.
   expect(await page.locator('.literature-warning').count()).toBe(0);
   expect(await page.locator('.findings-card').textContent()).toContain('· 2 findings');
+  // One mark per turn; the last turn is in view at the end of the conversation.
+  expect(await page.getByRole('button', { name: /^Jump to turn/ }).count()).toBe(2);
+  await expect
+    .poll(() => page.getByRole('button', { name: 'Jump to turn 2' }).getAttribute('aria-current'))
+    .toBe('true');
   for (const theme of themes)
     for (const size of sizes) {
       const shown =

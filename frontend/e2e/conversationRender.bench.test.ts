@@ -77,9 +77,14 @@ function history(): Block[] {
   return blocks;
 }
 
+/** What the view shows of the history: the questions and the answers (the notes fold away). */
 const texts = (blocks: Block[]) =>
-  blocks.flatMap((block) =>
-    block.kind === 'user' ? [block.text] : block.kind === 'agent' ? [block.markdown] : [],
+  blocks.flatMap((block, at) =>
+    block.kind === 'user'
+      ? [block.text]
+      : block.kind === 'agent' && blocks[at + 1]?.kind !== 'tool-call'
+        ? [block.markdown]
+        : [],
   );
 
 /** Milliseconds until the page has drawn after `action`. */
@@ -108,7 +113,7 @@ it('draws a long history and a streaming answer about as fast as react-markdown 
 
   const ours = await timed(page, 'load', blocks);
   const alone = await timed(page, 'baseline', texts(blocks));
-  await expect.poll(() => page.locator('.agent-message').count()).toBe(TURNS * 2);
+  await expect.poll(() => page.locator('.agent-message').count()).toBe(TURNS);
 
   // Deltas arrive one per task, as fast as the page takes them.
   const streamed = await page.evaluate(async (count) => {

@@ -3,6 +3,7 @@ import {
   inlineCodeTarget,
   latexDelimitersToDollars,
   localImagePath,
+  plainText,
   safeAddress,
 } from './markdownText';
 
@@ -62,5 +63,20 @@ describe('inline code as a link', () => {
     ['plots/fig.png', 'plots/fig.png'],
   ])('image %j lives at %j', (address, expected) => {
     expect(localImagePath(address)).toBe(expected);
+  });
+});
+
+describe('plainText', () => {
+  it.each([
+    ['## Result\n\n- **fast** `code`\n> quoted', 'Result fast code quoted'],
+    ['See [the paper](https://x.org) and ![fig](a.png)', 'See the paper and fig'],
+    ['before\n```py\nx = 1\n```\nafter', 'before after'],
+    ['1. one\n2. two', 'one two'],
+  ])('%j reads %j', (markdown, plain) => {
+    expect(plainText(markdown)).toBe(plain);
+  });
+
+  it('cuts to the limit', () => {
+    expect(plainText('abcdef', 3)).toBe('abc…');
   });
 });

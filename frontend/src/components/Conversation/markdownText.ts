@@ -109,3 +109,16 @@ export function pathMentions(text: string): string[] {
   }
   return found;
 }
+
+/** Markdown reduced to plain words for previews: no code blocks, link syntax, markers or stars. */
+export function plainText(markdown: string, limit = Infinity): string {
+  const plain = markdown
+    .replace(/```[\s\S]*?(```|$)/g, ' ')
+    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, '$1')
+    .replace(/^\s{0,3}#{1,6}\s+/gm, '')
+    .replace(/^\s*(?:[-*+]|\d+[.)]|>)\s+/gm, '')
+    .replace(/[`*]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+  return plain.length > limit ? `${plain.slice(0, limit)}…` : plain;
+}

@@ -17,6 +17,7 @@ import { formatDuration } from '../Conversation/formatting';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { useNow } from '../Conversation/useThrottled';
 import { FindBar } from '../FindBar/FindBar';
+import { TurnNavigator } from '../Conversation/TurnNavigator';
 import './ConversationPane.css';
 
 export const FOLLOW_PX = 80;
@@ -417,6 +418,7 @@ export function ConversationPane({
             {t('live.latest')}
           </button>
         )}
+        <TurnNavigator blocks={blocks} scroller={scrollElement} />
         {finding && (
           <FindBar
             scope={scrollElement}

@@ -367,6 +367,11 @@ export const de: Catalogue = {
     modelNotice: {
       replaced: 'Das Standardmodell {{old}} ist nicht mehr verfügbar – gewechselt zu {{model}}',
     },
+    turnNav: {
+      label: 'Rundennavigation',
+      jump: 'Zu Runde {{turn}} springen',
+      turn: 'Runde {{turn}}',
+    },
   },
   inspector: {
     viewer: {

@@ -365,6 +365,11 @@ export const en: Catalogue = {
     modelNotice: {
       replaced: 'Default model {{old}} is no longer available — switched to {{model}}',
     },
+    turnNav: {
+      label: 'Turn navigation',
+      jump: 'Jump to turn {{turn}}',
+      turn: 'Turn {{turn}}',
+    },
   },
   inspector: {
     viewer: {

@@ -364,6 +364,11 @@ export const es: Catalogue = {
     modelNotice: {
       replaced: 'El modelo predeterminado {{old}} ya no está disponible; se cambió a {{model}}',
     },
+    turnNav: {
+      label: 'Navegación por turnos',
+      jump: 'Ir al turno {{turn}}',
+      turn: 'Turno {{turn}}',
+    },
   },
   inspector: {
     viewer: {

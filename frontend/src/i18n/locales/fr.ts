@@ -368,6 +368,11 @@ export const fr: Catalogue = {
     modelNotice: {
       replaced: 'Le modèle par défaut {{old}} n’est plus disponible — remplacé par {{model}}',
     },
+    turnNav: {
+      label: 'Navigation entre les tours',
+      jump: 'Aller au tour {{turn}}',
+      turn: 'Tour {{turn}}',
+    },
   },
   inspector: {
     viewer: {

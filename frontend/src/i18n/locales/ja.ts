@@ -350,6 +350,11 @@ export const ja: Catalogue = {
     modelNotice: {
       replaced: '既定のモデル {{old}} は利用できなくなりました — {{model}} に切り替えました',
     },
+    turnNav: {
+      label: 'ターンの移動',
+      jump: 'ターン {{turn}} へ移動',
+      turn: 'ターン {{turn}}',
+    },
   },
   inspector: {
     viewer: {

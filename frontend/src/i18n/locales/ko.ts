@@ -344,6 +344,11 @@ export const ko: Catalogue = {
     modelNotice: {
       replaced: '기본 모델 {{old}}을(를) 더 이상 사용할 수 없어 {{model}}(으)로 바꿨습니다',
     },
+    turnNav: {
+      label: '턴 탐색',
+      jump: '{{turn}}번째 턴으로 이동',
+      turn: '{{turn}}번째 턴',
+    },
   },
   inspector: {
     viewer: {

@@ -341,6 +341,11 @@ export const zhHans: Catalogue = {
     modelNotice: {
       replaced: '默认模型 {{old}} 已不可用 — 已切换到 {{model}}',
     },
+    turnNav: {
+      label: '轮次导航',
+      jump: '跳到第 {{turn}} 轮',
+      turn: '第 {{turn}} 轮',
+    },
   },
   inspector: {
     viewer: {

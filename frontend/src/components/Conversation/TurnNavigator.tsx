@@ -1,0 +1,124 @@
+// A column of marks beside the conversation, one per turn: the turn in view is highlighted,
+// hovering a mark previews the turn, a click scrolls to it.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Tooltip } from '../Tooltip/Tooltip';
+import { plainText } from './markdownText';
+import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
+import './TurnNavigator.css';
+
+const PREVIEW_LIMIT = 240;
+const BOTTOM_SLACK = 48;
+const TOP_OFFSET = 16;
+const EDGE_KEEP = 24;
+
+export function TurnNavigator({
+  blocks,
+  scroller,
+}: {
+  blocks: readonly ViewBlock[];
+  scroller: HTMLElement | null;
+}) {
+  const { t } = useTranslation('session');
+  const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
+  const [active, setActive] = useState(0);
+  const column = useRef<HTMLDivElement>(null);
+  const hovered = useRef(false);
+
+  useEffect(() => {
+    if (!scroller) return;
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const marks = scroller.querySelectorAll<HTMLElement>('[data-turn]');
+      if (marks.length === 0) return;
+      const box = scroller.getBoundingClientRect();
+      let found = marks.length - 1;
+      if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
+        const line = box.top + box.height / 3;
+        found = 0;
+        marks.forEach((mark, index) => {
+          if (mark.getBoundingClientRect().top <= line) found = index;
+        });
+      }
+      setActive(found);
+    };
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    schedule();
+    scroller.addEventListener('scroll', schedule, { passive: true });
+    const resize = new ResizeObserver(schedule);
+    resize.observe(scroller);
+    return () => {
+      cancelAnimationFrame(frame);
+      scroller.removeEventListener('scroll', schedule);
+      resize.disconnect();
+    };
+  }, [scroller, turns.length]);
+
+  // Keeps the active mark in sight unless the pointer is over the column.
+  useEffect(() => {
+    const element = column.current;
+    const mark = element?.children[active] as HTMLElement | undefined;
+    if (!element || !mark || hovered.current) return;
+    if (mark.offsetTop - element.scrollTop < EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - EDGE_KEEP;
+    else if (mark.offsetTop - element.scrollTop > element.clientHeight - EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
+  }, [active]);
+
+  if (turns.length < 2 || !scroller) return null;
+
+  const jump = (index: number) => {
+    const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
+    if (!target) return;
+    const top =
+      target.getBoundingClientRect().top -
+      scroller.getBoundingClientRect().top +
+      scroller.scrollTop;
+    const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
+  };
+
+  return (
+    <nav
+      ref={column}
+      className="turn-nav"
+      aria-label={t('turnNav.label')}
+      data-find-skip
+      onPointerEnter={() => (hovered.current = true)}
+      onPointerLeave={() => (hovered.current = false)}
+    >
+      {turns.map((turn, index) => {
+        const prompt =
+          turn.lead?.block.kind === 'user'
+            ? plainText(turn.lead.block.text, PREVIEW_LIMIT)
+            : t('turnNav.turn', { turn: index + 1 });
+        const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
+        const reply =
+          last?.block.kind === 'agent' ? plainText(last.block.markdown, PREVIEW_LIMIT) : '';
+        return (
+          <Tooltip
+            key={turn.lead?.at ?? 'start'}
+            label={
+              <span className="turn-nav__preview">
+                <strong>{prompt}</strong>
+                {reply && <span>{reply}</span>}
+              </span>
+            }
+          >
+            <button
+              type="button"
+              className="turn-nav__mark"
+              data-active={index === active || undefined}
+              aria-label={t('turnNav.jump', { turn: index + 1 })}
+              aria-current={index === active || undefined}
+              onClick={() => jump(index)}
+            />
+          </Tooltip>
+        );
+      })}
+    </nav>
+  );
+}
