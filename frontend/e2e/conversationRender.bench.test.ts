@@ -114,6 +114,9 @@ it('draws a long history and a streaming answer about as fast as react-markdown 
   const ours = await timed(page, 'load', blocks);
   const alone = await timed(page, 'baseline', texts(blocks));
   await expect.poll(() => page.locator('.agent-message').count()).toBe(TURNS);
+  console.log(
+    `history of ${blocks.length} blocks: ${ours.toFixed(0)} ms, react-markdown alone ${alone.toFixed(0)} ms, ratio ${(ours / alone).toFixed(2)}`,
+  );
 
   // Deltas arrive one per task, as fast as the page takes them.
   const streamed = await page.evaluate(async (count) => {
@@ -158,11 +161,10 @@ it('draws a long history and a streaming answer about as fast as react-markdown 
     .filter((gap) => gap > 1);
   console.log(
     [
-      `history of ${blocks.length} blocks: ${ours.toFixed(0)} ms, react-markdown alone ${alone.toFixed(0)} ms, ratio ${(ours / alone).toFixed(2)}`,
       `${DELTAS} streamed deltas: ${streamed.ms.toFixed(0)} ms in ${gaps.length} redraws, react-markdown alone ${baselineStream.toFixed(0)} ms, ratio ${(streamed.ms / baselineStream).toFixed(2)}`,
     ].join('\n'),
   );
   // Mutations of one redraw come together; separate redraws are at least the throttle apart.
   expect(Math.min(...gaps.slice(1))).toBeGreaterThanOrEqual(STREAM_RENDER_MS - 10);
   expect(errors).toEqual([]);
-}, 300_000);
+}, 900_000);

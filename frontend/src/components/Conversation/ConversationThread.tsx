@@ -696,7 +696,7 @@ function Answer({ answer, all, ...draw }: DrawProps & { answer: Placed[]; all: P
   return <Items items={answer} {...draw} />;
 }
 
-function TurnView({ turn, number, ...draw }: DrawProps & { turn: Turn; number: number }) {
+function TurnViewBody({ turn, number, ...draw }: TurnProps) {
   const all = useMemo(
     () => [...turn.segments.flatMap((segment) => segment.items), ...turn.answer],
     [turn],
@@ -715,6 +715,30 @@ function TurnView({ turn, number, ...draw }: DrawProps & { turn: Turn; number: n
     </div>
   );
 }
+
+type TurnProps = DrawProps & { turn: Turn; number: number };
+
+const sameItems = (a: Placed[], b: Placed[]) =>
+  a.length === b.length && a.every((item, index) => item.block === b[index]!.block);
+
+/** A turn whose blocks are the same objects draws the same: a streaming answer redraws one turn. */
+function sameTurn(a: TurnProps, b: TurnProps): boolean {
+  return (
+    a.number === b.number &&
+    a.handlers === b.handlers &&
+    a.contextLimit === b.contextLimit &&
+    a.reviewBusy === b.reviewBusy &&
+    a.turn.folded === b.turn.folded &&
+    a.turn.lead?.block === b.turn.lead?.block &&
+    sameItems(a.turn.answer, b.turn.answer) &&
+    a.turn.segments.length === b.turn.segments.length &&
+    a.turn.segments.every((segment, index) =>
+      sameItems(segment.items, b.turn.segments[index]!.items),
+    )
+  );
+}
+
+const TurnView = memo(TurnViewBody, sameTurn);
 
 export function ConversationThread({
   blocks,

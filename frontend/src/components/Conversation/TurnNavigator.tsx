@@ -8,6 +8,18 @@ import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';
 
 const PREVIEW_LIMIT = 240;
+// Plain previews by text: a streaming answer changes one text, the others are read once.
+const previews = new Map<string, string>();
+
+function preview(markdown: string): string {
+  let plain = previews.get(markdown);
+  if (plain === undefined) {
+    plain = plainText(markdown, PREVIEW_LIMIT);
+    if (previews.size > 2000) previews.clear();
+    previews.set(markdown, plain);
+  }
+  return plain;
+}
 const BOTTOM_SLACK = 48;
 const TOP_OFFSET = 16;
 const EDGE_KEEP = 24;
@@ -48,12 +60,11 @@ export function TurnNavigator({
     };
     schedule();
     scroller.addEventListener('scroll', schedule, { passive: true });
-    const resize = new ResizeObserver(schedule);
-    resize.observe(scroller);
+    window.addEventListener('resize', schedule);
     return () => {
       cancelAnimationFrame(frame);
       scroller.removeEventListener('scroll', schedule);
-      resize.disconnect();
+      window.removeEventListener('resize', schedule);
     };
   }, [scroller, turns.length]);
 
@@ -93,11 +104,10 @@ export function TurnNavigator({
       {turns.map((turn, index) => {
         const prompt =
           turn.lead?.block.kind === 'user'
-            ? plainText(turn.lead.block.text, PREVIEW_LIMIT)
+            ? preview(turn.lead.block.text)
             : t('turnNav.turn', { turn: index + 1 });
         const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
-        const reply =
-          last?.block.kind === 'agent' ? plainText(last.block.markdown, PREVIEW_LIMIT) : '';
+        const reply = last?.block.kind === 'agent' ? preview(last.block.markdown) : '';
         return (
           <Tooltip
             key={turn.lead?.at ?? 'start'}

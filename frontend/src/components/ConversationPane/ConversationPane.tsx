@@ -17,6 +17,7 @@ import { formatDuration } from '../Conversation/formatting';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { useNow } from '../Conversation/useThrottled';
 import { FindBar } from '../FindBar/FindBar';
+import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import './ConversationPane.css';
 
@@ -419,6 +420,7 @@ export function ConversationPane({
           </button>
         )}
         <TurnNavigator blocks={blocks} scroller={scrollElement} />
+        {!readOnly && <SelectionToolbar scope={scrollElement} />}
         {finding && (
           <FindBar
             scope={scrollElement}

@@ -372,6 +372,11 @@ export const de: Catalogue = {
       jump: 'Zu Runde {{turn}} springen',
       turn: 'Runde {{turn}}',
     },
+    selection: {
+      quote: 'Zitieren',
+      explain: 'Erklären',
+      explainPrompt: 'Erkläre diesen Teil ausführlicher.',
+    },
   },
   inspector: {
     viewer: {

@@ -370,6 +370,11 @@ export const en: Catalogue = {
       jump: 'Jump to turn {{turn}}',
       turn: 'Turn {{turn}}',
     },
+    selection: {
+      quote: 'Quote',
+      explain: 'Explain',
+      explainPrompt: 'Explain this part in more detail.',
+    },
   },
   inspector: {
     viewer: {

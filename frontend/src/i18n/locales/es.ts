@@ -369,6 +369,11 @@ export const es: Catalogue = {
       jump: 'Ir al turno {{turn}}',
       turn: 'Turno {{turn}}',
     },
+    selection: {
+      quote: 'Citar',
+      explain: 'Explicar',
+      explainPrompt: 'Explica esta parte con más detalle.',
+    },
   },
   inspector: {
     viewer: {

@@ -373,6 +373,11 @@ export const fr: Catalogue = {
       jump: 'Aller au tour {{turn}}',
       turn: 'Tour {{turn}}',
     },
+    selection: {
+      quote: 'Citer',
+      explain: 'Expliquer',
+      explainPrompt: 'Explique cette partie plus en détail.',
+    },
   },
   inspector: {
     viewer: {

@@ -355,6 +355,11 @@ export const ja: Catalogue = {
       jump: 'ターン {{turn}} へ移動',
       turn: 'ターン {{turn}}',
     },
+    selection: {
+      quote: '引用',
+      explain: '説明',
+      explainPrompt: 'この部分をもっと詳しく説明してください。',
+    },
   },
   inspector: {
     viewer: {

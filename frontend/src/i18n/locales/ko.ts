@@ -349,6 +349,11 @@ export const ko: Catalogue = {
       jump: '{{turn}}번째 턴으로 이동',
       turn: '{{turn}}번째 턴',
     },
+    selection: {
+      quote: '인용',
+      explain: '설명',
+      explainPrompt: '이 부분을 더 자세히 설명해 주세요.',
+    },
   },
   inspector: {
     viewer: {

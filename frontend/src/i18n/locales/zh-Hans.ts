@@ -346,6 +346,11 @@ export const zhHans: Catalogue = {
       jump: '跳到第 {{turn}} 轮',
       turn: '第 {{turn}} 轮',
     },
+    selection: {
+      quote: '引用',
+      explain: '解释',
+      explainPrompt: '请更详细地解释这一部分。',
+    },
   },
   inspector: {
     viewer: {
