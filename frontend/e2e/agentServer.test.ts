@@ -241,6 +241,7 @@ it('turns a draft into a session whose written file and finished turn are record
     compactWhileRunning: 'Wait',
     compactFailed: 'Could not compress',
     compacted: 'Compressed',
+    imagesUnsent: (names: string) => `Could not read ${names}`,
   };
   const conversations = createConversations({
     get: () => state,
@@ -258,6 +259,7 @@ it('turns a draft into a session whose written file and finished turn are record
     startDraftInCurrentWorkspace: () => {},
     showError: () => {},
     showSuccess: () => {},
+    readFile: () => Promise.reject(new Error('no files here')),
     saveReasoningVariant: () => {},
     catalogLoading: () => null,
     saveChoices: () => {},

@@ -74,6 +74,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     startDraftInCurrentWorkspace,
     showError,
     showSuccess,
+    readFile: () => Promise.reject(new Error('no files here')),
     saveReasoningVariant: () => {},
     catalogLoading: () => null,
     saveChoices,
@@ -90,6 +91,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
       compactWhileRunning: 'Wait',
       compactFailed: 'Could not compress',
       compacted: 'Compressed',
+      imagesUnsent: (names: string) => `Could not read ${names}`,
     },
   });
   return {
@@ -134,7 +136,14 @@ describe('sending a prompt', () => {
     await expect(conversations.ops.sendPrompt('fit it', undefined, 'draft:pane1')).resolves.toBe(
       's-new',
     );
-    expect(fake.sendPrompt).toHaveBeenCalledWith('s-new', 'fit it', undefined, 'prov/big', 'high');
+    expect(fake.sendPrompt).toHaveBeenCalledWith(
+      's-new',
+      'fit it',
+      undefined,
+      'prov/big',
+      'high',
+      undefined,
+    );
     expect(enterDraftFolder).toHaveBeenCalledWith('draft:pane1');
     expect(state()).toMatchObject({
       sessionAgents: { 's-new': 'build' },
@@ -191,6 +200,23 @@ describe('sending a prompt', () => {
       tone: 'error',
     });
     expect(state().sending).toBe(false);
+  });
+
+  it('sends readable images along and says which could not be read', async () => {
+    const { fake, showError, conversations } = setup();
+    await conversations.ops.sendPrompt('look', 's1', undefined, [
+      { path: 'fig.png' },
+      { path: 'data.csv' },
+    ]);
+    expect(showError).toHaveBeenCalledWith('Could not read fig.png');
+    expect(fake.sendPrompt).toHaveBeenCalledWith(
+      's1',
+      'look',
+      undefined,
+      'prov/default',
+      undefined,
+      undefined,
+    );
   });
 
   it('without a connection sends nothing and says so', async () => {

@@ -3,6 +3,8 @@
 // permission requests. Built as a factory over its dependencies so that the rules can be tested
 // without a page.
 import type { AgentEvent } from '../agent/agentConnection';
+import { promptFiles, type Attachment, type ReadFile } from '../agent/attachments';
+import type { PromptFile } from '../agent/promptBody';
 import type { AgentServerClient } from '../agent/agentServerClient';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { NOT_CONNECTED } from '../agent/connectionLoop';
@@ -67,7 +69,12 @@ export interface ConversationOps {
   moveSessionToWorkspace: (id: string, folder: string) => Promise<boolean>;
   setSessionArchived: (id: string, archived: boolean) => Promise<boolean>;
   deleteSession: (id: string) => Promise<void>;
-  sendPrompt: (text: string, sessionId?: string, draftKey?: string) => Promise<string | null>;
+  sendPrompt: (
+    text: string,
+    sessionId?: string,
+    draftKey?: string,
+    attachments?: Attachment[],
+  ) => Promise<string | null>;
   runShell: (command: string, sessionId?: string, draftKey?: string) => Promise<void>;
   runCommand: (name: string, args: string, sessionId?: string, draftKey?: string) => Promise<void>;
   revertMessage: (messageID: string, sessionId?: string) => Promise<boolean>;
@@ -115,6 +122,7 @@ export interface ConversationTexts {
   compactWhileRunning: string;
   compactFailed: string;
   compacted: string;
+  imagesUnsent: (names: string) => string;
 }
 
 export interface ConversationDeps extends StoreAccess {
@@ -130,6 +138,8 @@ export interface ConversationDeps extends StoreAccess {
   startDraftInCurrentWorkspace: (key: string) => void;
   showError: (text: string) => void;
   showSuccess: (text: string) => void;
+  /** Reads an attached workspace file. */
+  readFile: ReadFile;
   saveReasoningVariant: (variant: string | null) => void;
   /** Writes the per-conversation model and variant choices to local storage. */
   saveChoices: (models: Record<string, string>, variants: Record<string, string>) => void;
@@ -318,9 +328,17 @@ export function createConversations(deps: ConversationDeps) {
     sessionId: string,
     text: string,
     choice: ModelChoice,
+    files: PromptFile[],
   ): Promise<void> {
     const send = () =>
-      client.sendPrompt(sessionId, text, choice.agent, choice.model, choice.variant);
+      client.sendPrompt(
+        sessionId,
+        text,
+        choice.agent,
+        choice.model,
+        choice.variant,
+        files.length > 0 ? files : undefined,
+      );
     try {
       await send();
     } catch (error) {
@@ -435,12 +453,17 @@ export function createConversations(deps: ConversationDeps) {
     text: string,
     sessionId?: string,
     draftKey?: string,
+    attachments: Attachment[] = [],
   ): Promise<string | null> {
     while (get().modelSwitching) await deps.sleep(CONNECTION_POLL_MS);
     return sendTurn(
       {
         echo: text,
-        request: (client, id, choice) => postPrompt(client, id, text, choice),
+        request: async (client, id, choice) => {
+          const { files, unsent } = await promptFiles(attachments, deps.readFile);
+          if (unsent.length > 0) deps.showError(deps.text.imagesUnsent(unsent.join(', ')));
+          await postPrompt(client, id, text, choice, files);
+        },
         runsDuringRequest: false,
         shellTurn: false,
       },

@@ -43,6 +43,7 @@ import {
   listProjects,
   markSession,
   newDatedWorkspace,
+  readArtifact,
   setProjectPinned,
   setWorkspace,
   workspaceBase,
@@ -165,6 +166,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
     showError: showErrorToast,
     showSuccess: (text) => useToastStore.getState().show('info', text),
+    readFile: readArtifact,
     // An empty entry means no default variant.
     saveReasoningVariant: (variant) =>
       writeKey(pageStorage(), STORAGE_KEYS.modelVariant, variant ?? ''),
@@ -186,6 +188,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       compactWhileRunning: i18n.t('session:compaction.whileRunning'),
       compactFailed: i18n.t('session:compaction.failed'),
       compacted: i18n.t('session:compaction.done'),
+      imagesUnsent: (names) => i18n.t('session:attachments.imagesUnsent', { names }),
     },
   });
   const record = createAutoRecorder(

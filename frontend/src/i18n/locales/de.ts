@@ -377,6 +377,10 @@ export const de: Catalogue = {
       explain: 'Erklären',
       explainPrompt: 'Erkläre diesen Teil ausführlicher.',
     },
+    attachments: {
+      imagesUnsent:
+        '{{names}} konnte nicht gelesen werden – die Nachricht wurde ohne das Bild gesendet.',
+    },
   },
   inspector: {
     viewer: {

@@ -375,6 +375,9 @@ export const en: Catalogue = {
       explain: 'Explain',
       explainPrompt: 'Explain this part in more detail.',
     },
+    attachments: {
+      imagesUnsent: "Couldn't read {{names}} — the message was sent without the image.",
+    },
   },
   inspector: {
     viewer: {

@@ -374,6 +374,9 @@ export const es: Catalogue = {
       explain: 'Explicar',
       explainPrompt: 'Explica esta parte con más detalle.',
     },
+    attachments: {
+      imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
+    },
   },
   inspector: {
     viewer: {

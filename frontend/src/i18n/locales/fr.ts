@@ -378,6 +378,9 @@ export const fr: Catalogue = {
       explain: 'Expliquer',
       explainPrompt: 'Explique cette partie plus en détail.',
     },
+    attachments: {
+      imagesUnsent: 'Impossible de lire {{names}} — le message a été envoyé sans l’image.',
+    },
   },
   inspector: {
     viewer: {

@@ -360,6 +360,9 @@ export const ja: Catalogue = {
       explain: '説明',
       explainPrompt: 'この部分をもっと詳しく説明してください。',
     },
+    attachments: {
+      imagesUnsent: '{{names}} を読み込めませんでした — メッセージは画像なしで送信されました。',
+    },
   },
   inspector: {
     viewer: {

@@ -354,6 +354,9 @@ export const ko: Catalogue = {
       explain: '설명',
       explainPrompt: '이 부분을 더 자세히 설명해 주세요.',
     },
+    attachments: {
+      imagesUnsent: '{{names}}을(를) 읽지 못했습니다 — 메시지는 이미지 없이 전송되었습니다.',
+    },
   },
   inspector: {
     viewer: {

@@ -351,6 +351,9 @@ export const zhHans: Catalogue = {
       explain: '解释',
       explainPrompt: '请更详细地解释这一部分。',
     },
+    attachments: {
+      imagesUnsent: '无法读取 {{names}} — 消息已在不含该图片的情况下发送。',
+    },
   },
   inspector: {
     viewer: {
