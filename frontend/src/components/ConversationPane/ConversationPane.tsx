@@ -231,8 +231,17 @@ export function ConversationPane({
     [sessionId, draftKey, leafId, store],
   );
 
+  // Attached files are workspace-relative; the store sends the images among them to the model.
   const send = useCallback(
-    (text: string) => turn((id, draft) => store().sendPrompt(text, id, draft)),
+    (text: string, files?: string[]) =>
+      turn((id, draft) =>
+        store().sendPrompt(
+          text,
+          id,
+          draft,
+          files?.map((path) => ({ path, root: 'workspace' })),
+        ),
+      ),
     [turn, store],
   );
 
@@ -447,7 +456,7 @@ export function ConversationPane({
             working={running}
             onStop={interrupt}
             placeholder={placeholder}
-            onSend={(text) => void send(text)}
+            onSend={(text, files) => void send(text, files)}
             onRunShell={runShell}
             onRunCommand={runCommand}
             onCompactContext={shown ? () => void store().compactContext(shown) : undefined}

@@ -1,9 +1,8 @@
 // The small line under an answer: when it started, how long it took, how full the context is
-// and what it cost.
+// and what it cost. Its explanations are plain titles: a long history has hundreds of these lines.
 import { useTranslation } from 'react-i18next';
 import type { Usage } from '../../agent/agentConnection';
 import { formatDate, formatNumber, formatUnit } from '../../i18n/format';
-import { Tooltip } from '../Tooltip/Tooltip';
 import { contextShare, costText, replyDuration, shortTokens, usedTokens } from './turnMeta';
 import './TurnMetaLine.css';
 
@@ -48,19 +47,17 @@ export function TurnMetaLine({ created, completed, usage, contextLimit }: TurnMe
   const parts: React.ReactNode[] = [];
   if (created !== undefined)
     parts.push(
-      <Tooltip key="time" label={formatDate(created, { dateStyle: 'full', timeStyle: 'medium' })}>
-        <span tabIndex={0}>{formatDate(created, { hour: '2-digit', minute: '2-digit' })}</span>
-      </Tooltip>,
+      <span key="time" title={formatDate(created, { dateStyle: 'full', timeStyle: 'medium' })}>
+        {formatDate(created, { hour: '2-digit', minute: '2-digit' })}
+      </span>,
     );
   if (duration !== null)
     parts.push(
-      <Tooltip key="duration" label={t('meta.durationTitle')}>
-        <span tabIndex={0}>
-          {replyDuration(duration)
-            .map((part) => formatUnit(part.value, part.unit, part.digits ?? 0))
-            .join(' ')}
-        </span>
-      </Tooltip>,
+      <span key="duration" title={t('meta.durationTitle')}>
+        {replyDuration(duration)
+          .map((part) => formatUnit(part.value, part.unit, part.digits ?? 0))
+          .join(' ')}
+      </span>,
     );
   if (usage) {
     const used = usedTokens(usage);
@@ -81,30 +78,29 @@ export function TurnMetaLine({ created, completed, usage, contextLimit }: TurnMe
         : t('meta.contextOf', { used: grouped(used), limit: grouped(contextLimit) }),
     );
     parts.push(
-      <Tooltip key="context" label={<span className="turn-meta__tokens">{lines.join('\n')}</span>}>
-        <span
-          tabIndex={0}
-          className="turn-meta__context"
-          data-warn={share !== null && share >= WARN_SHARE ? true : undefined}
-        >
-          {share !== null && <Ring share={share} />}
-          {share === null
-            ? t('meta.tokensOnly', { used: shortTokens(used, decimal) })
-            : t('meta.context', {
-                used: shortTokens(used, decimal),
-                limit: shortTokens(contextLimit, decimal),
-                percent: Math.round(share * 100),
-              })}
-        </span>
-      </Tooltip>,
+      <span
+        key="context"
+        title={lines.join('\n')}
+        className="turn-meta__context"
+        data-warn={share !== null && share >= WARN_SHARE ? true : undefined}
+      >
+        {share !== null && <Ring share={share} />}
+        {share === null
+          ? t('meta.tokensOnly', { used: shortTokens(used, decimal) })
+          : t('meta.context', {
+              used: shortTokens(used, decimal),
+              limit: shortTokens(contextLimit, decimal),
+              percent: Math.round(share * 100),
+            })}
+      </span>,
     );
   }
   const cost = usage ? costText(usage.cost) : null;
   if (cost)
     parts.push(
-      <Tooltip key="cost" label={t('meta.costTitle')}>
-        <span tabIndex={0}>{cost}</span>
-      </Tooltip>,
+      <span key="cost" title={t('meta.costTitle')}>
+        {cost}
+      </span>,
     );
   return (
     <div className="turn-meta">
