@@ -1,6 +1,6 @@
 // A column of marks beside the conversation, one per turn: the turn in view is highlighted,
 // hovering a mark previews the turn, a click scrolls to it.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from './markdownText';
@@ -23,6 +23,43 @@ function preview(markdown: string): string {
 const BOTTOM_SLACK = 48;
 const TOP_OFFSET = 16;
 const EDGE_KEEP = 24;
+
+/** One mark; unchanged turns keep their marks while an answer streams. */
+const Mark = memo(function Mark({
+  index,
+  prompt,
+  reply,
+  active,
+  label,
+  onJump,
+}: {
+  index: number;
+  prompt: string;
+  reply: string;
+  active: boolean;
+  label: string;
+  onJump: (index: number) => void;
+}) {
+  return (
+    <Tooltip
+      label={
+        <span className="turn-nav__preview">
+          <strong>{prompt}</strong>
+          {reply && <span>{reply}</span>}
+        </span>
+      }
+    >
+      <button
+        type="button"
+        className="turn-nav__mark"
+        data-active={active || undefined}
+        aria-label={label}
+        aria-current={active || undefined}
+        onClick={() => onJump(index)}
+      />
+    </Tooltip>
+  );
+});
 
 export function TurnNavigator({
   blocks,
@@ -79,18 +116,22 @@ export function TurnNavigator({
       element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
   }, [active]);
 
-  if (turns.length < 2 || !scroller) return null;
+  const jump = useCallback(
+    (index: number) => {
+      if (!scroller) return;
+      const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
+      if (!target) return;
+      const top =
+        target.getBoundingClientRect().top -
+        scroller.getBoundingClientRect().top +
+        scroller.scrollTop;
+      const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+      scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
+    },
+    [scroller],
+  );
 
-  const jump = (index: number) => {
-    const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
-    if (!target) return;
-    const top =
-      target.getBoundingClientRect().top -
-      scroller.getBoundingClientRect().top +
-      scroller.scrollTop;
-    const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-    scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
-  };
+  if (turns.length < 2 || !scroller) return null;
 
   return (
     <nav
@@ -109,24 +150,15 @@ export function TurnNavigator({
         const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
         const reply = last?.block.kind === 'agent' ? preview(last.block.markdown) : '';
         return (
-          <Tooltip
+          <Mark
             key={turn.lead?.at ?? 'start'}
-            label={
-              <span className="turn-nav__preview">
-                <strong>{prompt}</strong>
-                {reply && <span>{reply}</span>}
-              </span>
-            }
-          >
-            <button
-              type="button"
-              className="turn-nav__mark"
-              data-active={index === active || undefined}
-              aria-label={t('turnNav.jump', { turn: index + 1 })}
-              aria-current={index === active || undefined}
-              onClick={() => jump(index)}
-            />
-          </Tooltip>
+            index={index}
+            prompt={prompt}
+            reply={reply}
+            active={index === active}
+            label={t('turnNav.jump', { turn: index + 1 })}
+            onJump={jump}
+          />
         );
       })}
     </nav>
