@@ -49,6 +49,7 @@ bench: build
 	cmake --build --preset default -j $(JOBS)
 	@for program in build/default/bench/bench_*; do "$$program"; done
 	cd frontend && npx vite-node ../bench/bench_file_preview.ts
+	cd frontend && npx vitest run --project bench
 
 # libFuzzer targets, built with clang apart from the main build, run side by side for
 # FUZZ_SECONDS each. A crash leaves its input in build/fuzz/ and fails the target.

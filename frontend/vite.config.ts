@@ -22,6 +22,16 @@ export default defineConfig({
         extends: true,
         test: { name: 'browser', environment: 'node', include: ['e2e/**/*.test.ts'] },
       },
+      {
+        // Benchmarks in the browser, for `make bench`: they print ratios and time nothing else.
+        extends: true,
+        test: {
+          name: 'bench',
+          environment: 'node',
+          include: ['bench/**/*.bench.ts'],
+          testTimeout: 600_000,
+        },
+      },
     ],
   },
 });

@@ -19,14 +19,14 @@ const types: Record<string, string> = {
   '.woff': 'font/woff',
 };
 
-async function fileFor(urlPath: string): Promise<string> {
-  const candidate = join(dist, normalize(decodeURIComponent(urlPath)));
-  if (candidate.startsWith(dist)) {
+async function fileFor(root: string, urlPath: string): Promise<string> {
+  const candidate = join(root, normalize(decodeURIComponent(urlPath)));
+  if (candidate.startsWith(root)) {
     const found = await stat(candidate).catch(() => null);
     if (found?.isFile()) return candidate;
   }
   // Single-page routing: every other path is the app's.
-  return join(dist, 'index.html');
+  return join(root, 'index.html');
 }
 
 export interface Harness {
@@ -39,7 +39,8 @@ export interface Harness {
 /** Answers a request the test serves itself, or false to leave it to the app's files. */
 export type ExtraRoute = (request: IncomingMessage, response: ServerResponse) => boolean;
 
-export async function startHarness(extraRoute?: ExtraRoute): Promise<Harness> {
+/** Serves `root` (the built app unless a test built a page of its own). */
+export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promise<Harness> {
   const server: Server = createServer((request, response) => {
     if (extraRoute?.(request, response)) return;
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
@@ -47,7 +48,7 @@ export async function startHarness(extraRoute?: ExtraRoute): Promise<Harness> {
       response.writeHead(401, { 'content-type': 'application/json' }).end('{"error":"no"}');
       return;
     }
-    void fileFor(path).then(async (file) => {
+    void fileFor(root, path).then(async (file) => {
       const body = await readFile(file);
       response.writeHead(200, {
         'content-type': types[extname(file)] ?? 'application/octet-stream',

@@ -22,6 +22,7 @@ import { TokenScreen } from '../TokenScreen/TokenScreen';
 import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
+import { LinkMenu } from '../LinkMenu/LinkMenu';
 
 /** What the main window shows at all: the token or sign-in screen until the user may work. */
 export function AppShell() {
@@ -107,6 +108,7 @@ function Workspace() {
       <ConfirmDialog />
       <FinishedTracker narrow={narrow} />
       <Tour narrow={narrow} />
+      <LinkMenu />
     </div>
   );
 }

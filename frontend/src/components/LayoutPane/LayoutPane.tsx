@@ -15,8 +15,9 @@ import type { LeafNode } from '../../core/layoutTree';
 import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
+import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
-import { HomePane } from '../Home/HomePane';
+import { ConversationPane } from '../ConversationPane/ConversationPane';
 import { IconButton } from '../IconButton/IconButton';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
@@ -34,6 +35,9 @@ const NotebookEditor = lazy(() =>
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
   const { t } = useTranslation('session');
   const content = leaf.content;
+  const sessionTitle = useSessionStore(
+    (state) => state.sessions.find((session) => session.id === leaf.sessionId)?.title,
+  );
   if (content?.kind === 'terminal')
     return { title: content.name ?? t('live.pane.terminal'), icon: <SquareTerminal /> };
   if (content?.kind === 'files') return { title: t('live.pane.files'), icon: <FolderOpen /> };
@@ -43,7 +47,9 @@ function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } 
   if (leaf.artifact)
     return { title: leaf.artifact.title || leaf.artifact.filename, icon: <FileText /> };
   return {
-    title: leaf.sessionId ? t('live.pane.conversation') : t('live.pane.newConversation'),
+    title: leaf.sessionId
+      ? sessionTitle || t('live.pane.conversation')
+      : t('live.pane.newConversation'),
     icon: <MessageSquare />,
   };
 }
@@ -145,14 +151,19 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </Suspense>
         ) : leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
           <DocumentPaneBody leaf={leaf} content={leaf.content} />
-        ) : !leaf.sessionId && !leaf.content && !leaf.artifact ? (
-          <HomePane leafId={leaf.id} />
-        ) : (
+        ) : leaf.content || leaf.artifact ? (
           <div className="layout-pane__placeholder">
             <span className="layout-pane__mark">{icon}</span>
             <p className="layout-pane__lead">{title}</p>
             <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
           </div>
+        ) : (
+          <ConversationPane
+            sessionId={leaf.sessionId}
+            leafId={leaf.id}
+            focused={focused}
+            solo={alone}
+          />
         )}
       </Pane>
       <Dialog

@@ -1,5 +1,4 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
 const twoPanes = JSON.stringify({
@@ -27,10 +26,11 @@ const twoPanes = JSON.stringify({
 // Each test loads the modules afresh, since the run mode is fixed when they load; that is slow.
 async function mount() {
   vi.resetModules();
-  const [{ ScreenView }, { TooltipProvider }, { setupI18n }] = await Promise.all([
+  const [{ ScreenView }, { TooltipProvider }, { setupI18n }, { MemoryRouter }] = await Promise.all([
     import('./ScreenView'),
     import('../Tooltip/Tooltip'),
     import('../../i18n'),
+    import('react-router'),
   ]);
   setupI18n('en');
   render(

@@ -1,0 +1,228 @@
+// The conversation view in a real Chromium: the work area of the app with a conversation in the
+// session store, drawn in both themes at two window sizes, with pictures for looking at.
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import react from '@vitejs/plugin-react';
+import type { Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { startHarness, type Harness } from './harness';
+
+const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
+const sizes = [
+  [1440, 900],
+  [1000, 640],
+] as const;
+const themes = ['light', 'dark'] as const;
+
+let harness: Harness;
+let built: string;
+
+beforeAll(async () => {
+  built = await mkdtemp(join(tmpdir(), 'tamsu-conversation-page-'));
+  await build({
+    configFile: false,
+    root: resolve(import.meta.dirname, 'pages/conversation'),
+    base: '/',
+    logLevel: 'warn',
+    plugins: [react()],
+    build: { outDir: built, emptyOutDir: true },
+  });
+  harness = await startHarness(undefined, built);
+  await mkdir(pictures, { recursive: true });
+}, 180_000);
+
+afterAll(async () => {
+  await harness?.close();
+  if (built) await rm(built, { recursive: true, force: true });
+});
+
+async function open(
+  state: string,
+  options: { theme?: string; lang?: string; size?: readonly [number, number] } = {},
+) {
+  const { page, errors } = await harness.openPage();
+  const [width, height] = options.size ?? sizes[0];
+  await page.setViewportSize({ width, height });
+  const query = new URLSearchParams({
+    state,
+    theme: options.theme ?? 'light',
+    lang: options.lang ?? 'en',
+  });
+  await page.goto(`${harness.base}/?${query}`);
+  await page.locator('.conversation-thread').waitFor();
+  // Formulas and highlighting load on first use.
+  await page.locator('.katex').first().waitFor();
+  await page.locator('.hljs-keyword').first().waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  return { page, errors };
+}
+
+async function picture(page: Page, name: string) {
+  await page.screenshot({ path: join(pictures, `${name}.png`) });
+}
+
+it('draws an answer with a formula, highlighted code and a table, and folds the work before it', async () => {
+  const { page, errors } = await open('answer');
+  const answer = page
+    .locator('.agent-message')
+    .filter({ hasText: 'Half-life from the decay curve' });
+  await expect.poll(() => answer.locator('.katex-display').count()).toBe(1);
+  expect(await answer.locator('table tr').count()).toBe(4);
+  expect(await answer.locator('pre code .hljs-keyword').count()).toBeGreaterThan(0);
+  // Raw HTML in the text shows as text, never as markup.
+  expect(await answer.locator('b').count()).toBe(0);
+  expect(await answer.textContent()).toContain('<b>Raw HTML stays text.</b>');
+  // The work before the answer folds behind its duration; opening it shows the calls.
+  const worked = page.locator('.worked__toggle').first();
+  expect(await worked.textContent()).toContain('Took 41s');
+  expect(await page.locator('.tool-row').count()).toBe(0);
+  // The reply took 119.6 s: two minutes, not one minute and sixty seconds.
+  const meta = answer.locator('.turn-meta');
+  expect(await meta.textContent()).toMatch(/2m(?!\s*\d)/);
+  expect(await meta.textContent()).toContain('64k tokens');
+  expect(await meta.textContent()).toContain('$0.07');
+  // A citation found in the turn's search results shows no warning.
+  expect(await page.locator('.literature-warning').count()).toBe(0);
+  expect(await page.locator('.findings-card').textContent()).toContain('· 2 findings');
+  // One mark per turn; the last turn is in view at the end of the conversation.
+  expect(await page.getByRole('button', { name: /^Jump to turn/ }).count()).toBe(2);
+  await expect
+    .poll(() => page.getByRole('button', { name: 'Jump to turn 2' }).getAttribute('aria-current'))
+    .toBe('true');
+  for (const theme of themes)
+    for (const size of sizes) {
+      const shown =
+        theme === 'light' && size === sizes[0]
+          ? page
+          : (await open('answer', { theme, size })).page;
+      await shown
+        .locator('.conversation-pane__scroll')
+        .evaluate((element) => (element.scrollTop = 0));
+      await picture(shown, `conversation-answer-${theme}-${size[0]}x${size[1]}`);
+      await shown
+        .locator('.conversation-pane__scroll')
+        .evaluate((element) => (element.scrollTop = element.scrollHeight));
+      await picture(shown, `conversation-end-${theme}-${size[0]}x${size[1]}`);
+    }
+  await worked.click();
+  await expect
+    .poll(() => page.locator('.worked__body .tool-row, .worked__body .tool-group').count())
+    .toBeGreaterThan(0);
+  await page.locator('.worked__body .tool-group__head').first().click();
+  await page.locator('.tool-row__head').filter({ hasText: 'python fit.py' }).click();
+  expect(await page.locator('.tool-detail').first().textContent()).toContain('$ python fit.py');
+  await page.locator('.worked').first().scrollIntoViewIfNeeded();
+  await picture(page, 'conversation-worked-open-light-1440x900');
+  expect(errors).toEqual([]);
+}, 120_000);
+
+it('shows a waiting call as its own card and asks for permission above the composer', async () => {
+  for (const theme of themes)
+    for (const size of sizes) {
+      const { page, errors } = await open('permission', { theme, size });
+      const card = page.locator('[data-interaction="permission"]');
+      await card.waitFor();
+      expect(await card.textContent()).toContain('The agent asks permission: bash');
+      expect(await card.getByRole('button').allTextContents()).toEqual([
+        'Reject',
+        'Always allow',
+        'Allow once',
+      ]);
+      expect(await page.locator('.tool-waiting').textContent()).toContain('pip install lmfit');
+      expect(await page.locator('.conversation-pane__status').textContent()).toContain('Paused');
+      await picture(page, `conversation-permission-${theme}-${size[0]}x${size[1]}`);
+      expect(errors).toEqual([]);
+    }
+}, 120_000);
+
+it('offers the options of a question as buttons, and "Something else…" needs Submit', async () => {
+  const { page, errors } = await open('question', { theme: 'dark' });
+  const card = page.locator('[data-interaction="question"]');
+  await card.waitFor();
+  expect(await card.getByRole('radio').allTextContents()).toEqual([
+    'LogarithmicShows the straight-line decay',
+    'LinearShows the counts as measured',
+  ]);
+  expect(await card.getByRole('button', { name: 'Submit' }).count()).toBe(0);
+  await picture(page, 'conversation-question-dark-1440x900');
+  await card.getByRole('button', { name: 'Something else…' }).click();
+  await card.getByPlaceholder('Or type your own answer…').fill('Both, side by side');
+  expect(await card.getByRole('button', { name: 'Submit' }).isEnabled()).toBe(true);
+  expect(errors).toEqual([]);
+});
+
+it('lists slash commands, turns "!" into a shell command and keeps the input history', async () => {
+  const { page, errors } = await open('answer', { size: sizes[1] });
+  const box = page.locator('.composer__input');
+  await box.click();
+  await box.pressSequentially('/ne');
+  expect(await page.locator('.composer__option-label').allTextContents()).toEqual(['/new']);
+  await picture(page, 'composer-commands-light-1000x640');
+  await box.press('Escape');
+  expect(await page.locator('.composer__list').count()).toBe(0);
+  await box.fill('!ls -la');
+  await page.locator('.composer__shell-badge').waitFor();
+  await picture(page, 'composer-shell-light-1000x640');
+  expect(await page.locator('.composer').getAttribute('data-mode')).toBe('shell');
+  // ArrowUp in the middle of a text moves the caret; at the very start it recalls history.
+  await page.evaluate(() =>
+    localStorage.setItem('ruvo.inputHistory', JSON.stringify(['first', 'second'])),
+  );
+  await box.fill('line one\nline two');
+  await box.press('ArrowUp');
+  expect(await box.inputValue()).toBe('line one\nline two');
+  await box.evaluate((element: HTMLTextAreaElement) => element.setSelectionRange(0, 0));
+  await box.press('ArrowUp');
+  expect(await box.inputValue()).toBe('second');
+  await box.press('ArrowDown');
+  expect(await box.inputValue()).toBe('line one\nline two');
+  expect(errors).toEqual([]);
+});
+
+it('finds text in the conversation and draws the hits over it', async () => {
+  const { page, errors } = await open('answer');
+  await page.locator('.conversation-pane__scroll').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('Control+f');
+  const field = page.getByRole('textbox', { name: 'Find in conversation' });
+  await field.fill('half-life');
+  await expect.poll(() => page.locator('.find-bar__count').textContent()).toMatch(/^1\/\d+$/);
+  expect(await page.locator('.vyd-find-hit-current').count()).toBeGreaterThan(0);
+  await field.press('Enter');
+  expect(await page.locator('.find-bar__count').textContent()).toMatch(/^2\//);
+  await picture(page, 'find-bar-light-1440x900');
+  await page.getByRole('button', { name: 'Regular expression' }).click();
+  await field.fill('(');
+  expect(await page.locator('.find-bar__count').textContent()).toBe('no results');
+  await field.press('Escape');
+  expect(await page.locator('[data-vyd-find-overlay]').count()).toBe(0);
+  expect(errors).toEqual([]);
+});
+
+it('opens the link menu at the pointer for a link in an answer', async () => {
+  const { page, errors } = await open('answer', { theme: 'dark' });
+  const link = page.getByRole('link', { name: 'NIST tables' });
+  await link.scrollIntoViewIfNeeded();
+  await link.click();
+  const menu = page.getByRole('menu');
+  await menu.waitFor();
+  expect(await menu.textContent()).toContain(
+    'https://www.nist.gov/pml/radionuclide-half-life-measurements',
+  );
+  expect(await menu.getByRole('menuitem').allTextContents()).toEqual([
+    'Open linkCtrl+Click',
+    'Copy link',
+  ]);
+  await picture(page, 'link-menu-dark-1440x900');
+  await page.keyboard.press('Escape');
+  expect(await menu.count()).toBe(0);
+  expect(errors).toEqual([]);
+});
+
+it.each(['de', 'ja'])('reads in %s', async (lang) => {
+  const { page, errors } = await open('permission', { lang, size: sizes[1] });
+  await page.locator('[data-interaction="permission"]').waitFor();
+  await picture(page, `conversation-permission-${lang}-light-1000x640`);
+  expect(errors).toEqual([]);
+});

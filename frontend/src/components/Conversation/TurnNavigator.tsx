@@ -1,0 +1,166 @@
+// A column of marks beside the conversation, one per turn: the turn in view is highlighted,
+// hovering a mark previews the turn, a click scrolls to it.
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Tooltip } from '../Tooltip/Tooltip';
+import { plainText } from './markdownText';
+import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
+import './TurnNavigator.css';
+
+const PREVIEW_LIMIT = 240;
+// Plain previews by text: a streaming answer changes one text, the others are read once.
+const previews = new Map<string, string>();
+
+function preview(markdown: string): string {
+  let plain = previews.get(markdown);
+  if (plain === undefined) {
+    plain = plainText(markdown, PREVIEW_LIMIT);
+    if (previews.size > 2000) previews.clear();
+    previews.set(markdown, plain);
+  }
+  return plain;
+}
+const BOTTOM_SLACK = 48;
+const TOP_OFFSET = 16;
+const EDGE_KEEP = 24;
+
+/** One mark; unchanged turns keep their marks while an answer streams. */
+const Mark = memo(function Mark({
+  index,
+  prompt,
+  reply,
+  active,
+  label,
+  onJump,
+}: {
+  index: number;
+  prompt: string;
+  reply: string;
+  active: boolean;
+  label: string;
+  onJump: (index: number) => void;
+}) {
+  return (
+    <Tooltip
+      label={
+        <span className="turn-nav__preview">
+          <strong>{prompt}</strong>
+          {reply && <span>{reply}</span>}
+        </span>
+      }
+    >
+      <button
+        type="button"
+        className="turn-nav__mark"
+        data-active={active || undefined}
+        aria-label={label}
+        aria-current={active || undefined}
+        onClick={() => onJump(index)}
+      />
+    </Tooltip>
+  );
+});
+
+export function TurnNavigator({
+  blocks,
+  scroller,
+}: {
+  blocks: readonly ViewBlock[];
+  scroller: HTMLElement | null;
+}) {
+  const { t } = useTranslation('session');
+  const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
+  const [active, setActive] = useState(0);
+  const column = useRef<HTMLDivElement>(null);
+  const hovered = useRef(false);
+
+  useEffect(() => {
+    if (!scroller) return;
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const marks = scroller.querySelectorAll<HTMLElement>('[data-turn]');
+      if (marks.length === 0) return;
+      const box = scroller.getBoundingClientRect();
+      let found = marks.length - 1;
+      if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
+        const line = box.top + box.height / 3;
+        found = 0;
+        marks.forEach((mark, index) => {
+          if (mark.getBoundingClientRect().top <= line) found = index;
+        });
+      }
+      setActive(found);
+    };
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    schedule();
+    scroller.addEventListener('scroll', schedule, { passive: true });
+    window.addEventListener('resize', schedule);
+    return () => {
+      cancelAnimationFrame(frame);
+      scroller.removeEventListener('scroll', schedule);
+      window.removeEventListener('resize', schedule);
+    };
+  }, [scroller, turns.length]);
+
+  // Keeps the active mark in sight unless the pointer is over the column.
+  useEffect(() => {
+    const element = column.current;
+    const mark = element?.children[active] as HTMLElement | undefined;
+    if (!element || !mark || hovered.current) return;
+    if (mark.offsetTop - element.scrollTop < EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - EDGE_KEEP;
+    else if (mark.offsetTop - element.scrollTop > element.clientHeight - EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
+  }, [active]);
+
+  const jump = useCallback(
+    (index: number) => {
+      if (!scroller) return;
+      const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
+      if (!target) return;
+      const top =
+        target.getBoundingClientRect().top -
+        scroller.getBoundingClientRect().top +
+        scroller.scrollTop;
+      const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+      scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
+    },
+    [scroller],
+  );
+
+  if (turns.length < 2 || !scroller) return null;
+
+  return (
+    <nav
+      ref={column}
+      className="turn-nav"
+      aria-label={t('turnNav.label')}
+      data-find-skip
+      onPointerEnter={() => (hovered.current = true)}
+      onPointerLeave={() => (hovered.current = false)}
+    >
+      {turns.map((turn, index) => {
+        const prompt =
+          turn.lead?.block.kind === 'user'
+            ? preview(turn.lead.block.text)
+            : t('turnNav.turn', { turn: index + 1 });
+        const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
+        const reply = last?.block.kind === 'agent' ? preview(last.block.markdown) : '';
+        return (
+          <Mark
+            key={turn.lead?.at ?? 'start'}
+            index={index}
+            prompt={prompt}
+            reply={reply}
+            active={index === active}
+            label={t('turnNav.jump', { turn: index + 1 })}
+            onJump={jump}
+          />
+        );
+      })}
+    </nav>
+  );
+}
