@@ -174,7 +174,8 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
   );
   assert.equal(readFileSync(join(workspace, 'results.csv'), 'utf8'), 'a,b\n1,2\n');
 
-  // The written file is the first version of its record, by the tool and the model that wrote it.
+  // The written file is the first version of its record, by the tool and the model that wrote it:
+  // signed in, the agent runs on the maker's hosted model (served here by the scripted model).
   // Recording is not awaited by the turn: it may finish after the turn's end.
   let history = [];
   await until(async () => {
@@ -184,7 +185,7 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
   assert.equal(history.length, 1, JSON.stringify(history));
   assert.deepEqual(
     { version: history[0].version, tool: history[0].tool, model: history[0].model },
-    { version: 1, tool: 'write', model: 'scripted/scripted' },
+    { version: 1, tool: 'write', model: 'tamsu/tamsu' },
   );
   // And the workspace's private snapshot history holds it.
   const refs = execFileSync('git', ['-C', workspace, 'for-each-ref', '--format=%(refname)', 'refs/veyra/snapshots'], {

@@ -146,10 +146,25 @@ async function screenshots(name) {
 }
 
 before(async () => {
+  // A computer signed in earlier, so the window opens on the application; the maker's service
+  // is nowhere (port 9 of loopback), as these panes need nothing of it.
+  const runtime = join(home, '.local/share/org.tamsu.rudariv/runtime');
+  mkdirSync(runtime, { recursive: true });
+  writeFileSync(
+    join(runtime, 'tamsu-device.json'),
+    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
+  );
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, HOME: home, SHELL: '/bin/bash', XDG_DATA_HOME: '', XDG_CONFIG_HOME: '' },
+    env: {
+      ...process.env,
+      HOME: home,
+      SHELL: '/bin/bash',
+      XDG_DATA_HOME: '',
+      XDG_CONFIG_HOME: '',
+      TAMSU_BASE_URL: 'http://127.0.0.1:9',
+    },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
@@ -300,7 +315,7 @@ test('a file path printed in the terminal opens through the link menu', async ()
 });
 
 test('notebooks run Python and R cells in the real kernels, save, and stay valid', async () => {
-  await execute(`document.querySelector('[role="tab"]')?.click();`);
+  await execute(`document.querySelector('.screen-view__bar [role="tab"]')?.click();`);
   await until(() => exists('[data-leaf-id="p2"] .notebook-cell'), 'the Python notebook');
   assert.equal(await textOf('[data-leaf-id="p2"] .notebook__badge'), 'Python');
   assert.equal(await textOf('[data-leaf-id="p3"] .notebook__badge'), 'R');
