@@ -17,6 +17,7 @@ import { formatDuration } from '../Conversation/formatting';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { useNow } from '../Conversation/useThrottled';
 import { FindBar } from '../FindBar/FindBar';
+import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import './ConversationPane.css';
@@ -50,10 +51,6 @@ function useStartingSlowly(connecting: boolean): boolean {
     };
   }, [connecting]);
   return connecting && slow;
-}
-
-function lastComponent(path: string | null | undefined): string {
-  return path?.split(/[\\/]/).filter(Boolean).pop() ?? '';
 }
 
 function StatusRow({
@@ -400,10 +397,8 @@ export function ConversationPane({
             )}
             {emptyDraft && (
               <div className="conversation-pane__greeting">
-                <h2>{t('live.greeting.title')}</h2>
-                <p>
-                  {lastComponent(useSessionStore.getState().workspace) || t('live.greeting.hint')}
-                </p>
+                <HomeGreeting />
+                <StarterGrid onPick={(prompt) => void send(prompt)} />
               </div>
             )}
             {loading && (
