@@ -261,10 +261,6 @@ export const de: Catalogue = {
           'Die Desktop-App startet ihren Agent-Server; diese Seite verbindet sich, sobald er bereit ist.',
       },
       connect: 'Verbinden',
-      greeting: {
-        title: 'Woran arbeiten wir?',
-        hint: 'Stelle eine Frage oder beschreibe die geplante Analyse.',
-      },
       status: {
         paused: 'Pausiert — der Agent braucht unten deine Antwort',
         startingSession: 'Sitzung wird in ihrem Ordner gestartet…',

@@ -259,10 +259,6 @@ export const en: Catalogue = {
           'The desktop app is starting its agent server; this page connects when it is ready.',
       },
       connect: 'Connect',
-      greeting: {
-        title: 'What shall we work on?',
-        hint: 'Ask a question, or describe the analysis you have in mind.',
-      },
       status: {
         paused: 'Paused — the agent needs your answer below',
         startingSession: 'Starting the session in its folder…',

@@ -259,10 +259,6 @@ export const es: Catalogue = {
           'La aplicación de escritorio está iniciando su servidor de agente; esta página se conectará cuando esté listo.',
       },
       connect: 'Conectar',
-      greeting: {
-        title: '¿En qué trabajamos?',
-        hint: 'Haz una pregunta o describe el análisis que tienes en mente.',
-      },
       status: {
         paused: 'En pausa — el agente necesita tu respuesta abajo',
         startingSession: 'Iniciando la sesión en su carpeta…',

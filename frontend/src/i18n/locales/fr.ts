@@ -262,10 +262,6 @@ export const fr: Catalogue = {
           "L'application de bureau démarre son serveur d'agent ; cette page se connectera dès qu'il sera prêt.",
       },
       connect: 'Se connecter',
-      greeting: {
-        title: 'Sur quoi travaillons-nous ?',
-        hint: "Posez une question ou décrivez l'analyse que vous envisagez.",
-      },
       status: {
         paused: "En pause — l'agent attend votre réponse ci-dessous",
         startingSession: 'Démarrage de la session dans son dossier…',

@@ -254,10 +254,6 @@ export const ko: Catalogue = {
           '데스크톱 앱이 에이전트 서버를 시작하는 중입니다. 준비되면 이 페이지가 연결됩니다.',
       },
       connect: '연결',
-      greeting: {
-        title: '무엇을 함께 해 볼까요?',
-        hint: '질문하거나 생각하고 있는 분석을 설명해 주세요.',
-      },
       status: {
         paused: '일시 중지됨 — 아래에서 에이전트에게 답해 주세요',
         startingSession: '폴더에서 세션을 시작하는 중…',

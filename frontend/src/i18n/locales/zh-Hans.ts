@@ -252,10 +252,6 @@ export const zhHans: Catalogue = {
         bodyWeb: '桌面应用正在启动智能体服务器；就绪后此页面会自动连接。',
       },
       connect: '连接',
-      greeting: {
-        title: '我们来做点什么？',
-        hint: '提一个问题，或描述你想做的分析。',
-      },
       status: {
         paused: '已暂停 — 智能体需要你在下方回答',
         startingSession: '正在其文件夹中启动会话…',
