@@ -84,7 +84,9 @@ describe('detached viewer route', () => {
     window.__TAMSU__ = { invoke, listen: () => () => {} };
     const desktop = await loadApp();
     start(desktop, '/detached?directory=%2Fw&path=data%2Frun%201.csv');
-    expect(await screen.findByRole('heading', { name: 'data/run 1.csv' })).toBeDefined();
+    // The preview is its own chunk; its first import is slow on a loaded machine.
+    const heading = { name: 'data/run 1.csv' };
+    expect(await screen.findByRole('heading', heading, { timeout: 15000 })).toBeDefined();
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
     expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});

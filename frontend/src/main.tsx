@@ -9,11 +9,12 @@ import { createBrowserRouter } from 'react-router';
 import { App } from './App';
 import { captureGatewayToken, installUnauthorizedHook } from './bridge/gateway';
 import { runMode } from './bridge/runMode';
-import { setupI18n } from './i18n';
+import { languageReady, setupI18n } from './i18n';
 import { routes } from './routes';
 import { usePreferencesStore } from './stores/preferences';
 
-setupI18n(usePreferencesStore.getState().locale);
+const locale = usePreferencesStore.getState().locale;
+setupI18n(locale);
 // Before the router reads the address, so the token never enters its history.
 captureGatewayToken();
 const router = createBrowserRouter(routes);
@@ -23,8 +24,10 @@ document.documentElement.toggleAttribute('data-tamsu-desktop', runMode.desktopAp
 const root = document.getElementById('root');
 if (!root) throw new Error('index.html has no #root element');
 
-createRoot(root).render(
-  <StrictMode>
-    <App router={router} />
-  </StrictMode>,
+void languageReady(locale).then(() =>
+  createRoot(root).render(
+    <StrictMode>
+      <App router={router} />
+    </StrictMode>,
+  ),
 );

@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { shippedLocales } from '../core/locale';
 import { NAMESPACES, type Texts } from './catalogue';
 import { formatUnit } from './format';
-import { catalogues, i18n, setupI18n } from '.';
+import { catalogues } from './allCatalogues';
+import { i18n, setupI18n } from '.';
 
 function textKeys(texts: Texts, prefix = ''): string[] {
   return Object.entries(texts).flatMap(([key, value]) =>

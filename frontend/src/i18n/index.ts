@@ -1,42 +1,62 @@
-import i18n from 'i18next';
+import i18n, { type BackendModule } from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import { DEFAULT_LOCALE, type LocaleCode } from '../core/locale';
 import { NAMESPACES, type Catalogue } from './catalogue';
-import { de } from './locales/de';
 import { en } from './locales/en';
-import { es } from './locales/es';
-import { fr } from './locales/fr';
-import { ja } from './locales/ja';
-import { ko } from './locales/ko';
-import { zhHans } from './locales/zh-Hans';
 
-export const catalogues: Record<string, Catalogue> = {
-  en,
-  'zh-Hans': zhHans,
-  ja,
-  es,
-  de,
-  fr,
-  ko,
+// English is the fallback and ships in the first chunk; the others load when chosen, so the first
+// screen does not carry seven languages.
+const otherLanguages: Record<string, () => Promise<Catalogue>> = {
+  'zh-Hans': () => import('./locales/zh-Hans').then((module) => module.zhHans),
+  ja: () => import('./locales/ja').then((module) => module.ja),
+  es: () => import('./locales/es').then((module) => module.es),
+  de: () => import('./locales/de').then((module) => module.de),
+  fr: () => import('./locales/fr').then((module) => module.fr),
+  ko: () => import('./locales/ko').then((module) => module.ko),
 };
 
-/** Once, before anything renders; the catalogues are in the bundle, so this is synchronous. */
+const languageChunks: BackendModule = {
+  type: 'backend',
+  init: () => undefined,
+  read(language, namespace, callback) {
+    const load = otherLanguages[language];
+    if (!load) {
+      callback(null, {});
+      return;
+    }
+    load().then(
+      (catalogue) => callback(null, catalogue[namespace as keyof Catalogue] ?? {}),
+      (error: unknown) => callback(error instanceof Error ? error : new Error(String(error)), null),
+    );
+  },
+};
+
+/** Once, before anything renders. English is ready at once; wait for `languageReady` for others. */
 export function setupI18n(language: LocaleCode): typeof i18n {
   if (i18n.isInitialized) return i18n;
-  void i18n.use(initReactI18next).init({
-    // The framework adds later bundles into the object it is given; the catalogues stay as built.
-    resources: structuredClone(catalogues),
-    lng: language,
-    fallbackLng: DEFAULT_LOCALE,
-    defaultNS: 'common',
-    ns: [...NAMESPACES],
-    // The view layer escapes what it renders; a placeholder without a value shows nothing.
-    interpolation: { escapeValue: false },
-    missingInterpolationHandler: () => '',
-    returnNull: false,
-    initAsync: false,
-  });
+  void i18n
+    .use(languageChunks)
+    .use(initReactI18next)
+    .init({
+      // The framework adds later bundles into the object it is given; the catalogue stays as built.
+      resources: { en: structuredClone(en) },
+      partialBundledLanguages: true,
+      lng: language,
+      fallbackLng: DEFAULT_LOCALE,
+      defaultNS: 'common',
+      ns: [...NAMESPACES],
+      // The view layer escapes what it renders; a placeholder without a value shows nothing.
+      interpolation: { escapeValue: false },
+      missingInterpolationHandler: () => '',
+      returnNull: false,
+      initAsync: false,
+    });
   return i18n;
+}
+
+/** Settles once the language's texts are loaded, so the first frame is not drawn in English. */
+export function languageReady(language: LocaleCode): Promise<void> {
+  return i18n.loadLanguages(language).catch(() => undefined);
 }
 
 export { i18n };

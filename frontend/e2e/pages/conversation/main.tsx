@@ -19,7 +19,7 @@ import { App } from '../../../src/App';
 import type { Block } from '../../../src/agent/threadBlocks';
 import { LinkMenu } from '../../../src/components/LinkMenu/LinkMenu';
 import { ScreenView } from '../../../src/components/ScreenView/ScreenView';
-import { setupI18n } from '../../../src/i18n';
+import { languageReady, setupI18n } from '../../../src/i18n';
 import type { LocaleCode } from '../../../src/core/locale';
 import { useLayoutStore } from '../../../src/stores/layout';
 import { usePreferencesStore } from '../../../src/stores/preferences';
@@ -97,9 +97,11 @@ Object.assign(window, { conversationPage: { appendToAnswer, load, baseline } });
 const router = createMemoryRouter([{ path: '/live', element: <ScreenView /> }], {
   initialEntries: ['/live'],
 });
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App router={router} />
-    <LinkMenu />
-  </StrictMode>,
+void languageReady(lang).then(() =>
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <App router={router} />
+      <LinkMenu />
+    </StrictMode>,
+  ),
 );

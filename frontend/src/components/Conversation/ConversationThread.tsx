@@ -29,7 +29,7 @@ import { showErrorToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
 import { IconButton } from '../IconButton/IconButton';
-import { MarkdownView } from '../MarkdownView/MarkdownView';
+import { MarkdownView } from '../MarkdownView/LazyMarkdownView';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { TurnMetaLine } from '../TurnMeta/TurnMetaLine';
 import { formatDuration } from './formatting';

@@ -4,7 +4,7 @@ import { runMode } from '../../bridge/runMode';
 import { closeCurrentWindow } from '../../bridge/shell';
 import { artifactCategory, extensionOf } from '../../core/fileKinds';
 import { fileName, parseDetachedLink } from '../../core/viewerLink';
-import { FilePreview } from '../FilePreview/FilePreview';
+import { FilePreview } from '../FilePreview/LazyFilePreview';
 import './DetachedViewer.css';
 
 /** One file alone in its own window. */

@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { artifactCategory, extensionOf } from '../../core/fileKinds';
 import { previewLanguage, type FolderEntry, type HistoryTarget } from '../../core/filesBrowsing';
 import type { RootScope } from '../../core/layoutTree';
-import { FilePreview } from '../FilePreview/FilePreview';
+import { FilePreview } from '../FilePreview/LazyFilePreview';
 
 /** The preview of one entry of a files list. */
 export function FileViewer({

@@ -7,7 +7,7 @@ import { inspectorDragWidth, isNarrowWindow } from '../../core/inspectorWidth';
 import { COLLAPSE, useResizeDrag } from '../../hooks/useResizeDrag';
 import { useInspectorStore } from '../../stores/inspector';
 import { usePreferencesStore } from '../../stores/preferences';
-import { FilePreview } from '../FilePreview/FilePreview';
+import { FilePreview } from '../FilePreview/LazyFilePreview';
 import { IconButton } from '../IconButton/IconButton';
 import './InspectorPanel.css';
 

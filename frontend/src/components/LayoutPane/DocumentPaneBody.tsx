@@ -1,6 +1,6 @@
 import type { LeafNode, PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
-import { FilePreview } from '../FilePreview/FilePreview';
+import { FilePreview } from '../FilePreview/LazyFilePreview';
 import { FilesView } from '../FilesView/FilesView';
 
 /** The body of a files pane or an editor pane of a screen. */

@@ -33,8 +33,8 @@ const MEASURE_MS = 300;
 const WELCOME_WIDTH = 440;
 const STEP_WIDTH = 340;
 
-const findTarget = (name: string) =>
-  document.querySelector<HTMLElement>(`[data-tour="${CSS.escape(name)}"]`);
+// Target names are the tour's own constants, never outside text.
+const findTarget = (name: string) => document.querySelector<HTMLElement>(`[data-tour="${name}"]`);
 
 const boxOf = (rect: DOMRect): Box => ({
   left: rect.left,
