@@ -1,10 +1,7 @@
 // The agent-server client against the real agent server, which a scripted model endpoint drives
 // through whole turns. The server runs as the back end runs it: loopback, a password, own profile.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { AgentEvent } from '../src/agent/agentConnection';
 import { AgentServerClient } from '../src/agent/agentServerClient';
@@ -15,52 +12,16 @@ import { threadFromHistory } from '../src/agent/threadHistory';
 import { initialCatalogFields } from '../src/stores/catalog';
 import { createConversations, initialConversationFields } from '../src/stores/conversations';
 import type { SessionView } from '../src/stores/sessionFields';
+import { startAgentServer, type AgentServer } from './realAgentServer';
 
-const repository = resolve(import.meta.dirname, '../..');
-const opencode = join(repository, 'tools/opencode/node_modules/.bin/opencode');
-const scriptedModel = join(repository, 'tests/fakes/scripted-model.mjs');
-const password = `pw-${process.pid}`;
-const root = mkdtempSync(join(tmpdir(), 'tamsu-agent-client-'));
-const workspace = join(root, 'work space');
-const children: ChildProcess[] = [];
-let serverOutput = '';
+let server: AgentServer;
+let workspace = '';
 let base = '';
-
-function start(program: string, args: string[], env: NodeJS.ProcessEnv = {}): ChildProcess {
-  // Every child has a time limit, whatever becomes of this test run.
-  const child = spawn('timeout', ['-k', '5', '600', program, ...args], {
-    cwd: workspace,
-    env: { ...process.env, ...env },
-    stdio: ['pipe', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  return child;
-}
-
-async function freePort(): Promise<number> {
-  const probe = createServer();
-  await new Promise<void>((done) => probe.listen(0, '127.0.0.1', done));
-  const address = probe.address();
-  await new Promise((done) => probe.close(done));
-  if (!address || typeof address === 'string') throw new Error('no port');
-  return address.port;
-}
-
-async function startModel(): Promise<number> {
-  const model = start('node', [scriptedModel]);
-  return new Promise((done, fail) => {
-    model.stdout?.on('data', (chunk: Buffer) => {
-      const port = /listening (\d+)/.exec(chunk.toString());
-      if (port) done(Number(port[1]));
-    });
-    model.on('exit', () => fail(new Error('the scripted model ended')));
-  });
-}
 
 function client(options: { password?: string; fetchImpl?: typeof fetch } = {}) {
   return new AgentServerClient({
     baseUrl: base,
-    password,
+    password: server.password,
     directory: workspace,
     fetchImpl: (input, init) => fetch(input, init),
     ...options,
@@ -68,61 +29,14 @@ function client(options: { password?: string; fetchImpl?: typeof fetch } = {}) {
 }
 
 beforeAll(async () => {
-  if (!existsSync(opencode)) throw new Error(`${opencode} is missing: run scripts/setup-deps.sh`);
-  mkdirSync(workspace, { recursive: true });
-  const modelPort = await startModel();
-  const profile = join(root, 'xdg-config', 'opencode');
-  mkdirSync(profile, { recursive: true });
-  writeFileSync(
-    join(profile, 'opencode.json'),
-    JSON.stringify({
-      provider: {
-        scripted: {
-          npm: '@ai-sdk/openai-compatible',
-          name: 'Scripted',
-          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
-          models: { scripted: { name: 'Scripted', tool_call: true } },
-        },
-      },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
-      permission: { edit: 'allow', bash: 'allow', read: 'allow' },
-    }),
-  );
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  const server = start(opencode, ['serve', '--hostname', '127.0.0.1', '--port', String(port)], {
-    OPENCODE_SERVER_PASSWORD: password,
-    XDG_CONFIG_HOME: join(root, 'xdg-config'),
-    XDG_DATA_HOME: join(root, 'xdg-data'),
-    XDG_CACHE_HOME: join(root, 'xdg-cache'),
-    XDG_STATE_HOME: join(root, 'xdg-state'),
-    OPENCODE_DISABLE_CLAUDE_CODE: '1',
-    OPENCODE_DISABLE_EXTERNAL_SKILLS: '1',
+  server = await startAgentServer({
+    workspaceName: 'work space',
+    permission: { edit: 'allow', bash: 'allow', read: 'allow' },
   });
-  server.stdout?.on('data', (chunk: Buffer) => (serverOutput += chunk.toString()));
-  server.stderr?.on('data', (chunk: Buffer) => (serverOutput += chunk.toString()));
-  const deadline = Date.now() + 90000;
-  // A request that arrives while the server is still starting can go unanswered: poll briefly.
-  const authorization = `Basic ${Buffer.from(`opencode:${password}`).toString('base64')}`;
-  for (;;) {
-    const ok = await fetch(`${base}/config`, {
-      headers: { Authorization: authorization },
-      signal: AbortSignal.timeout(2000),
-    }).then(
-      (response) => response.ok,
-      () => false,
-    );
-    if (ok) break;
-    if (Date.now() > deadline) throw new Error(`the agent server did not start\n${serverOutput}`);
-    await new Promise((done) => setTimeout(done, 250));
-  }
+  ({ workspace, base } = server);
 }, 120000);
 
-afterAll(() => {
-  for (const child of children) child.kill();
-  rmSync(root, { recursive: true, force: true });
-});
+afterAll(() => server?.stop());
 
 it('is refused with a wrong password, as an ApiError with the status', async () => {
   const failure = await client({ password: 'wrong' })
@@ -301,7 +215,7 @@ it('turns a draft into a session whose written file and finished turn are record
   expect(id).toMatch(/^ses/);
   const deadline = Date.now() + 60000;
   while (state.runningSessions[id!] || snapshots.length === 0) {
-    if (Date.now() > deadline) throw new Error(`the turn did not end\n${serverOutput}`);
+    if (Date.now() > deadline) throw new Error(`the turn did not end\n${server.output()}`);
     await new Promise((done) => setTimeout(done, 100));
   }
   const history = await agent.getMessages(id!);

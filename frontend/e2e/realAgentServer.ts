@@ -14,7 +14,18 @@ export interface AgentServer {
   base: string;
   password: string;
   root: string;
+  /** The folder the server and the model run in. */
+  workspace: string;
+  /** What the server has written so far, for failure messages. */
+  output(): string;
   stop(): Promise<void>;
+}
+
+export interface AgentServerOptions {
+  /** The working folder's name under the server's own temporary root. */
+  workspaceName?: string;
+  /** The agent's permission rules; the server's defaults when absent. */
+  permission?: Record<string, string>;
 }
 
 async function freePort(): Promise<number> {
@@ -26,16 +37,19 @@ async function freePort(): Promise<number> {
   return address.port;
 }
 
-export async function startAgentServer(): Promise<AgentServer> {
+export async function startAgentServer(options: AgentServerOptions = {}): Promise<AgentServer> {
   if (!existsSync(opencode)) throw new Error(`${opencode} is missing: run scripts/setup-deps.sh`);
-  const root = mkdtempSync(join(tmpdir(), 'tamsu-shell-'));
+  const root = mkdtempSync(join(tmpdir(), 'tamsu-agent-server-'));
+  const workspace = options.workspaceName ? join(root, options.workspaceName) : root;
+  mkdirSync(workspace, { recursive: true });
   const children: ChildProcess[] = [];
   const start = (program: string, args: string[], env: NodeJS.ProcessEnv = {}) => {
     // Every child has a time limit, whatever becomes of this test run.
     const child = spawn('timeout', ['-k', '5', '900', program, ...args], {
-      cwd: root,
+      cwd: workspace,
       env: { ...process.env, ...env },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      // The scripted model ends when its input closes, so it gets a pipe that stays open.
+      stdio: ['pipe', 'pipe', 'pipe'],
     });
     children.push(child);
     return child;
@@ -63,6 +77,7 @@ export async function startAgentServer(): Promise<AgentServer> {
       },
       model: 'scripted/scripted',
       small_model: 'scripted/scripted',
+      ...(options.permission ? { permission: options.permission } : {}),
     }),
   );
   const password = `pw-${process.pid}`;
@@ -98,6 +113,8 @@ export async function startAgentServer(): Promise<AgentServer> {
     base,
     password,
     root,
+    workspace,
+    output: () => output,
     async stop() {
       const ended = children.map(
         (child) =>
