@@ -193,6 +193,8 @@ export function RemoteAccessBlock() {
           <SettingsRow title={t('remote.port')} hint={t('remote.portHint')}>
             <form
               className="port-field"
+              // The field's own rules and message apply, not the browser's.
+              noValidate
               onSubmit={(event) => {
                 event.preventDefault();
                 if (portText.trim() !== '' && !busy) applyPort();
