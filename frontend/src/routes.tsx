@@ -1,3 +1,4 @@
+import { lazy, Suspense } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
@@ -11,6 +12,8 @@ import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlacehol
 const toLive = <Navigate to="/live" replace />;
 const live = <ScreenView />;
 const settings = <ScreenPlaceholder titleKey="settings:page.title" />;
+const ComputeSettings = lazy(() => import('./components/RemoteSettings/ComputeSettings'));
+const RemoteSettings = lazy(() => import('./components/RemoteSettings/RemoteSettings'));
 
 export const routes: RouteObject[] = [
   { path: '/detached', element: <DetachedViewer /> },
@@ -31,6 +34,22 @@ export const routes: RouteObject[] = [
       { path: 'projects', element: <ProjectsScreen /> },
       { path: 'history', element: <HistoryScreen /> },
       { path: 'settings', element: settings },
+      {
+        path: 'settings/compute',
+        element: (
+          <Suspense>
+            <ComputeSettings />
+          </Suspense>
+        ),
+      },
+      {
+        path: 'settings/remote',
+        element: (
+          <Suspense>
+            <RemoteSettings />
+          </Suspense>
+        ),
+      },
       { path: 'settings/:section', element: settings },
       { path: '*', element: <NotFound /> },
     ],

@@ -197,6 +197,30 @@ test('the page starts the agent server through the back end and connects to it',
     assert.equal(log.includes(secret), false, `the debug log holds ${secret}`);
 });
 
+test("the status bar shows the application's processes and the agent server's port", async () => {
+  const script = (body) => webdriver('POST', `/session/${session}/execute/sync`, { script: body, args: [] });
+  const runtime = (await invoke('start_runtime', {})).value;
+  const port = new URL(runtime).port;
+  const barText = () => script(`return document.querySelector('footer.status-bar')?.textContent ?? ''`);
+  await until(async () => /\d+ ports?/.test(await barText()), 'the ports item', 90000);
+  // The resources item reads the memory and the number of processes the application started.
+  assert.match(await barText(), /\d+(\.\d+)? [MG]B·\d+/);
+  const openPorts = `[...document.querySelectorAll('footer.status-bar button')]
+    .find((b) => / ports?$/.test(b.textContent)).click();`;
+  await script(openPorts);
+  const listed = () =>
+    script(`return [...document.querySelectorAll('.status-popover .status-list__port')].map((e) => e.textContent)`);
+  // The agent server listens by the time the page has connected to it; a poll may still be under way.
+  await until(async () => {
+    if ((await listed()).includes(port)) return true;
+    await script(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await script(openPorts);
+    return false;
+  }, "the agent server's port in the ports list", 90000);
+  await script(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+});
+
 test('unknown commands and operations outside the capability are refused', async () => {
   assert.deepEqual(await invoke('no_such_command', {}), {
     ok: false,

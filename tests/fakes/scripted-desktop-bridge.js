@@ -1,11 +1,16 @@
 // The desktop window's command channel (window.__TAMSU__), for the front end running in Chromium,
 // where the WebKitGTK window and its bridge to the back end cannot exist. Installed before the
 // page's scripts; a test sets window.__fakeBridge.answers[command] to a value, a function of the
-// arguments, or {error: "text"}, and reads the calls in window.__fakeBridge.calls.
+// arguments, or {error: "text"}, and reads the calls in window.__fakeBridge.calls. A test sends
+// a back-end event with window.__fakeBridge.emit(event, payload).
 (() => {
   const answers = {};
   const calls = [];
-  window.__fakeBridge = { answers, calls };
+  const listeners = new Map();
+  const emit = (event, payload) => {
+    for (const callback of listeners.get(event) ?? []) callback(payload);
+  };
+  window.__fakeBridge = { answers, calls, emit };
   window.__TAMSU__ = {
     invoke(command, args) {
       calls.push({ command, args: args ?? {} });
@@ -17,8 +22,10 @@
           : settled,
       );
     },
-    listen() {
-      return () => {};
+    listen(event, callback) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(callback);
+      return () => listeners.get(event).delete(callback);
     },
   };
 })();

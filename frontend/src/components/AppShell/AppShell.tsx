@@ -23,6 +23,11 @@ import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { LinkMenu } from '../LinkMenu/LinkMenu';
+import { SshSignInDialog } from '../SshSignInDialog/SshSignInDialog';
+import { StatusBar } from '../StatusBar/StatusBar';
+import { UpdateNotice } from '../UpdateNotice/UpdateNotice';
+import { useSshStore } from '../../stores/ssh';
+import { startUpdateSchedule } from '../../stores/updates';
 
 /** What the main window shows at all: the token or sign-in screen until the user may work. */
 export function AppShell() {
@@ -48,7 +53,9 @@ export function AppShell() {
 
 function startServices() {
   void useSessionStore.getState().bootstrap();
+  void useSshStore.getState().init();
   if (!runMode.desktopApp) return;
+  startUpdateSchedule();
   void (async () => {
     try {
       const jupyter = (await jupyterStatus()) as { installed?: unknown; running?: unknown } | null;
@@ -101,7 +108,9 @@ function Workspace() {
           )}
           <Outlet />
         </div>
+        {runMode.desktopApp && <UpdateNotice />}
       </div>
+      {runMode.desktopApp && <StatusBar />}
       <CommandPalette />
       <JumpPalette narrow={narrow} />
       <Toaster />
@@ -109,6 +118,7 @@ function Workspace() {
       <FinishedTracker narrow={narrow} />
       <Tour narrow={narrow} />
       <LinkMenu />
+      <SshSignInDialog />
     </div>
   );
 }

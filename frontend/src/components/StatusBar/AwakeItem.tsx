@@ -1,0 +1,70 @@
+import { Coffee } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { awakeHold } from '../../bridge/commands';
+import { awakeWanted, readAwakeMode, type AwakeMode } from '../../core/statusFormats';
+import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
+import { useSessionStore } from '../../stores/session';
+import { someRunning } from '../../stores/updates';
+import { StatusPopover } from './StatusPopover';
+
+const MODES: readonly AwakeMode[] = ['on', 'auto', 'off'];
+
+/** Keeps the computer from sleeping: always, while an agent works, or never. */
+export function AwakeItem() {
+  const { t } = useTranslation('nav');
+  const [mode, setMode] = useState<AwakeMode>(() =>
+    readAwakeMode(readKey(pageStorage(), STORAGE_KEYS.awakeMode)),
+  );
+  const anyRunning = useSessionStore(someRunning);
+  const awake = awakeWanted(mode, anyRunning);
+
+  useEffect(() => {
+    awakeHold(awake).catch(() => undefined);
+  }, [awake]);
+
+  const choose = (next: AwakeMode) => {
+    setMode(next);
+    writeKey(pageStorage(), STORAGE_KEYS.awakeMode, next);
+  };
+  const modeName = t(`statusBar.awake.${mode}`);
+
+  return (
+    <StatusPopover
+      trigger={
+        <button
+          type="button"
+          className="status-bar__item"
+          data-active={awake || undefined}
+          aria-label={`${t('statusBar.awake.title')} — ${modeName}`}
+        >
+          <Coffee className="status-bar__icon" aria-hidden />
+          <span>{modeName}</span>
+          <span className="status-bar__dot" data-filled={awake || undefined} aria-hidden />
+        </button>
+      }
+      title={t('statusBar.awake.title')}
+      note={awake ? t('statusBar.awake.active') : t('statusBar.awake.inactive')}
+    >
+      <div
+        className="status-awake__modes"
+        role="radiogroup"
+        aria-label={t('statusBar.awake.title')}
+      >
+        {MODES.map((option) => (
+          <button
+            key={option}
+            type="button"
+            role="radio"
+            aria-checked={mode === option}
+            className="status-usage__mode"
+            onClick={() => choose(option)}
+          >
+            <span className="status-usage__mode-name">{t(`statusBar.awake.${option}`)}</span>
+            <span className="status-usage__mode-hint">{t(`statusBar.awake.${option}Hint`)}</span>
+          </button>
+        ))}
+      </div>
+    </StatusPopover>
+  );
+}

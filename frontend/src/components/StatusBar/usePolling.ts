@@ -1,0 +1,25 @@
+import { useEffect, useRef } from 'react';
+
+/**
+ * Runs `poll` at once, every `periodMs` and whenever the window gains focus, while the caller is
+ * shown. Answers that arrive after the caller went away are dropped by `alive`.
+ */
+export function usePolling(poll: (alive: () => boolean) => void, periodMs: number): void {
+  const latest = useRef(poll);
+  useEffect(() => {
+    latest.current = poll;
+  });
+  useEffect(() => {
+    let mounted = true;
+    const alive = () => mounted;
+    const run = () => latest.current(alive);
+    run();
+    const timer = setInterval(run, periodMs);
+    window.addEventListener('focus', run);
+    return () => {
+      mounted = false;
+      clearInterval(timer);
+      window.removeEventListener('focus', run);
+    };
+  }, [periodMs]);
+}
