@@ -1,3 +1,4 @@
+import { lazy, Suspense } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
@@ -10,7 +11,18 @@ import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlacehol
 
 const toLive = <Navigate to="/live" replace />;
 const live = <ScreenView />;
-const settings = <ScreenPlaceholder titleKey="settings:page.title" />;
+const RunsScreen = lazy(() => import('./components/Runs/RunsScreen'));
+const SettingsPage = lazy(() => import('./components/Settings/SettingsPage'));
+const runs = (
+  <Suspense>
+    <RunsScreen />
+  </Suspense>
+);
+const settings = (
+  <Suspense>
+    <SettingsPage />
+  </Suspense>
+);
 
 export const routes: RouteObject[] = [
   { path: '/detached', element: <DetachedViewer /> },
@@ -27,7 +39,7 @@ export const routes: RouteObject[] = [
       { path: 'agents', element: <ScreenPlaceholder titleKey="pages:agents.title" /> },
       { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
       { path: 'files', element: <FilesView /> },
-      { path: 'runs', element: <ScreenPlaceholder titleKey="runs:title" /> },
+      { path: 'runs', element: runs },
       { path: 'projects', element: <ProjectsScreen /> },
       { path: 'history', element: <HistoryScreen /> },
       { path: 'settings', element: settings },
