@@ -417,6 +417,10 @@ export const de: Catalogue = {
       loadingLog: 'Wird geladen…',
       logUnavailable: '(Protokoll nicht verfügbar)',
     },
+    panel: {
+      subtitle: 'diese Sitzung',
+      close: 'Läufe schließen',
+    },
   },
   session: {
     statusLine: {

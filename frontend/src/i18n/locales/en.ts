@@ -415,6 +415,10 @@ export const en: Catalogue = {
       loadingLog: 'Loading…',
       logUnavailable: '(log unavailable)',
     },
+    panel: {
+      subtitle: 'this session',
+      close: 'Close runs',
+    },
   },
   session: {
     statusLine: {

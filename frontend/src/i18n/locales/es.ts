@@ -417,6 +417,10 @@ export const es: Catalogue = {
       loadingLog: 'Cargando…',
       logUnavailable: '(registro no disponible)',
     },
+    panel: {
+      subtitle: 'esta sesión',
+      close: 'Cerrar ejecuciones',
+    },
   },
   session: {
     statusLine: {

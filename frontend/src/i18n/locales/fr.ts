@@ -417,6 +417,10 @@ export const fr: Catalogue = {
       loadingLog: 'Chargement…',
       logUnavailable: '(journal indisponible)',
     },
+    panel: {
+      subtitle: 'cette session',
+      close: 'Fermer les exécutions',
+    },
   },
   session: {
     statusLine: {

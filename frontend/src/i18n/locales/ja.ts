@@ -411,6 +411,10 @@ export const ja: Catalogue = {
       loadingLog: '読み込み中…',
       logUnavailable: '(ログを利用できません)',
     },
+    panel: {
+      subtitle: 'このセッション',
+      close: '実行を閉じる',
+    },
   },
   session: {
     statusLine: {

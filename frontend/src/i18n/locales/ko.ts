@@ -405,6 +405,10 @@ export const ko: Catalogue = {
       loadingLog: '불러오는 중…',
       logUnavailable: '(로그를 사용할 수 없음)',
     },
+    panel: {
+      subtitle: '이 세션',
+      close: '실행 닫기',
+    },
   },
   session: {
     statusLine: {

@@ -400,6 +400,10 @@ export const zhHans: Catalogue = {
       loadingLog: '正在加载…',
       logUnavailable: '(日志不可用)',
     },
+    panel: {
+      subtitle: '本会话',
+      close: '关闭运行',
+    },
   },
   session: {
     statusLine: {
