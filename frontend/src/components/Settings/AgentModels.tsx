@@ -33,6 +33,12 @@ function textMap(value: unknown): Texts {
   );
 }
 
+function without(texts: Texts, key: string): Texts {
+  const next = { ...texts };
+  delete next[key];
+  return next;
+}
+
 interface AgentRow {
   name: string;
   description: string;
@@ -67,15 +73,16 @@ export function AgentModels({ providers }: { providers: Provider[] }) {
       .catch((error: unknown) => showErrorToast(errorText(error)));
   }, []);
 
-  // Efforts the agent's model no longer offers are dropped once both readings are in; the rows
-  // already show them as the default effort.
+  // Efforts the agent's model no longer offers are dropped once both readings are in.
   const cleared = useRef(new Set<string>());
   useEffect(() => {
     if (!models || !variants || entries.length === 0) return;
     for (const agent of variantsToClear(variants, models, defaultModel, entries)) {
       if (cleared.current.has(agent)) continue;
       cleared.current.add(agent);
-      void setAgentVariant(agent, '').catch(() => undefined);
+      void setAgentVariant(agent, '')
+        .then(() => setVariants((known) => known && without(known, agent)))
+        .catch(() => undefined);
     }
     // Entries are rebuilt every render from the providers.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -102,11 +109,7 @@ export function AgentModels({ providers }: { providers: Provider[] }) {
       const variant = variants[agent];
       if (variant && !modelOffers(key || defaultModel, variant, entries)) {
         await setAgentVariant(agent, '');
-        setVariants((known) => {
-          const next = { ...known };
-          delete next[agent];
-          return next;
-        });
+        setVariants((known) => known && without(known, agent));
       }
     });
   const chooseVariant = (agent: string, variant: string) =>
