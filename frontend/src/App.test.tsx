@@ -51,8 +51,9 @@ describe('routes', () => {
     ['/history', 'All sessions'],
     ['/skills', 'Skills'],
     ['/agents', 'Agents'],
-    ['/settings', 'Settings'],
-    ['/settings/appearance', 'Settings'],
+    ['/settings', 'General'],
+    ['/settings/nonsense', 'General'],
+    ['/settings/appearance', 'Appearance'],
   ])('%s shows %s', async (path, title) => {
     start(browser, path);
     expect(await screen.findByRole('heading', { name: title })).toBeDefined();

@@ -11,9 +11,18 @@ import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlacehol
 
 const toLive = <Navigate to="/live" replace />;
 const live = <ScreenView />;
-const settings = <ScreenPlaceholder titleKey="settings:page.title" />;
-const ComputeSettings = lazy(() => import('./components/RemoteSettings/ComputeSettings'));
-const RemoteSettings = lazy(() => import('./components/RemoteSettings/RemoteSettings'));
+const RunsScreen = lazy(() => import('./components/Runs/RunsScreen'));
+const SettingsPage = lazy(() => import('./components/Settings/SettingsPage'));
+const runs = (
+  <Suspense>
+    <RunsScreen />
+  </Suspense>
+);
+const settings = (
+  <Suspense>
+    <SettingsPage />
+  </Suspense>
+);
 
 export const routes: RouteObject[] = [
   { path: '/detached', element: <DetachedViewer /> },
@@ -30,26 +39,10 @@ export const routes: RouteObject[] = [
       { path: 'agents', element: <ScreenPlaceholder titleKey="pages:agents.title" /> },
       { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
       { path: 'files', element: <FilesView /> },
-      { path: 'runs', element: <ScreenPlaceholder titleKey="runs:title" /> },
+      { path: 'runs', element: runs },
       { path: 'projects', element: <ProjectsScreen /> },
       { path: 'history', element: <HistoryScreen /> },
       { path: 'settings', element: settings },
-      {
-        path: 'settings/compute',
-        element: (
-          <Suspense>
-            <ComputeSettings />
-          </Suspense>
-        ),
-      },
-      {
-        path: 'settings/remote',
-        element: (
-          <Suspense>
-            <RemoteSettings />
-          </Suspense>
-        ),
-      },
       { path: 'settings/:section', element: settings },
       { path: '*', element: <NotFound /> },
     ],

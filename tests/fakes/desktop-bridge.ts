@@ -56,6 +56,8 @@ export class DesktopBridge {
   };
   /** Delay of each write, to show what the page does while a save runs. */
   writeDelayMs = 0;
+  /** A test's own answers, in place of the back end's indexes it cannot have here. */
+  readonly answers = new Map<string, (args: Record<string, unknown>) => unknown>();
 
   constructor(readonly base: string) {}
 
@@ -73,6 +75,8 @@ export class DesktopBridge {
   }
 
   private async answer(command: string, args: Record<string, unknown>): Promise<unknown> {
+    const own = this.answers.get(command);
+    if (own) return own(args);
     const path = typeof args.path === 'string' ? args.path : '';
     switch (command) {
       case 'workspace_base':

@@ -2,6 +2,7 @@ import {
   AppWindow,
   Check,
   Download,
+  History,
   Pencil,
   RotateCcw,
   Save,
@@ -38,6 +39,7 @@ import { Button } from '../Button/Button';
 import { CodeEditor } from '../CodeEditor/CodeEditor';
 import type { EditorCommands } from '../CodeEditor/editorHandle';
 import { CodeView } from '../CodeView/CodeView';
+import { HistoryPanel } from '../HistoryPanel/HistoryPanel';
 import { IconButton } from '../IconButton/IconButton';
 import { MarkdownToolbar } from '../MarkdownToolbar/MarkdownToolbar';
 import { Tooltip } from '../Tooltip/Tooltip';
@@ -109,6 +111,7 @@ export function FilePreview({
   compactHeader = false,
   startEditing = false,
   archived = false,
+  history,
   title,
   onTitlePointerDown,
   detachedDirectory,
@@ -135,6 +138,11 @@ export function FilePreview({
     detachedDirectory,
   };
   const fileKey = JSON.stringify([path, data.content, root, workspaceDirectory, detachedDirectory]);
+  const historyKey = `${fileKey}:${JSON.stringify(history ?? null)}`;
+  // Kept with the file it was opened for, so another file (or target) starts with it closed.
+  const [historyFor, setHistoryFor] = useState<string | null>(null);
+  const historyOpen = historyFor === historyKey;
+  const offersHistory = !archived && history !== null;
   const [result, setResult] = useState<{ key: string; loaded: LoadedFile } | null>(null);
   const [tab, setTab] = useState<Tab>(kind === 'text' || startEditing ? 'code' : 'preview');
   const { saver, state: draft } = useDraftSaver(request, startEditing, fileKey);
@@ -161,7 +169,7 @@ export function FilePreview({
   const text = draft.text ?? loaded.text;
   const canEdit =
     runMode.desktopApp && !detachedDirectory && !archived && text !== null && !waiting;
-  const editing = canEdit && draft.draft !== null;
+  const editing = canEdit && draft.draft !== null && !historyOpen;
   const language = data.language ?? (extensionOf(filename) || undefined);
 
   const openInWindow = async () => {
@@ -230,7 +238,7 @@ export function FilePreview({
           </div>
         )}
         <span className="file-preview__spacer" />
-        {canEdit && (
+        {canEdit && !historyOpen && (
           <EditingControls
             autosave={startEditing}
             draft={draft}
@@ -239,6 +247,16 @@ export function FilePreview({
             onSave={() => void saver.save()}
             onStop={() => saver.stopEditing()}
             onReload={() => void saver.reload()}
+          />
+        )}
+        {offersHistory && (
+          <IconButton
+            size="sm"
+            label={t('filePreview.historyTitle')}
+            aria-label={t('filePreview.historyAria')}
+            pressed={historyOpen}
+            icon={<History />}
+            onClick={() => setHistoryFor(historyOpen ? null : historyKey)}
           />
         )}
         {!detachedDirectory && runMode.browserMode && (
@@ -273,8 +291,14 @@ export function FilePreview({
         )}
       </header>
       {!collapsed && (
-        <PreviewBody path={path}>
-          {waiting ? (
+        <PreviewBody path={path} history={historyOpen}>
+          {historyOpen ? (
+            <HistoryPanel
+              path={history?.path ?? path}
+              {...(language ? { language } : {})}
+              {...(history ? { workspace: history.workspace } : {})}
+            />
+          ) : waiting ? (
             <Spinner text={t('filePreview.waitingWorkspace', { filename })} />
           ) : loading ? (
             <Spinner text={t('filePreview.loading', { filename })} />
@@ -344,9 +368,17 @@ function Spinner({ text }: { text: string }) {
 }
 
 /** The scrolling body: remembers where each file was scrolled to. */
-function PreviewBody({ path, children }: { path: string; children: ReactNode }) {
+function PreviewBody({
+  path,
+  history,
+  children,
+}: {
+  path: string;
+  history: boolean;
+  children: ReactNode;
+}) {
   const body = useRef<HTMLDivElement>(null);
-  const key = scrollKey(path, false);
+  const key = scrollKey(path, history);
   useLayoutEffect(() => {
     const element = body.current;
     if (!element) return;

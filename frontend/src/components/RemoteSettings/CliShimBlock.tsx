@@ -7,7 +7,7 @@ import { showErrorToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
 import { copyToClipboard } from './copy';
-import { SettingsBlock, SettingsRow } from './SettingsBlock';
+import { SettingsBlock, SettingsRow } from '../Settings/SettingsBlocks';
 
 export interface ShimStatus {
   binary: string | null;

@@ -14,7 +14,7 @@ import { useSshStore, type SshSession } from '../../stores/ssh';
 import { showErrorToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { MachineRow, type Job, type Machine } from './MachineRow';
-import { SettingsBlock } from './SettingsBlock';
+import { SettingsBlock } from '../Settings/SettingsBlocks';
 
 export type ProbeState = 'loading' | Probe;
 export type JobsState = 'unavailable' | Job[];

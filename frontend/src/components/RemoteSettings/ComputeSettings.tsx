@@ -1,16 +1,14 @@
-import { useTranslation } from 'react-i18next';
 import { ComputeBlock } from './ComputeBlock';
 import { ModalBlock } from './ModalBlock';
-import { SettingsPage } from './SettingsBlock';
+import './RemoteSettings.css';
 
 /** The settings section "Compute": remote machines and the Modal cloud. */
 export function ComputeSettings() {
-  const { t } = useTranslation('settings');
   return (
-    <SettingsPage title={t('compute.section')}>
+    <div className="settings-section">
       <ComputeBlock />
       <ModalBlock />
-    </SettingsPage>
+    </div>
   );
 }
 

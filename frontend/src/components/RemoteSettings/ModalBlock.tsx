@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { modalStatus } from '../../bridge/commands';
 import { Button } from '../Button/Button';
 import { Spinner } from '../Spinner/Spinner';
-import { SettingsBlock } from './SettingsBlock';
+import { SettingsBlock } from '../Settings/SettingsBlocks';
 
 interface ModalStatus {
   installed: boolean;

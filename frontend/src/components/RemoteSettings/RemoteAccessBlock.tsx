@@ -14,7 +14,7 @@ import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
 import { copyToClipboard } from './copy';
-import { SettingsBlock, SettingsRow, Switch } from './SettingsBlock';
+import { SettingsBlock, SettingsRow, Switch } from '../Settings/SettingsBlocks';
 
 export interface GatewayStatus {
   enabled: boolean;

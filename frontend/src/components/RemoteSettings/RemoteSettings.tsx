@@ -1,16 +1,14 @@
-import { useTranslation } from 'react-i18next';
 import { CliShimBlock } from './CliShimBlock';
 import { RemoteAccessBlock } from './RemoteAccessBlock';
-import { SettingsPage } from './SettingsBlock';
+import './RemoteSettings.css';
 
 /** The settings section "Remote Access": the gateway and the terminal command. */
 export function RemoteSettings() {
-  const { t } = useTranslation('settings');
   return (
-    <SettingsPage title={t('remote.section')}>
+    <div className="settings-section">
       <RemoteAccessBlock />
       <CliShimBlock />
-    </SettingsPage>
+    </div>
   );
 }
 

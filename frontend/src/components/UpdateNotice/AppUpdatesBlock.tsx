@@ -4,7 +4,7 @@ import { formatDate } from '../../i18n/format';
 import { useSessionStore } from '../../stores/session';
 import { someRunning, useUpdateStore } from '../../stores/updates';
 import { Button } from '../Button/Button';
-import { SettingsBlock } from '../RemoteSettings/SettingsBlock';
+import { SettingsBlock } from '../Settings/SettingsBlocks';
 import { Spinner } from '../Spinner/Spinner';
 import './UpdateNotice.css';
 import { isBusy, settingsTitle } from './updateTexts';

@@ -1,9 +1,6 @@
 import type { ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
-import { runMode } from '../../bridge/runMode';
-import './RemoteSettings.css';
 
-/** A card of a settings section: a small title, a hint, an action at the right of the title. */
+/** A card of related settings with a small upper-case title. */
 export function SettingsBlock({
   title,
   hint,
@@ -17,19 +14,18 @@ export function SettingsBlock({
 }) {
   return (
     <section className="settings-block" aria-label={title}>
-      <header className="settings-block__header">
-        <div className="settings-block__heading">
+      <header className="settings-block__head">
+        <div>
           <h2 className="settings-block__title">{title}</h2>
           {hint && <p className="settings-block__hint">{hint}</p>}
         </div>
-        {action && <div className="settings-block__action">{action}</div>}
+        {action}
       </header>
       {children && <div className="settings-block__body">{children}</div>}
     </section>
   );
 }
 
-/** A row of a block: what it is on the left, its control on the right. */
 export function SettingsRow({
   title,
   hint,
@@ -50,7 +46,6 @@ export function SettingsRow({
   );
 }
 
-/** A toggle button with the role "switch". */
 export function Switch({
   checked,
   label,
@@ -68,26 +63,11 @@ export function Switch({
       role="switch"
       aria-checked={checked}
       aria-label={label}
-      className="settings-switch"
       disabled={disabled}
+      className="settings-switch"
       onClick={() => onChange(!checked)}
     >
       <span className="settings-switch__thumb" />
     </button>
-  );
-}
-
-/** A page of settings sections outside the general frame: heading and blocks. */
-export function SettingsPage({ title, children }: { title: string; children: ReactNode }) {
-  const { t } = useTranslation('settings');
-  return (
-    <main className="settings-page">
-      <h1>{title}</h1>
-      {runMode.desktopApp ? (
-        children
-      ) : (
-        <p className="settings-page__note">{t('remote.desktopOnly')}</p>
-      )}
-    </main>
   );
 }

@@ -1,0 +1,54 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setupI18n } from '../../i18n';
+import { TooltipProvider } from '../Tooltip/Tooltip';
+import { RunsPanel } from './RunsPanel';
+
+const commands = vi.hoisted(() => ({ queryRuns: vi.fn(), readRunLog: vi.fn() }));
+vi.mock('../../bridge/commands', async (original) => ({
+  ...(await original<object>()),
+  ...commands,
+}));
+
+beforeAll(() => setupI18n('en'));
+beforeEach(() => {
+  vi.useFakeTimers();
+  commands.queryRuns.mockReset().mockResolvedValue({
+    rows: [{ runId: 'r-1', ts: 1, command: 'python fit.py', status: 'ok' }],
+    total: 1,
+    facets: { status: [{ value: 'ok', count: 1 }], surface: [] },
+    next: null,
+  });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("a conversation's runs", () => {
+  it('asks only for that conversation, ignores the route, and searches after a pause', async () => {
+    render(
+      <TooltipProvider>
+        <MemoryRouter initialEntries={['/live/ses_1?run=r-9']}>
+          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
+        </MemoryRouter>
+      </TooltipProvider>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(commands.queryRuns).toHaveBeenLastCalledWith({ limit: 50, sessionId: 'ses_1' });
+    expect(screen.getByText('python fit.py')).toBeDefined();
+
+    const field = screen.getByRole('searchbox');
+    fireEvent.change(field, { target: { value: 'fi' } });
+    await act(() => vi.advanceTimersByTimeAsync(200));
+    fireEvent.change(field, { target: { value: 'fit ' } });
+    await act(() => vi.advanceTimersByTimeAsync(220));
+    expect(commands.queryRuns).toHaveBeenCalledTimes(2);
+    expect(commands.queryRuns).toHaveBeenLastCalledWith({
+      limit: 50,
+      sessionId: 'ses_1',
+      search: 'fit',
+    });
+  });
+});

@@ -1,0 +1,108 @@
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { errorText } from '../../bridge/channel';
+import {
+  openWorkspaceBase,
+  pickFolder,
+  setWorkspaceBase,
+  workspaceBase,
+} from '../../bridge/commands';
+import { FIRST_NAME_LIMIT } from '../../core/preferences';
+import { usePreferencesStore } from '../../stores/preferences';
+import { showErrorToast, showSuccessToast } from '../../stores/toasts';
+import { useTourStore } from '../../stores/tour';
+import { runMode } from '../../bridge/runMode';
+import { Button } from '../Button/Button';
+import { AppUpdatesBlock } from '../UpdateNotice/AppUpdatesBlock';
+import { SettingsBlock, SettingsRow } from './SettingsBlocks';
+
+export default function GeneralSection() {
+  const { t } = useTranslation('settings');
+  const navigate = useNavigate();
+  const firstName = usePreferencesStore((state) => state.firstName);
+  const [base, setBase] = useState<string | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    void workspaceBase().then((folder) => current && setBase(folder));
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  const changeBase = async () => {
+    try {
+      const chosen = await pickFolder();
+      if (!chosen) return;
+      const inForce = await setWorkspaceBase(chosen);
+      setBase(typeof inForce === 'string' ? inForce : chosen);
+      showSuccessToast(t('general.workspace.changed'));
+    } catch (error) {
+      showErrorToast(`${t('general.workspace.changeFailed')}: ${errorText(error)}`);
+    }
+  };
+
+  return (
+    <div className="settings-section">
+      <SettingsBlock title={t('general.profile.title')} hint={t('general.profile.hint')}>
+        <SettingsRow
+          title={<label htmlFor="settings-first-name">{t('general.profile.firstName')}</label>}
+        >
+          <input
+            id="settings-first-name"
+            className="settings-input"
+            value={firstName}
+            maxLength={FIRST_NAME_LIMIT}
+            autoComplete="given-name"
+            onChange={(event) => usePreferencesStore.getState().setFirstName(event.target.value)}
+          />
+        </SettingsRow>
+      </SettingsBlock>
+      <SettingsBlock title={t('general.tour.title')}>
+        <SettingsRow title={t('general.tour.replay')} hint={t('general.tour.hint')}>
+          <Button
+            size="sm"
+            onClick={() => {
+              void navigate('/live');
+              useTourStore.getState().start();
+            }}
+          >
+            {t('general.tour.button')}
+          </Button>
+        </SettingsRow>
+      </SettingsBlock>
+      <SettingsBlock title={t('general.workspace.title')} hint={t('general.workspace.hint')}>
+        <SettingsRow
+          title={
+            base ? (
+              <span className="settings-path">{base}</span>
+            ) : (
+              <span className="settings-muted">{t('general.workspace.unknown')}</span>
+            )
+          }
+        >
+          {base && (
+            <>
+              <Button size="sm" onClick={() => void changeBase()}>
+                {t('general.workspace.change')}
+              </Button>
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() =>
+                  void openWorkspaceBase().catch((error: unknown) =>
+                    showErrorToast(errorText(error)),
+                  )
+                }
+              >
+                {t('general.workspace.reveal')}
+              </Button>
+            </>
+          )}
+        </SettingsRow>
+      </SettingsBlock>
+      {runMode.desktopApp && <AppUpdatesBlock />}
+    </div>
+  );
+}
