@@ -6,7 +6,7 @@ import { GoalChip } from './GoalChip';
 import { goalCache } from './goalState';
 
 const goals = vi.hoisted(() => ({
-  state: {} as Record<string, unknown>,
+  state: {},
   update: vi.fn<(sessionId: string, action: string) => Promise<unknown>>(),
 }));
 
