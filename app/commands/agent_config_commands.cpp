@@ -159,8 +159,11 @@ Result<Json> sync_export_session(Application& app, CommandArgs const& args) {
 }
 
 Result<Json> sync_import_session(Application& app, CommandArgs const& args) {
-    TRY(import_session(*env_state(app), args.text("dir"), args.text("sessionId")));
-    return nullptr;
+    std::string const imported =
+        TRY(import_session(*env_state(app), args.text("dir"), args.text("sessionId"), args.flag("asNew")));
+    Json answer = Json::object();
+    answer["sessionId"] = imported;
+    return answer;
 }
 
 } // namespace tamsu

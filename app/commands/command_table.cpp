@@ -260,7 +260,7 @@ std::span<CommandSpec const> command_table() {
         {"sync_import_session",
          Execution::Task,
          Owner::AgentConfiguration,
-         {text("dir"), text("sessionId"), app()},
+         {text("dir"), text("sessionId"), flag("asNew"), app()},
          sync_import_session},
         {"sync_list_mirror", Execution::Task, Owner::AgentConfiguration, {text("dir")}, sync_list_mirror},
         {"workspace_skill_names", Execution::Task, Owner::AgentConfiguration, {app()}, workspace_skill_names},

@@ -4,6 +4,7 @@
 #include "core/environment/runtime_paths.h"
 #include "core/support/files.h"
 #include "core/support/path_text.h"
+#include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
@@ -13,9 +14,11 @@
 #include "tamsu/platform/program_lookup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -124,6 +127,40 @@ fs::path import_folder(AppEnv const& env, fs::path const& mirror_file, fs::path 
     return is_project_folder(env, folder) ? folder : base;
 }
 
+// The agent's ids are a prefix ("ses_", "msg_", "prt_"), twelve hexadecimal digits of time and
+// random letters and digits; a short id is all tail.
+constexpr std::size_t id_time_digits = 12;
+
+std::string renewed_id(std::string const& id,
+                       std::function<std::string(std::size_t length)> const& random_tail) {
+    std::size_t const prefix = id.find('_') == std::string::npos ? 0 : id.find('_') + 1;
+    std::size_t const rest = id.size() - prefix;
+    std::size_t const kept = prefix + (rest > id_time_digits ? id_time_digits : 0);
+    std::size_t const tail = id.size() - kept;
+    return id.substr(0, kept) + random_tail(tail == 0 ? 1 : tail);
+}
+
+void replace_ids(Json& value, std::map<std::string, std::string> const& renamed) {
+    if (value.is_string()) {
+        auto const found = renamed.find(value.get<std::string>());
+        if (found != renamed.end())
+            value = found->second;
+    } else if (value.is_structured()) {
+        for (Json& child : value)
+            replace_ids(child, renamed);
+    }
+}
+
+std::string random_letters(std::size_t length) {
+    return random_hex((length + 1) / 2).substr(0, length);
+}
+
+std::uint64_t modified_milliseconds(struct stat const& status) {
+    std::int64_t const milliseconds =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
+}
+
 } // namespace
 
 bool is_session_id(std::string_view text) {
@@ -148,6 +185,8 @@ Json to_json(SyncExportResult const& result) {
     json["path"] = result.path;
     json["hash"] = result.hash;
     json["written"] = result.written;
+    if (result.written)
+        json["modified"] = result.modified;
     return json;
 }
 
@@ -198,10 +237,7 @@ Result<std::vector<MirrorEntry>> list_mirror_sessions(fs::path const& folder) {
         struct stat status {};
         if (!is_session_id(stem) || ::lstat(listing->path().c_str(), &status) != 0)
             continue;
-        std::int64_t const milliseconds =
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        entries.push_back({stem, folder_text(folder / name),
-                           milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds),
+        entries.push_back({stem, folder_text(folder / name), modified_milliseconds(status),
                            static_cast<std::uint64_t>(status.st_size)});
     }
     std::ranges::sort(entries, {}, &MirrorEntry::session_id);
@@ -232,10 +268,47 @@ Result<SyncExportResult> export_session(AppEnv const& env, std::string_view sess
         return result;
     TRY(write_mirror_file(file, output->stdout_text));
     result.written = true;
+    // Taken while no other export of this process can touch the file. A sync client may still
+    // replace it at any moment; the time of our own write keeps its newer file from passing as ours.
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return Error("read " + folder_text(file) + ": " +
+                     file_system_error(std::error_code(errno, std::generic_category())).text());
+    result.modified = modified_milliseconds(status);
     return result;
 }
 
-Result<void> import_session(AppEnv const& env, fs::path const& folder, std::string_view session_id) {
+Result<std::string> renew_export_ids(Json& document,
+                                     std::function<std::string(std::size_t length)> const& random_tail) {
+    Json const* session = document.is_object() && document.contains("info") ? &document["info"] : nullptr;
+    if (session == nullptr || !session->is_object() || !session->contains("id") ||
+        !(*session)["id"].is_string())
+        return Error("the export names no session");
+    std::map<std::string, std::string> renamed;
+    auto const renew = [&](Json const& id) {
+        if (id.is_string() && !renamed.contains(id.get<std::string>()))
+            renamed.emplace(id.get<std::string>(), renewed_id(id.get<std::string>(), random_tail));
+    };
+    renew((*session)["id"]);
+    if (document.contains("messages") && document["messages"].is_array()) {
+        for (Json const& message : document["messages"]) {
+            if (!message.is_object())
+                continue;
+            if (message.contains("info") && message["info"].is_object())
+                renew(message["info"].value("id", Json()));
+            if (message.contains("parts") && message["parts"].is_array())
+                for (Json const& part : message["parts"])
+                    if (part.is_object())
+                        renew(part.value("id", Json()));
+        }
+    }
+    std::string const new_id = renamed.at((*session)["id"].get<std::string>());
+    replace_ids(document, renamed);
+    return new_id;
+}
+
+Result<std::string> import_session(AppEnv const& env, fs::path const& folder, std::string_view session_id,
+                                   bool as_new) {
     if (!is_session_id(session_id))
         return Error("not a session id: " + std::string(session_id));
     fs::path const file = folder / (std::string(session_id) + ".json");
@@ -245,14 +318,31 @@ Result<void> import_session(AppEnv const& env, fs::path const& folder, std::stri
     platform::ProcessOptions options = TRY(sync_command(env));
     fs::path const base = TRY(base_workspace_dir(env));
     options.working_dir = import_folder(env, file, base);
-    options.arguments = {"import", file.string()};
+
+    std::string imported_id(session_id);
+    fs::path source = file;
+    if (as_new) {
+        auto const text = read_file(file);
+        if (!text)
+            return Error("read " + folder_text(file) + ": " + text.error().text());
+        Json document = TRY(parse_json(*text, DuplicateKeys::KeepLast));
+        imported_id = TRY(renew_export_ids(document, random_letters));
+        // The copy goes through the profile's own folder, never the synchronised one.
+        fs::path const copies = TRY(ensure_runtime_dir(env)) / "sync-import";
+        TRY(create_folder(copies));
+        source = copies / (imported_id + ".json");
+        TRY(write_mirror_file(source, to_compact_json(document)));
+    }
+    options.arguments = {"import", source.string()};
     auto const output = platform::run_captured(std::move(options), sync_time_limit);
+    if (as_new)
+        fs::remove(source, error);
     if (!output)
         return output.error().with_prefix("run opencode import: ");
     if (!output->status.success())
         return Error("opencode import " + folder_text(file) + ": " +
                      trimmed_error_output(output->stderr_text));
-    return {};
+    return imported_id;
 }
 
 } // namespace tamsu

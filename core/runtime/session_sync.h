@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct SyncExportResult {
     std::string path;
     std::string hash;
     bool written = false;
+    // The written file's modification time in milliseconds: how this machine knows its own file.
+    std::uint64_t modified = 0;
 };
 Json to_json(SyncExportResult const& result);
 
@@ -43,9 +46,16 @@ Result<SyncExportResult> export_session(AppEnv const& env, std::string_view sess
                                         std::filesystem::path const& folder,
                                         std::optional<std::string_view> previous_hash);
 // Imports the session's mirror file, run in the session's own folder when that is the base folder
-// or a project, else in the base folder.
-Result<void> import_session(AppEnv const& env, std::filesystem::path const& folder,
-                            std::string_view session_id);
+// or a project, else in the base folder. With `as_new` the file is imported under fresh ids, as a
+// conversation beside the local one rather than into it. Answers the imported session's id.
+Result<std::string> import_session(AppEnv const& env, std::filesystem::path const& folder,
+                                   std::string_view session_id, bool as_new);
+
+// Gives an exported session, its messages and their parts fresh ids, and every reference to them
+// the same new ids; answers the session's new id. Each id keeps its prefix and its time digits, so
+// the copy sorts as the original did; `random_tail` gives the replacement of the rest.
+Result<std::string> renew_export_ids(Json& document,
+                                     std::function<std::string(std::size_t length)> const& random_tail);
 
 // FNV-1a 64 of the export without its time of last update, as 16 hex digits.
 std::string export_content_hash(std::string_view bytes);

@@ -540,11 +540,44 @@ TEST(SessionSync, listing_keeps_session_files_sorted_and_the_write_check_leaves_
     EXPECT_EQ(profile.call("sync_export_session",
                            {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
               "not a session id: ses-x");
-    EXPECT_EQ(profile.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", "ses_zz"}}),
+    EXPECT_EQ(profile.call("sync_import_session",
+                           {{"dir", mirror.string()}, {"sessionId", "ses_zz"}, {"asNew", false}}),
               "no such file: " + (mirror / "ses_zz.json").string());
     EXPECT_EQ(profile.call("sync_export_session",
                            {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
               "bundled OpenCode binary not found next to the executable");
+}
+
+TEST(SessionSync, a_copy_under_new_ids_keeps_its_references_and_its_order) {
+    Json document = Json::parse(R"({
+      "info": {"id": "ses_0a1b2c3d4e5fAbCdEfGhIjKlMn", "title": "Fit", "parentID": null},
+      "messages": [
+        {"info": {"id": "msg_00000000000aXyZ", "sessionID": "ses_0a1b2c3d4e5fAbCdEfGhIjKlMn", "role": "user"},
+         "parts": [{"id": "prt_p1", "messageID": "msg_00000000000aXyZ",
+                    "sessionID": "ses_0a1b2c3d4e5fAbCdEfGhIjKlMn", "text": "msg_00000000000aXyZ stays a word"}]},
+        {"info": {"id": "msg_00000000000bQrS", "parentID": "msg_00000000000aXyZ", "role": "assistant"},
+         "parts": []}
+      ]})");
+    int calls = 0;
+    std::string const new_id = renew_export_ids(document, [&](std::size_t length) {
+                                   return std::string(length, static_cast<char>('a' + calls++));
+                               }).value();
+    EXPECT_EQ(new_id, "ses_0a1b2c3d4e5f" + std::string(14, 'a'));
+    EXPECT_EQ(document["info"]["id"], new_id);
+    Json const& first = document["messages"][0];
+    Json const& second = document["messages"][1];
+    EXPECT_EQ(first["info"]["id"], "msg_00000000000a" + std::string(3, 'b'));
+    EXPECT_EQ(first["info"]["sessionID"], new_id);
+    EXPECT_EQ(first["parts"][0]["id"], "prt_cc");
+    EXPECT_EQ(first["parts"][0]["messageID"], first["info"]["id"]);
+    EXPECT_EQ(first["parts"][0]["sessionID"], new_id);
+    // Only whole ids are references: text that mentions one is left as it was.
+    EXPECT_EQ(first["parts"][0]["text"], "msg_00000000000aXyZ stays a word");
+    EXPECT_EQ(second["info"]["parentID"], first["info"]["id"]);
+    EXPECT_EQ(document["info"]["title"], "Fit");
+
+    Json nameless = Json::parse(R"({"messages": []})");
+    EXPECT_FALSE(renew_export_ids(nameless, [](std::size_t length) { return std::string(length, 'x'); }));
 }
 
 } // namespace

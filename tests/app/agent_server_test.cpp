@@ -3,6 +3,7 @@
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
+#include "core/runtime/session_sync.h"
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
 #include "core/usage/usage_report.h"
@@ -199,6 +200,9 @@ TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_fold
     EXPECT_EQ(exported["written"], true);
     EXPECT_EQ(testing::read_text(victim), "untouched");
     EXPECT_EQ(Json::parse(testing::read_text(mirror / (id + ".json")))["info"]["id"], id);
+    // The export knows its own file by that file's time, as the listing reports it.
+    Json const listed = MUST(first.harness.call("sync_list_mirror", {{"dir", mirror.string()}}));
+    EXPECT_EQ(exported["modified"], listed[0]["modified"]);
 
     Json again = payload;
     again["previousHash"] = exported["hash"];
@@ -209,14 +213,29 @@ TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_fold
 
     // The other profile takes the session in and can export it from its own store.
     Server second;
-    EXPECT_EQ(MUST(second.harness.call("sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}})),
-              nullptr);
+    Json const taken = MUST(second.harness.call(
+        "sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}, {"asNew", false}}));
+    EXPECT_EQ(taken["sessionId"], id);
     std::filesystem::path const other_mirror = second.harness.root() / "mirror";
     Json const reexported = MUST(
         second.harness.call("sync_export_session",
                             {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
     EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
     EXPECT_EQ(reexported["written"], true);
+
+    // Changed on both machines: the mirror's copy comes in beside the local one, under new ids.
+    Json const beside = MUST(second.harness.call(
+        "sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}, {"asNew", true}}));
+    std::string const copy = beside["sessionId"];
+    EXPECT_NE(copy, id);
+    EXPECT_TRUE(is_session_id(copy)) << copy;
+    MUST(second.harness.call(
+        "sync_export_session",
+        {{"sessionId", copy}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
+    EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (copy + ".json")))["info"]["id"], copy);
+    EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
+    EXPECT_FALSE(std::filesystem::exists(mirror / (copy + ".json")))
+        << "the synchronised folder gets no copy";
 
     auto const missing = second.harness.call(
         "sync_export_session",

@@ -28,6 +28,8 @@ export type Block =
       divider?: true;
       /** Offers to load the history again. */
       retry?: true;
+      /** A stall warning, by its key: offers to keep waiting or to stop the turn. */
+      stall?: { key: string };
     }
   | {
       kind: 'history-repair';
@@ -56,6 +58,25 @@ export const emptyThread = (): Thread => ({ blocks: [], index: {}, loaded: false
 
 export function appendBlock(thread: Thread, block: Block): Thread {
   return { ...thread, blocks: [...thread.blocks, block] };
+}
+
+/** The thread without the blocks `drop` picks; keys of the blocks after them follow them. */
+export function withoutBlocks(thread: Thread, drop: (block: Block) => boolean): Thread {
+  const removedBefore: number[] = [];
+  const blocks: Block[] = [];
+  let removed = 0;
+  for (const block of thread.blocks) {
+    removedBefore.push(removed);
+    if (drop(block)) removed += 1;
+    else blocks.push(block);
+  }
+  if (removed === 0) return thread;
+  const index: Record<string, number> = {};
+  for (const [key, at] of Object.entries(thread.index)) {
+    const block = thread.blocks[at];
+    if (block === undefined || !drop(block)) index[key] = at - (removedBefore[at] ?? removed);
+  }
+  return { ...thread, blocks, index };
 }
 
 /** Replaces the block under `key`, or appends it and remembers where. */
@@ -148,7 +169,11 @@ export function threadFromEvent(thread: Thread, event: AgentEvent, options: Even
     }
     case 'session.idle': {
       const last = thread.blocks.at(-1);
-      if (last?.kind === 'status-line' && (last.tone === 'done' || last.tone === 'error'))
+      if (
+        last?.kind === 'status-line' &&
+        last.stall === undefined &&
+        (last.tone === 'done' || last.tone === 'error')
+      )
         return thread;
       return appendBlock(thread, { kind: 'status-line', text: options.doneText, tone: 'done' });
     }

@@ -218,6 +218,7 @@ export interface CommandArgs {
   sync_import_session: {
     dir: string;
     sessionId: string;
+    asNew: boolean;
   };
   sync_list_mirror: {
     dir: string;

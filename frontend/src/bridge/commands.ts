@@ -297,8 +297,8 @@ export const syncCheckDir = (dir: string) => call<void>('sync_check_dir', { dir 
 export const syncListMirror = (dir: string) => call<List>('sync_list_mirror', { dir }, notDesktop);
 export const syncExportSession = (sessionId: string, dir: string, previousHash: string | null) =>
   call<Json>('sync_export_session', { sessionId, dir, previousHash }, notDesktop);
-export const syncImportSession = (dir: string, sessionId: string) =>
-  call<Json>('sync_import_session', { dir, sessionId }, notDesktop);
+export const syncImportSession = (dir: string, sessionId: string, asNew: boolean) =>
+  call<Json>('sync_import_session', { dir, sessionId, asNew }, notDesktop);
 
 // Notebook kernels and Python environments
 

@@ -241,6 +241,45 @@ function contentFolder(content: PaneContent | undefined): string | undefined {
   return undefined;
 }
 
+// The agent names a new conversation "New session - 2025-03-07T09:05:00.000Z" until it has a title.
+const AUTOMATIC_TITLE = /^(New|Child) session - \d{4}-\d{2}-\d{2}T/;
+
+/** Whether a character takes two columns: CJK, Hangul and full-width forms. */
+function isWide(code: number): boolean {
+  return (
+    (code >= 0x1100 && code <= 0x115f) ||
+    (code >= 0x2e80 && code <= 0xa4cf) ||
+    (code >= 0xa960 && code <= 0xa97f) ||
+    (code >= 0xac00 && code <= 0xd7a3) ||
+    (code >= 0xf900 && code <= 0xfaff) ||
+    (code >= 0xfe30 && code <= 0xfe4f) ||
+    (code >= 0xff00 && code <= 0xff60) ||
+    (code >= 0xffe0 && code <= 0xffe6) ||
+    (code >= 0x20000 && code <= 0x3fffd)
+  );
+}
+
+export const LABEL_WIDTH = 16;
+
+/** A text cut to `width` columns (wide characters count two), with "…" when it was cut. */
+export function cutToWidth(text: string, width: number): string {
+  let used = 0;
+  let end = 0;
+  for (const char of text) {
+    used += isWide(char.codePointAt(0)!) ? 2 : 1;
+    if (used > width) return text.slice(0, end) + '…';
+    end += char.length;
+  }
+  return text;
+}
+
+/** A conversation's tab label: its title, unless it has none of its own yet. */
+export function conversationLabel(title: string | undefined): string | undefined {
+  const trimmed = title?.trim() ?? '';
+  if (trimmed === '' || AUTOMATIC_TITLE.test(trimmed)) return undefined;
+  return cutToWidth(trimmed, LABEL_WIDTH);
+}
+
 /** The last component of a path, split at either slash. */
 export function lastComponent(path: string): string {
   return path.split(/[\\/]/).filter(Boolean).pop() ?? path;

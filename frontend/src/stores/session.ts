@@ -32,6 +32,7 @@ import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKey
 import { i18n } from '../i18n';
 import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
+import { publishSessionEvent } from '../agent/sessionEvents';
 import { commitWorkspaceSnapshot, recordProvenance, recordRun } from '../bridge/commands';
 import {
   createProject,
@@ -235,6 +236,10 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     onEvent: (event) => {
       conversations.handleEvent(event);
       record(event);
+      publishSessionEvent({
+        event,
+        interrupted: event.sessionId !== '' && conversations.wasInterrupted(event.sessionId),
+      });
     },
     refreshSessions: () => void conversations.ops.refreshSessions(),
     reloadCatalogue: catalog.ops.loadCatalog,

@@ -10,6 +10,7 @@ import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
+import { startTurnWatchers } from '../../stores/turnWatchers';
 import { CommandPalette } from '../CommandPalette/CommandPalette';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
@@ -75,6 +76,7 @@ function Workspace() {
   const navigate = useNavigate();
 
   useEffect(startServices, []);
+  useEffect(startTurnWatchers, []);
   useShellShortcuts(narrow, (path) => void navigate(path));
   useShellBehaviour(narrow);
 

@@ -20,6 +20,7 @@ import { FindBar } from '../FindBar/FindBar';
 import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
+import { stallGuard } from '../../stores/turnWatchers';
 import './ConversationPane.css';
 
 export const FOLLOW_PX = 80;
@@ -132,7 +133,7 @@ export function ConversationPane({
   const connecting = status === 'connecting' && !switching;
   const slow = useStartingSlowly(connecting);
   const busy = sending || running;
-  const blocks = (thread?.blocks ?? EMPTY) as readonly ViewBlock[];
+  const blocks: readonly ViewBlock[] = thread?.blocks ?? EMPTY;
   const scroller = useRef<HTMLDivElement | null>(null);
   const [scrollElement, setScrollElement] = useState<HTMLDivElement | null>(null);
   const [atLatest, setAtLatest] = useState(true);
@@ -321,6 +322,9 @@ export function ConversationPane({
         void store()
           .revertMessage(messageID, shown)
           .then((reverted) => reverted && usePreferencesStore.getState().setComposerDraft(text));
+      },
+      onStallAction: (key, action) => {
+        if (shown) stallGuard.stallAction(shown, key, action);
       },
       onArtifactOpen: (artifact) => {
         pin();

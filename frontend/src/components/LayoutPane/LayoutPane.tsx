@@ -25,6 +25,11 @@ import { Pane } from '../Pane/Pane';
 import { TerminalPane } from '../TerminalPane/TerminalPane';
 import { isTerminalUsed } from '../../terminal/registry';
 import { DocumentPaneBody } from './DocumentPaneBody';
+import { confirmAction } from '../../stores/confirm';
+import { isChatFolder } from '../../stores/draftWorkspaces';
+import { GoalChip } from '../GoalChip/GoalChip';
+import { CONTINUE_PROMPT } from '../GoalChip/goalState';
+import { paneHasDraft } from '../ScreenView/screenClosing';
 import './LayoutPane.css';
 
 // The notebook's code editor is loaded with the first notebook pane.
@@ -68,11 +73,24 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
   const [renaming, setRenaming] = useState(false);
   const [confirmingClose, setConfirmingClose] = useState(false);
   const terminal = leaf.content?.kind === 'terminal' ? leaf.content : null;
-  // A terminal that was typed into may run something: closing it asks first.
+  const conversation = !leaf.content && !leaf.artifact;
+  const sessionFolder = useSessionStore(
+    (state) => state.sessions.find((session) => session.id === leaf.sessionId)?.directory,
+  );
+  // A terminal that was typed into may run something, a draft would be lost: closing asks first.
   const close = () => {
     if (terminal && isTerminalUsed(leaf.id)) setConfirmingClose(true);
+    else if (conversation && paneHasDraft(leaf))
+      void confirmAction({
+        title: t('screens.paneClose.title'),
+        body: t('screens.paneClose.body'),
+        confirmLabel: t('screens.paneClose.confirm'),
+        tone: 'danger',
+      }).then((confirmed) => confirmed && layout().closePane(leaf.id));
     else layout().closePane(leaf.id);
   };
+  const goalSession =
+    conversation && leaf.sessionId && !isChatFolder(sessionFolder) ? leaf.sessionId : null;
   const shownTitle = renaming ? (
     <input
       className="layout-pane__rename"
@@ -122,6 +140,15 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
         }}
         actions={
           <>
+            {goalSession && (
+              <GoalChip
+                sessionId={goalSession}
+                compact={!alone}
+                onResumed={() =>
+                  void useSessionStore.getState().sendPrompt(CONTINUE_PROMPT, goalSession)
+                }
+              />
+            )}
             {!alone && (
               <IconButton
                 size="sm"
@@ -130,7 +157,9 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
                 onClick={() => layout().toggleZoom(leaf.id)}
               />
             )}
-            <IconButton size="sm" label={t('live.pane.close')} icon={<X />} onClick={close} />
+            {!(conversation && alone) && (
+              <IconButton size="sm" label={t('live.pane.close')} icon={<X />} onClick={close} />
+            )}
           </>
         }
       >

@@ -1,37 +1,46 @@
-import { Columns2, Plus, Rows2, X } from 'lucide-react';
+import { Columns2, Rows2 } from 'lucide-react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { groupLabel, projectGroups, projectOf, type Group } from '../../core/layoutGroups';
 import { runMode } from '../../bridge/runMode';
-import { findLeaf, leaves, type PaneContent } from '../../core/layoutTree';
+import { findLeaf, leaves, recentScreens, type LayoutNode } from '../../core/layoutTree';
+import type { Group } from '../../core/layoutGroups';
+import { mountedScreens, RECENT_SCREENS, type ScreenPresence } from '../../core/screenView';
+import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { useLayoutStore } from '../../stores/layout';
 import { AppearanceMenu } from '../AppearanceMenu/AppearanceMenu';
-import { Button } from '../Button/Button';
 import { DragGhost } from '../DragGhost/DragGhost';
 import { IconButton } from '../IconButton/IconButton';
 import { SplitView } from '../SplitView/SplitView';
+import { EmptyScreen } from './EmptyScreen';
+import { ScreenTabBar } from './ScreenTabBar';
+import { useScreenSync } from './useScreenSync';
 import './ScreenView.css';
 
 /** The work area: the screens of the active project, each a set of split panes. */
 export function ScreenView() {
   const { t } = useTranslation('session');
+  const narrow = useNarrowLayout();
+  const groups = useLayoutStore((state) => state.groups);
+  const activeGroupId = useLayoutStore((state) => state.activeGroupId);
   const tree = useLayoutStore((state) => state.tree);
-  const zoomedLeafId = useLayoutStore((state) => state.zoomedLeafId);
   const focusedLeafId = useLayoutStore((state) => state.focusedLeafId);
   const layout = useLayoutStore.getState;
-  // A browser on another device shows one pane at a time: the focused one.
-  const single = runMode.browserMode
-    ? (findLeaf(tree, focusedLeafId ?? '') ?? leaves(tree)[0])
-    : undefined;
-  const zoomed = single ?? (zoomedLeafId ? findLeaf(tree, zoomedLeafId) : undefined);
-  const shown = zoomed ?? tree;
+  // The active screen moves to the front of the recent ones as soon as it changes.
+  const [recent, setRecent] = useState<string[]>(() => [activeGroupId]);
+  if (recent[0] !== activeGroupId) setRecent(recentScreens(recent, activeGroupId, RECENT_SCREENS));
+  useScreenSync();
+
+  // A narrow window, or a browser on another device, shows one pane at a time: the focused one.
+  const single = runMode.browserMode || narrow;
+  const focused = findLeaf(tree, focusedLeafId ?? '');
 
   return (
     <main className="screen-view">
       <h1 className="visually-hidden">{t('live.title')}</h1>
       <header className="screen-view__bar">
-        <ScreenTabs />
+        <ScreenTabBar />
         <div className="screen-view__tools">
-          {!runMode.browserMode && (
+          {!single && (
             <>
               <IconButton
                 label={t('splitInto.right')}
@@ -51,19 +60,12 @@ export function ScreenView() {
         </div>
       </header>
       <div className="screen-view__body">
-        {shown ? (
-          <SplitView
-            node={shown}
-            alone={shown.kind === 'leaf' && (runMode.browserMode || !zoomed)}
-          />
+        {single ? (
+          <SingleScreen focused={focused ?? leaves(tree)[0]} />
         ) : (
-          <div className="screen-view__empty" data-empty-group>
-            <p className="screen-view__empty-title">{t('group.emptyTitle')}</p>
-            <p className="screen-view__empty-hint">{t('group.emptyHint')}</p>
-            <Button variant="primary" icon={<Plus />} onClick={() => layout().reset(null)}>
-              {t('live.pane.newConversation')}
-            </Button>
-          </div>
+          mountedScreens(groups, activeGroupId, recent).map(({ group, presence }) => (
+            <Screen key={group.id} group={group} presence={presence} />
+          ))
         )}
       </div>
       <DragGhost />
@@ -71,64 +73,29 @@ export function ScreenView() {
   );
 }
 
-function ScreenTabs() {
-  const { t } = useTranslation('session');
-  const groups = useLayoutStore((state) => state.groups);
-  const activeGroupId = useLayoutStore((state) => state.activeGroupId);
-  const ephemeralGroupId = useLayoutStore((state) => state.ephemeralGroupId);
-  const layout = useLayoutStore.getState;
-  const project = projectOf(groups.find((group) => group.id === activeGroupId));
-  const mine = projectGroups(groups, project);
-  const contentLabel = (content: PaneContent) => {
-    if (content.kind === 'terminal') return content.name ?? t('live.pane.terminal');
-    if (content.kind === 'files') return t('live.pane.files');
-    return content.path.split(/[\\/]/).pop() ?? content.path;
-  };
-  const label = (group: Group, index: number) =>
-    groupLabel(
-      group,
-      index,
-      (n) => t('group.defaultName', { n }),
-      contentLabel,
-      () => t('live.pane.conversation'),
-    );
-
+function SingleScreen({ focused }: { focused: LayoutNode | undefined }) {
+  if (!focused) return <EmptyScreen />;
   return (
-    <div className="screen-tabs" role="tablist" aria-label={t('group.tabs')}>
-      {mine.map((group, index) => {
-        const active = group.id === activeGroupId;
-        return (
-          <div
-            key={group.id}
-            className="screen-tabs__tab"
-            data-group-tab={group.id}
-            data-active={active || undefined}
-            data-ephemeral={group.id === ephemeralGroupId || undefined}
-          >
-            <button
-              type="button"
-              role="tab"
-              aria-selected={active}
-              className="screen-tabs__label"
-              onClick={() => layout().setActiveGroup(group.id)}
-            >
-              {label(group, index)}
-            </button>
-            <IconButton
-              size="sm"
-              className="screen-tabs__close"
-              label={t('group.close')}
-              icon={<X />}
-              onClick={() => layout().closeGroup(group.id)}
-            />
-          </div>
-        );
-      })}
-      <IconButton
-        label={t('group.newScreen')}
-        icon={<Plus />}
-        onClick={() => layout().addGroup()}
-      />
+    <div className="screen-view__screen" data-presence="visible">
+      <SplitView node={focused} alone />
+    </div>
+  );
+}
+
+/** One screen: visible when active; hidden ones keep their panes alive, some also their layout. */
+function Screen({ group, presence }: { group: Group; presence: ScreenPresence }) {
+  const zoomed = group.zoomedLeafId ? findLeaf(group.tree, group.zoomedLeafId) : undefined;
+  const shown = zoomed ?? group.tree;
+  if (!shown) return presence === 'visible' ? <EmptyScreen /> : null;
+  return (
+    <div
+      className="screen-view__screen"
+      data-screen-id={group.id}
+      data-presence={presence}
+      aria-hidden={presence !== 'visible' || undefined}
+      inert={presence !== 'visible'}
+    >
+      <SplitView node={shown} alone={shown.kind === 'leaf' && !zoomed} />
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { Fragment, useState } from 'react';
-import { MIN_SIZE, type LayoutNode, type SplitNode } from '../../core/layoutTree';
+import { type LayoutNode, type SplitNode } from '../../core/layoutTree';
+import { dragDivider } from '../../core/screenView';
 import { useResizeDrag } from '../../hooks/useResizeDrag';
 import { useLayoutStore } from '../../stores/layout';
 import { LayoutPane } from '../LayoutPane/LayoutPane';
@@ -51,10 +52,10 @@ function Divider({
 }) {
   const committed = node.sizes;
   const before = committed[index - 1] ?? 0;
-  const pair = before + (committed[index] ?? 0);
-  const offset = committed.slice(0, index - 1).reduce((total, size) => total + size, 0);
   const withShare = (share: number) =>
-    sizes.map((size, i) => (i === index - 1 ? share : i === index ? pair - share : size));
+    sizes.map((size, i) =>
+      i === index - 1 ? share : i === index ? before + (committed[index] ?? 0) - share : size,
+    );
   const { onPointerDown } = useResizeDrag({
     value: before,
     compute: (pointer) => {
@@ -65,7 +66,7 @@ function Divider({
       const position = row
         ? (pointer.x - box.left) / box.width
         : (pointer.y - box.top) / box.height;
-      return Math.min(pair - MIN_SIZE, Math.max(MIN_SIZE, position - offset));
+      return dragDivider(committed, index, position)[index - 1] ?? before;
     },
     onLive: (share) => onLive(withShare(share)),
     onCommit: (share) => {

@@ -1079,6 +1079,80 @@ export const de: Catalogue = {
       imagesUnsent:
         '{{names}} konnte nicht gelesen werden – die Nachricht wurde ohne das Bild gesendet.',
     },
+    screens: {
+      tabs: 'Bildschirme',
+      expandSidebar: 'Seitenleiste einblenden ({{shortcut}})',
+      expandSidebarName: 'Seitenleiste einblenden',
+      rename: 'Bildschirm umbenennen',
+      renameHint: 'Zum Umbenennen doppelklicken',
+      actions: 'Bildschirmaktionen',
+      project: {
+        default: 'Standard',
+        switch: 'Projekt wechseln',
+      },
+      new: {
+        button: 'Neuer Bildschirm',
+        screen: 'Neuer Bildschirm',
+        terminal: 'Terminal',
+        files: 'Dateien',
+        notebook: 'Neues Notebook',
+        markdown: 'Neues Markdown',
+      },
+      close: {
+        title: 'Diesen Bildschirm schließen?',
+        body: 'Offene Terminals werden beendet, nicht gesendete Entwürfe gehen verloren. Unterhaltungen und Dateien im Arbeitsbereich bleiben erhalten.',
+        confirm: 'Bildschirm schließen',
+      },
+      paneClose: {
+        title: 'Diesen Bereich schließen?',
+        body: 'Dein nicht gesendeter Entwurf in diesem Bereich geht verloren. Die Unterhaltung und die Dateien im Arbeitsbereich bleiben erhalten.',
+        confirm: 'Bereich schließen',
+      },
+      empty: {
+        title: 'Leerer Bildschirm',
+        hint: 'Zieh eine Sitzung aus der Seitenleiste hierher, um zu beginnen, oder drücke {{shortcut}} zum Teilen.',
+        newSession: 'Neue Sitzung',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: 'Dieser Durchlauf ist seit {{minutes}} Min. still. Läuft er noch, oder hängt er?',
+        repeat_one:
+          'Dieser Durchlauf hat denselben Aufruf {{count}}-mal mit identischem Ergebnis ausgeführt. Arbeitet er noch, oder dreht er sich im Kreis?',
+        repeat_other:
+          'Dieser Durchlauf hat denselben Aufruf {{count}}-mal mit identischem Ergebnis ausgeführt. Arbeitet er noch, oder dreht er sich im Kreis?',
+        silenceTitle: 'Durchlauf hängt möglicherweise',
+        repeatTitle: 'Durchlauf dreht sich möglicherweise im Kreis',
+      },
+      notify: {
+        permission: 'Tamsu braucht deine Zustimmung',
+        interrupted: 'Durchlauf unterbrochen',
+        failed: 'Durchlauf fehlgeschlagen',
+        complete: 'Durchlauf abgeschlossen',
+      },
+      sync: {
+        keptBoth_one:
+          '{{names}} wurde hier und auf einem anderen Computer geändert. Beide Fassungen bleiben erhalten: Die andere ist jetzt eine eigene Unterhaltung.',
+        keptBoth_other:
+          '{{count}} Unterhaltungen wurden hier und auf einem anderen Computer geändert ({{names}}). Beide Fassungen bleiben jeweils als eigene Unterhaltungen erhalten.',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_one: 'Auto-Durchlauf {{count}}',
+        autoTurn_other: 'Auto-Durchlauf {{count}}',
+        running: 'läuft',
+        done: 'erledigt',
+        blocked: 'blockiert',
+        limit: 'Limit erreicht',
+        paused: 'pausiert',
+      },
+      tooltip: 'Ziel: {{objective}}',
+      compact: 'Ziel: {{label}}',
+      pause: 'Ziel pausieren (beendet das automatische Weitermachen)',
+      resume: 'Ziel fortsetzen',
+      clear: 'Ziel entfernen',
+    },
   },
   inspector: {
     viewer: {

@@ -1063,6 +1063,80 @@ export const en: Catalogue = {
     attachments: {
       imagesUnsent: "Couldn't read {{names}} — the message was sent without the image.",
     },
+    screens: {
+      tabs: 'Screens',
+      expandSidebar: 'Expand sidebar ({{shortcut}})',
+      expandSidebarName: 'Expand sidebar',
+      rename: 'Rename screen',
+      renameHint: 'Double-click to rename',
+      actions: 'Screen actions',
+      project: {
+        default: 'Default',
+        switch: 'Switch project',
+      },
+      new: {
+        button: 'New screen',
+        screen: 'New screen',
+        terminal: 'Terminal',
+        files: 'Files',
+        notebook: 'New Notebook',
+        markdown: 'New Markdown',
+      },
+      close: {
+        title: 'Close this Screen?',
+        body: 'Open terminals will stop, and unsent drafts will be lost. Conversations and workspace files are kept.',
+        confirm: 'Close Screen',
+      },
+      paneClose: {
+        title: 'Close this panel?',
+        body: 'Your unsent draft in this panel will be lost. The conversation and workspace files are kept.',
+        confirm: 'Close panel',
+      },
+      empty: {
+        title: 'Empty screen',
+        hint: 'Drag a session from the sidebar here to start, or press {{shortcut}} to split.',
+        newSession: 'New session',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: 'This turn has been silent for {{minutes}} min. Still running, or stuck?',
+        repeat_one:
+          'This turn has run the same call {{count}} time with identical results. Still working, or looping?',
+        repeat_other:
+          'This turn has run the same call {{count}} times with identical results. Still working, or looping?',
+        silenceTitle: 'Turn may be stuck',
+        repeatTitle: 'Turn may be looping',
+      },
+      notify: {
+        permission: 'Tamsu needs your approval',
+        interrupted: 'Turn interrupted',
+        failed: 'Turn failed',
+        complete: 'Turn complete',
+      },
+      sync: {
+        keptBoth_one:
+          '{{names}} changed here and on another computer. Both versions are kept: the other one is now a separate conversation.',
+        keptBoth_other:
+          '{{count}} conversations changed here and on another computer ({{names}}). Both versions of each are kept as separate conversations.',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_one: 'auto-turn {{count}}',
+        autoTurn_other: 'auto-turn {{count}}',
+        running: 'running',
+        done: 'done',
+        blocked: 'blocked',
+        limit: 'limit reached',
+        paused: 'paused',
+      },
+      tooltip: 'Goal: {{objective}}',
+      compact: 'Goal: {{label}}',
+      pause: 'Pause the goal (stops auto-continuation)',
+      resume: 'Resume the goal',
+      clear: 'Clear the goal',
+    },
   },
   inspector: {
     viewer: {

@@ -1069,6 +1069,80 @@ export const es: Catalogue = {
     attachments: {
       imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
     },
+    screens: {
+      tabs: 'Pantallas',
+      expandSidebar: 'Mostrar barra lateral ({{shortcut}})',
+      expandSidebarName: 'Mostrar barra lateral',
+      rename: 'Renombrar pantalla',
+      renameHint: 'Doble clic para renombrar',
+      actions: 'Acciones de la pantalla',
+      project: {
+        default: 'Predeterminado',
+        switch: 'Cambiar de proyecto',
+      },
+      new: {
+        button: 'Nueva pantalla',
+        screen: 'Nueva pantalla',
+        terminal: 'Terminal',
+        files: 'Archivos',
+        notebook: 'Nuevo notebook',
+        markdown: 'Nuevo Markdown',
+      },
+      close: {
+        title: '¿Cerrar esta pantalla?',
+        body: 'Los terminales abiertos se detendrán y los borradores sin enviar se perderán. Las conversaciones y los archivos del espacio de trabajo se conservan.',
+        confirm: 'Cerrar pantalla',
+      },
+      paneClose: {
+        title: '¿Cerrar este panel?',
+        body: 'Se perderá el borrador sin enviar de este panel. La conversación y los archivos del espacio de trabajo se conservan.',
+        confirm: 'Cerrar panel',
+      },
+      empty: {
+        title: 'Pantalla vacía',
+        hint: 'Arrastra aquí una sesión desde la barra lateral para empezar, o pulsa {{shortcut}} para dividir.',
+        newSession: 'Nueva sesión',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: 'Este turno lleva {{minutes}} min en silencio. ¿Sigue en marcha o se ha atascado?',
+        repeat_one:
+          'Este turno ha ejecutado la misma llamada {{count}} vez con resultados idénticos. ¿Sigue trabajando o está en bucle?',
+        repeat_other:
+          'Este turno ha ejecutado la misma llamada {{count}} veces con resultados idénticos. ¿Sigue trabajando o está en bucle?',
+        silenceTitle: 'Puede que el turno se haya atascado',
+        repeatTitle: 'Puede que el turno esté en bucle',
+      },
+      notify: {
+        permission: 'Tamsu necesita tu aprobación',
+        interrupted: 'Turno interrumpido',
+        failed: 'Turno fallido',
+        complete: 'Turno completado',
+      },
+      sync: {
+        keptBoth_one:
+          '{{names}} cambió aquí y en otro ordenador. Se conservan ambas versiones: la otra es ahora una conversación aparte.',
+        keptBoth_other:
+          '{{count}} conversaciones cambiaron aquí y en otro ordenador ({{names}}). Se conservan ambas versiones de cada una como conversaciones aparte.',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_one: 'turno automático {{count}}',
+        autoTurn_other: 'turno automático {{count}}',
+        running: 'en curso',
+        done: 'hecho',
+        blocked: 'bloqueado',
+        limit: 'límite alcanzado',
+        paused: 'en pausa',
+      },
+      tooltip: 'Objetivo: {{objective}}',
+      compact: 'Objetivo: {{label}}',
+      pause: 'Pausar el objetivo (detiene la continuación automática)',
+      resume: 'Reanudar el objetivo',
+      clear: 'Quitar el objetivo',
+    },
   },
   inspector: {
     viewer: {

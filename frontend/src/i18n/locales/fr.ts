@@ -1076,6 +1076,80 @@ export const fr: Catalogue = {
     attachments: {
       imagesUnsent: 'Impossible de lire {{names}} — le message a été envoyé sans l’image.',
     },
+    screens: {
+      tabs: 'Écrans',
+      expandSidebar: 'Afficher la barre latérale ({{shortcut}})',
+      expandSidebarName: 'Afficher la barre latérale',
+      rename: 'Renommer l’écran',
+      renameHint: 'Double-cliquez pour renommer',
+      actions: 'Actions de l’écran',
+      project: {
+        default: 'Par défaut',
+        switch: 'Changer de projet',
+      },
+      new: {
+        button: 'Nouvel écran',
+        screen: 'Nouvel écran',
+        terminal: 'Terminal',
+        files: 'Fichiers',
+        notebook: 'Nouveau notebook',
+        markdown: 'Nouveau Markdown',
+      },
+      close: {
+        title: 'Fermer cet écran ?',
+        body: 'Les terminaux ouverts seront arrêtés et les brouillons non envoyés seront perdus. Les conversations et les fichiers de l’espace de travail sont conservés.',
+        confirm: 'Fermer l’écran',
+      },
+      paneClose: {
+        title: 'Fermer ce panneau ?',
+        body: 'Le brouillon non envoyé de ce panneau sera perdu. La conversation et les fichiers de l’espace de travail sont conservés.',
+        confirm: 'Fermer le panneau',
+      },
+      empty: {
+        title: 'Écran vide',
+        hint: 'Faites glisser une session depuis la barre latérale pour commencer, ou appuyez sur {{shortcut}} pour diviser.',
+        newSession: 'Nouvelle session',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: 'Ce tour est silencieux depuis {{minutes}} min. Toujours en cours, ou bloqué ?',
+        repeat_one:
+          'Ce tour a exécuté le même appel {{count}} fois avec des résultats identiques. Toujours au travail, ou en boucle ?',
+        repeat_other:
+          'Ce tour a exécuté le même appel {{count}} fois avec des résultats identiques. Toujours au travail, ou en boucle ?',
+        silenceTitle: 'Le tour est peut-être bloqué',
+        repeatTitle: 'Le tour tourne peut-être en boucle',
+      },
+      notify: {
+        permission: 'Tamsu a besoin de votre accord',
+        interrupted: 'Tour interrompu',
+        failed: 'Tour échoué',
+        complete: 'Tour terminé',
+      },
+      sync: {
+        keptBoth_one:
+          '{{names}} a été modifiée ici et sur un autre ordinateur. Les deux versions sont conservées : l’autre est désormais une conversation distincte.',
+        keptBoth_other:
+          '{{count}} conversations ont été modifiées ici et sur un autre ordinateur ({{names}}). Les deux versions de chacune sont conservées comme conversations distinctes.',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_one: 'tour auto {{count}}',
+        autoTurn_other: 'tour auto {{count}}',
+        running: 'en cours',
+        done: 'terminé',
+        blocked: 'bloqué',
+        limit: 'limite atteinte',
+        paused: 'en pause',
+      },
+      tooltip: 'Objectif : {{objective}}',
+      compact: 'Objectif : {{label}}',
+      pause: 'Mettre l’objectif en pause (arrête la poursuite automatique)',
+      resume: 'Reprendre l’objectif',
+      clear: 'Effacer l’objectif',
+    },
   },
   inspector: {
     viewer: {

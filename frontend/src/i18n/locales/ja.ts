@@ -1046,6 +1046,76 @@ export const ja: Catalogue = {
     attachments: {
       imagesUnsent: '{{names}} を読み込めませんでした — メッセージは画像なしで送信されました。',
     },
+    screens: {
+      tabs: 'スクリーン',
+      expandSidebar: 'サイドバーを開く ({{shortcut}})',
+      expandSidebarName: 'サイドバーを開く',
+      rename: 'スクリーン名を変更',
+      renameHint: 'ダブルクリックで名前を変更',
+      actions: 'スクリーンの操作',
+      project: {
+        default: 'デフォルト',
+        switch: 'プロジェクトを切り替え',
+      },
+      new: {
+        button: '新しいスクリーン',
+        screen: '新しいスクリーン',
+        terminal: 'ターミナル',
+        files: 'ファイル',
+        notebook: '新しいノートブック',
+        markdown: '新しい Markdown',
+      },
+      close: {
+        title: 'このスクリーンを閉じますか?',
+        body: '開いているターミナルは停止し、未送信の下書きは失われます。会話とワークスペースのファイルは残ります。',
+        confirm: 'スクリーンを閉じる',
+      },
+      paneClose: {
+        title: 'このパネルを閉じますか?',
+        body: 'このパネルの未送信の下書きは失われます。会話とワークスペースのファイルは残ります。',
+        confirm: 'パネルを閉じる',
+      },
+      empty: {
+        title: '空のスクリーン',
+        hint: 'サイドバーからセッションをここにドラッグして始めるか、{{shortcut}} で分割します。',
+        newSession: '新しいセッション',
+      },
+    },
+    watchers: {
+      stall: {
+        silence:
+          'このターンは {{minutes}} 分間応答がありません。まだ実行中ですか、それとも止まっていますか?',
+        repeat_other:
+          'このターンは同じ呼び出しを {{count}} 回実行し、結果はすべて同じでした。まだ作業中ですか、それともループしていますか?',
+        silenceTitle: 'ターンが止まっている可能性があります',
+        repeatTitle: 'ターンがループしている可能性があります',
+      },
+      notify: {
+        permission: 'Tamsu が承認を求めています',
+        interrupted: 'ターンを中断しました',
+        failed: 'ターンが失敗しました',
+        complete: 'ターンが完了しました',
+      },
+      sync: {
+        keptBoth_other:
+          '{{names}} はこのコンピューターと別のコンピューターの両方で変更されました。両方の版を残し、もう一方は別の会話になりました。',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_other: '自動ターン {{count}}',
+        running: '実行中',
+        done: '完了',
+        blocked: 'ブロック中',
+        limit: '上限に到達',
+        paused: '一時停止中',
+      },
+      tooltip: '目標: {{objective}}',
+      compact: '目標: {{label}}',
+      pause: '目標を一時停止 (自動継続を止めます)',
+      resume: '目標を再開',
+      clear: '目標を消去',
+    },
   },
   inspector: {
     viewer: {

@@ -1028,6 +1028,75 @@ export const ko: Catalogue = {
     attachments: {
       imagesUnsent: '{{names}}을(를) 읽지 못했습니다 — 메시지는 이미지 없이 전송되었습니다.',
     },
+    screens: {
+      tabs: '화면',
+      expandSidebar: '사이드바 펼치기 ({{shortcut}})',
+      expandSidebarName: '사이드바 펼치기',
+      rename: '화면 이름 바꾸기',
+      renameHint: '두 번 클릭해 이름 바꾸기',
+      actions: '화면 작업',
+      project: {
+        default: '기본',
+        switch: '프로젝트 전환',
+      },
+      new: {
+        button: '새 화면',
+        screen: '새 화면',
+        terminal: '터미널',
+        files: '파일',
+        notebook: '새 노트북',
+        markdown: '새 Markdown',
+      },
+      close: {
+        title: '이 화면을 닫을까요?',
+        body: '열린 터미널은 멈추고 보내지 않은 초안은 사라집니다. 대화와 작업 공간 파일은 유지됩니다.',
+        confirm: '화면 닫기',
+      },
+      paneClose: {
+        title: '이 패널을 닫을까요?',
+        body: '이 패널에서 보내지 않은 초안이 사라집니다. 대화와 작업 공간 파일은 유지됩니다.',
+        confirm: '패널 닫기',
+      },
+      empty: {
+        title: '빈 화면',
+        hint: '사이드바에서 세션을 여기로 끌어와 시작하거나 {{shortcut}}를 눌러 분할하세요.',
+        newSession: '새 세션',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: '이 턴은 {{minutes}}분 동안 응답이 없습니다. 아직 실행 중인가요, 아니면 멈췄나요?',
+        repeat_other:
+          '이 턴은 같은 호출을 {{count}}번 실행했고 결과가 모두 같았습니다. 아직 작업 중인가요, 아니면 반복에 빠졌나요?',
+        silenceTitle: '턴이 멈췄을 수 있습니다',
+        repeatTitle: '턴이 반복에 빠졌을 수 있습니다',
+      },
+      notify: {
+        permission: 'Tamsu에 승인이 필요합니다',
+        interrupted: '턴이 중단되었습니다',
+        failed: '턴이 실패했습니다',
+        complete: '턴이 완료되었습니다',
+      },
+      sync: {
+        keptBoth_other:
+          '{{names}}이(가) 이 컴퓨터와 다른 컴퓨터에서 모두 변경되었습니다. 두 버전을 모두 유지했으며, 다른 쪽은 이제 별도의 대화입니다.',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_other: '자동 턴 {{count}}',
+        running: '실행 중',
+        done: '완료',
+        blocked: '막힘',
+        limit: '한도 도달',
+        paused: '일시 중지됨',
+      },
+      tooltip: '목표: {{objective}}',
+      compact: '목표: {{label}}',
+      pause: '목표 일시 중지 (자동 계속 진행을 멈춤)',
+      resume: '목표 다시 시작',
+      clear: '목표 지우기',
+    },
   },
   inspector: {
     viewer: {

@@ -1012,6 +1012,74 @@ export const zhHans: Catalogue = {
     attachments: {
       imagesUnsent: '无法读取 {{names}} — 消息已在不含该图片的情况下发送。',
     },
+    screens: {
+      tabs: '屏幕',
+      expandSidebar: '展开侧边栏 ({{shortcut}})',
+      expandSidebarName: '展开侧边栏',
+      rename: '重命名屏幕',
+      renameHint: '双击以重命名',
+      actions: '屏幕操作',
+      project: {
+        default: '默认',
+        switch: '切换项目',
+      },
+      new: {
+        button: '新建屏幕',
+        screen: '新建屏幕',
+        terminal: '终端',
+        files: '文件',
+        notebook: '新建笔记本',
+        markdown: '新建 Markdown',
+      },
+      close: {
+        title: '关闭此屏幕?',
+        body: '打开的终端将停止,未发送的草稿将丢失。对话和工作区文件会保留。',
+        confirm: '关闭屏幕',
+      },
+      paneClose: {
+        title: '关闭此面板?',
+        body: '此面板中未发送的草稿将丢失。对话和工作区文件会保留。',
+        confirm: '关闭面板',
+      },
+      empty: {
+        title: '空屏幕',
+        hint: '从侧边栏拖一个会话到这里开始,或按 {{shortcut}} 拆分。',
+        newSession: '新建会话',
+      },
+    },
+    watchers: {
+      stall: {
+        silence: '本轮已沉默 {{minutes}} 分钟。仍在运行,还是卡住了?',
+        repeat_other: '本轮已以相同结果执行同一调用 {{count}} 次。仍在工作,还是陷入循环?',
+        silenceTitle: '本轮可能卡住了',
+        repeatTitle: '本轮可能陷入循环',
+      },
+      notify: {
+        permission: 'Tamsu 需要你的批准',
+        interrupted: '本轮已中断',
+        failed: '本轮失败',
+        complete: '本轮已完成',
+      },
+      sync: {
+        keptBoth_other:
+          '{{names}} 在这台电脑和另一台电脑上都有改动。两个版本都已保留:另一个版本现在是单独的对话。',
+      },
+    },
+    goal: {
+      label: {
+        autoTurn_other: '自动轮次 {{count}}',
+        running: '运行中',
+        done: '已完成',
+        blocked: '受阻',
+        limit: '已达上限',
+        paused: '已暂停',
+      },
+      tooltip: '目标:{{objective}}',
+      compact: '目标:{{label}}',
+      pause: '暂停目标(停止自动继续)',
+      resume: '继续目标',
+      clear: '清除目标',
+    },
   },
   inspector: {
     viewer: {

@@ -1,0 +1,18 @@
+// Whether closing a screen or a pane loses something the user would miss.
+import { leaves, type LeafNode } from '../../core/layoutTree';
+import type { Group } from '../../core/layoutGroups';
+import { isTerminalUsed } from '../../terminal/registry';
+import { hasUnsentDraft } from '../Composer/Composer';
+import { paneDraftKey } from '../../stores/sessionFields';
+
+/** A conversation pane whose composer holds text or files not sent yet. */
+export function paneHasDraft(leaf: LeafNode): boolean {
+  if (leaf.content || leaf.artifact) return false;
+  return hasUnsentDraft(leaf.sessionId ?? paneDraftKey(leaf.id));
+}
+
+export function screenLosesWork(group: Group): boolean {
+  return leaves(group.tree).some(
+    (leaf) => paneHasDraft(leaf) || (leaf.content?.kind === 'terminal' && isTerminalUsed(leaf.id)),
+  );
+}
