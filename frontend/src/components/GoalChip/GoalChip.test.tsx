@@ -6,7 +6,7 @@ import { GoalChip } from './GoalChip';
 import { goalCache } from './goalState';
 
 const goals = vi.hoisted(() => ({
-  state: {},
+  state: {} as Record<string, unknown>,
   update: vi.fn<(sessionId: string, action: string) => Promise<unknown>>(),
 }));
 
