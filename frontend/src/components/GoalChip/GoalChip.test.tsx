@@ -5,10 +5,10 @@ import { TooltipProvider } from '../Tooltip/Tooltip';
 import { GoalChip } from './GoalChip';
 import { goalCache } from './goalState';
 
-const goals = vi.hoisted(() => ({
-  state: {} as Record<string, unknown>,
-  update: vi.fn<(sessionId: string, action: string) => Promise<unknown>>(),
-}));
+const goals = vi.hoisted(() => {
+  const state: Record<string, unknown> = {};
+  return { state, update: vi.fn<(sessionId: string, action: string) => Promise<unknown>>() };
+});
 
 vi.mock('../../bridge/commands', () => ({
   goalState: (sessionId: string) => Promise.resolve(goals.state[sessionId] ?? null),
