@@ -2,10 +2,13 @@
 // shell and its back end cannot exist: the page gets a `window.__TAMSU__` whose calls reach this
 // Node module over the test server, which serves the file commands over one folder on disk (the
 // base folder, also the active workspace) with the back end's answer shapes and its 25 MiB read
-// limit. Window creation, clipboard writes and provenance records are only recorded.
-import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
+// limit. Window creation, clipboard writes and provenance records are only recorded. The file
+// picker and the folder picker answer what the test chose; files dragged onto the window from
+// another program are played by the test through `window.__tamsuShellEvent`, which delivers an
+// event of the window as the shell would.
+import { cp, mkdir, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { extname, join, relative, resolve, sep } from 'node:path';
+import { basename, extname, join, relative, resolve, sep } from 'node:path';
 
 export const READ_LIMIT = 25 * 1024 * 1024;
 
@@ -22,9 +25,14 @@ export const pageBridgeScript = `
       if (!response.ok) throw answer.error;
       return answer.value;
     },
-    listen() {
-      return () => {};
+    listen(event, callback) {
+      const listeners = (window.__tamsuShellListeners ??= {});
+      (listeners[event] ??= new Set()).add(callback);
+      return () => listeners[event].delete(callback);
     },
+  };
+  window.__tamsuShellEvent = (event, payload) => {
+    for (const callback of window.__tamsuShellListeners?.[event] ?? []) callback(payload);
   };
 `;
 
@@ -45,6 +53,7 @@ export interface Recorded {
   clipboard: string[];
   provenance: unknown[];
   writes: { path: string; content: string }[];
+  discarded: string[];
 }
 
 export class DesktopBridge {
@@ -53,9 +62,29 @@ export class DesktopBridge {
     clipboard: [],
     provenance: [],
     writes: [],
+    discarded: [],
   };
   /** Delay of each write, to show what the page does while a save runs. */
   writeDelayMs = 0;
+  /** What the file picker answers: the paths the user chose, none when cancelled. */
+  pickedFiles: string[] = [];
+  /** What the folder picker answers; null when cancelled. */
+  pickedFolder: string | null = null;
+
+  /** Copies files into the folder under free names, as the back end's add commands do. */
+  private async copyIn(paths: string[]): Promise<{ name: string; copied: boolean }[]> {
+    const added = [];
+    for (const path of paths) {
+      const extension = extname(path);
+      const stem = basename(path, extension);
+      let name = stem + extension;
+      for (let counter = 1; await stat(join(this.base, name)).catch(() => null); counter++)
+        name = `${stem}-${counter}${extension}`;
+      await cp(path, join(this.base, name), { recursive: true });
+      added.push({ name, copied: true });
+    }
+    return added;
+  }
 
   constructor(readonly base: string) {}
 
@@ -155,6 +184,18 @@ export class DesktopBridge {
         return null;
       case 'query_artifacts_cmd':
         return { rows: [], total: 0 };
+      case 'add_paths_to_workspace':
+        return this.copyIn((args.paths as string[] | undefined) ?? []);
+      case 'add_files_to_workspace':
+        return this.copyIn(this.pickedFiles);
+      case 'discard_workspace_file': {
+        const name = String(args.name ?? '');
+        await rm(this.inside(name), { recursive: true, force: true });
+        this.recorded.discarded.push(name);
+        return null;
+      }
+      case 'pick_folder':
+        return this.pickedFolder;
       case 'tamsu_status':
         // A computer that signed in before: the application opens past the sign-in screen.
         return { managed: true, signedIn: true, labName: null };

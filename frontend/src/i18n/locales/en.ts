@@ -262,6 +262,10 @@ export const en: Catalogue = {
       status: {
         paused: 'Paused — the agent needs your answer below',
         startingSession: 'Starting the session in its folder…',
+        limitReached: 'Provider limit reached — waiting will not help',
+        retrying: 'Provider error — retrying (attempt {{attempt}})',
+        step_one: 'step {{count}}',
+        step_other: 'step {{count}}',
         working: 'Working…',
       },
       subagentFallback: 'a subagent',
@@ -438,6 +442,8 @@ export const en: Catalogue = {
         default: 'Ask anything',
         shell: 'Run a shell command in the workspace folder',
         arguments: 'Arguments (optional) — Enter to run',
+        chat: 'Ask Tamsu',
+        plan: 'Describe what to plan — no files will be changed',
       },
       shellMode: {
         badge: 'shell',
@@ -466,6 +472,13 @@ export const en: Catalogue = {
       },
       file: {
         removeAria: 'Remove {{name}}',
+        preview: {
+          none: 'No inline preview',
+          unreadable: 'Could not read this file: {{reason}}',
+          empty: 'This file is empty.',
+          lines_one: '{{count}} line',
+          lines_other: '{{count}} lines',
+        },
       },
       approval: {
         menuTitle: 'How should agent actions be approved?',
@@ -491,6 +504,21 @@ export const en: Catalogue = {
         confirmBody:
           "Earlier turns are summarised so the conversation fits the model's context window again. The full conversation stays stored locally.",
         confirmAction: 'Compact',
+      },
+      agent: {
+        menuTitle: 'How should the agent work?',
+        build: {
+          label: 'Build',
+          description: 'Edits files and runs commands',
+        },
+        plan: {
+          label: 'Plan',
+          description: 'Read-only: researches and writes a plan file first',
+        },
+      },
+      model: {
+        aria: 'Switch model',
+        setDefault: 'Set {{model}} as the default model',
       },
     },
     localCommand: {
@@ -642,6 +670,12 @@ export const en: Catalogue = {
     },
     attachments: {
       imagesUnsent: "Couldn't read {{names}} — the message was sent without the image.",
+    },
+    workspaceChip: {
+      fallbackName: 'Workspace',
+      titlePinned: '{{workspace}} — click to choose a different folder',
+      titleUnpinned: 'Starts in a new dated folder ({{name}}) — click to choose a folder instead',
+      switching: 'Switching…',
     },
   },
   inspector: {

@@ -262,6 +262,10 @@ export const es: Catalogue = {
       status: {
         paused: 'En pausa — el agente necesita tu respuesta abajo',
         startingSession: 'Iniciando la sesión en su carpeta…',
+        limitReached: 'Límite del proveedor alcanzado — esperar no servirá',
+        retrying: 'Error del proveedor — reintentando (intento {{attempt}})',
+        step_one: 'paso {{count}}',
+        step_other: 'paso {{count}}',
         working: 'Trabajando…',
       },
       subagentFallback: 'un subagente',
@@ -437,6 +441,8 @@ export const es: Catalogue = {
         default: 'Pregunta lo que quieras',
         shell: 'Ejecutar un comando de shell en la carpeta de trabajo',
         arguments: 'Argumentos (opcionales) — Intro para ejecutar',
+        chat: 'Pregunta a Tamsu',
+        plan: 'Describe qué planificar — no se cambiará ningún archivo',
       },
       shellMode: {
         badge: 'shell',
@@ -465,6 +471,13 @@ export const es: Catalogue = {
       },
       file: {
         removeAria: 'Quitar {{name}}',
+        preview: {
+          none: 'Sin vista previa',
+          unreadable: 'No se pudo leer este archivo: {{reason}}',
+          empty: 'Este archivo está vacío.',
+          lines_one: '{{count}} línea',
+          lines_other: '{{count}} líneas',
+        },
       },
       approval: {
         menuTitle: '¿Cómo se aprueban las acciones del agente?',
@@ -490,6 +503,21 @@ export const es: Catalogue = {
         confirmBody:
           'Los turnos anteriores se resumen para que la conversación vuelva a caber en la ventana de contexto del modelo. La conversación completa sigue guardada localmente.',
         confirmAction: 'Compactar',
+      },
+      agent: {
+        menuTitle: '¿Cómo debe trabajar el agente?',
+        build: {
+          label: 'Construir',
+          description: 'Edita archivos y ejecuta comandos',
+        },
+        plan: {
+          label: 'Planificar',
+          description: 'Solo lectura: investiga y primero escribe un archivo de plan',
+        },
+      },
+      model: {
+        aria: 'Cambiar de modelo',
+        setDefault: 'Usar {{model}} como modelo predeterminado',
       },
     },
     localCommand: {
@@ -641,6 +669,13 @@ export const es: Catalogue = {
     },
     attachments: {
       imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
+    },
+    workspaceChip: {
+      fallbackName: 'Espacio de trabajo',
+      titlePinned: '{{workspace}} — haz clic para elegir otra carpeta',
+      titleUnpinned:
+        'Empieza en una carpeta nueva con fecha ({{name}}) — haz clic para elegir una carpeta',
+      switching: 'Cambiando…',
     },
   },
   inspector: {
