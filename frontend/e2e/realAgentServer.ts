@@ -26,7 +26,17 @@ async function freePort(): Promise<number> {
   return address.port;
 }
 
-export async function startAgentServer(): Promise<AgentServer> {
+export interface AgentServerOptions {
+  /** Settings added to the server's configuration, such as the permissions it asks for. */
+  config?: object;
+  /**
+   * Configured as the back end configures it for a signed-in computer: the maker's hosted
+   * provider "tamsu" (served here by the scripted model) with its model as the default.
+   */
+  hosted?: boolean;
+}
+
+export async function startAgentServer(options: AgentServerOptions = {}): Promise<AgentServer> {
   if (!existsSync(opencode)) throw new Error(`${opencode} is missing: run scripts/setup-deps.sh`);
   const root = mkdtempSync(join(tmpdir(), 'tamsu-shell-'));
   const children: ChildProcess[] = [];
@@ -35,7 +45,8 @@ export async function startAgentServer(): Promise<AgentServer> {
     const child = spawn('timeout', ['-k', '5', '900', program, ...args], {
       cwd: root,
       env: { ...process.env, ...env },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      // The scripted model ends when its standard input closes: keep it open while it runs.
+      stdio: ['pipe', 'pipe', 'pipe'],
     });
     children.push(child);
     return child;
@@ -60,9 +71,18 @@ export async function startAgentServer(): Promise<AgentServer> {
           options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
           models: { scripted: { name: 'Scripted', tool_call: true } },
         },
+        ...(options.hosted && {
+          tamsu: {
+            npm: '@ai-sdk/openai-compatible',
+            name: 'Tamsu',
+            options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
+            models: { tamsu: { name: 'Tamsu', tool_call: true } },
+          },
+        }),
       },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
+      model: options.hosted ? 'tamsu/tamsu' : 'scripted/scripted',
+      small_model: options.hosted ? 'tamsu/tamsu' : 'scripted/scripted',
+      ...options.config,
     }),
   );
   const password = `pw-${process.pid}`;
