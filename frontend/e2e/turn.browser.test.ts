@@ -110,6 +110,7 @@ const storedParts = (page: Page) =>
     return (await client.getMessages(id)).flatMap((message) => message.parts) as {
       type?: string;
       tool?: string;
+      text?: string;
       state?: { status?: string; output?: string };
     }[];
   });
@@ -168,5 +169,43 @@ it('answers a permission with "Allow once" and a question with one click, and th
   expect(asked?.state?.status).toBe('completed');
   expect(asked?.state?.output).toContain('Logarithmic');
   await pictures4(page, 'answered');
+
+  // A new conversation quotes this one for the agent: its first question and its conclusion.
+  const quotedId = await page.evaluate(
+    () =>
+      (
+        window as unknown as { __tamsuSessionStore: { getState(): { currentId: string | null } } }
+      ).__tamsuSessionStore.getState().currentId,
+  );
+  await page.getByRole('button', { name: 'New conversation' }).first().click();
+  const box = page.locator('.composer__input');
+  await box.click();
+  await box.pressSequentially('Carry on from #');
+  const option = page.locator('.composer__option').first();
+  await option.waitFor();
+  await option.click();
+  await page.locator('.composer__chip--reference').waitFor();
+  await box.press('Enter');
+  await expect
+    .poll(
+      () =>
+        page.evaluate((before) => {
+          const id = (
+            window as unknown as {
+              __tamsuSessionStore: { getState(): { currentId: string | null } };
+            }
+          ).__tamsuSessionStore.getState().currentId;
+          return id !== null && id !== before;
+        }, quotedId),
+      { timeout: 60_000 },
+    )
+    .toBe(true);
+  await expect
+    .poll(async () => (await storedParts(page)).find((part) => part.type === 'text')?.text ?? '', {
+      timeout: 60_000,
+    })
+    .toMatch(
+      /^<referenced-conversation title="[^"]*">\nAsked: Check that commands run\.[\s\S]*\n\nConcluded: The file is written\.\n<\/referenced-conversation>\n\nCarry on from/,
+    );
   expect(errors).toEqual([]);
 }, 400_000);
