@@ -39,7 +39,8 @@ usePreferencesStore.getState().setLocale(lang);
 setupI18n(lang);
 
 const fixture = conversationFixture(state, Date.now());
-const model = (id: string, name: string) => ({ id, name, variants: [], contextLimit: 200_000 });
+// No context window is known, as for the answers' meta lines the other tests read.
+const model = (id: string, name: string) => ({ id, name, variants: [], contextLimit: 0 });
 useSessionStore.setState({
   status: 'ready',
   serverUrl: 'http://127.0.0.1:4096',
