@@ -31,7 +31,7 @@ function client(options: { password?: string; fetchImpl?: typeof fetch } = {}) {
 beforeAll(async () => {
   server = await startAgentServer({
     workspaceName: 'work space',
-    permission: { edit: 'allow', bash: 'allow', read: 'allow' },
+    config: { permission: { edit: 'allow', bash: 'allow', read: 'allow' } },
   });
   ({ workspace, base } = server);
 }, 120000);

@@ -21,13 +21,6 @@ export interface AgentServer {
   stop(): Promise<void>;
 }
 
-export interface AgentServerOptions {
-  /** The working folder's name under the server's own temporary root. */
-  workspaceName?: string;
-  /** The agent's permission rules; the server's defaults when absent. */
-  permission?: Record<string, string>;
-}
-
 async function freePort(): Promise<number> {
   const probe = createServer();
   await new Promise<void>((done) => probe.listen(0, '127.0.0.1', done));
@@ -35,6 +28,18 @@ async function freePort(): Promise<number> {
   await new Promise((done) => probe.close(done));
   if (!address || typeof address === 'string') throw new Error('no port');
   return address.port;
+}
+
+export interface AgentServerOptions {
+  /** The working folder's name under the server's own temporary root. */
+  workspaceName?: string;
+  /** Settings added to the server's configuration, such as the permissions it asks for. */
+  config?: object;
+  /**
+   * Configured as the back end configures it for a signed-in computer: the maker's hosted
+   * provider "tamsu" (served here by the scripted model) with its model as the default.
+   */
+  hosted?: boolean;
 }
 
 export async function startAgentServer(options: AgentServerOptions = {}): Promise<AgentServer> {
@@ -48,7 +53,7 @@ export async function startAgentServer(options: AgentServerOptions = {}): Promis
     const child = spawn('timeout', ['-k', '5', '900', program, ...args], {
       cwd: workspace,
       env: { ...process.env, ...env },
-      // The scripted model ends when its input closes, so it gets a pipe that stays open.
+      // The scripted model ends when its standard input closes: keep it open while it runs.
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     children.push(child);
@@ -74,10 +79,18 @@ export async function startAgentServer(options: AgentServerOptions = {}): Promis
           options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
           models: { scripted: { name: 'Scripted', tool_call: true } },
         },
+        ...(options.hosted && {
+          tamsu: {
+            npm: '@ai-sdk/openai-compatible',
+            name: 'Tamsu',
+            options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
+            models: { tamsu: { name: 'Tamsu', tool_call: true } },
+          },
+        }),
       },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
-      ...(options.permission ? { permission: options.permission } : {}),
+      model: options.hosted ? 'tamsu/tamsu' : 'scripted/scripted',
+      small_model: options.hosted ? 'tamsu/tamsu' : 'scripted/scripted',
+      ...options.config,
     }),
   );
   const password = `pw-${process.pid}`;

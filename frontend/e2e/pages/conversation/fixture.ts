@@ -2,8 +2,10 @@
 // literature turn with a review, and, by state, a turn that waits for a permission or an answer.
 import type { PendingPermission, PendingQuestion } from '../../../src/agent/records';
 import type { Block } from '../../../src/agent/threadBlocks';
+import type { RetryNotice } from '../../../src/stores/sessionFields';
 
-export type FixtureState = 'answer' | 'permission' | 'question' | 'running';
+export type FixtureState =
+  'answer' | 'permission' | 'question' | 'running' | 'retry' | 'limit' | 'draft';
 
 export const ANSWER = [
   '## Half-life from the decay curve',
@@ -140,7 +142,7 @@ export function conversationFixture(state: FixtureState, now: number) {
   const blocks: Block[] = [...finishedTurn(now - 3_600_000), ...literatureTurn(now - 1_800_000)];
   const permissions: PendingPermission[] = [];
   const questions: PendingQuestion[] = [];
-  if (state === 'permission' || state === 'running') {
+  if (state === 'permission' || state === 'running' || state === 'retry' || state === 'limit') {
     blocks.push(
       { kind: 'user', text: 'Install lmfit and redo the fit with dead-time correction.' },
       {
@@ -188,10 +190,25 @@ export function conversationFixture(state: FixtureState, now: number) {
       ],
     });
   }
+  const retry: RetryNotice | undefined =
+    state === 'retry'
+      ? { attempt: 2, message: 'Overloaded: the provider is busy, retrying in 8 s' }
+      : state === 'limit'
+        ? {
+            attempt: 1,
+            message: 'Free usage exceeded, subscribe to continue',
+            action: {
+              reason: 'free_tier_limit',
+              provider: 'opencode',
+              message: 'Pick a model from a provider you have your own key for.',
+            },
+          }
+        : undefined;
   return {
-    blocks,
+    blocks: state === 'draft' ? [] : blocks,
     permissions,
     questions,
-    running: state !== 'answer',
+    running: state !== 'answer' && state !== 'draft',
+    retry,
   };
 }

@@ -31,23 +31,50 @@ const state = (query.get('state') ?? 'answer') as FixtureState;
 const lang = (query.get('lang') ?? 'en') as LocaleCode;
 const theme = query.get('theme') === 'dark' ? 'dark' : 'light';
 
-// One screen whose single pane shows the conversation.
-useLayoutStore.getState().reset('s1');
+// One screen whose single pane shows the conversation, or a new draft.
+const draft = state === 'draft';
+useLayoutStore.getState().reset(draft ? null : 's1');
 usePreferencesStore.getState().setTheme(theme);
 usePreferencesStore.getState().setLocale(lang);
 setupI18n(lang);
 
 const fixture = conversationFixture(state, Date.now());
+// No context window is known, as for the answers' meta lines the other tests read.
+const model = (id: string, name: string) => ({ id, name, variants: [], contextLimit: 0 });
 useSessionStore.setState({
   status: 'ready',
   serverUrl: 'http://127.0.0.1:4096',
   workspace: '/home/ada/research/decay',
-  sessions: [{ id: 's1', title: 'Radioactive decay fit', directory: '/home/ada/research/decay' }],
-  currentId: 's1',
-  threads: { s1: { blocks: fixture.blocks, index: {}, loaded: true } },
+  sessions: [
+    {
+      id: 's1',
+      title: 'Radioactive decay fit',
+      directory: '/home/ada/research/decay',
+      updated: Date.now() - 60_000,
+    },
+    {
+      id: 's2',
+      title: 'Detector calibration',
+      directory: '/home/ada/research/decay',
+      updated: Date.now() - 3_600_000,
+    },
+  ],
+  currentId: draft ? null : 's1',
+  threads: draft ? {} : { s1: { blocks: fixture.blocks, index: {}, loaded: true } },
   runningSessions: fixture.running ? { s1: true } : {},
+  retryNotices: fixture.retry ? { s1: fixture.retry } : {},
   permissions: fixture.permissions,
   questions: fixture.questions,
+  providers: [
+    {
+      id: 'tamsu',
+      name: 'Tamsu',
+      models: [model('flash', 'Flash'), model('medium', 'Medium'), model('max', 'Max')],
+    },
+    { id: 'openrouter', name: 'OpenRouter', models: [model('qwen3-coder', 'Qwen3 Coder')] },
+  ],
+  defaultModel: 'tamsu/medium',
+  agents: [{ name: 'build' }, { name: 'plan' }],
 });
 
 /** Streams text into the last answer as the live events would; the benchmark drives it. */
@@ -92,7 +119,15 @@ function baseline(texts: string[]): void {
 }
 let baselineRoot: Root | null = null;
 
-Object.assign(window, { conversationPage: { appendToAnswer, load, baseline } });
+Object.assign(window, {
+  conversationPage: {
+    appendToAnswer,
+    load,
+    baseline,
+    sessionStore: useSessionStore,
+    layoutStore: useLayoutStore,
+  },
+});
 
 const router = createMemoryRouter([{ path: '/live', element: <ScreenView /> }], {
   initialEntries: ['/live'],

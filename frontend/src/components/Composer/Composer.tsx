@@ -2,7 +2,8 @@
 // "#" conversations, attachments, input history and the stop button.
 import {
   ArrowUp,
-  FileText,
+  ClipboardList,
+  Hammer,
   Loader2,
   Minimize2,
   Paperclip,
@@ -25,11 +26,16 @@ import { useTranslation } from 'react-i18next';
 import {
   addBinaryToWorkspace,
   addFilesToWorkspace,
+  addPathsToWorkspace,
   addTextToWorkspace,
   discardWorkspaceFile,
+  logDebug,
 } from '../../bridge/commands';
 import { errorText } from '../../bridge/channel';
-import { runMode } from '../../bridge/runMode';
+import { runMode, shellBridge } from '../../bridge/runMode';
+import type { AgentMode } from '../../agent/threadHistory';
+import { useModelAppearance } from '../../core/modelAppearance';
+import { useSessionStore } from '../../stores/session';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
 import { usePreferencesStore } from '../../stores/preferences';
 import { showErrorToast } from '../../stores/toasts';
@@ -51,6 +57,10 @@ import {
   withQuotes,
   type CommandEntry,
 } from './composerText';
+import { FileChip } from './FileChip';
+import { currentModel, inkOn, offeredModels } from './modelChoices';
+import { ModelPicker } from './ModelPicker';
+import { WorkspaceChip } from './WorkspaceChip';
 import { fileCandidates, workspaceFiles } from './workspaceScan';
 import './Composer.css';
 
@@ -98,6 +108,30 @@ export interface ComposerProps {
   sessionDir?: string | null;
   onInteract?: () => void;
   acceptsHandoff?: boolean;
+  agentMode?: AgentMode;
+  onAgentModeChange?: (mode: AgentMode) => void;
+  showModelPicker?: boolean;
+  /** The conversation key a chosen model is pinned to. */
+  modelSessionId?: string;
+  /** The draft's folder chip, for a draft without a session. */
+  showWorkspaceChip?: boolean;
+}
+
+/** What the window reports while files from another program are dragged over it. */
+interface FileDrag {
+  type: 'enter' | 'over' | 'leave' | 'drop';
+  paths?: string[];
+  position?: { x: number; y: number };
+}
+
+/** The entries {name, copied} that the workspace's add commands answer. */
+function addedEntries(answer: unknown): Attachment[] {
+  return (Array.isArray(answer) ? answer : []).flatMap((entry: unknown) => {
+    const record = (entry ?? {}) as Record<string, unknown>;
+    return typeof record.name === 'string'
+      ? [{ name: record.name, ours: record.copied === true }]
+      : [];
+  });
 }
 
 type ListItem = { key: string; label: string; detail?: string; badge?: string; pick: () => void };
@@ -139,6 +173,20 @@ export function Composer(props: ComposerProps) {
   const box = useRef<HTMLTextAreaElement>(null);
   const handoff = usePreferencesStore((state) => state.composerDraft);
   const [confirmCompact, setConfirmCompact] = useState(false);
+  const [dragOver, setDragOver] = useState(false);
+  const frameElement = useRef<HTMLDivElement>(null);
+  const providers = useSessionStore((state) => state.providers);
+  const defaultModel = useSessionStore((state) => state.defaultModel);
+  const pinnedModel = useSessionStore((state) =>
+    props.modelSessionId ? state.sessionModels[props.modelSessionId] : undefined,
+  );
+  const appearance = useModelAppearance();
+  const models = useMemo(
+    () => offeredModels(providers, runMode.desktopApp, appearance),
+    [providers, appearance],
+  );
+  const model = currentModel(models, pinnedModel, defaultModel);
+  const canAttach = props.onSend !== undefined && runMode.desktopApp;
 
   useEffect(() => {
     if (text === '' && attachments.length === 0) drafts.delete(draftKey);
@@ -357,13 +405,14 @@ export function Composer(props: ComposerProps) {
     }
   };
 
-  const addAttachments = (names: string[], ours: boolean) =>
+  const addAttachments = (added: Attachment[]) =>
     setAttachments((all) => [
       ...all,
-      ...names
-        .filter((name) => !all.some((file) => file.name === name))
-        .map((name) => ({ name, ours })),
+      ...added.filter((file) => !all.some((item) => item.name === file.name)),
     ]);
+
+  // Files land in the draft's own folder, which a draft gets before its first file.
+  const ensureFolder = () => useSessionStore.getState().ensureDraftWorkspace(draftKey);
 
   const onPaste = async (event: ClipboardEvent<HTMLTextAreaElement>) => {
     if (!props.onSend || !runMode.desktopApp) return;
@@ -372,15 +421,17 @@ export function Composer(props: ComposerProps) {
     if (pastedFiles.length === 0 && !pasteBecomesFile(pastedText)) return;
     event.preventDefault();
     try {
+      await ensureFolder();
       if (pastedFiles.length > 0) {
         const names: string[] = [];
         for (const file of pastedFiles) {
           const name = file.name || `pasted.${pastedExtension(file.type)}`;
           names.push(String(await addBinaryToWorkspace(name, base64(await file.arrayBuffer()))));
         }
-        addAttachments(names, true);
+        addAttachments(names.map((name) => ({ name, ours: true })));
       } else {
-        addAttachments([String(await addTextToWorkspace('pasted.txt', pastedText))], true);
+        const name = String(await addTextToWorkspace('pasted.txt', pastedText));
+        addAttachments([{ name, ours: true }]);
       }
     } catch (error) {
       showErrorToast(t('composer.error.paste', { message: errorText(error) }));
@@ -389,19 +440,58 @@ export function Composer(props: ComposerProps) {
 
   const attach = async () => {
     try {
-      const added = await addFilesToWorkspace();
-      const names = added.flatMap((entry) => {
-        const record = (entry ?? {}) as Record<string, unknown>;
-        return typeof record.name === 'string' ? [record.name] : [];
-      });
-      const copied = added.some(
-        (entry) => (entry as Record<string, unknown> | null)?.copied === true,
-      );
-      addAttachments(names, copied);
+      await ensureFolder();
+      addAttachments(addedEntries(await addFilesToWorkspace()));
     } catch (error) {
       showErrorToast(t('composer.error.addFiles', { message: errorText(error) }));
     }
   };
+
+  // Files dragged onto the window from another program: the composer of the pane under the
+  // pointer takes them, or the focused pane's when they fall outside every conversation.
+  const takesDrop = (position: FileDrag['position']) => {
+    if (!canAttach || disabled) return false;
+    const pane = frameElement.current?.closest('.conversation-pane');
+    const under = position
+      ? document.elementFromPoint(position.x, position.y)?.closest('.conversation-pane')
+      : null;
+    return under ? under === pane : props.acceptsHandoff === true;
+  };
+  const dropFiles = async (paths: string[]) => {
+    try {
+      await ensureFolder();
+      addAttachments(addedEntries(await addPathsToWorkspace(paths)));
+    } catch (error) {
+      showErrorToast(t('composer.error.addFiles', { message: errorText(error) }));
+    }
+  };
+  // The window's drag events reach the handlers of the latest render.
+  const dragHandlers = useRef({ takesDrop, dropFiles });
+  useEffect(() => {
+    dragHandlers.current = { takesDrop, dropFiles };
+  });
+  useEffect(() => {
+    const bridge = shellBridge();
+    if (!bridge || !runMode.desktopApp) return;
+    let position: FileDrag['position'];
+    try {
+      return bridge.listen('window:file-drag', (payload) => {
+        const drag = (payload ?? {}) as FileDrag;
+        position = drag.position ?? position;
+        if (drag.type === 'leave') setDragOver(false);
+        else if (drag.type === 'enter' || drag.type === 'over')
+          setDragOver(dragHandlers.current.takesDrop(position));
+        else if (drag.type === 'drop') {
+          setDragOver(false);
+          const paths = (drag.paths ?? []).filter((path) => typeof path === 'string');
+          if (paths.length > 0 && dragHandlers.current.takesDrop(position))
+            void dragHandlers.current.dropFiles(paths);
+        }
+      });
+    } catch (error) {
+      void logDebug(`composer drag-drop unavailable: ${errorText(error)}`);
+    }
+  }, []);
 
   const removeAttachment = (file: Attachment) => {
     setAttachments((all) => all.filter((item) => item.name !== file.name));
@@ -420,10 +510,25 @@ export function Composer(props: ComposerProps) {
       : shell
         ? t('composer.placeholder.shell')
         : props.placeholder;
-  const frame = shell ? 'shell' : chip !== null ? 'command' : undefined;
+  const frame = shell
+    ? 'shell'
+    : chip !== null
+      ? 'command'
+      : props.agentMode === 'plan'
+        ? 'plan'
+        : undefined;
+  const modelAccent =
+    props.showModelPicker && models.length > 1 && model?.chosen ? model.color : undefined;
 
   return (
-    <div className="composer" data-mode={frame}>
+    <div
+      ref={frameElement}
+      className="composer"
+      data-mode={frame}
+      data-drag-over={dragOver || undefined}
+      data-model-accent={modelAccent ? inkOn(modelAccent) : undefined}
+      style={modelAccent ? ({ '--model-accent': modelAccent } as React.CSSProperties) : undefined}
+    >
       {(items !== null || scanning) && (
         <div className="composer__list" role="listbox">
           {scanning && (
@@ -450,17 +555,7 @@ export function Composer(props: ComposerProps) {
       {(attachments.length > 0 || references.length > 0) && (
         <div className="composer__chips">
           {attachments.map((file) => (
-            <span key={file.name} className="composer__chip">
-              <FileText />
-              {file.name}
-              <button
-                type="button"
-                aria-label={t('composer.file.removeAria', { name: file.name })}
-                onClick={() => removeAttachment(file)}
-              >
-                <X />
-              </button>
-            </span>
+            <FileChip key={file.name} name={file.name} onRemove={() => removeAttachment(file)} />
           ))}
           {references.map((ref) => (
             <Tooltip key={ref.id} label={t('composer.reference.chipTitle')}>
@@ -518,7 +613,7 @@ export function Composer(props: ComposerProps) {
             </span>
           </Tooltip>
         )}
-        {chip === null && !shell && props.onSend && runMode.desktopApp && (
+        {chip === null && !shell && canAttach && (
           <Tooltip label={t('composer.attach.title')}>
             <button
               type="button"
@@ -530,6 +625,39 @@ export function Composer(props: ComposerProps) {
             </button>
           </Tooltip>
         )}
+        {props.showWorkspaceChip && runMode.desktopApp && <WorkspaceChip draftKey={draftKey} />}
+        {props.agentMode && props.onAgentModeChange && (
+          <Menu
+            trigger={
+              <button
+                type="button"
+                className="composer__mode"
+                data-plan={props.agentMode === 'plan' || undefined}
+              >
+                {props.agentMode === 'plan' ? <ClipboardList /> : <Hammer />}
+                <span className="composer__mode-label">
+                  {t(`composer.agent.${props.agentMode}.label`)}
+                </span>
+              </button>
+            }
+          >
+            <div className="composer__menu-title">{t('composer.agent.menuTitle')}</div>
+            {(['build', 'plan'] as const).map((mode) => (
+              <MenuItem
+                key={mode}
+                icon={mode === 'plan' ? <ClipboardList /> : <Hammer />}
+                onSelect={() => mode !== props.agentMode && props.onAgentModeChange?.(mode)}
+              >
+                <span className="composer__menu-entry">
+                  <span>{t(`composer.agent.${mode}.label`)}</span>
+                  <span className="composer__menu-detail">
+                    {t(`composer.agent.${mode}.description`)}
+                  </span>
+                </span>
+              </MenuItem>
+            ))}
+          </Menu>
+        )}
         {props.approvalMode && props.onApprovalModeChange && !runMode.browserMode && (
           <Menu
             trigger={
@@ -539,7 +667,7 @@ export function Composer(props: ComposerProps) {
                 data-full={props.approvalMode === 'full' || undefined}
               >
                 {props.approvalMode === 'full' ? <Zap /> : <ShieldCheck />}
-                <span>
+                <span className="composer__mode-label">
                   {props.approvalMode === 'full'
                     ? t('composer.approval.full.label')
                     : t('composer.approval.approve.label')}
@@ -573,6 +701,9 @@ export function Composer(props: ComposerProps) {
             disabled={props.compacting || working || disabled}
             onClick={() => setConfirmCompact(true)}
           />
+        )}
+        {props.showModelPicker && models.length >= 2 && (
+          <ModelPicker offered={models} current={model} conversationKey={props.modelSessionId} />
         )}
         {working && props.onStop ? (
           <IconButton

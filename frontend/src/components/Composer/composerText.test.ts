@@ -6,6 +6,7 @@ import {
   pasteBecomesFile,
   quoteConversation,
   quoted,
+  quoteMessages,
   recallsHistory,
   referenceQuery,
   withHistoryEntry,
@@ -151,5 +152,29 @@ describe('composer text rules', () => {
     ['', 'png'],
   ])('pasted %j is stored as .%s', (mime, ext) => {
     expect(pastedExtension(mime)).toBe(ext);
+  });
+});
+
+describe('quoting a past conversation from its messages', () => {
+  const text = (value: string, extra: object = {}) => ({ type: 'text', text: value, ...extra });
+  it.each([
+    [
+      'the first question and the last conclusion',
+      [
+        { role: 'user', parts: [text('Fit the curve.')] },
+        { role: 'assistant', parts: [text('Working on it.')] },
+        { role: 'user', parts: [text('And the error bars?')] },
+        { role: 'assistant', parts: [text('Half-life'), { type: 'tool' }, text('is 8 h.')] },
+      ],
+      '<referenced-conversation title="Decay">\nAsked: Fit the curve.\n\nConcluded: Half-life\nis 8 h.\n</referenced-conversation>',
+    ],
+    [
+      'without synthetic parts and without an answer yet',
+      [{ role: 'user', parts: [text('ls', { synthetic: true }), text(' Plot it ')] }],
+      '<referenced-conversation title="Decay">\nAsked: Plot it\n</referenced-conversation>',
+    ],
+    ['nothing to quote', [{ role: 'assistant', parts: [{ type: 'tool' }] }], null],
+  ])('%s', (_, messages, quoted) => {
+    expect(quoteMessages('Decay', messages)).toBe(quoted);
   });
 });

@@ -152,3 +152,28 @@ export function recallsHistory(
 ): boolean {
   return browsing || (selectionStart === 0 && selectionEnd === 0);
 }
+
+interface QuotedMessage {
+  role: string;
+  parts: unknown[];
+}
+
+function joinedText(message: QuotedMessage | undefined): string | null {
+  if (!message) return null;
+  const texts = message.parts.flatMap((part) => {
+    const record = (part ?? {}) as { type?: unknown; text?: unknown; synthetic?: unknown };
+    return record.type === 'text' && record.synthetic !== true && typeof record.text === 'string'
+      ? [record.text]
+      : [];
+  });
+  return texts.join('\n').trim() || null;
+}
+
+/** A past conversation's messages quoted: its first question and its last conclusion. */
+export function quoteMessages(title: string, messages: readonly QuotedMessage[]): string | null {
+  const first = messages.find((message) => message.role === 'user' && joinedText(message));
+  const last = [...messages]
+    .reverse()
+    .find((message) => message.role === 'assistant' && joinedText(message));
+  return quoteConversation(title, joinedText(first), joinedText(last));
+}

@@ -8,9 +8,13 @@ import { runMode } from '../../bridge/runMode';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
+import { isChatFolder } from '../../stores/draftWorkspaces';
+import type { RetryNotice } from '../../stores/sessionFields';
+import { retryStatus } from './retryStatus';
 import { Button } from '../Button/Button';
-import { Composer } from '../Composer/Composer';
-import type { CommandEntry } from '../Composer/composerText';
+import { Composer, type ConversationChoice } from '../Composer/Composer';
+import { quoteMessages, type CommandEntry } from '../Composer/composerText';
+import { Tooltip } from '../Tooltip/Tooltip';
 import { ConversationThread, type ThreadHandlers } from '../Conversation/ConversationThread';
 import { askedQuestions, InteractionCard, type Interaction } from '../Conversation/InteractionCard';
 import { formatDuration } from '../Conversation/formatting';
@@ -58,10 +62,14 @@ function StatusRow({
   blocks,
   waiting,
   starting,
+  retry,
+  steps,
 }: {
   blocks: readonly ViewBlock[];
   waiting: boolean;
   starting: boolean;
+  retry: RetryNotice | undefined;
+  steps: number;
 }) {
   const { t } = useTranslation('session');
   // Shown while busy, so its first render is when the turn started.
@@ -70,9 +78,25 @@ function StatusRow({
   let label: string;
   let detail = '';
   if (waiting) label = t('live.status.paused');
-  else if (starting) label = t('live.status.startingSession');
+  else if (retry) {
+    const status = retryStatus(retry);
+    return (
+      <div className="conversation-pane__status" role="status" data-retry>
+        <Loader2 className="spin" />
+        <span>
+          {status.limit
+            ? t('live.status.limitReached')
+            : t('live.status.retrying', { attempt: status.attempt })}
+        </span>
+        <Tooltip label={status.details}>
+          <span className="conversation-pane__status-retry">{retry.message}</span>
+        </Tooltip>
+      </div>
+    );
+  } else if (starting) label = t('live.status.startingSession');
   else {
     label = `${t('live.status.working')} ${formatDuration(Math.max(0, now - since))}`;
+    if (steps >= 2) label += ` · ${t('live.status.step', { count: steps })}`;
     const last = blocks.at(-1);
     const running = [...blocks]
       .reverse()
@@ -119,6 +143,23 @@ export function ConversationPane({
   const compacting = useSessionStore((state) =>
     shown ? state.compactingSessions[shown] === true : false,
   );
+  const retry = useSessionStore((state) => (shown ? state.retryNotices[shown] : undefined));
+  const steps = useSessionStore((state) => (shown ? (state.stepCounts[shown] ?? 0) : 0));
+  const folder = useSessionStore(
+    (state) =>
+      (shown ? sessions.find((s) => s.id === shown)?.directory : state.draftWorkspaces[draftKey]) ??
+      state.workspace,
+  );
+  const chat = runMode.desktopApp && isChatFolder(folder);
+  const planAgent = useSessionStore((state) =>
+    state.agents.some(
+      (agent) =>
+        typeof agent === 'object' &&
+        agent !== null &&
+        (agent as { name?: unknown }).name === 'plan',
+    ),
+  );
+  const agentMode = useSessionStore((state) => state.sessionAgents[key] ?? 'build');
   const zoom = usePreferencesStore((state) => state.contentFontSize);
   const contextLimit = useSessionStore((state) => {
     const model = state.sessionModels[key] ?? state.defaultModel ?? '';
@@ -183,14 +224,18 @@ export function ConversationPane({
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    if (following.current) element.scrollTop = element.scrollHeight;
+    // An empty conversation has no latest block to follow: its greeting is read from the top.
+    if (blocks.length === 0) element.scrollTop = 0;
+    else if (following.current) element.scrollTop = element.scrollHeight;
   }, [blocks, interaction]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
     const saved = scrollPositions.get(`chat:${key}`);
-    element.scrollTop = saved ?? element.scrollHeight;
+    element.scrollTop = saved ?? (blocks.length === 0 ? 0 : element.scrollHeight);
+    // Only a new conversation restores its place; new blocks are followed above.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
   const onScroll = () => {
@@ -341,8 +386,30 @@ export function ConversationPane({
       : connecting
         ? t('live.placeholder.starting')
         : connected
-          ? t('composer.placeholder.default')
+          ? chat
+            ? t('composer.placeholder.chat')
+            : agentMode === 'plan' && planAgent
+              ? t('composer.placeholder.plan')
+              : t('composer.placeholder.default')
           : t('live.placeholder.disconnected');
+
+  // "#" offers the top-level conversations other than this one, newest first.
+  const conversations: ConversationChoice[] = useMemo(
+    () =>
+      sessions
+        .filter((session) => !session.parentId && session.id !== shown)
+        .sort((a, b) => (b.updated ?? 0) - (a.updated ?? 0))
+        .map((session) => ({
+          id: session.id,
+          title: session.title || t('live.pane.newConversation'),
+        })),
+    [sessions, shown, t],
+  );
+  const loadQuote = useCallback(async (conversation: ConversationChoice) => {
+    const client = useSessionStore.getState().agentClient();
+    if (!client) return null;
+    return quoteMessages(conversation.title, await client.getMessages(conversation.id));
+  }, []);
 
   const emptyDraft = connected && blocks.length === 0 && !shown && !readOnly;
   const loading =
@@ -418,7 +485,15 @@ export function ConversationPane({
               workspaceDirectory={null}
               contextLimit={contextLimit}
             />
-            {busy && <StatusRow blocks={blocks} waiting={pending} starting={sending && !shown} />}
+            {busy && (
+              <StatusRow
+                blocks={blocks}
+                waiting={pending}
+                starting={sending && !shown}
+                retry={retry}
+                steps={steps}
+              />
+            )}
           </div>
         </div>
         {!atLatest && (
@@ -456,14 +531,26 @@ export function ConversationPane({
             onStop={interrupt}
             placeholder={placeholder}
             onSend={(text, files) => void send(text, files)}
-            onRunShell={runShell}
-            onRunCommand={runCommand}
-            onCompactContext={shown ? () => void store().compactContext(shown) : undefined}
+            onRunShell={chat ? undefined : runShell}
+            onRunCommand={chat ? undefined : runCommand}
+            onCompactContext={
+              shown && connected && !readOnly && !chat
+                ? () => void store().compactContext(shown)
+                : undefined
+            }
             compacting={compacting}
-            commands={commands}
-            approvalMode={approvalMode}
+            commands={chat ? [] : commands}
+            approvalMode={chat ? undefined : approvalMode}
             onApprovalModeChange={(mode) => void store().setApprovalMode(mode)}
-            sessionDir={useSessionStore.getState().workspace}
+            agentMode={planAgent && !chat ? agentMode : undefined}
+            onAgentModeChange={(mode) => store().setAgentMode(mode, key)}
+            showModelPicker={connected && !readOnly}
+            modelSessionId={key}
+            showWorkspaceChip={!shown && !chat}
+            chat={chat}
+            conversations={conversations}
+            loadQuote={loadQuote}
+            sessionDir={folder}
             acceptsHandoff={focused}
           />
         </div>

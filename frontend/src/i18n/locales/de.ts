@@ -695,6 +695,10 @@ export const de: Catalogue = {
       status: {
         paused: 'Pausiert — der Agent braucht unten deine Antwort',
         startingSession: 'Sitzung wird in ihrem Ordner gestartet…',
+        limitReached: 'Limit des Anbieters erreicht — Warten hilft nicht',
+        retrying: 'Fehler beim Anbieter — neuer Versuch (Versuch {{attempt}})',
+        step_one: 'Schritt {{count}}',
+        step_other: 'Schritt {{count}}',
         working: 'Arbeitet…',
       },
       subagentFallback: 'ein Subagent',
@@ -872,6 +876,8 @@ export const de: Catalogue = {
         default: 'Frag irgendetwas',
         shell: 'Einen Shell-Befehl im Arbeitsordner ausführen',
         arguments: 'Argumente (optional) — Enter zum Ausführen',
+        chat: 'Tamsu fragen',
+        plan: 'Beschreiben Sie, was geplant werden soll — es werden keine Dateien geändert',
       },
       shellMode: {
         badge: 'Shell',
@@ -900,6 +906,13 @@ export const de: Catalogue = {
       },
       file: {
         removeAria: '{{name}} entfernen',
+        preview: {
+          none: 'Keine Vorschau',
+          unreadable: 'Diese Datei konnte nicht gelesen werden: {{reason}}',
+          empty: 'Diese Datei ist leer.',
+          lines_one: '{{count}} Zeile',
+          lines_other: '{{count}} Zeilen',
+        },
       },
       approval: {
         menuTitle: 'Wie sollen Aktionen des Agenten freigegeben werden?',
@@ -925,6 +938,21 @@ export const de: Catalogue = {
         confirmBody:
           'Frühere Runden werden zusammengefasst, damit die Unterhaltung wieder ins Kontextfenster des Modells passt. Die vollständige Unterhaltung bleibt lokal gespeichert.',
         confirmAction: 'Verdichten',
+      },
+      agent: {
+        menuTitle: 'Wie soll der Agent arbeiten?',
+        build: {
+          label: 'Bauen',
+          description: 'Bearbeitet Dateien und führt Befehle aus',
+        },
+        plan: {
+          label: 'Planen',
+          description: 'Nur lesen: recherchiert und schreibt zuerst eine Plandatei',
+        },
+      },
+      model: {
+        aria: 'Modell wechseln',
+        setDefault: '{{model}} als Standardmodell festlegen',
       },
     },
     localCommand: {
@@ -1152,6 +1180,13 @@ export const de: Catalogue = {
       pause: 'Ziel pausieren (beendet das automatische Weitermachen)',
       resume: 'Ziel fortsetzen',
       clear: 'Ziel entfernen',
+    },
+    workspaceChip: {
+      fallbackName: 'Arbeitsbereich',
+      titlePinned: '{{workspace}} — klicken, um einen anderen Ordner zu wählen',
+      titleUnpinned:
+        'Beginnt in einem neuen datierten Ordner ({{name}}) — klicken, um stattdessen einen Ordner zu wählen',
+      switching: 'Wird gewechselt…',
     },
   },
   inspector: {

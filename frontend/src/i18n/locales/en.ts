@@ -682,6 +682,10 @@ export const en: Catalogue = {
       status: {
         paused: 'Paused — the agent needs your answer below',
         startingSession: 'Starting the session in its folder…',
+        limitReached: 'Provider limit reached — waiting will not help',
+        retrying: 'Provider error — retrying (attempt {{attempt}})',
+        step_one: 'step {{count}}',
+        step_other: 'step {{count}}',
         working: 'Working…',
       },
       subagentFallback: 'a subagent',
@@ -858,6 +862,8 @@ export const en: Catalogue = {
         default: 'Ask anything',
         shell: 'Run a shell command in the workspace folder',
         arguments: 'Arguments (optional) — Enter to run',
+        chat: 'Ask Tamsu',
+        plan: 'Describe what to plan — no files will be changed',
       },
       shellMode: {
         badge: 'shell',
@@ -886,6 +892,13 @@ export const en: Catalogue = {
       },
       file: {
         removeAria: 'Remove {{name}}',
+        preview: {
+          none: 'No inline preview',
+          unreadable: 'Could not read this file: {{reason}}',
+          empty: 'This file is empty.',
+          lines_one: '{{count}} line',
+          lines_other: '{{count}} lines',
+        },
       },
       approval: {
         menuTitle: 'How should agent actions be approved?',
@@ -911,6 +924,21 @@ export const en: Catalogue = {
         confirmBody:
           "Earlier turns are summarised so the conversation fits the model's context window again. The full conversation stays stored locally.",
         confirmAction: 'Compact',
+      },
+      agent: {
+        menuTitle: 'How should the agent work?',
+        build: {
+          label: 'Build',
+          description: 'Edits files and runs commands',
+        },
+        plan: {
+          label: 'Plan',
+          description: 'Read-only: researches and writes a plan file first',
+        },
+      },
+      model: {
+        aria: 'Switch model',
+        setDefault: 'Set {{model}} as the default model',
       },
     },
     localCommand: {
@@ -1136,6 +1164,12 @@ export const en: Catalogue = {
       pause: 'Pause the goal (stops auto-continuation)',
       resume: 'Resume the goal',
       clear: 'Clear the goal',
+    },
+    workspaceChip: {
+      fallbackName: 'Workspace',
+      titlePinned: '{{workspace}} — click to choose a different folder',
+      titleUnpinned: 'Starts in a new dated folder ({{name}}) — click to choose a folder instead',
+      switching: 'Switching…',
     },
   },
   inspector: {

@@ -689,6 +689,10 @@ export const es: Catalogue = {
       status: {
         paused: 'En pausa — el agente necesita tu respuesta abajo',
         startingSession: 'Iniciando la sesión en su carpeta…',
+        limitReached: 'Límite del proveedor alcanzado — esperar no servirá',
+        retrying: 'Error del proveedor — reintentando (intento {{attempt}})',
+        step_one: 'paso {{count}}',
+        step_other: 'paso {{count}}',
         working: 'Trabajando…',
       },
       subagentFallback: 'un subagente',
@@ -864,6 +868,8 @@ export const es: Catalogue = {
         default: 'Pregunta lo que quieras',
         shell: 'Ejecutar un comando de shell en la carpeta de trabajo',
         arguments: 'Argumentos (opcionales) — Intro para ejecutar',
+        chat: 'Pregunta a Tamsu',
+        plan: 'Describe qué planificar — no se cambiará ningún archivo',
       },
       shellMode: {
         badge: 'shell',
@@ -892,6 +898,13 @@ export const es: Catalogue = {
       },
       file: {
         removeAria: 'Quitar {{name}}',
+        preview: {
+          none: 'Sin vista previa',
+          unreadable: 'No se pudo leer este archivo: {{reason}}',
+          empty: 'Este archivo está vacío.',
+          lines_one: '{{count}} línea',
+          lines_other: '{{count}} líneas',
+        },
       },
       approval: {
         menuTitle: '¿Cómo se aprueban las acciones del agente?',
@@ -917,6 +930,21 @@ export const es: Catalogue = {
         confirmBody:
           'Los turnos anteriores se resumen para que la conversación vuelva a caber en la ventana de contexto del modelo. La conversación completa sigue guardada localmente.',
         confirmAction: 'Compactar',
+      },
+      agent: {
+        menuTitle: '¿Cómo debe trabajar el agente?',
+        build: {
+          label: 'Construir',
+          description: 'Edita archivos y ejecuta comandos',
+        },
+        plan: {
+          label: 'Planificar',
+          description: 'Solo lectura: investiga y primero escribe un archivo de plan',
+        },
+      },
+      model: {
+        aria: 'Cambiar de modelo',
+        setDefault: 'Usar {{model}} como modelo predeterminado',
       },
     },
     localCommand: {
@@ -1142,6 +1170,13 @@ export const es: Catalogue = {
       pause: 'Pausar el objetivo (detiene la continuación automática)',
       resume: 'Reanudar el objetivo',
       clear: 'Quitar el objetivo',
+    },
+    workspaceChip: {
+      fallbackName: 'Espacio de trabajo',
+      titlePinned: '{{workspace}} — haz clic para elegir otra carpeta',
+      titleUnpinned:
+        'Empieza en una carpeta nueva con fecha ({{name}}) — haz clic para elegir una carpeta',
+      switching: 'Cambiando…',
     },
   },
   inspector: {

@@ -695,6 +695,10 @@ export const fr: Catalogue = {
       status: {
         paused: "En pause — l'agent attend votre réponse ci-dessous",
         startingSession: 'Démarrage de la session dans son dossier…',
+        limitReached: 'Limite du fournisseur atteinte — attendre n’y changera rien',
+        retrying: 'Erreur du fournisseur — nouvelle tentative (tentative {{attempt}})',
+        step_one: 'étape {{count}}',
+        step_other: 'étape {{count}}',
         working: 'En cours…',
       },
       subagentFallback: 'un sous-agent',
@@ -870,6 +874,8 @@ export const fr: Catalogue = {
         default: "Posez n'importe quelle question",
         shell: 'Exécuter une commande shell dans le dossier de travail',
         arguments: 'Arguments (facultatifs) — Entrée pour exécuter',
+        chat: 'Demander à Tamsu',
+        plan: 'Décrivez ce qu’il faut planifier — aucun fichier ne sera modifié',
       },
       shellMode: {
         badge: 'shell',
@@ -898,6 +904,13 @@ export const fr: Catalogue = {
       },
       file: {
         removeAria: 'Retirer {{name}}',
+        preview: {
+          none: 'Pas d’aperçu',
+          unreadable: 'Impossible de lire ce fichier : {{reason}}',
+          empty: 'Ce fichier est vide.',
+          lines_one: '{{count}} ligne',
+          lines_other: '{{count}} lignes',
+        },
       },
       approval: {
         menuTitle: "Comment approuver les actions de l'agent ?",
@@ -924,6 +937,21 @@ export const fr: Catalogue = {
         confirmBody:
           'Les tours précédents sont résumés pour que la conversation tienne de nouveau dans la fenêtre de contexte du modèle. La conversation complète reste enregistrée localement.',
         confirmAction: 'Compacter',
+      },
+      agent: {
+        menuTitle: 'Comment l’agent doit-il travailler ?',
+        build: {
+          label: 'Construire',
+          description: 'Modifie des fichiers et exécute des commandes',
+        },
+        plan: {
+          label: 'Planifier',
+          description: 'Lecture seule : se documente et écrit d’abord un fichier de plan',
+        },
+      },
+      model: {
+        aria: 'Changer de modèle',
+        setDefault: 'Définir {{model}} comme modèle par défaut',
       },
     },
     localCommand: {
@@ -1149,6 +1177,13 @@ export const fr: Catalogue = {
       pause: 'Mettre l’objectif en pause (arrête la poursuite automatique)',
       resume: 'Reprendre l’objectif',
       clear: 'Effacer l’objectif',
+    },
+    workspaceChip: {
+      fallbackName: 'Espace de travail',
+      titlePinned: '{{workspace}} — cliquez pour choisir un autre dossier',
+      titleUnpinned:
+        'Commence dans un nouveau dossier daté ({{name}}) — cliquez pour choisir plutôt un dossier',
+      switching: 'Changement…',
     },
   },
   inspector: {

@@ -679,6 +679,9 @@ export const ja: Catalogue = {
       status: {
         paused: '一時停止中 — 下でエージェントへの回答が必要です',
         startingSession: 'フォルダーでセッションを開始しています…',
+        limitReached: 'プロバイダーの上限に達しました — 待っても解消しません',
+        retrying: 'プロバイダーのエラー — 再試行中 (試行 {{attempt}})',
+        step_other: 'ステップ {{count}}',
         working: '作業中…',
       },
       subagentFallback: 'サブエージェント',
@@ -841,6 +844,8 @@ export const ja: Catalogue = {
         default: '何でも聞いてください',
         shell: 'ワークスペースフォルダーでシェルコマンドを実行',
         arguments: '引数(任意) — Enter で実行',
+        chat: 'Tamsu に質問',
+        plan: '計画したい内容を説明してください — ファイルは変更されません',
       },
       shellMode: {
         badge: 'シェル',
@@ -869,6 +874,12 @@ export const ja: Catalogue = {
       },
       file: {
         removeAria: '{{name}} を削除',
+        preview: {
+          none: 'プレビューはありません',
+          unreadable: 'このファイルを読み取れませんでした: {{reason}}',
+          empty: 'このファイルは空です。',
+          lines_other: '{{count}} 行',
+        },
       },
       approval: {
         menuTitle: 'エージェントの操作をどう承認しますか?',
@@ -894,6 +905,21 @@ export const ja: Catalogue = {
         confirmBody:
           '会話がモデルのコンテキストウィンドウに再び収まるよう、以前のターンを要約します。会話全体はローカルに保存されたままです。',
         confirmAction: '圧縮',
+      },
+      agent: {
+        menuTitle: 'エージェントの作業方法',
+        build: {
+          label: 'ビルド',
+          description: 'ファイルを編集し、コマンドを実行します',
+        },
+        plan: {
+          label: 'プラン',
+          description: '読み取り専用: 調査して、まず計画ファイルを書きます',
+        },
+      },
+      model: {
+        aria: 'モデルを切り替え',
+        setDefault: '{{model}} を既定のモデルにする',
       },
     },
     localCommand: {
@@ -1115,6 +1141,12 @@ export const ja: Catalogue = {
       pause: '目標を一時停止 (自動継続を止めます)',
       resume: '目標を再開',
       clear: '目標を消去',
+    },
+    workspaceChip: {
+      fallbackName: 'ワークスペース',
+      titlePinned: '{{workspace}} — クリックして別のフォルダーを選択',
+      titleUnpinned: '新しい日付フォルダー ({{name}}) で開始します — クリックしてフォルダーを選択',
+      switching: '切り替え中…',
     },
   },
   inspector: {

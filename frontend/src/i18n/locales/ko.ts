@@ -666,6 +666,9 @@ export const ko: Catalogue = {
       status: {
         paused: '일시 중지됨 — 아래에서 에이전트에게 답해 주세요',
         startingSession: '폴더에서 세션을 시작하는 중…',
+        limitReached: '제공자 한도에 도달했습니다 — 기다려도 해결되지 않습니다',
+        retrying: '제공자 오류 — 다시 시도하는 중 (시도 {{attempt}})',
+        step_other: '{{count}}단계',
         working: '작업 중…',
       },
       subagentFallback: '하위 에이전트',
@@ -823,6 +826,8 @@ export const ko: Catalogue = {
         default: '무엇이든 물어보세요',
         shell: '작업 공간 폴더에서 셸 명령 실행',
         arguments: '인수(선택) — Enter로 실행',
+        chat: 'Tamsu에게 묻기',
+        plan: '계획할 내용을 설명하세요 — 파일은 변경되지 않습니다',
       },
       shellMode: {
         badge: '셸',
@@ -851,6 +856,12 @@ export const ko: Catalogue = {
       },
       file: {
         removeAria: '{{name}} 제거',
+        preview: {
+          none: '미리 보기 없음',
+          unreadable: '이 파일을 읽을 수 없습니다: {{reason}}',
+          empty: '이 파일은 비어 있습니다.',
+          lines_other: '{{count}}줄',
+        },
       },
       approval: {
         menuTitle: '에이전트의 작업을 어떻게 승인할까요?',
@@ -876,6 +887,21 @@ export const ko: Catalogue = {
         confirmBody:
           '대화가 다시 모델의 컨텍스트 창에 들어가도록 이전 턴을 요약합니다. 전체 대화는 로컬에 계속 저장됩니다.',
         confirmAction: '압축',
+      },
+      agent: {
+        menuTitle: '에이전트가 어떻게 작업할까요?',
+        build: {
+          label: '빌드',
+          description: '파일을 편집하고 명령을 실행합니다',
+        },
+        plan: {
+          label: '계획',
+          description: '읽기 전용: 조사한 뒤 먼저 계획 파일을 작성합니다',
+        },
+      },
+      model: {
+        aria: '모델 전환',
+        setDefault: '{{model}}을(를) 기본 모델로 설정',
       },
     },
     localCommand: {
@@ -1096,6 +1122,12 @@ export const ko: Catalogue = {
       pause: '목표 일시 중지 (자동 계속 진행을 멈춤)',
       resume: '목표 다시 시작',
       clear: '목표 지우기',
+    },
+    workspaceChip: {
+      fallbackName: '작업 공간',
+      titlePinned: '{{workspace}} — 클릭하여 다른 폴더 선택',
+      titleUnpinned: '날짜가 붙은 새 폴더({{name}})에서 시작합니다 — 클릭하여 폴더 선택',
+      switching: '전환 중…',
     },
   },
   inspector: {

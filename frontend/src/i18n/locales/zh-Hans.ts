@@ -652,6 +652,9 @@ export const zhHans: Catalogue = {
       status: {
         paused: '已暂停 — 智能体需要你在下方回答',
         startingSession: '正在其文件夹中启动会话…',
+        limitReached: '已达到提供商限额 — 等待无济于事',
+        retrying: '提供商出错 — 正在重试（第 {{attempt}} 次）',
+        step_other: '第 {{count}} 步',
         working: '正在处理…',
       },
       subagentFallback: '一个子智能体',
@@ -808,6 +811,8 @@ export const zhHans: Catalogue = {
         default: '问点什么吧',
         shell: '在工作区文件夹中运行 shell 命令',
         arguments: '参数（可选）— 按 Enter 运行',
+        chat: '询问 Tamsu',
+        plan: '描述要规划的内容 — 不会更改任何文件',
       },
       shellMode: {
         badge: 'shell',
@@ -836,6 +841,12 @@ export const zhHans: Catalogue = {
       },
       file: {
         removeAria: '移除 {{name}}',
+        preview: {
+          none: '无内联预览',
+          unreadable: '无法读取此文件：{{reason}}',
+          empty: '此文件为空。',
+          lines_other: '{{count}} 行',
+        },
       },
       approval: {
         menuTitle: '如何批准智能体的操作？',
@@ -860,6 +871,21 @@ export const zhHans: Catalogue = {
         confirmTitle: '压缩上下文？',
         confirmBody: '较早的轮次会被总结，使对话重新放得进模型的上下文窗口。完整对话仍保存在本地。',
         confirmAction: '压缩',
+      },
+      agent: {
+        menuTitle: '智能体应如何工作？',
+        build: {
+          label: '构建',
+          description: '编辑文件并运行命令',
+        },
+        plan: {
+          label: '规划',
+          description: '只读：先调研并写出计划文件',
+        },
+      },
+      model: {
+        aria: '切换模型',
+        setDefault: '将 {{model}} 设为默认模型',
       },
     },
     localCommand: {
@@ -1079,6 +1105,12 @@ export const zhHans: Catalogue = {
       pause: '暂停目标(停止自动继续)',
       resume: '继续目标',
       clear: '清除目标',
+    },
+    workspaceChip: {
+      fallbackName: '工作区',
+      titlePinned: '{{workspace}} — 点击选择其他文件夹',
+      titleUnpinned: '将在新的日期文件夹（{{name}}）中开始 — 点击改为选择文件夹',
+      switching: '正在切换…',
     },
   },
   inspector: {
