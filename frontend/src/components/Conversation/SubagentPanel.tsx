@@ -133,12 +133,19 @@ export function SubagentPanel({ sessionId, onClose, controls, focus }: SubagentP
   const [open, setOpen] = useState<string[]>([]);
   const rows = useRef(new Map<string, HTMLLIElement>());
 
+  // A new focus opens its row at once, then scrolls to it once it is drawn.
+  const [appliedNonce, setAppliedNonce] = useState<number | null>(null);
+  if (focus && focus.nonce !== appliedNonce) {
+    setAppliedNonce(focus.nonce);
+    if (!open.includes(focus.childSessionId)) setOpen([...open, focus.childSessionId]);
+  }
   useEffect(() => {
     if (!focus) return;
-    const id = focus.childSessionId;
-    setOpen((current) => (current.includes(id) ? current : [...current, id]));
-    requestAnimationFrame(() => rows.current.get(id)?.scrollIntoView({ block: 'nearest' }));
-  }, [focus?.childSessionId, focus?.nonce]); // eslint-disable-line react-hooks/exhaustive-deps
+    const frame = requestAnimationFrame(() =>
+      rows.current.get(focus.childSessionId)?.scrollIntoView({ block: 'nearest' }),
+    );
+    return () => cancelAnimationFrame(frame);
+  }, [focus]);
 
   return (
     <section className="side-panel subagents" aria-label={t('subagents.title')}>

@@ -18,6 +18,7 @@ import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { ConversationPane } from '../ConversationPane/ConversationPane';
+import { ConversationHeaderControls, ConversationTitle } from '../ConversationPane/PaneHeader';
 import { IconButton } from '../IconButton/IconButton';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
@@ -68,6 +69,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
   const [renaming, setRenaming] = useState(false);
   const [confirmingClose, setConfirmingClose] = useState(false);
   const terminal = leaf.content?.kind === 'terminal' ? leaf.content : null;
+  const conversation = !leaf.content && !leaf.artifact;
   // A terminal that was typed into may run something: closing it asks first.
   const close = () => {
     if (terminal && isTerminalUsed(leaf.id)) setConfirmingClose(true);
@@ -93,6 +95,8 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
     <span title={t('terminal.renameHint')} onDoubleClick={() => setRenaming(true)}>
       {title}
     </span>
+  ) : conversation && leaf.sessionId ? (
+    <ConversationTitle sessionId={leaf.sessionId} fallback={title} />
   ) : (
     title
   );
@@ -122,6 +126,15 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
         }}
         actions={
           <>
+            {conversation && (
+              <ConversationHeaderControls
+                sessionId={leaf.sessionId}
+                leafId={leaf.id}
+                focused={focused}
+                solo={alone}
+                zoom={leaf.zoom ?? 1}
+              />
+            )}
             {!alone && (
               <IconButton
                 size="sm"
@@ -163,6 +176,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
             leafId={leaf.id}
             focused={focused}
             solo={alone}
+            zoom={leaf.zoom ?? 1}
           />
         )}
       </Pane>
