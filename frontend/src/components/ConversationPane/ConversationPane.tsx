@@ -469,7 +469,7 @@ export function ConversationPane({
             </button>
           )}
           <TurnNavigator blocks={blocks} scroller={scrollElement} />
-          {!readOnly && <SelectionToolbar scope={scrollElement} />}
+          {!readOnly && <SelectionToolbar scope={scrollElement} folder={folder} />}
           {finding && (
             <FindBar
               scope={scrollElement}
