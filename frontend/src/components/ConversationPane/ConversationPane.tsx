@@ -23,7 +23,7 @@ import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import { useConversationFolder } from './PaneHeader';
 import { jupyterNotebook, shownPanel } from './paneModel';
-import { PaneSidePanel } from './PaneSidePanel';
+import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
 import './ConversationPane.css';
 
@@ -363,8 +363,10 @@ export function ConversationPane({
     store().openArtifact(notebook, key);
   }, [visible, blocks, key, store]);
 
+  const wide = useWideWindow();
+  const docked = solo && wide;
   const sidePanel = shownPanel(panel);
-  const panelReplaces = sidePanel !== null && !solo;
+  const panelReplaces = sidePanel !== null && !docked;
 
   const placeholder = readOnly
     ? t('live.placeholder.readOnly')
@@ -516,7 +518,7 @@ export function ConversationPane({
         sessionId={shown}
         directory={folder}
         blocks={blocks}
-        docked={solo}
+        docked={docked}
         subagentFocus={subagentFocus}
       />
     </div>

@@ -1,7 +1,7 @@
 // The one side panel of a conversation pane: the opened file, the folder's files, the sub-agents
 // or the trajectory. A solo pane docks it beside the conversation; a split pane shows it instead.
 import { Maximize2, Minimize2 } from 'lucide-react';
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { inspectorDataFor } from '../../core/fileKinds';
 import { inspectorDragWidth } from '../../core/inspectorWidth';
@@ -22,6 +22,19 @@ import '../Inspector/InspectorPanel.css';
 const NotebookEditor = lazy(() =>
   import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
 );
+
+/** Docked beside the conversation only from this window width; narrower it takes the place. */
+export const DOCK_MIN_WINDOW_PX = 1024;
+
+export function useWideWindow(): boolean {
+  const [wide, setWide] = useState(() => window.innerWidth >= DOCK_MIN_WINDOW_PX);
+  useEffect(() => {
+    const resized = () => setWide(window.innerWidth >= DOCK_MIN_WINDOW_PX);
+    window.addEventListener('resize', resized);
+    return () => window.removeEventListener('resize', resized);
+  }, []);
+  return wide;
+}
 
 export interface PaneSidePanelProps {
   panel: SidePanel | undefined;
