@@ -28,6 +28,10 @@ beforeAll(async () => {
     base: '/',
     logLevel: 'warn',
     plugins: [react()],
+    // The test runner's own NODE_ENV would otherwise give React's development build, whose
+    // double renders in StrictMode the baseline (drawn outside it) never pays.
+    mode: 'production',
+    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
     build: { outDir: built, emptyOutDir: true },
   });
   harness = await startHarness(undefined, built);
