@@ -243,10 +243,16 @@ async function everyLook(
   extra: Record<string, string>,
   name: string,
   prepare: (page: Page) => Promise<void>,
+  ready?: string,
 ) {
   for (const theme of themes)
     for (const size of sizes) {
-      const { page, errors } = await open(state, { theme, size, extra });
+      const { page, errors } = await open(state, {
+        theme,
+        size,
+        extra,
+        ...(ready ? { ready } : {}),
+      });
       await prepare(page);
       await picture(page, `${name}-${theme}-${size[0]}x${size[1]}`);
       expect(errors).toEqual([]);
@@ -284,9 +290,16 @@ it('plots the trajectory beside the conversation and filters its steps', async (
   await panel.getByRole('button', { name: 'Close trajectory' }).click();
   expect(await panel.count()).toBe(0);
   expect(errors).toEqual([]);
-  await everyLook('work', { panel: 'trajectory' }, 'conversation-trajectory', async (shown) => {
-    await shown.getByRole('region', { name: 'Trajectory' }).waitFor();
-  });
+  await everyLook(
+    'work',
+    { panel: 'trajectory' },
+    'conversation-trajectory',
+    async (shown) => {
+      await shown.getByRole('region', { name: 'Trajectory' }).waitFor();
+    },
+    // Below a 1024 px window the panel takes the conversation's place.
+    '.trajectory',
+  );
 }, 120_000);
 
 it('lists the sub-agents and opens a child conversation from its tool row', async () => {
@@ -308,12 +321,18 @@ it('lists the sub-agents and opens a child conversation from its tool row', asyn
     '8.006 h',
   );
   expect(errors).toEqual([]);
-  await everyLook('work', { panel: 'agents' }, 'conversation-subagents', async (shown) => {
-    const region = shown.getByRole('region', { name: 'Subagents' });
-    await region.waitFor();
-    await region.getByRole('button', { name: /Check the dead-time correction/ }).click();
-    await region.locator('.subagents__detail .agent-message').waitFor();
-  });
+  await everyLook(
+    'work',
+    { panel: 'agents' },
+    'conversation-subagents',
+    async (shown) => {
+      const region = shown.getByRole('region', { name: 'Subagents' });
+      await region.waitFor();
+      await region.getByRole('button', { name: /Check the dead-time correction/ }).click();
+      await region.locator('.subagents__detail .agent-message').waitFor();
+    },
+    '.subagents',
+  );
 }, 120_000);
 
 it('shows a presented file inline, folds it and opens it over the whole window', async () => {
