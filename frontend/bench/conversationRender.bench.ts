@@ -22,14 +22,23 @@ let built: string;
 
 beforeAll(async () => {
   built = await mkdtemp(join(tmpdir(), 'tamsu-render-bench-'));
-  await build({
-    configFile: false,
-    root: resolve(import.meta.dirname, '../e2e/pages/conversation'),
-    base: '/',
-    logLevel: 'warn',
-    plugins: [react()],
-    build: { outDir: built, emptyOutDir: true },
-  });
+  // The test runner's own NODE_ENV would otherwise give React's development build, whose double
+  // renders in StrictMode the baseline (drawn outside it) never pays: users run the production one.
+  const runnerEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+      configFile: false,
+      root: resolve(import.meta.dirname, '../e2e/pages/conversation'),
+      base: '/',
+      logLevel: 'warn',
+      mode: 'production',
+      plugins: [react()],
+      build: { outDir: built, emptyOutDir: true },
+    });
+  } finally {
+    process.env.NODE_ENV = runnerEnv;
+  }
   harness = await startHarness(undefined, built);
 }, 180_000);
 

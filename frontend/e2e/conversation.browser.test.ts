@@ -40,7 +40,14 @@ afterAll(async () => {
 
 async function open(
   state: string,
-  options: { theme?: string; lang?: string; size?: readonly [number, number] } = {},
+  options: {
+    theme?: string;
+    lang?: string;
+    size?: readonly [number, number];
+    extra?: Record<string, string>;
+    /** What shows once the page is drawn, when not the conversation itself. */
+    ready?: string;
+  } = {},
 ) {
   const { page, errors } = await harness.openPage();
   const [width, height] = options.size ?? sizes[0];
@@ -49,12 +56,16 @@ async function open(
     state,
     theme: options.theme ?? 'light',
     lang: options.lang ?? 'en',
+    ...options.extra,
   });
   await page.goto(`${harness.base}/?${query}`);
-  await page.locator('.conversation-thread').waitFor();
-  // Formulas and highlighting load on first use.
-  await page.locator('.katex').first().waitFor();
-  await page.locator('.hljs-keyword').first().waitFor();
+  if (options.ready) await page.locator(options.ready).first().waitFor();
+  else {
+    await page.locator('.conversation-thread').waitFor();
+    // Formulas and highlighting load on first use.
+    await page.locator('.katex').first().waitFor();
+    await page.locator('.hljs-keyword').first().waitFor();
+  }
   await page.evaluate(() => document.fonts.ready);
   return { page, errors };
 }
@@ -226,3 +237,157 @@ it.each(['de', 'ja'])('reads in %s', async (lang) => {
   await picture(page, `conversation-permission-${lang}-light-1000x640`);
   expect(errors).toEqual([]);
 });
+
+async function everyLook(
+  state: string,
+  extra: Record<string, string>,
+  name: string,
+  prepare: (page: Page) => Promise<void>,
+  ready?: string,
+) {
+  for (const theme of themes)
+    for (const size of sizes) {
+      const { page, errors } = await open(state, {
+        theme,
+        size,
+        extra,
+        ...(ready ? { ready } : {}),
+      });
+      await prepare(page);
+      await picture(page, `${name}-${theme}-${size[0]}x${size[1]}`);
+      expect(errors).toEqual([]);
+      await page.close();
+    }
+}
+
+it('plots the trajectory beside the conversation and filters its steps', async () => {
+  const { page, errors } = await open('work', { extra: { panel: 'trajectory' } });
+  const panel = page.getByRole('region', { name: 'Trajectory' });
+  await panel.waitFor();
+  expect(await panel.locator('.side-panel__title').textContent()).toBe('Trajectory15 steps');
+  expect(await panel.locator('.trajectory__turn').allTextContents()).toEqual([
+    'Turn 1',
+    'Turn 2',
+    'Turn 3',
+  ]);
+  expect(await panel.locator('.trajectory__span[data-lane="tool"]').count()).toBe(6);
+  // The title bar's toggle shows the panel is open; the search keeps matching steps only.
+  expect(
+    await page
+      .getByRole('button', { name: 'Trajectory', exact: true })
+      .getAttribute('aria-pressed'),
+  ).toBe('true');
+  await panel.getByRole('searchbox', { name: 'Search steps' }).fill('fit.py');
+  await expect.poll(() => panel.locator('.trajectory__step').count()).toBe(1);
+  expect(await panel.locator('.trajectory__span[data-dimmed]').count()).toBe(12);
+  await panel.getByRole('searchbox', { name: 'Search steps' }).fill('nothing like this');
+  expect(await panel.locator('.side-panel__empty').textContent()).toBe('No steps match.');
+  await panel.getByRole('searchbox', { name: 'Search steps' }).fill('');
+  await panel.getByRole('button', { name: 'Turns' }).click();
+  expect(await panel.locator('.trajectory__collapsed').first().textContent()).toBe(
+    '…Fit the decay curve in data/decay.csv and report the half-life. · 6 steps',
+  );
+  await panel.getByRole('button', { name: 'Close trajectory' }).click();
+  expect(await panel.count()).toBe(0);
+  expect(errors).toEqual([]);
+  await everyLook(
+    'work',
+    { panel: 'trajectory' },
+    'conversation-trajectory',
+    async (shown) => {
+      await shown.getByRole('region', { name: 'Trajectory' }).waitFor();
+    },
+    // Below a 1024 px window the panel takes the conversation's place.
+    '.trajectory',
+  );
+}, 120_000);
+
+it('lists the sub-agents and opens a child conversation from its tool row', async () => {
+  const { page, errors } = await open('work');
+  // A finished turn's work is folded; the task row inside opens the panel only while it runs,
+  // so the panel is opened from the title bar here.
+  await page.getByRole('button', { name: 'Subagents', exact: true }).click();
+  const panel = page.getByRole('region', { name: 'Subagents' });
+  await panel.waitFor();
+  expect(await panel.locator('.side-panel__title').textContent()).toBe('Subagents1 task');
+  const row = panel.getByRole('button', { name: /Check the dead-time correction/ });
+  expect(await row.textContent()).toContain('1m 35s');
+  await row.click();
+  await panel.locator('.subagents__detail').waitFor();
+  expect(await panel.locator('.subagents__prompt').textContent()).toBe(
+    'Estimate how much a dead-time correction changes the half-life.',
+  );
+  expect(await panel.locator('.subagents__detail .agent-message').textContent()).toContain(
+    '8.006 h',
+  );
+  expect(errors).toEqual([]);
+  await everyLook(
+    'work',
+    { panel: 'agents' },
+    'conversation-subagents',
+    async (shown) => {
+      const region = shown.getByRole('region', { name: 'Subagents' });
+      await region.waitFor();
+      await region.getByRole('button', { name: /Check the dead-time correction/ }).click();
+      await region.locator('.subagents__detail .agent-message').waitFor();
+    },
+    '.subagents',
+  );
+}, 120_000);
+
+it('shows a presented file inline, folds it and opens it over the whole window', async () => {
+  const { page, errors } = await open('work', { extra: { review: 'running' } });
+  const inline = page.locator('.inline-artifact');
+  await inline.scrollIntoViewIfNeeded();
+  expect(await inline.locator('.file-preview__title').textContent()).toBe('Decay fit summary');
+  await inline.locator('table').waitFor();
+  // A background review of this conversation shows as a chip with a stop button.
+  expect(await page.locator('.review-chip').textContent()).toContain(
+    'Reviewing this checkpoint in the background…',
+  );
+  expect(await page.getByRole('button', { name: 'Stop the background review' }).count()).toBe(1);
+  await inline.getByRole('button', { name: 'Collapse' }).click();
+  expect(await inline.locator('.file-preview__body').count()).toBe(0);
+  await inline.getByRole('button', { name: 'Expand' }).click();
+  await inline.locator('table').waitFor();
+  await inline.getByRole('button', { name: 'Maximize' }).click();
+  const overlay = page.getByRole('dialog', { name: 'Decay fit summary' });
+  await overlay.locator('table').waitFor();
+  const box = (await overlay.boundingBox())!;
+  expect([box.x, box.y]).toEqual([24, 24]);
+  await page.keyboard.press('Escape');
+  expect(await overlay.count()).toBe(0);
+  await inline.getByRole('button', { name: 'Maximize' }).click();
+  await overlay.waitFor();
+  await page.mouse.click(8, 8);
+  expect(await overlay.count()).toBe(0);
+  expect(errors).toEqual([]);
+  await everyLook('work', { review: 'running' }, 'conversation-inline-artifact', async (shown) => {
+    await shown.locator('.inline-artifact table').scrollIntoViewIfNeeded();
+  });
+  await everyLook('work', {}, 'conversation-artifact-maximized', async (shown) => {
+    const card = shown.locator('.inline-artifact');
+    await card.scrollIntoViewIfNeeded();
+    await card.getByRole('button', { name: 'Maximize' }).click();
+    await shown.getByRole('dialog').locator('table').waitFor();
+  });
+}, 180_000);
+
+it('in a split screen the side panel takes the pane, title bar included', async () => {
+  const { page, errors } = await open('work', {
+    extra: { panel: 'trajectory', split: '1' },
+    ready: '.trajectory',
+  });
+  const panel = page.getByRole('region', { name: 'Trajectory' });
+  await panel.waitFor();
+  // The conversation's pane is the first; the new pane beside it holds a draft.
+  const pane = page.locator('.layout-pane').first();
+  expect(await pane.locator('.trajectory').count()).toBe(1);
+  expect(await pane.locator('.pane__header').isVisible()).toBe(false);
+  expect(await pane.locator('.conversation-thread').isVisible()).toBe(false);
+  await picture(page, 'conversation-split-trajectory-light-1440x900');
+  await panel.getByRole('button', { name: 'Close trajectory' }).click();
+  await pane.locator('.conversation-thread').waitFor();
+  expect(await pane.locator('.pane__header').isVisible()).toBe(true);
+  expect(errors).toEqual([]);
+}, 120_000);

@@ -88,6 +88,8 @@ describe('formatUnit', () => {
     ['en', 2, 'day', 1, '2.0d'],
     ['de', 3, 'minute', 0, '3 Min.'],
     ['fr', 3, 'minute', 0, '3 min'],
+    // Back to a language formatted before: formatters are kept per language.
+    ['en', 3, 'minute', 0, '3m'],
   ])('%s %d %s', async (language, value, unit, digits, expected) => {
     await i18n.changeLanguage(language);
     // French and others separate with a narrow no-break space.

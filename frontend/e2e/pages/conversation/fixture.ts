@@ -5,7 +5,7 @@ import type { Block } from '../../../src/agent/threadBlocks';
 import type { RetryNotice } from '../../../src/stores/sessionFields';
 
 export type FixtureState =
-  'answer' | 'permission' | 'question' | 'running' | 'retry' | 'limit' | 'draft';
+  'answer' | 'permission' | 'question' | 'running' | 'retry' | 'limit' | 'draft' | 'work';
 
 export const ANSWER = [
   '## Half-life from the decay curve',
@@ -138,10 +138,97 @@ function literatureTurn(start: number): Block[] {
   ];
 }
 
+export const SUMMARY = [
+  '# Decay fit summary',
+  '',
+  'Single-exponential fit to 48 hourly counts of `data/decay.csv`.',
+  '',
+  '| Quantity | Estimate | 95 % interval |',
+  '|---|---:|---:|',
+  '| Half-life (h) | 8.00 | 7.87 – 8.14 |',
+  '| Decay constant (1/h) | 0.0866 | 0.0851 – 0.0881 |',
+  '',
+  '## Checks',
+  '',
+  '- Residuals show no trend over the 48 hours.',
+  '- The reference value of 8.02 h lies inside the interval.',
+  '- Dead-time correction changes the estimate by less than 0.1 %.',
+].join('\n');
+
+/** A turn that hands the dead-time check to a sub-agent and presents a summary inline. */
+function delegatedTurn(start: number): Block[] {
+  return [
+    {
+      kind: 'user',
+      text: 'Check the dead-time correction and write a short summary.',
+      messageID: 'm3',
+    },
+    {
+      kind: 'tool-call',
+      title: 'Check the dead-time correction',
+      status: 'success',
+      tool: 'task',
+      childSessionId: 'c1',
+      output: 'Dead-time correction changes the half-life by 0.006 h.',
+      startedAt: start,
+      endedAt: start + 95_000,
+    },
+    {
+      kind: 'tool-call',
+      title: 'results/summary.md',
+      status: 'success',
+      tool: 'write',
+      verb: 'created',
+      filePath: 'results/summary.md',
+      startedAt: start + 96_000,
+      endedAt: start + 97_000,
+    },
+    {
+      kind: 'agent',
+      markdown: 'The correction is negligible; the summary is below.',
+      messageID: 'a3',
+      created: start + 98_000,
+      completed: start + 104_000,
+    },
+    {
+      kind: 'artifact',
+      path: 'results/summary.md',
+      filename: 'summary.md',
+      artifact: 'report',
+      tool: 'present_artifact',
+      content: SUMMARY,
+      presentation: { mode: 'inline', requestId: 'call-present-1', title: 'Decay fit summary' },
+    } as unknown as Block,
+  ];
+}
+
+/** The sub-agent's own conversation. */
+export const childBlocks = (start: number): Block[] => [
+  { kind: 'user', text: 'Estimate how much a dead-time correction changes the half-life.' },
+  {
+    kind: 'tool-call',
+    title: 'python deadtime.py',
+    status: 'success',
+    tool: 'bash',
+    verb: 'ran',
+    command: 'python deadtime.py',
+    output: 'corrected half-life: 8.006 h',
+    startedAt: start + 2000,
+    endedAt: start + 60_000,
+  },
+  {
+    kind: 'agent',
+    markdown: 'With a dead time of 2 µs the half-life moves from 8.000 h to 8.006 h.',
+    created: start + 61_000,
+    completed: start + 90_000,
+  },
+];
+
 export function conversationFixture(state: FixtureState, now: number) {
   const blocks: Block[] = [...finishedTurn(now - 3_600_000), ...literatureTurn(now - 1_800_000)];
   const permissions: PendingPermission[] = [];
   const questions: PendingQuestion[] = [];
+  if (state === 'work') blocks.push(...delegatedTurn(now - 600_000));
   if (state === 'permission' || state === 'running' || state === 'retry' || state === 'limit') {
     blocks.push(
       { kind: 'user', text: 'Install lmfit and redo the fit with dead-time correction.' },
@@ -208,7 +295,7 @@ export function conversationFixture(state: FixtureState, now: number) {
     blocks: state === 'draft' ? [] : blocks,
     permissions,
     questions,
-    running: state !== 'answer' && state !== 'draft',
+    running: state !== 'answer' && state !== 'draft' && state !== 'work',
     retry,
   };
 }

@@ -24,12 +24,15 @@ import type { LocaleCode } from '../../../src/core/locale';
 import { useLayoutStore } from '../../../src/stores/layout';
 import { usePreferencesStore } from '../../../src/stores/preferences';
 import { useSessionStore } from '../../../src/stores/session';
-import { conversationFixture, type FixtureState } from './fixture';
+import { useBackgroundReviewStore } from '../../../src/stores/backgroundReviews';
+import { childBlocks, conversationFixture, type FixtureState } from './fixture';
 
 const query = new URLSearchParams(location.search);
 const state = (query.get('state') ?? 'answer') as FixtureState;
 const lang = (query.get('lang') ?? 'en') as LocaleCode;
 const theme = query.get('theme') === 'dark' ? 'dark' : 'light';
+const panel = query.get('panel');
+const split = query.get('split') === '1';
 
 // One screen whose single pane shows the conversation, or a new draft.
 const draft = state === 'draft';
@@ -60,7 +63,12 @@ useSessionStore.setState({
     },
   ],
   currentId: draft ? null : 's1',
-  threads: draft ? {} : { s1: { blocks: fixture.blocks, index: {}, loaded: true } },
+  threads: draft
+    ? {}
+    : {
+        s1: { blocks: fixture.blocks, index: {}, loaded: true },
+        c1: { blocks: childBlocks(Date.now() - 600_000), index: {}, loaded: true },
+      },
   runningSessions: fixture.running ? { s1: true } : {},
   retryNotices: fixture.retry ? { s1: fixture.retry } : {},
   permissions: fixture.permissions,
@@ -76,6 +84,15 @@ useSessionStore.setState({
   defaultModel: 'tamsu/medium',
   agents: [{ name: 'build' }, { name: 'plan' }],
 });
+
+// The side panel (`panel`), a split screen (`split`) and a background review (`review`).
+if (panel === 'trajectory') useSessionStore.getState().setShowTrajectory(true, 's1');
+if (panel === 'agents') useSessionStore.getState().setShowAgents(true, 's1');
+if (panel === 'files') useSessionStore.getState().setShowFiles(true, 's1');
+if (split) useLayoutStore.getState().split('row', null);
+const review = query.get('review');
+if (review === 'queued' || review === 'running')
+  useBackgroundReviewStore.getState().setReviewPhase('s1', review);
 
 /** Streams text into the last answer as the live events would; the benchmark drives it. */
 function appendToAnswer(delta: string): void {

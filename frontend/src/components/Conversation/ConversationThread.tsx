@@ -33,6 +33,7 @@ import { MarkdownView } from '../MarkdownView/LazyMarkdownView';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { TurnMetaLine } from '../TurnMeta/TurnMetaLine';
 import { formatDuration } from './formatting';
+import { InlineArtifact, isInlineArtifact, isNotebook } from './InlineArtifact';
 import { turnFinished, uncheckedCitations } from './literatureCheck';
 import { pathMentions } from './markdownText';
 import {
@@ -593,6 +594,7 @@ interface DrawProps {
   handlers?: ThreadHandlers;
   contextLimit: number;
   reviewBusy: boolean;
+  workspaceDirectory: string | null;
 }
 
 function BlockView({
@@ -600,6 +602,7 @@ function BlockView({
   handlers,
   contextLimit,
   reviewBusy,
+  workspaceDirectory,
 }: DrawProps & { block: ViewBlock }) {
   switch (block.kind) {
     case 'user':
@@ -610,10 +613,15 @@ function BlockView({
       return <WaitingCall call={block} />;
     case 'reviewer':
       return <FindingsCard block={block} onRecheck={handlers?.onRecheckReview} busy={reviewBusy} />;
-    case 'artifact':
-      return (
-        <ArtifactCard artifact={{ ...block, kind: 'artifact' }} onOpen={handlers?.onArtifactOpen} />
-      );
+    case 'artifact': {
+      const artifact: ArtifactRef = { ...block, kind: 'artifact' };
+      // A notebook presented inline has its own button in the pane's title bar instead.
+      if (isInlineArtifact(artifact))
+        return isNotebook(artifact) ? null : (
+          <InlineArtifact artifact={artifact} workspaceDirectory={workspaceDirectory} />
+        );
+      return <ArtifactCard artifact={artifact} onOpen={handlers?.onArtifactOpen} />;
+    }
     case 'compaction':
       return <CompactionNotice block={block} />;
     case 'history-repair':
@@ -728,6 +736,7 @@ function sameTurn(a: TurnProps, b: TurnProps): boolean {
     a.handlers === b.handlers &&
     a.contextLimit === b.contextLimit &&
     a.reviewBusy === b.reviewBusy &&
+    a.workspaceDirectory === b.workspaceDirectory &&
     a.turn.folded === b.turn.folded &&
     a.turn.lead?.block === b.turn.lead?.block &&
     sameItems(a.turn.answer, b.turn.answer) &&
@@ -745,6 +754,7 @@ export function ConversationThread({
   handlers,
   contextLimit = 0,
   reviewBusy = false,
+  workspaceDirectory = null,
 }: ConversationThreadProps) {
   const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
   return (
@@ -757,6 +767,7 @@ export function ConversationThread({
           handlers={handlers}
           contextLimit={contextLimit}
           reviewBusy={reviewBusy}
+          workspaceDirectory={workspaceDirectory}
         />
       ))}
     </div>

@@ -1,12 +1,17 @@
 // A small toolbar over text selected inside one answer: quote it into the composer, ask for an
-// explanation, or copy it.
-import { Copy, MessageSquareQuote, Sparkles } from 'lucide-react';
+// explanation, save it to memory, or copy it.
+import { BookmarkPlus, Copy, MessageSquareQuote, Sparkles } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { errorText } from '../../bridge/channel';
+import { appendMemory } from '../../bridge/commands';
+import { runMode } from '../../bridge/runMode';
 import { copyText } from '../../bridge/shell';
 import { usePreferencesStore } from '../../stores/preferences';
-import { showErrorToast } from '../../stores/toasts';
+import { useSessionStore } from '../../stores/session';
+import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { quoted } from '../Composer/composerText';
+import { memoryTarget } from './memoryTarget';
 import './SelectionToolbar.css';
 
 const TEXT_LIMIT = 4000;
@@ -31,7 +36,29 @@ function selectionInOneAnswer(scope: HTMLElement): { text: string; rect: DOMRect
   return { text: text.slice(0, TEXT_LIMIT), rect: selection.getRangeAt(0).getBoundingClientRect() };
 }
 
-export function SelectionToolbar({ scope }: { scope: HTMLElement | null }) {
+/** Appends the text to the project's memory (else the global one) and says where it went. */
+async function saveToMemory(
+  text: string,
+  folder: string | null,
+  texts: { project: (name: string) => string; global: string },
+): Promise<void> {
+  const target = memoryTarget(folder, useSessionStore.getState().projects);
+  try {
+    await appendMemory(target.scope, target.directory, text);
+    showSuccessToast(target.scope === 'project' ? texts.project(target.name) : texts.global);
+  } catch (error) {
+    showErrorToast(errorText(error));
+  }
+}
+
+export function SelectionToolbar({
+  scope,
+  folder = null,
+}: {
+  scope: HTMLElement | null;
+  /** The conversation's folder, whose project's memory "Save to memory" writes to. */
+  folder?: string | null;
+}) {
   const { t } = useTranslation('session');
   const [shown, setShown] = useState<Shown | null>(null);
   const dismissed = useRef<string | null>(null);
@@ -98,6 +125,22 @@ export function SelectionToolbar({ scope }: { scope: HTMLElement | null }) {
         <Sparkles />
         {t('selection.explain')}
       </button>
+      {runMode.desktopApp && (
+        <button
+          type="button"
+          onClick={() => {
+            const text = shown.text;
+            done();
+            void saveToMemory(text, folder, {
+              project: (name) => t('selection.savedProject', { name }),
+              global: t('selection.savedGlobal'),
+            });
+          }}
+        >
+          <BookmarkPlus />
+          {t('selection.remember')}
+        </button>
+      )}
       <button
         type="button"
         onClick={() => {

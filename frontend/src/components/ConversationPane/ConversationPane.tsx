@@ -5,6 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { runMode } from '../../bridge/runMode';
+import { useBackgroundReviewStore } from '../../stores/backgroundReviews';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
@@ -25,6 +26,9 @@ import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import { stallGuard } from '../../stores/turnWatchers';
+import { jupyterNotebook, shownPanel } from './paneModel';
+import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
+import { ReviewChip } from './ReviewChip';
 import './ConversationPane.css';
 
 export const FOLLOW_PX = 80;
@@ -43,6 +47,8 @@ export interface ConversationPaneProps {
   focused: boolean;
   solo?: boolean;
   visible?: boolean;
+  /** The pane's own zoom, times the content font size. */
+  zoom?: number;
 }
 
 function useStartingSlowly(connecting: boolean): boolean {
@@ -117,7 +123,9 @@ export function ConversationPane({
   sessionId,
   leafId,
   focused,
+  solo = true,
   visible = true,
+  zoom: paneZoom = 1,
 }: ConversationPaneProps) {
   const { t } = useTranslation('session');
   const navigate = useNavigate();
@@ -160,7 +168,14 @@ export function ConversationPane({
     ),
   );
   const agentMode = useSessionStore((state) => state.sessionAgents[key] ?? 'build');
-  const zoom = usePreferencesStore((state) => state.contentFontSize);
+  const fontSize = usePreferencesStore((state) => state.contentFontSize);
+  const panel = useSessionStore((state) => state.panes[key]);
+  const review = useBackgroundReviewStore((state) => (shown ? state.reviews[shown] : undefined));
+  const [subagentFocus, setSubagentFocus] = useState<{
+    childSessionId: string;
+    nonce: number;
+  } | null>(null);
+  const openedNotebooks = useRef(new Set<string>());
   const contextLimit = useSessionStore((state) => {
     const model = state.sessionModels[key] ?? state.defaultModel ?? '';
     const [providerId, ...rest] = model.split('/');
@@ -373,11 +388,32 @@ export function ConversationPane({
       },
       onArtifactOpen: (artifact) => {
         pin();
-        if (shown) useLayoutStore.getState().presentArtifact(shown, artifact, 'right');
+        if (shown && artifact.presentation?.mode === 'panel')
+          useLayoutStore.getState().presentArtifact(shown, artifact, 'right');
+        else store().toggleArtifact(artifact, key);
+      },
+      onOpenSubagent: (childSessionId) => {
+        pin();
+        store().setShowAgents(true, key);
+        setSubagentFocus((last) => ({ childSessionId, nonce: (last?.nonce ?? 0) + 1 }));
       },
     }),
-    [shown, store],
+    [shown, key, store],
   );
+
+  // A notebook a Jupyter tool made opens beside the conversation once, when the pane shows.
+  useEffect(() => {
+    if (!visible) return;
+    const notebook = jupyterNotebook(blocks, openedNotebooks.current);
+    if (!notebook) return;
+    openedNotebooks.current.add(notebook.path);
+    store().openArtifact(notebook, key);
+  }, [visible, blocks, key, store]);
+
+  const wide = useWideWindow();
+  const docked = solo && wide;
+  const sidePanel = shownPanel(panel);
+  const panelReplaces = sidePanel !== null && !docked;
 
   const placeholder = readOnly
     ? t('live.placeholder.readOnly')
@@ -419,142 +455,161 @@ export function ConversationPane({
   return (
     <div
       className="conversation-pane"
-      style={{ '--content-zoom': zoom / 13.5 } as React.CSSProperties}
+      style={{ '--content-zoom': (paneZoom * fontSize) / 13.5 } as React.CSSProperties}
       data-empty={emptyDraft || undefined}
+      data-panel-replaces={panelReplaces || undefined}
     >
-      <div className="conversation-pane__body">
-        <div
-          ref={(element) => {
-            scroller.current = element;
-            setScrollElement(element);
-          }}
-          className="conversation-pane__scroll"
-          onScroll={onScroll}
-          data-conversation-scroll
-        >
-          <div className="conversation-pane__column">
-            {!connected && !connecting && (
-              <div className="conversation-pane__card">
-                <Plug />
-                <div>
-                  <h3>{t('live.runtime.title')}</h3>
-                  <p>
-                    {t('live.runtime.bodyPrefix')} <code>opencode serve</code>{' '}
-                    {t('live.runtime.bodySuffix')}
-                  </p>
-                  <p className="conversation-pane__muted">{serverUrl}</p>
+      <div className="conversation-pane__main" hidden={panelReplaces}>
+        <div className="conversation-pane__body">
+          <div
+            ref={(element) => {
+              scroller.current = element;
+              setScrollElement(element);
+            }}
+            className="conversation-pane__scroll"
+            onScroll={onScroll}
+            data-conversation-scroll
+          >
+            <div className="conversation-pane__column">
+              {!connected && !connecting && (
+                <div className="conversation-pane__card">
+                  <Plug />
+                  <div>
+                    <h3>{t('live.runtime.title')}</h3>
+                    <p>
+                      {t('live.runtime.bodyPrefix')} <code>opencode serve</code>{' '}
+                      {t('live.runtime.bodySuffix')}
+                    </p>
+                    <p className="conversation-pane__muted">{serverUrl}</p>
+                  </div>
+                  <Button size="sm" onClick={() => void store().connect()}>
+                    {t('live.connect')}
+                  </Button>
                 </div>
-                <Button size="sm" onClick={() => void store().connect()}>
-                  {t('live.connect')}
-                </Button>
-              </div>
-            )}
-            {focused && slow && (
-              <div className="conversation-pane__card">
-                <Loader2 className="spin" />
-                <div>
-                  <h3>{t('live.starting.title')}</h3>
-                  <p>
-                    {runMode.browserMode ? t('live.starting.bodyWeb') : t('live.starting.body')}
-                  </p>
+              )}
+              {focused && slow && (
+                <div className="conversation-pane__card">
+                  <Loader2 className="spin" />
+                  <div>
+                    <h3>{t('live.starting.title')}</h3>
+                    <p>
+                      {runMode.browserMode ? t('live.starting.bodyWeb') : t('live.starting.body')}
+                    </p>
+                  </div>
                 </div>
-              </div>
-            )}
-            {focused && error && (
-              <div className="conversation-pane__error" role="alert">
-                <TriangleAlert />
-                <span>{error}</span>
-              </div>
-            )}
-            {emptyDraft && (
-              <div className="conversation-pane__greeting">
-                <HomeGreeting />
-                <StarterGrid onPick={(prompt) => void send(prompt)} />
-              </div>
-            )}
-            {loading && (
-              <div className="conversation-pane__skeleton" aria-busy>
-                <span />
-                <span />
-                <span />
-              </div>
-            )}
-            <ConversationThread
-              blocks={blocks}
-              handlers={readOnly ? {} : handlers}
-              workspaceDirectory={null}
-              contextLimit={contextLimit}
-            />
-            {busy && (
-              <StatusRow
+              )}
+              {focused && error && (
+                <div className="conversation-pane__error" role="alert">
+                  <TriangleAlert />
+                  <span>{error}</span>
+                </div>
+              )}
+              {emptyDraft && (
+                <div className="conversation-pane__greeting">
+                  <HomeGreeting />
+                  <StarterGrid onPick={(prompt) => void send(prompt)} />
+                </div>
+              )}
+              {loading && (
+                <div className="conversation-pane__skeleton" aria-busy>
+                  <span />
+                  <span />
+                  <span />
+                </div>
+              )}
+              <ConversationThread
                 blocks={blocks}
-                waiting={pending}
-                starting={sending && !shown}
-                retry={retry}
-                steps={steps}
+                handlers={readOnly ? {} : handlers}
+                workspaceDirectory={folder}
+                contextLimit={contextLimit}
+                reviewBusy={review !== undefined}
               />
-            )}
+              {review && shown && (
+                <ReviewChip
+                  phase={review}
+                  onCancel={() => useBackgroundReviewStore.getState().cancelAutoReview(shown)}
+                />
+              )}
+              {busy && (
+                <StatusRow
+                  blocks={blocks}
+                  waiting={pending}
+                  starting={sending && !shown}
+                  retry={retry}
+                  steps={steps}
+                />
+              )}
+            </div>
           </div>
-        </div>
-        {!atLatest && (
-          <button type="button" className="conversation-pane__latest" onClick={toLatest}>
-            <ArrowDown />
-            {t('live.latest')}
-          </button>
-        )}
-        <TurnNavigator blocks={blocks} scroller={scrollElement} />
-        {!readOnly && <SelectionToolbar scope={scrollElement} />}
-        {finding && (
-          <FindBar
-            scope={scrollElement}
-            generation={generation}
-            onClose={() => setFinding(false)}
-          />
-        )}
-      </div>
-      <div className="conversation-pane__composer">
-        <div className="conversation-pane__column">
-          {interaction && (
-            <InteractionCard
-              interaction={interaction.card}
-              origin={interaction.origin}
-              onAnswer={(requestId, answers) => void store().answerQuestion(requestId, answers)}
-              onReject={(requestId) => void store().rejectQuestion(requestId)}
-              onPermission={(requestId, reply) => void store().replyPermission(requestId, reply)}
+          {!atLatest && (
+            <button type="button" className="conversation-pane__latest" onClick={toLatest}>
+              <ArrowDown />
+              {t('live.latest')}
+            </button>
+          )}
+          <TurnNavigator blocks={blocks} scroller={scrollElement} />
+          {!readOnly && <SelectionToolbar scope={scrollElement} folder={folder} />}
+          {finding && (
+            <FindBar
+              scope={scrollElement}
+              generation={generation}
+              onClose={() => setFinding(false)}
             />
           )}
-          <Composer
-            key={key}
-            draftKey={draftKey}
-            disabled={!connected || busy || readOnly}
-            working={running}
-            onStop={interrupt}
-            placeholder={placeholder}
-            onSend={(text, files) => void send(text, files)}
-            onRunShell={chat ? undefined : runShell}
-            onRunCommand={chat ? undefined : runCommand}
-            onCompactContext={
-              shown && connected && !readOnly && !chat
-                ? () => void store().compactContext(shown)
-                : undefined
-            }
-            compacting={compacting}
-            commands={chat ? [] : commands}
-            approvalMode={chat ? undefined : approvalMode}
-            onApprovalModeChange={(mode) => void store().setApprovalMode(mode)}
-            agentMode={planAgent && !chat ? agentMode : undefined}
-            onAgentModeChange={(mode) => store().setAgentMode(mode, key)}
-            showModelPicker={connected && !readOnly}
-            modelSessionId={key}
-            showWorkspaceChip={!shown && !chat}
-            chat={chat}
-            conversations={conversations}
-            loadQuote={loadQuote}
-            sessionDir={folder}
-            acceptsHandoff={focused}
-          />
+        </div>
+        <div className="conversation-pane__composer">
+          <div className="conversation-pane__column">
+            {interaction && (
+              <InteractionCard
+                interaction={interaction.card}
+                origin={interaction.origin}
+                onAnswer={(requestId, answers) => void store().answerQuestion(requestId, answers)}
+                onReject={(requestId) => void store().rejectQuestion(requestId)}
+                onPermission={(requestId, reply) => void store().replyPermission(requestId, reply)}
+              />
+            )}
+            <Composer
+              key={key}
+              draftKey={draftKey}
+              disabled={!connected || busy || readOnly}
+              working={running}
+              onStop={interrupt}
+              placeholder={placeholder}
+              onSend={(text, files) => void send(text, files)}
+              onRunShell={chat ? undefined : runShell}
+              onRunCommand={chat ? undefined : runCommand}
+              onCompactContext={
+                shown && connected && !readOnly && !chat
+                  ? () => void store().compactContext(shown)
+                  : undefined
+              }
+              compacting={compacting}
+              commands={chat ? [] : commands}
+              approvalMode={chat ? undefined : approvalMode}
+              onApprovalModeChange={(mode) => void store().setApprovalMode(mode)}
+              agentMode={planAgent && !chat ? agentMode : undefined}
+              onAgentModeChange={(mode) => store().setAgentMode(mode, key)}
+              showModelPicker={connected && !readOnly}
+              modelSessionId={key}
+              showWorkspaceChip={!shown && !chat}
+              chat={chat}
+              conversations={conversations}
+              loadQuote={loadQuote}
+              sessionDir={folder}
+              acceptsHandoff={focused}
+            />
+          </div>
         </div>
       </div>
+      <PaneSidePanel
+        panel={panel}
+        conversationKey={key}
+        sessionId={shown}
+        directory={folder}
+        blocks={blocks}
+        docked={docked}
+        subagentFocus={subagentFocus}
+      />
     </div>
   );
 }

@@ -18,6 +18,7 @@ import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { ConversationPane } from '../ConversationPane/ConversationPane';
+import { ConversationHeaderControls, ConversationTitle } from '../ConversationPane/PaneHeader';
 import { IconButton } from '../IconButton/IconButton';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
@@ -111,6 +112,8 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
     <span title={t('terminal.renameHint')} onDoubleClick={() => setRenaming(true)}>
       {title}
     </span>
+  ) : conversation && leaf.sessionId ? (
+    <ConversationTitle sessionId={leaf.sessionId} fallback={title} />
   ) : (
     title
   );
@@ -147,6 +150,15 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
                 onResumed={() =>
                   void useSessionStore.getState().sendPrompt(CONTINUE_PROMPT, goalSession)
                 }
+              />
+            )}
+            {conversation && (
+              <ConversationHeaderControls
+                sessionId={leaf.sessionId}
+                leafId={leaf.id}
+                focused={focused}
+                solo={alone}
+                zoom={leaf.zoom ?? 1}
               />
             )}
             {!alone && (
@@ -192,6 +204,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
             leafId={leaf.id}
             focused={focused}
             solo={alone}
+            zoom={leaf.zoom ?? 1}
           />
         )}
       </Pane>

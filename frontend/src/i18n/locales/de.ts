@@ -648,6 +648,9 @@ export const de: Catalogue = {
       loadFailed: 'Nachrichten konnten nicht geladen werden: {{message}}',
     },
     group: {
+      renameHint: 'Zum Umbenennen doppelklicken',
+      zoom: 'Zoom',
+      closePane: 'Bereich schließen',
       defaultName: 'Bildschirm {{n}}',
       defaultProject: 'Standard',
       newScreen: 'Neuer Bildschirm',
@@ -662,6 +665,33 @@ export const de: Catalogue = {
       down: 'Unten teilen',
     },
     live: {
+      header: {
+        untitled: 'Unbenannte Sitzung',
+        rename: 'Sitzung umbenennen…',
+      },
+      filesToggle: {
+        default: 'Dateien',
+        title: 'Den Ordner dieser Sitzung neben dem Chat durchsuchen',
+      },
+      notebook: {
+        openTitle: '{{path}} öffnen — der Agent arbeitet in dieser Sitzung an diesem Notebook',
+        chooseTitle: 'Notebook auswählen',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: 'bereit',
+          connecting: 'verbindet',
+          error: 'Fehler',
+          offline: 'offline',
+        },
+      },
+      review: {
+        queued: 'Hintergrundprüfung eingereiht…',
+        running: 'Dieser Stand wird im Hintergrund geprüft…',
+        cancelAria: 'Hintergrundprüfung stoppen',
+        cancelTitle: 'Prüfung dieses Stands stoppen',
+      },
       title: 'Arbeitsbereich',
       pane: {
         newConversation: 'Neue Unterhaltung',
@@ -771,6 +801,14 @@ export const de: Catalogue = {
       },
     },
     subagents: {
+      title: 'Subagenten',
+      count_one: '{{count}} Aufgabe',
+      count_other: '{{count}} Aufgaben',
+      empty: 'In dieser Unterhaltung gibt es noch keine Subagenten.',
+      loadingDetail: 'Wird geladen…',
+      noDetail: 'Für diesen Subagenten wurden keine Schritte aufgezeichnet.',
+      writing: 'Schreibt…',
+      close: 'Subagenten schließen',
       openRow: 'Diesen Subagenten im Seitenbereich öffnen',
     },
     reviewer: {
@@ -800,6 +838,10 @@ export const de: Catalogue = {
       recheckBusy: 'Eine Prüfung läuft bereits; versuche es nach ihrem Ende erneut',
     },
     artifact: {
+      maximize: 'Maximieren',
+      collapse: 'Einklappen',
+      expand: 'Ausklappen',
+      close: 'Schließen',
       kind: {
         figure: 'Abbildung',
         script: 'Skript',
@@ -1099,6 +1141,9 @@ export const de: Catalogue = {
       turn: 'Runde {{turn}}',
     },
     selection: {
+      remember: 'Im Gedächtnis speichern',
+      savedProject: 'Im Gedächtnis von {{name}} gespeichert',
+      savedGlobal: 'Im globalen Gedächtnis gespeichert',
       quote: 'Zitieren',
       explain: 'Erklären',
       explainPrompt: 'Erkläre diesen Teil ausführlicher.',
@@ -1187,6 +1232,36 @@ export const de: Catalogue = {
       titleUnpinned:
         'Beginnt in einem neuen datierten Ordner ({{name}}) — klicken, um stattdessen einen Ordner zu wählen',
       switching: 'Wird gewechselt…',
+    },
+    trajectory: {
+      title: 'Verlauf',
+      toggle: 'Verlauf',
+      steps_one: '{{count}} Schritt',
+      steps_other: '{{count}} Schritte',
+      close: 'Verlauf schließen',
+      duration: 'Dauer',
+      useEqual: 'Alle Schritte gleich breit zeichnen',
+      useActual: 'Schritte nach ihrer Dauer zeichnen',
+      turns: 'Runden',
+      calls: 'Aufrufe',
+      search: 'Schritte durchsuchen',
+      input: 'Eingabe',
+      model: 'Modell',
+      tools: 'Werkzeuge',
+      turn: 'Runde {{n}}',
+      user: 'NUTZER',
+      assistant: 'ASSISTENT',
+      tool: 'WERKZEUG',
+      message: 'MELDUNG',
+      noOutput: 'keine Ausgabe',
+      empty: 'Noch keine Schritte.',
+      noMatch: 'Keine passenden Schritte.',
+      compacted: 'VERDICHTET',
+    },
+    space: {
+      aria: 'Chat oder Arbeit',
+      chat: 'Chat',
+      work: 'Arbeit',
     },
   },
   inspector: {

@@ -636,6 +636,9 @@ export const en: Catalogue = {
       loadFailed: 'Failed to load messages: {{message}}',
     },
     group: {
+      renameHint: 'Double-click to rename',
+      zoom: 'Zoom',
+      closePane: 'Close pane',
       defaultName: 'Screen {{n}}',
       defaultProject: 'Default',
       newScreen: 'New screen',
@@ -650,6 +653,33 @@ export const en: Catalogue = {
       down: 'Split down',
     },
     live: {
+      header: {
+        untitled: 'Untitled session',
+        rename: 'Rename session…',
+      },
+      filesToggle: {
+        default: 'Files',
+        title: "Browse this session's folder beside the chat",
+      },
+      notebook: {
+        openTitle: 'Open {{path}} — the agent works on this notebook in this session',
+        chooseTitle: 'Choose a notebook',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: 'ready',
+          connecting: 'connecting',
+          error: 'error',
+          offline: 'offline',
+        },
+      },
+      review: {
+        queued: 'Background review queued…',
+        running: 'Reviewing this checkpoint in the background…',
+        cancelAria: 'Stop the background review',
+        cancelTitle: 'Stop reviewing this checkpoint',
+      },
       title: 'Workspace',
       pane: {
         newConversation: 'New conversation',
@@ -758,6 +788,14 @@ export const en: Catalogue = {
       },
     },
     subagents: {
+      title: 'Subagents',
+      count_one: '{{count}} task',
+      count_other: '{{count}} tasks',
+      empty: 'No subagents in this conversation yet.',
+      loadingDetail: 'Loading…',
+      noDetail: 'No steps were recorded for this subagent.',
+      writing: 'Writing…',
+      close: 'Close subagents',
       openRow: 'Open this subagent in the panel',
     },
     reviewer: {
@@ -787,6 +825,10 @@ export const en: Catalogue = {
       recheckBusy: 'A review is already running; try again when it ends',
     },
     artifact: {
+      maximize: 'Maximize',
+      collapse: 'Collapse',
+      expand: 'Expand',
+      close: 'Close',
       kind: {
         figure: 'Figure',
         script: 'Script',
@@ -1084,6 +1126,9 @@ export const en: Catalogue = {
       turn: 'Turn {{turn}}',
     },
     selection: {
+      remember: 'Save to memory',
+      savedProject: "Saved to {{name}}'s memory",
+      savedGlobal: 'Saved to global memory',
       quote: 'Quote',
       explain: 'Explain',
       explainPrompt: 'Explain this part in more detail.',
@@ -1170,6 +1215,36 @@ export const en: Catalogue = {
       titlePinned: '{{workspace}} — click to choose a different folder',
       titleUnpinned: 'Starts in a new dated folder ({{name}}) — click to choose a folder instead',
       switching: 'Switching…',
+    },
+    trajectory: {
+      title: 'Trajectory',
+      toggle: 'Trajectory',
+      steps_one: '{{count}} step',
+      steps_other: '{{count}} steps',
+      close: 'Close trajectory',
+      duration: 'Duration',
+      useEqual: 'Draw every step the same width',
+      useActual: 'Draw steps by how long they took',
+      turns: 'Turns',
+      calls: 'Calls',
+      search: 'Search steps',
+      input: 'Input',
+      model: 'Model',
+      tools: 'Tools',
+      turn: 'Turn {{n}}',
+      user: 'USER',
+      assistant: 'ASSISTANT',
+      tool: 'TOOL',
+      message: 'MESSAGE',
+      noOutput: 'no output',
+      empty: 'No steps yet.',
+      noMatch: 'No steps match.',
+      compacted: 'COMPACTED',
+    },
+    space: {
+      aria: 'Chat or Work',
+      chat: 'Chat',
+      work: 'Work',
     },
   },
   inspector: {

@@ -642,6 +642,9 @@ export const es: Catalogue = {
       loadFailed: 'No se pudieron cargar los mensajes: {{message}}',
     },
     group: {
+      renameHint: 'Doble clic para cambiar el nombre',
+      zoom: 'Zoom',
+      closePane: 'Cerrar panel',
       defaultName: 'Pantalla {{n}}',
       defaultProject: 'Predeterminado',
       newScreen: 'Nueva pantalla',
@@ -656,6 +659,33 @@ export const es: Catalogue = {
       down: 'Dividir abajo',
     },
     live: {
+      header: {
+        untitled: 'Sesión sin título',
+        rename: 'Cambiar nombre de la sesión…',
+      },
+      filesToggle: {
+        default: 'Archivos',
+        title: 'Explorar la carpeta de esta sesión junto al chat',
+      },
+      notebook: {
+        openTitle: 'Abrir {{path}}: el agente trabaja en este cuaderno en esta sesión',
+        chooseTitle: 'Elegir un cuaderno',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: 'listo',
+          connecting: 'conectando',
+          error: 'error',
+          offline: 'sin conexión',
+        },
+      },
+      review: {
+        queued: 'Revisión en segundo plano en cola…',
+        running: 'Revisando este punto en segundo plano…',
+        cancelAria: 'Detener la revisión en segundo plano',
+        cancelTitle: 'Dejar de revisar este punto',
+      },
       title: 'Espacio de trabajo',
       pane: {
         newConversation: 'Nueva conversación',
@@ -765,6 +795,14 @@ export const es: Catalogue = {
       },
     },
     subagents: {
+      title: 'Subagentes',
+      count_one: '{{count}} tarea',
+      count_other: '{{count}} tareas',
+      empty: 'Todavía no hay subagentes en esta conversación.',
+      loadingDetail: 'Cargando…',
+      noDetail: 'No se registraron pasos para este subagente.',
+      writing: 'Escribiendo…',
+      close: 'Cerrar subagentes',
       openRow: 'Abrir este subagente en el panel',
     },
     reviewer: {
@@ -794,6 +832,10 @@ export const es: Catalogue = {
       recheckBusy: 'Ya hay una revisión en curso; inténtalo de nuevo cuando termine',
     },
     artifact: {
+      maximize: 'Maximizar',
+      collapse: 'Contraer',
+      expand: 'Expandir',
+      close: 'Cerrar',
       kind: {
         figure: 'Figura',
         script: 'Script',
@@ -1090,6 +1132,9 @@ export const es: Catalogue = {
       turn: 'Turno {{turn}}',
     },
     selection: {
+      remember: 'Guardar en la memoria',
+      savedProject: 'Guardado en la memoria de {{name}}',
+      savedGlobal: 'Guardado en la memoria global',
       quote: 'Citar',
       explain: 'Explicar',
       explainPrompt: 'Explica esta parte con más detalle.',
@@ -1177,6 +1222,36 @@ export const es: Catalogue = {
       titleUnpinned:
         'Empieza en una carpeta nueva con fecha ({{name}}) — haz clic para elegir una carpeta',
       switching: 'Cambiando…',
+    },
+    trajectory: {
+      title: 'Trayectoria',
+      toggle: 'Trayectoria',
+      steps_one: '{{count}} paso',
+      steps_other: '{{count}} pasos',
+      close: 'Cerrar trayectoria',
+      duration: 'Duración',
+      useEqual: 'Dibujar todos los pasos con el mismo ancho',
+      useActual: 'Dibujar los pasos según lo que duraron',
+      turns: 'Turnos',
+      calls: 'Llamadas',
+      search: 'Buscar pasos',
+      input: 'Entrada',
+      model: 'Modelo',
+      tools: 'Herramientas',
+      turn: 'Turno {{n}}',
+      user: 'USUARIO',
+      assistant: 'ASISTENTE',
+      tool: 'HERRAMIENTA',
+      message: 'MENSAJE',
+      noOutput: 'sin salida',
+      empty: 'Todavía no hay pasos.',
+      noMatch: 'Ningún paso coincide.',
+      compacted: 'COMPACTADO',
+    },
+    space: {
+      aria: 'Chat o Trabajo',
+      chat: 'Chat',
+      work: 'Trabajo',
     },
   },
   inspector: {

@@ -647,6 +647,9 @@ export const fr: Catalogue = {
       loadFailed: 'Impossible de charger les messages : {{message}}',
     },
     group: {
+      renameHint: 'Double-cliquez pour renommer',
+      zoom: 'Zoom',
+      closePane: 'Fermer le volet',
       defaultName: 'Écran {{n}}',
       defaultProject: 'Par défaut',
       newScreen: 'Nouvel écran',
@@ -661,6 +664,33 @@ export const fr: Catalogue = {
       down: 'Diviser en bas',
     },
     live: {
+      header: {
+        untitled: 'Session sans titre',
+        rename: 'Renommer la session…',
+      },
+      filesToggle: {
+        default: 'Fichiers',
+        title: 'Parcourir le dossier de cette session à côté du chat',
+      },
+      notebook: {
+        openTitle: 'Ouvrir {{path}} — l’agent travaille sur ce notebook dans cette session',
+        chooseTitle: 'Choisir un notebook',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: 'prêt',
+          connecting: 'connexion',
+          error: 'erreur',
+          offline: 'hors ligne',
+        },
+      },
+      review: {
+        queued: 'Relecture en arrière-plan en attente…',
+        running: 'Relecture de ce point en arrière-plan…',
+        cancelAria: 'Arrêter la relecture en arrière-plan',
+        cancelTitle: 'Arrêter la relecture de ce point',
+      },
       title: 'Espace de travail',
       pane: {
         newConversation: 'Nouvelle conversation',
@@ -771,6 +801,14 @@ export const fr: Catalogue = {
       },
     },
     subagents: {
+      title: 'Sous-agents',
+      count_one: '{{count}} tâche',
+      count_other: '{{count}} tâches',
+      empty: 'Aucun sous-agent dans cette conversation pour l’instant.',
+      loadingDetail: 'Chargement…',
+      noDetail: 'Aucune étape n’a été enregistrée pour ce sous-agent.',
+      writing: 'Rédaction…',
+      close: 'Fermer les sous-agents',
       openRow: 'Ouvrir ce sous-agent dans le panneau',
     },
     reviewer: {
@@ -800,6 +838,10 @@ export const fr: Catalogue = {
       recheckBusy: 'Une relecture est déjà en cours ; réessayez quand elle sera terminée',
     },
     artifact: {
+      maximize: 'Agrandir',
+      collapse: 'Replier',
+      expand: 'Déplier',
+      close: 'Fermer',
       kind: {
         figure: 'Figure',
         script: 'Script',
@@ -1097,6 +1139,9 @@ export const fr: Catalogue = {
       turn: 'Tour {{turn}}',
     },
     selection: {
+      remember: 'Enregistrer en mémoire',
+      savedProject: 'Enregistré dans la mémoire de {{name}}',
+      savedGlobal: 'Enregistré dans la mémoire globale',
       quote: 'Citer',
       explain: 'Expliquer',
       explainPrompt: 'Explique cette partie plus en détail.',
@@ -1184,6 +1229,36 @@ export const fr: Catalogue = {
       titleUnpinned:
         'Commence dans un nouveau dossier daté ({{name}}) — cliquez pour choisir plutôt un dossier',
       switching: 'Changement…',
+    },
+    trajectory: {
+      title: 'Trajectoire',
+      toggle: 'Trajectoire',
+      steps_one: '{{count}} étape',
+      steps_other: '{{count}} étapes',
+      close: 'Fermer la trajectoire',
+      duration: 'Durée',
+      useEqual: 'Dessiner toutes les étapes de même largeur',
+      useActual: 'Dessiner les étapes selon leur durée',
+      turns: 'Tours',
+      calls: 'Appels',
+      search: 'Rechercher des étapes',
+      input: 'Entrée',
+      model: 'Modèle',
+      tools: 'Outils',
+      turn: 'Tour {{n}}',
+      user: 'UTILISATEUR',
+      assistant: 'ASSISTANT',
+      tool: 'OUTIL',
+      message: 'MESSAGE',
+      noOutput: 'aucune sortie',
+      empty: 'Aucune étape pour l’instant.',
+      noMatch: 'Aucune étape ne correspond.',
+      compacted: 'COMPACTÉ',
+    },
+    space: {
+      aria: 'Chat ou Travail',
+      chat: 'Chat',
+      work: 'Travail',
     },
   },
   inspector: {

@@ -634,6 +634,9 @@ export const ja: Catalogue = {
       loadFailed: 'メッセージを読み込めませんでした: {{message}}',
     },
     group: {
+      renameHint: 'ダブルクリックで名前を変更',
+      zoom: 'ズーム',
+      closePane: 'ペインを閉じる',
       defaultName: '画面 {{n}}',
       defaultProject: 'デフォルト',
       newScreen: '新しい画面',
@@ -647,6 +650,33 @@ export const ja: Catalogue = {
       down: '下に分割',
     },
     live: {
+      header: {
+        untitled: '無題のセッション',
+        rename: 'セッション名を変更…',
+      },
+      filesToggle: {
+        default: 'ファイル',
+        title: 'このセッションのフォルダをチャットの横で閲覧',
+      },
+      notebook: {
+        openTitle: '{{path}} を開く — エージェントはこのセッションでこのノートブックを扱っています',
+        chooseTitle: 'ノートブックを選択',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: '準備完了',
+          connecting: '接続中',
+          error: 'エラー',
+          offline: 'オフライン',
+        },
+      },
+      review: {
+        queued: 'バックグラウンドレビューを待機中…',
+        running: 'このチェックポイントをバックグラウンドでレビュー中…',
+        cancelAria: 'バックグラウンドレビューを停止',
+        cancelTitle: 'このチェックポイントのレビューを停止',
+      },
       title: 'ワークスペース',
       pane: {
         newConversation: '新しい会話',
@@ -745,6 +775,13 @@ export const ja: Catalogue = {
       },
     },
     subagents: {
+      title: 'サブエージェント',
+      count_other: 'タスク {{count}} 件',
+      empty: 'この会話にはまだサブエージェントがありません。',
+      loadingDetail: '読み込み中…',
+      noDetail: 'このサブエージェントのステップは記録されていません。',
+      writing: '書いています…',
+      close: 'サブエージェントを閉じる',
       openRow: 'このサブエージェントをパネルで開く',
     },
     reviewer: {
@@ -771,6 +808,10 @@ export const ja: Catalogue = {
       recheckBusy: 'レビューはすでに実行中です。終わってからもう一度お試しください',
     },
     artifact: {
+      maximize: '最大化',
+      collapse: '折りたたむ',
+      expand: '展開',
+      close: '閉じる',
       kind: {
         figure: '図',
         script: 'スクリプト',
@@ -1065,6 +1106,9 @@ export const ja: Catalogue = {
       turn: 'ターン {{turn}}',
     },
     selection: {
+      remember: 'メモリに保存',
+      savedProject: '{{name}} のメモリに保存しました',
+      savedGlobal: 'グローバルメモリに保存しました',
       quote: '引用',
       explain: '説明',
       explainPrompt: 'この部分をもっと詳しく説明してください。',
@@ -1147,6 +1191,35 @@ export const ja: Catalogue = {
       titlePinned: '{{workspace}} — クリックして別のフォルダーを選択',
       titleUnpinned: '新しい日付フォルダー ({{name}}) で開始します — クリックしてフォルダーを選択',
       switching: '切り替え中…',
+    },
+    trajectory: {
+      title: 'トラジェクトリ',
+      toggle: 'トラジェクトリ',
+      steps_other: '{{count}} ステップ',
+      close: 'トラジェクトリを閉じる',
+      duration: '所要時間',
+      useEqual: 'すべてのステップを同じ幅で描く',
+      useActual: 'ステップを所要時間に合わせて描く',
+      turns: 'ターン',
+      calls: '呼び出し',
+      search: 'ステップを検索',
+      input: '入力',
+      model: 'モデル',
+      tools: 'ツール',
+      turn: 'ターン {{n}}',
+      user: 'ユーザー',
+      assistant: 'アシスタント',
+      tool: 'ツール',
+      message: 'メッセージ',
+      noOutput: '出力なし',
+      empty: 'まだステップがありません。',
+      noMatch: '一致するステップはありません。',
+      compacted: '圧縮済み',
+    },
+    space: {
+      aria: 'チャットまたはワーク',
+      chat: 'チャット',
+      work: 'ワーク',
     },
   },
   inspector: {

@@ -621,6 +621,9 @@ export const ko: Catalogue = {
       loadFailed: '메시지를 불러오지 못했습니다: {{message}}',
     },
     group: {
+      renameHint: '두 번 클릭하여 이름 바꾸기',
+      zoom: '확대/축소',
+      closePane: '창 닫기',
       defaultName: '화면 {{n}}',
       defaultProject: '기본',
       newScreen: '새 화면',
@@ -634,6 +637,33 @@ export const ko: Catalogue = {
       down: '아래로 분할',
     },
     live: {
+      header: {
+        untitled: '제목 없는 세션',
+        rename: '세션 이름 바꾸기…',
+      },
+      filesToggle: {
+        default: '파일',
+        title: '채팅 옆에서 이 세션의 폴더 탐색',
+      },
+      notebook: {
+        openTitle: '{{path}} 열기 — 에이전트가 이 세션에서 이 노트북으로 작업합니다',
+        chooseTitle: '노트북 선택',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: '준비됨',
+          connecting: '연결 중',
+          error: '오류',
+          offline: '오프라인',
+        },
+      },
+      review: {
+        queued: '백그라운드 검토 대기 중…',
+        running: '이 체크포인트를 백그라운드에서 검토하는 중…',
+        cancelAria: '백그라운드 검토 중지',
+        cancelTitle: '이 체크포인트 검토 중지',
+      },
       title: '작업 공간',
       pane: {
         newConversation: '새 대화',
@@ -732,6 +762,13 @@ export const ko: Catalogue = {
       },
     },
     subagents: {
+      title: '하위 에이전트',
+      count_other: '작업 {{count}}개',
+      empty: '이 대화에는 아직 하위 에이전트가 없습니다.',
+      loadingDetail: '불러오는 중…',
+      noDetail: '이 하위 에이전트에 기록된 단계가 없습니다.',
+      writing: '작성 중…',
+      close: '하위 에이전트 닫기',
       openRow: '이 하위 에이전트를 패널에서 열기',
     },
     reviewer: {
@@ -758,6 +795,10 @@ export const ko: Catalogue = {
       recheckBusy: '이미 검토가 진행 중입니다. 끝난 뒤 다시 시도하세요',
     },
     artifact: {
+      maximize: '최대화',
+      collapse: '접기',
+      expand: '펼치기',
+      close: '닫기',
       kind: {
         figure: '그림',
         script: '스크립트',
@@ -1047,6 +1088,9 @@ export const ko: Catalogue = {
       turn: '{{turn}}번째 턴',
     },
     selection: {
+      remember: '메모리에 저장',
+      savedProject: '{{name}}의 메모리에 저장했습니다',
+      savedGlobal: '전역 메모리에 저장했습니다',
       quote: '인용',
       explain: '설명',
       explainPrompt: '이 부분을 더 자세히 설명해 주세요.',
@@ -1128,6 +1172,35 @@ export const ko: Catalogue = {
       titlePinned: '{{workspace}} — 클릭하여 다른 폴더 선택',
       titleUnpinned: '날짜가 붙은 새 폴더({{name}})에서 시작합니다 — 클릭하여 폴더 선택',
       switching: '전환 중…',
+    },
+    trajectory: {
+      title: '진행 경로',
+      toggle: '진행 경로',
+      steps_other: '{{count}}단계',
+      close: '진행 경로 닫기',
+      duration: '소요 시간',
+      useEqual: '모든 단계를 같은 너비로 그리기',
+      useActual: '걸린 시간에 따라 단계 그리기',
+      turns: '턴',
+      calls: '호출',
+      search: '단계 검색',
+      input: '입력',
+      model: '모델',
+      tools: '도구',
+      turn: '턴 {{n}}',
+      user: '사용자',
+      assistant: '어시스턴트',
+      tool: '도구',
+      message: '메시지',
+      noOutput: '출력 없음',
+      empty: '아직 단계가 없습니다.',
+      noMatch: '일치하는 단계가 없습니다.',
+      compacted: '압축됨',
+    },
+    space: {
+      aria: '채팅 또는 작업',
+      chat: '채팅',
+      work: '작업',
     },
   },
   inspector: {

@@ -608,6 +608,9 @@ export const zhHans: Catalogue = {
       loadFailed: '无法加载消息：{{message}}',
     },
     group: {
+      renameHint: '双击以重命名',
+      zoom: '缩放',
+      closePane: '关闭窗格',
       defaultName: '屏幕 {{n}}',
       defaultProject: '默认',
       newScreen: '新建屏幕',
@@ -621,6 +624,33 @@ export const zhHans: Catalogue = {
       down: '向下拆分',
     },
     live: {
+      header: {
+        untitled: '未命名会话',
+        rename: '重命名会话…',
+      },
+      filesToggle: {
+        default: '文件',
+        title: '在聊天旁浏览此会话的文件夹',
+      },
+      notebook: {
+        openTitle: '打开 {{path}} — 代理在此会话中处理此笔记本',
+        chooseTitle: '选择笔记本',
+      },
+      connBadge: {
+        title: 'OpenCode · {{status}}',
+        status: {
+          ready: '就绪',
+          connecting: '正在连接',
+          error: '错误',
+          offline: '离线',
+        },
+      },
+      review: {
+        queued: '后台审查已排队…',
+        running: '正在后台审查此检查点…',
+        cancelAria: '停止后台审查',
+        cancelTitle: '停止审查此检查点',
+      },
       title: '工作区',
       pane: {
         newConversation: '新对话',
@@ -718,6 +748,13 @@ export const zhHans: Catalogue = {
       },
     },
     subagents: {
+      title: '子代理',
+      count_other: '{{count}} 个任务',
+      empty: '此对话中还没有子代理。',
+      loadingDetail: '正在加载…',
+      noDetail: '此子代理没有记录任何步骤。',
+      writing: '正在撰写…',
+      close: '关闭子代理',
       openRow: '在面板中打开此子智能体',
     },
     reviewer: {
@@ -744,6 +781,10 @@ export const zhHans: Catalogue = {
       recheckBusy: '已有审阅在进行中；请在其结束后再试',
     },
     artifact: {
+      maximize: '最大化',
+      collapse: '折叠',
+      expand: '展开',
+      close: '关闭',
       kind: {
         figure: '图',
         script: '脚本',
@@ -1031,6 +1072,9 @@ export const zhHans: Catalogue = {
       turn: '第 {{turn}} 轮',
     },
     selection: {
+      remember: '保存到记忆',
+      savedProject: '已保存到 {{name}} 的记忆',
+      savedGlobal: '已保存到全局记忆',
       quote: '引用',
       explain: '解释',
       explainPrompt: '请更详细地解释这一部分。',
@@ -1111,6 +1155,35 @@ export const zhHans: Catalogue = {
       titlePinned: '{{workspace}} — 点击选择其他文件夹',
       titleUnpinned: '将在新的日期文件夹（{{name}}）中开始 — 点击改为选择文件夹',
       switching: '正在切换…',
+    },
+    trajectory: {
+      title: '轨迹',
+      toggle: '轨迹',
+      steps_other: '{{count}} 个步骤',
+      close: '关闭轨迹',
+      duration: '时长',
+      useEqual: '所有步骤按相同宽度绘制',
+      useActual: '按实际用时绘制步骤',
+      turns: '轮次',
+      calls: '调用',
+      search: '搜索步骤',
+      input: '输入',
+      model: '模型',
+      tools: '工具',
+      turn: '第 {{n}} 轮',
+      user: '用户',
+      assistant: '助手',
+      tool: '工具',
+      message: '消息',
+      noOutput: '无输出',
+      empty: '还没有步骤。',
+      noMatch: '没有匹配的步骤。',
+      compacted: '已压缩',
+    },
+    space: {
+      aria: '聊天或工作',
+      chat: '聊天',
+      work: '工作',
     },
   },
   inspector: {
