@@ -242,6 +242,7 @@ it('turns a draft into a session whose written file and finished turn are record
     compactFailed: 'Could not compress',
     compacted: 'Compressed',
     imagesUnsent: (names: string) => `Could not read ${names}`,
+    deviceRevoked: 'This device was signed out. Sign in again.',
   };
   const conversations = createConversations({
     get: () => state,

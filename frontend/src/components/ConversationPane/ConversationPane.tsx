@@ -20,6 +20,7 @@ import { FindBar } from '../FindBar/FindBar';
 import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
+import { scrollPositions } from '../../stores/scrollPositions';
 import './ConversationPane.css';
 
 export const FOLLOW_PX = 80;
@@ -28,9 +29,6 @@ const EMPTY: readonly ViewBlock[] = [];
 
 let generations = 0;
 const nextGeneration = () => ++generations;
-
-/** Scroll positions per conversation key, for the life of the page. */
-const scrollPositions = new Map<string, number>();
 
 export interface ConversationPaneProps {
   sessionId: string | null;

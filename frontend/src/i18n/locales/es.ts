@@ -201,6 +201,9 @@ export const es: Catalogue = {
     page: {
       title: 'Configuración',
     },
+    tamsu: {
+      deviceRevoked: 'Se cerró la sesión de este dispositivo. Vuelve a iniciar sesión.',
+    },
   },
   runs: {
     title: 'Ejecuciones',
@@ -642,6 +645,17 @@ export const es: Catalogue = {
     attachments: {
       imagesUnsent: 'No se pudo leer {{names}}: el mensaje se envió sin la imagen.',
     },
+    skillInstall: {
+      sessionTitle: 'Instalar una habilidad',
+      echo: 'Ayúdame a instalar esta habilidad:\n\n{{input}}',
+      installed: '«{{name}}» instalada: disponible en todos los espacios de trabajo.',
+      adoptionFailed:
+        'La habilidad se escribió, pero no se pudo mover a tu perfil, así que desaparecerá cuando se sustituya la carpeta de esta sesión: {{detail}}',
+    },
+    workingLabel: {
+      writing: 'Escribiendo…',
+      working: 'Trabajando…',
+    },
   },
   inspector: {
     viewer: {
@@ -743,6 +757,10 @@ export const es: Catalogue = {
     },
     skills: {
       title: 'Habilidades',
+      install: {
+        agentPrompt:
+          'Instala esta habilidad por mí: {{input}}\n\nPuede ser un SKILL.md, un enlace a uno o una descripción de lo que debe hacer la habilidad. Escríbela como .opencode/skills/<nombre-de-la-habilidad>/SKILL.md en este espacio de trabajo, con un encabezado que contenga su nombre y una descripción de una línea, y deja a su lado los scripts o archivos que necesite. Cuando esté escrita, dime su nombre y qué hace.',
+      },
     },
     notFound: {
       title: '404 — No encontrado',

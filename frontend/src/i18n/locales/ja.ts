@@ -200,6 +200,9 @@ export const ja: Catalogue = {
     page: {
       title: '設定',
     },
+    tamsu: {
+      deviceRevoked: 'このデバイスはサインアウトされました。もう一度サインインしてください。',
+    },
   },
   runs: {
     title: '実行履歴',
@@ -627,6 +630,17 @@ export const ja: Catalogue = {
     attachments: {
       imagesUnsent: '{{names}} を読み込めませんでした — メッセージは画像なしで送信されました。',
     },
+    skillInstall: {
+      sessionTitle: 'スキルをインストール',
+      echo: 'このスキルのインストールを手伝ってください:\n\n{{input}}',
+      installed: '「{{name}}」をインストールしました — すべてのワークスペースで使えます。',
+      adoptionFailed:
+        'スキルは書き込まれましたが、プロファイルに移動できませんでした。このセッションのフォルダーが置き換えられると消えます: {{detail}}',
+    },
+    workingLabel: {
+      writing: '書いています…',
+      working: '作業中…',
+    },
   },
   inspector: {
     viewer: {
@@ -729,6 +743,10 @@ export const ja: Catalogue = {
     },
     skills: {
       title: 'スキル',
+      install: {
+        agentPrompt:
+          'このスキルをインストールしてください: {{input}}\n\nSKILL.md、そのリンク、またはスキルにさせたいことの説明のいずれかです。このワークスペースに .opencode/skills/<skill-name>/SKILL.md として書き、名前と一行の説明を含むフロントマターを付け、必要なスクリプトやファイルはその隣に置いてください。書き終えたら、その名前と働きを教えてください。',
+      },
     },
     notFound: {
       title: '404 — ページが見つかりません',
