@@ -9,9 +9,12 @@ import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
+import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { useSignInStore } from '../../stores/signIn';
+import { useSshSessionStore } from '../../stores/sshSessions';
 import { CommandPalette } from '../CommandPalette/CommandPalette';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
+import { DragGhost } from '../DragGhost/DragGhost';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
 import { JumpPalette } from '../JumpPalette/JumpPalette';
@@ -22,6 +25,7 @@ import { TokenScreen } from '../TokenScreen/TokenScreen';
 import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
+import { usePaneStreams } from './usePaneStreams';
 import { LinkMenu } from '../LinkMenu/LinkMenu';
 
 /** What the main window shows at all: the token or sign-in screen until the user may work. */
@@ -48,7 +52,9 @@ export function AppShell() {
 
 function startServices() {
   void useSessionStore.getState().bootstrap();
-  if (!runMode.desktopApp) return;
+  const stopProgress = useConnectorSetupStore.getState().listen();
+  void useSshSessionStore.getState().init();
+  if (!runMode.desktopApp) return stopProgress;
   void (async () => {
     try {
       const jupyter = (await jupyterStatus()) as { installed?: unknown; running?: unknown } | null;
@@ -57,6 +63,7 @@ function startServices() {
       // The notebooks screen offers to start it again.
     }
   })();
+  return stopProgress;
 }
 
 /** The application: sidebar, routed content, and the overlays every screen shares. */
@@ -70,6 +77,7 @@ function Workspace() {
   useEffect(startServices, []);
   useShellShortcuts(narrow, (path) => void navigate(path));
   useShellBehaviour(narrow);
+  usePaneStreams();
 
   const ownBar = pathname.startsWith('/live') || pathname.startsWith('/example');
   const settingsRoute = pathname === '/settings' || pathname.startsWith('/settings/');
@@ -106,6 +114,7 @@ function Workspace() {
       <JumpPalette narrow={narrow} />
       <Toaster />
       <ConfirmDialog />
+      <DragGhost />
       <FinishedTracker narrow={narrow} />
       <Tour narrow={narrow} />
       <LinkMenu />

@@ -6,7 +6,6 @@ import { findLeaf, leaves, type PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { AppearanceMenu } from '../AppearanceMenu/AppearanceMenu';
 import { Button } from '../Button/Button';
-import { DragGhost } from '../DragGhost/DragGhost';
 import { IconButton } from '../IconButton/IconButton';
 import { SplitView } from '../SplitView/SplitView';
 import './ScreenView.css';
@@ -66,7 +65,6 @@ export function ScreenView() {
           </div>
         )}
       </div>
-      <DragGhost />
     </main>
   );
 }
