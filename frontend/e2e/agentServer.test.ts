@@ -434,3 +434,72 @@ it('streams a session of another folder through that folder’s own client', asy
   // The runtime's own client never hears the other folder's turn.
   expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
 }, 120000);
+
+it('a turn that the provider refuses with 401 signs the computer out', async () => {
+  const agent = client();
+  const signOut: string[] = [];
+  let state: SessionView = {
+    ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace,
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
+    defaultModel: 'scripted/scripted',
+    error: null,
+  };
+  const conversations = createConversations({
+    get: () => state,
+    set: (fields) => (state = { ...state, ...fields }),
+    client: () => agent,
+    signOut: (notice) => void signOut.push(notice),
+    mode: { desktop: false, browserMode: false },
+    backend: {
+      setWorkspace: () => Promise.resolve(workspace),
+      kernelReset: () => Promise.resolve(),
+      markSession: () => Promise.resolve(),
+    },
+    connectRetry: () => Promise.resolve(true),
+    enterDraftFolder: () => Promise.resolve(),
+    startDraftInCurrentWorkspace: () => {},
+    showError: () => {},
+    showSuccess: () => {},
+    readFile: () => Promise.reject(new Error('no files here')),
+    saveReasoningVariant: () => {},
+    catalogLoading: () => null,
+    saveChoices: () => {},
+    log: () => {},
+    errorText: String,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    now: () => Date.now(),
+    text: {
+      interrupted: 'Interrupted',
+      done: 'Done',
+      unfinished: 'Did not finish',
+      sendFailed: (message: string) => `Send failed: ${message}`,
+      loadFailed: (message: string) => `Failed to load messages: ${message}`,
+      compactWhileRunning: 'Wait',
+      compactFailed: 'Could not compress',
+      compacted: 'Compressed',
+      imagesUnsent: (names: string) => `Could not read ${names}`,
+      deviceRevoked: 'This device was signed out. Sign in again.',
+    },
+  });
+  agent.onEvent((event) => conversations.handleEvent(event));
+  await agent.connect();
+  const id = await conversations.ops.sendPrompt('Go on.\nREFUSE: 401', undefined, 'draft');
+  const deadline = Date.now() + 60000;
+  while (signOut.length === 0) {
+    if (Date.now() > deadline) throw new Error(`no sign-out\n${JSON.stringify(state.threads)}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  agent.close();
+  expect(signOut).toEqual(['This device was signed out. Sign in again.']);
+  expect(state.threads[id!]!.blocks).toContainEqual({
+    kind: 'status-line',
+    text: 'This device was signed out. Sign in again.',
+    tone: 'error',
+  });
+}, 90000);
