@@ -423,14 +423,14 @@ it('streams a session of another folder through that folder’s own client', asy
   main.close();
 
   expect(readFileSync(join(other, 'plan.md'), 'utf8')).toBe('# Plan\n');
-  expect(state.threads[id]!.blocks.map((block) => block.kind)).toEqual([
+  expect(state.threads[id].blocks.map((block) => block.kind)).toEqual([
     'user',
     'tool-call',
     'artifact',
     'agent',
     'status-line',
   ]);
-  expect(state.threads[id]!.blocks.at(-1)).toMatchObject({ text: 'Done' });
+  expect(state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
   // The runtime's own client never hears the other folder's turn.
   expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
 }, 120000);

@@ -9,7 +9,6 @@ import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
-import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { useSignInStore } from '../../stores/signIn';
 import { useSshSessionStore } from '../../stores/sshSessions';
 import { CommandPalette } from '../CommandPalette/CommandPalette';
@@ -52,9 +51,8 @@ export function AppShell() {
 
 function startServices() {
   void useSessionStore.getState().bootstrap();
-  const stopProgress = useConnectorSetupStore.getState().listen();
   void useSshSessionStore.getState().init();
-  if (!runMode.desktopApp) return stopProgress;
+  if (!runMode.desktopApp) return;
   void (async () => {
     try {
       const jupyter = (await jupyterStatus()) as { installed?: unknown; running?: unknown } | null;
@@ -63,7 +61,6 @@ function startServices() {
       // The notebooks screen offers to start it again.
     }
   })();
-  return stopProgress;
 }
 
 /** The application: sidebar, routed content, and the overlays every screen shares. */
