@@ -1,6 +1,6 @@
 // The agent-server client against the real agent server, which a scripted model endpoint drives
 // through whole turns. The server runs as the back end runs it: loopback, a password, own profile.
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { AgentEvent } from '../src/agent/agentConnection';
@@ -11,6 +11,7 @@ import type { ProvenanceRecord } from '../src/bridge/commands';
 import { threadFromHistory } from '../src/agent/threadHistory';
 import { initialCatalogFields } from '../src/stores/catalog';
 import { createConversations, initialConversationFields } from '../src/stores/conversations';
+import { createPaneStreams } from '../src/stores/paneStreams';
 import type { SessionView } from '../src/stores/sessionFields';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 
@@ -18,7 +19,7 @@ let server: AgentServer;
 let workspace = '';
 let base = '';
 
-function client(options: { password?: string; fetchImpl?: typeof fetch } = {}) {
+function client(options: { password?: string; fetchImpl?: typeof fetch; directory?: string } = {}) {
   return new AgentServerClient({
     baseUrl: base,
     password: server.password,
@@ -156,6 +157,7 @@ it('turns a draft into a session whose written file and finished turn are record
     compactFailed: 'Could not compress',
     compacted: 'Compressed',
     imagesUnsent: (names: string) => `Could not read ${names}`,
+    deviceRevoked: 'This device was signed out. Sign in again.',
   };
   const conversations = createConversations({
     get: () => state,
@@ -245,4 +247,173 @@ it('turns a draft into a session whose written file and finished turn are record
   expect(state.threads['draft:pane1']).toBeUndefined();
   // Reopened later, the stored history shows what the live events showed.
   expect(threadFromHistory(history, [], texts).blocks).toEqual(blocks.slice(0, -1));
+}, 90000);
+
+it('streams a session of another folder through that folder’s own client', async () => {
+  const other = join(server.root, 'other project');
+  mkdirSync(other, { recursive: true });
+  const main = client();
+  const mainEvents: AgentEvent[] = [];
+  main.onEvent((event) => mainEvents.push(event));
+  await main.connect();
+  const id = await client({ directory: other }).createSession('Elsewhere');
+
+  let state: SessionView = {
+    ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace,
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
+    defaultModel: 'scripted/scripted',
+    error: null,
+    sessions: [{ id, title: 'Elsewhere', directory: other }],
+  };
+  let conversations: ReturnType<typeof createConversations> | null = null;
+  const streams = createPaneStreams({
+    enabled: () => true,
+    workspace: () => state.workspace,
+    createClient: (options) => new AgentServerClient({ ...options, fetchImpl: fetch }),
+    onEvent: (event) => conversations?.handleEvent(event),
+    log: () => {},
+  });
+  conversations = createConversations({
+    get: () => state,
+    set: (fields) => (state = { ...state, ...fields }),
+    client: () => main,
+    streamClient: streams.clientFor,
+    streamCount: streams.count,
+    mode: { desktop: false, browserMode: false },
+    backend: {
+      setWorkspace: () => Promise.resolve(workspace),
+      kernelReset: () => Promise.resolve(),
+      markSession: () => Promise.resolve(),
+    },
+    connectRetry: () => Promise.resolve(true),
+    enterDraftFolder: () => Promise.resolve(),
+    startDraftInCurrentWorkspace: () => {},
+    showError: () => {},
+    showSuccess: () => {},
+    readFile: () => Promise.reject(new Error('no files here')),
+    saveReasoningVariant: () => {},
+    catalogLoading: () => null,
+    saveChoices: () => {},
+    log: () => {},
+    errorText: String,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    now: () => Date.now(),
+    text: {
+      interrupted: 'Interrupted',
+      done: 'Done',
+      unfinished: 'Did not finish',
+      sendFailed: (message: string) => `Send failed: ${message}`,
+      loadFailed: (message: string) => `Failed to load messages: ${message}`,
+      compactWhileRunning: 'Wait',
+      compactFailed: 'Could not compress',
+      compacted: 'Compressed',
+      imagesUnsent: (names: string) => `Could not read ${names}`,
+      deviceRevoked: 'This device was signed out. Sign in again.',
+    },
+  });
+  streams.mainConnected(base, server.password);
+  streams.sync([other, workspace]);
+  expect(streams.count()).toBe(1);
+  const stream = streams.clientFor(other) as AgentServerClient;
+  const deadline = Date.now() + 60000;
+  while (stream.getStatus() !== 'ready') {
+    if (Date.now() > deadline) throw new Error(`the extra stream did not open\n${server.output()}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+
+  const calls = [{ name: 'write', args: { filePath: 'plan.md', content: '# Plan\n' } }];
+  await conversations.ops.sendPrompt(`Plan it.\nCALLS: ${JSON.stringify(calls)}`, id);
+  while (state.runningSessions[id] || state.threads[id]?.blocks.at(-1)?.kind !== 'status-line') {
+    if (Date.now() > deadline) throw new Error(`the turn did not end\n${server.output()}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  streams.sync([]);
+  main.close();
+
+  expect(readFileSync(join(other, 'plan.md'), 'utf8')).toBe('# Plan\n');
+  expect(state.threads[id].blocks.map((block) => block.kind)).toEqual([
+    'user',
+    'tool-call',
+    'artifact',
+    'agent',
+    'status-line',
+  ]);
+  expect(state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
+  // The runtime's own client never hears the other folder's turn.
+  expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
+}, 120000);
+
+it('a turn that the provider refuses with 401 signs the computer out', async () => {
+  const agent = client();
+  const signOut: string[] = [];
+  let state: SessionView = {
+    ...initialConversationFields(),
+    ...initialCatalogFields(),
+    status: 'ready',
+    workspace,
+    webWorkspace: null,
+    switching: false,
+    modelSwitching: false,
+    runtimeStartedAt: 0,
+    defaultModel: 'scripted/scripted',
+    error: null,
+  };
+  const conversations = createConversations({
+    get: () => state,
+    set: (fields) => (state = { ...state, ...fields }),
+    client: () => agent,
+    signOut: (notice) => void signOut.push(notice),
+    mode: { desktop: false, browserMode: false },
+    backend: {
+      setWorkspace: () => Promise.resolve(workspace),
+      kernelReset: () => Promise.resolve(),
+      markSession: () => Promise.resolve(),
+    },
+    connectRetry: () => Promise.resolve(true),
+    enterDraftFolder: () => Promise.resolve(),
+    startDraftInCurrentWorkspace: () => {},
+    showError: () => {},
+    showSuccess: () => {},
+    readFile: () => Promise.reject(new Error('no files here')),
+    saveReasoningVariant: () => {},
+    catalogLoading: () => null,
+    saveChoices: () => {},
+    log: () => {},
+    errorText: String,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    now: () => Date.now(),
+    text: {
+      interrupted: 'Interrupted',
+      done: 'Done',
+      unfinished: 'Did not finish',
+      sendFailed: (message: string) => `Send failed: ${message}`,
+      loadFailed: (message: string) => `Failed to load messages: ${message}`,
+      compactWhileRunning: 'Wait',
+      compactFailed: 'Could not compress',
+      compacted: 'Compressed',
+      imagesUnsent: (names: string) => `Could not read ${names}`,
+      deviceRevoked: 'This device was signed out. Sign in again.',
+    },
+  });
+  agent.onEvent((event) => conversations.handleEvent(event));
+  await agent.connect();
+  const id = await conversations.ops.sendPrompt('Go on.\nREFUSE: 401', undefined, 'draft');
+  const deadline = Date.now() + 60000;
+  while (signOut.length === 0) {
+    if (Date.now() > deadline) throw new Error(`no sign-out\n${JSON.stringify(state.threads)}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  agent.close();
+  expect(signOut).toEqual(['This device was signed out. Sign in again.']);
+  expect(state.threads[id!]!.blocks).toContainEqual({
+    kind: 'status-line',
+    text: 'This device was signed out. Sign in again.',
+    tone: 'error',
+  });
 }, 90000);

@@ -449,6 +449,28 @@ it('the tour starts from the palette, walks its steps and is not shown again onc
   await page.close();
 }, 60000);
 
+it('a conversation dragged from the sidebar carries a card beside the pointer', async () => {
+  const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
+  const row = page.getByText('Fit the growth curve');
+  await row.waitFor({ timeout: 30000 });
+  const box = (await row.boundingBox())!;
+  await page.mouse.move(box.x + 20, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(500, 300, { steps: 8 });
+  const ghost = page.locator('[data-drag-ghost]');
+  await ghost.waitFor();
+  expect(await ghost.textContent()).toBe('Fit the growth curve');
+  const card = (await ghost.boundingBox())!;
+  expect([card.x, card.y]).toEqual([514, 312]);
+  await page.mouse.move(620, 380, { steps: 2 });
+  await pictures4(page, 'drag-ghost');
+  await page.mouse.move(box.x + 20, box.y + box.height / 2, { steps: 4 });
+  await page.mouse.up();
+  await ghost.waitFor({ state: 'detached' });
+  expect(errors).toEqual([]);
+  await page.close();
+}, 60000);
+
 it('keeps every picture', async () => {
   // A picture that failed to save would leave nothing to look at.
   const sample = await readFile(join(pictures, 'shell-home-dark-1000x640.png'));

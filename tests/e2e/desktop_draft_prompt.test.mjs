@@ -166,10 +166,10 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
   const blocks = state.threads[id].blocks;
   assert.deepEqual(
     blocks.map((block) => block.kind),
-    ['user', 'tool-call', 'agent', 'status-line'],
+    ['user', 'tool-call', 'artifact', 'agent', 'status-line'],
   );
   assert.deepEqual(
-    { tool: blocks[1].tool, status: blocks[1].status, tone: blocks[3].tone },
+    { tool: blocks[1].tool, status: blocks[1].status, tone: blocks[4].tone },
     { tool: 'write', status: 'success', tone: 'done' },
   );
   assert.equal(readFileSync(join(workspace, 'results.csv'), 'utf8'), 'a,b\n1,2\n');

@@ -4,7 +4,9 @@
 // exits when its standard input closes. With TAMSU_SCRIPTED_MODEL_LOG naming a file, each chat
 // request body is appended to it as one JSON line (what the agent offered and sent the model).
 // A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
-// calls; anything else (tool results, titles) with the text of REPLY, streamed in three pieces.
+// calls; one with a line "REFUSE: <status>" is refused with that HTTP status, as a provider that no
+// longer accepts the caller's credential does; anything else (tool results, titles) with the text
+// of REPLY, streamed in three pieces.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -44,6 +46,13 @@ function answer(request, response) {
     }
     const body = JSON.parse(text || '{}');
     if (process.env.TAMSU_SCRIPTED_MODEL_LOG) appendFileSync(process.env.TAMSU_SCRIPTED_MODEL_LOG, JSON.stringify(body) + '\n');
+    const last = body.messages?.at(-1);
+    const refused = last?.role === 'user' && /^REFUSE: (\d{3})$/m.exec(messageText(last));
+    if (refused) {
+      response.writeHead(Number(refused[1]), { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ error: { message: 'Invalid credential', type: 'invalid_request_error' } }));
+      return;
+    }
     const { pieces, finish } = reply(body);
     const usage = { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 };
     const base = { id: 'scripted-1', created: 0, model: 'scripted' };

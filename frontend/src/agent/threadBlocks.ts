@@ -1,5 +1,7 @@
 // A conversation as a thread of blocks, and how each live event of the agent changes it. The
 // index finds a streamed part's block again, so an update replaces one block instead of rebuilding.
+import type { ArtifactRef } from '../core/fileKinds';
+import { artifactFromToolCall, presentationFromToolCall } from '../core/toolArtifacts';
 import type { AgentEvent, Usage } from './agentConnection';
 import { splitReview, type ReviewerBlock } from './reviewParser';
 import { toolBlock, type BlockStatus, type ToolCallBlock } from './toolBlock';
@@ -19,6 +21,7 @@ export type Block =
     }
   | { kind: 'reasoning'; text: string }
   | ToolCallBlock
+  | ArtifactRef
   | ReviewerBlock
   | { kind: 'compaction'; auto: boolean; overflow?: true; at?: number }
   | {
@@ -137,13 +140,18 @@ export function threadFromEvent(thread: Thread, event: AgentEvent, options: Even
       if (makesNoBlock(event.tool)) return thread;
       const key = `tool:${event.callId}`;
       const old = blockAt(thread, key);
-      return putBlock(
+      let changed = putBlock(
         thread,
         key,
         toolBlock(event, old?.kind === 'tool-call' ? old : undefined, {
           shellTurn: options.shellTurn,
         }),
       );
+      const artifact = artifactFromToolCall(event);
+      if (artifact) changed = putBlock(changed, `artifact:${artifact.path}`, artifact);
+      const presented = presentationFromToolCall(event);
+      if (presented) changed = putBlock(changed, `presentation:${event.callId}`, presented.ref);
+      return changed;
     }
     case 'session.compacted':
       return appendBlock(thread, {
@@ -203,4 +211,30 @@ export function markWaitingApproval(thread: Thread): Thread {
     }
   }
   return thread;
+}
+
+/** The file blocks that follow a finished tool call: the file it wrote and the file it presented. */
+export function fileBlocksOfToolCall(call: Parameters<typeof artifactFromToolCall>[0]): Block[] {
+  const blocks: Block[] = [];
+  const artifact = artifactFromToolCall(call);
+  if (artifact) blocks.push(artifact);
+  const presented = presentationFromToolCall({ ...call, callId: '' });
+  if (presented) blocks.push(presented.ref);
+  return blocks;
+}
+
+export interface WorkingTexts {
+  writing: string;
+  working: string;
+}
+
+/** What a running turn is doing now, from the latest block that tells. */
+export function workingLabel(blocks: readonly Block[], texts: WorkingTexts): string {
+  for (let at = blocks.length - 1; at >= 0; at--) {
+    const block = blocks[at]!;
+    if (block.kind === 'tool-call') return block.title;
+    if (block.kind === 'agent') return texts.writing;
+    if (block.kind === 'user') break;
+  }
+  return texts.working;
 }

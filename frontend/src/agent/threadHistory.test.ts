@@ -90,10 +90,12 @@ describe('a stored history', () => {
       'reasoning',
       'agent',
       'tool-call',
+      'artifact',
       'agent',
       'reviewer',
     ]);
     expect(history.blocks[3]).toMatchObject({ verb: 'Created', title: 'p1/fit.py' });
+    expect(history.blocks[4]).toMatchObject({ path: writeInput.filePath, filename: 'fit.py' });
   });
 
   const user = (id: string, text: string, extra: object = {}): MessageRecord => ({

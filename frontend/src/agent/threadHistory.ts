@@ -5,7 +5,13 @@ import { toolUpdated } from './eventTranslator';
 import { asObject, asText, objectOrEmpty, type JsonObject } from './jsonShape';
 import type { CommandRecord, MessageRecord } from './records';
 import { splitReview } from './reviewParser';
-import { emptyThread, makesNoBlock, type Block, type Thread } from './threadBlocks';
+import {
+  emptyThread,
+  fileBlocksOfToolCall,
+  makesNoBlock,
+  type Block,
+  type Thread,
+} from './threadBlocks';
 import { toolBlock } from './toolBlock';
 
 export type AgentMode = 'build' | 'plan';
@@ -243,7 +249,7 @@ function addAssistant(
       );
       if (shellTurn && event.tool === 'bash' && block.command)
         blocks.push({ kind: 'user', text: `! ${block.command}` });
-      blocks.push(block);
+      blocks.push(block, ...fileBlocksOfToolCall(event));
     }
   }
   if (message.error === undefined) return;

@@ -33,6 +33,9 @@ export async function createWebviewWindow(options: WindowOptions): Promise<void>
 
 export const closeCurrentWindow = () => shellOperation('plugin:window|close', {}, undefined);
 
+export const isWindowFullscreen = () =>
+  shellOperation<boolean>('plugin:window|is_fullscreen', {}, false);
+
 export const setWindowTheme = (theme: 'dark' | 'light') =>
   shellOperation('plugin:window|set_theme', { theme }, undefined);
 

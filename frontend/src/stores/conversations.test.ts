@@ -8,12 +8,18 @@ import {
   createConversations,
   initialConversationFields,
   resolveModelChoice,
+  type ConversationDeps,
   type ModelChoice,
   type TurnClient,
 } from './conversations';
+import { samePath } from '../core/normalizedPath';
 import type { SessionView } from './sessionFields';
 
-function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionView> = {}) {
+function setup(
+  client: Partial<TurnClient> | null = {},
+  fields: Partial<SessionView> = {},
+  overrides: Partial<ConversationDeps> = {},
+) {
   let state: SessionView = {
     ...initialConversationFields(),
     ...initialCatalogFields(),
@@ -61,6 +67,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
   const startDraftInCurrentWorkspace = vi.fn();
   const showError = vi.fn();
   const showSuccess = vi.fn();
+  const lines: string[] = [];
   const conversations = createConversations({
     get: () => state,
     set: (changed) => {
@@ -78,7 +85,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     saveReasoningVariant: () => {},
     catalogLoading: () => null,
     saveChoices,
-    log: () => {},
+    log: (line) => void lines.push(line),
     errorText: (error) => (error instanceof Error ? error.message : String(error)),
     sleep: () => Promise.resolve(),
     now: () => Date.now(),
@@ -92,7 +99,9 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
       compactFailed: 'Could not compress',
       compacted: 'Compressed',
       imagesUnsent: (names: string) => `Could not read ${names}`,
+      deviceRevoked: 'This device was signed out. Sign in again.',
     },
+    ...overrides,
   });
   return {
     fake,
@@ -104,6 +113,7 @@ function setup(client: Partial<TurnClient> | null = {}, fields: Partial<SessionV
     showError,
     showSuccess,
     conversations,
+    lines,
     state: () => state,
     patch: (changed: Partial<SessionView>) => {
       state = { ...state, ...changed };
@@ -804,5 +814,217 @@ describe('questions', () => {
     await answering;
     expect(answerQuestion).toHaveBeenCalledWith('q1', [['Yes']]);
     expect(state().error).toBe('Failed to answer the question');
+  });
+});
+
+describe('sessions of other folders', () => {
+  const otherFolder = (extra: Partial<TurnClient> = {}) => {
+    const stream = {
+      sendPrompt: vi.fn((): Promise<void> => Promise.resolve()),
+      abortSession: vi.fn((): Promise<void> => Promise.resolve()),
+      getMessages: vi.fn((): Promise<MessageRecord[]> => Promise.resolve([])),
+      ...extra,
+    } as unknown as TurnClient;
+    const streamClient = vi.fn((folder: string) => (samePath(folder, '/w/other') ? stream : null));
+    const context = setup(
+      {},
+      {
+        sessions: [
+          { id: 's-other', title: 'Other', directory: '/w/other/' },
+          { id: 's-child', title: 'Child', parentId: 's-other' },
+          { id: 's-far', title: 'Far', directory: '/w/unstreamed' },
+        ],
+        sessionParents: { 's-child': 's-other' },
+      },
+      { streamClient, streamCount: () => 1 },
+    );
+    return { ...context, stream };
+  };
+
+  it.each<[string, string, 'stream' | 'main']>([
+    ['a session of a streamed folder', 's-other', 'stream'],
+    ['its sub-agent, through its root', 's-child', 'stream'],
+    ['a folder without a stream falls back to the main client', 's-far', 'main'],
+    ['a session of the workspace', 's-main', 'main'],
+  ])('%s is served by the right client', async (_name, id, served) => {
+    const { conversations, stream, fake, lines } = otherFolder();
+    await conversations.ops.sendPrompt('go on', id);
+    await conversations.ops.interrupt(id);
+    const used = served === 'stream' ? stream : fake;
+    const other = served === 'stream' ? fake : stream;
+    expect(used.sendPrompt).toHaveBeenCalledWith(
+      id,
+      'go on',
+      undefined,
+      'prov/default',
+      undefined,
+      undefined,
+    );
+    expect(used.abortSession).toHaveBeenCalledWith(id);
+    expect(other.sendPrompt).not.toHaveBeenCalled();
+    expect(lines).toContain(`send POST → ${id} (streams=1)`);
+  });
+
+  it('stopping a session stops its sub-agents: their idle makes no done line', async () => {
+    const { conversations, state } = otherFolder();
+    conversations.handleEvent(tool('c1', 'running'));
+    conversations.handleEvent({ ...tool('c2', 'running'), sessionId: 's-child' });
+    await conversations.ops.interrupt('s-other');
+    conversations.handleEvent({ type: 'session.idle', sessionId: 's-child' });
+    expect(state().threads['s-child']!.blocks.map((block) => block.kind)).toEqual(['tool-call']);
+    expect(state().threads['s-child']!.blocks[0]).toMatchObject({ status: 'pending' });
+    expect(conversations.wasInterrupted('s-child')).toBe(true);
+    expect(state().runningSessions).toEqual({ s1: true });
+  });
+});
+
+describe('read-only sessions of an external agent runtime', () => {
+  it('are the agent server’s sessions that the agent does not list, served beside it', async () => {
+    const beside = {
+      listSessions: vi.fn(() =>
+        Promise.resolve([
+          { id: 's-new', title: 'Known to both', updated: 5 },
+          { id: 's-old', title: 'Agent server only', updated: 1 },
+        ]),
+      ),
+      getMessages: vi.fn((): Promise<MessageRecord[]> => Promise.resolve([])),
+    } as unknown as TurnClient;
+    const { conversations, state, fake } = setup(
+      {},
+      { runtimeKind: 'acp' },
+      { besideClient: () => beside },
+    );
+    await conversations.ops.refreshSessions();
+    expect(
+      state()
+        .sessions.map((session) => session.id)
+        .sort(),
+    ).toEqual(['s-new', 's-old']);
+    expect(state().readOnlySessions).toEqual({ 's-old': true });
+    await conversations.ops.loadHistory('s-old');
+    expect(beside.getMessages).toHaveBeenCalledWith('s-old');
+    expect(fake.getMessages).not.toHaveBeenCalled();
+  });
+
+  it('are not looked for while the agent server is the runtime', async () => {
+    const besideClient = vi.fn(() => null);
+    const { conversations, state } = setup({}, {}, { besideClient });
+    await conversations.ops.refreshSessions();
+    expect(besideClient).not.toHaveBeenCalled();
+    expect(state().readOnlySessions).toEqual({});
+  });
+});
+
+describe('what the store notes beside the thread', () => {
+  it('logs events without streamed text, masks error secrets, and times the first token', async () => {
+    let now = 1000;
+    const { conversations, lines } = setup({}, {}, { now: () => now });
+    await conversations.ops.sendPrompt('hello', 's1');
+    now = 1450;
+    conversations.handleEvent({ type: 'text.updated', sessionId: 's1', partId: 't', text: 'H' });
+    conversations.handleEvent({ type: 'text.updated', sessionId: 's1', partId: 't', text: 'Hi' });
+    conversations.handleEvent(tool('c1', 'running'));
+    conversations.handleEvent(tool('c1', 'success'));
+    conversations.handleEvent({
+      type: 'error',
+      sessionId: 's1',
+      message: `invalid key sk-live0123456789abcdef ${'word '.repeat(80)}`,
+    });
+    const logged = lines.filter((line) => line.startsWith('event') || line.startsWith('first'));
+    expect(logged).toEqual([
+      'first token ← s1 450ms',
+      'event ← tool.updated s1',
+      `event ← error s1: ${`invalid key sk-*** ${'word '.repeat(80)}`.slice(0, 300)}…`,
+    ]);
+  });
+
+  it('a turn refused with 401 signs the computer out with its notice', () => {
+    const signOut = vi.fn();
+    const { conversations, state } = setup({}, { runningSessions: { s1: true } }, { signOut });
+    conversations.handleEvent({
+      type: 'error',
+      sessionId: 's1',
+      message: 'Unauthorized',
+      httpStatus: 401,
+    });
+    expect(signOut).toHaveBeenCalledWith('This device was signed out. Sign in again.');
+    expect(state().threads.s1!.blocks.at(-1)).toEqual({
+      kind: 'status-line',
+      text: 'This device was signed out. Sign in again.',
+      tone: 'error',
+    });
+    expect(state().runningSessions).toEqual({});
+  });
+
+  it('a draft that becomes a session keeps its scroll position', async () => {
+    const carryScroll = vi.fn();
+    const { conversations } = setup({}, {}, { carryScroll });
+    await conversations.ops.sendPrompt('start', undefined, 'draft:pane7');
+    expect(carryScroll).toHaveBeenCalledWith('chat:draft:pane7', 'chat:s-new');
+  });
+
+  it('asks the ssh store to connect once per call of the ssh tool', () => {
+    const sshConnect = vi.fn();
+    const { conversations } = setup({}, {}, { sshConnect });
+    const connect = (callId: string, status: string, host: unknown) =>
+      conversations.handleEvent({
+        ...tool(callId, status, { input: { host } }),
+        tool: 'ssh_connect',
+      } as AgentEvent);
+    connect('c1', 'pending', ' gpu1 ');
+    connect('c1', 'running', ' gpu1 ');
+    connect('c1', 'success', ' gpu1 ');
+    connect('c2', 'running', '');
+    connect('c3', 'running', 'cluster');
+    expect(sshConnect.mock.calls).toEqual([['gpu1'], ['cluster']]);
+  });
+});
+
+describe('files the agent presents', () => {
+  const present = (callId: string, input: object) =>
+    ({
+      type: 'tool.updated',
+      sessionId: 's1',
+      callId,
+      tool: 'present_artifact',
+      status: 'success',
+      input,
+    }) as AgentEvent;
+
+  it('inline become blocks of the turn; in a panel are shown once', () => {
+    const presentArtifact = vi.fn();
+    const { conversations, state } = setup({}, {}, { presentArtifact });
+    conversations.handleEvent(present('c1', { path: 'fig/a.png', display: 'inline' }));
+    const panel = present('c2', { path: 'report.md', display: 'panel', placement: 'bottom' });
+    conversations.handleEvent(panel);
+    conversations.handleEvent(panel);
+    expect(state().threads.s1!.blocks.filter((block) => block.kind === 'artifact')).toMatchObject([
+      { path: 'fig/a.png', presentation: { mode: 'inline', requestId: 'c1' } },
+      { path: 'report.md', presentation: { mode: 'panel', requestId: 'c2' } },
+    ]);
+    expect(presentArtifact).toHaveBeenCalledTimes(1);
+    expect(presentArtifact.mock.calls[0]![1]).toMatchObject({
+      placement: 'bottom',
+      target: 'current-screen',
+      ref: { path: 'report.md' },
+    });
+  });
+
+  it('in a new session get a session of their own in the same folder', async () => {
+    const presentArtifact = vi.fn();
+    const createSession = vi.fn(() => Promise.resolve('s-shown'));
+    const { conversations, state } = setup(
+      { createSession, listSessions: () => Promise.resolve([]) },
+      { sessions: [{ id: 's1', title: 'Work', directory: '/w/main' }] },
+      { presentArtifact },
+    );
+    conversations.handleEvent(
+      present('c3', { path: 'out/fit.png', display: 'panel', target: 'new-session', title: 'Fit' }),
+    );
+    await vi.waitFor(() => expect(presentArtifact).toHaveBeenCalled());
+    expect(createSession).toHaveBeenCalledWith('Fit');
+    expect(presentArtifact.mock.calls[0]).toMatchObject(['s-shown', { target: 'new-screen' }]);
+    expect(state().sessions[0]).toMatchObject({ id: 's-shown', title: 'Fit' });
+    expect(state().threads['s-shown']).toMatchObject({ blocks: [], loaded: true });
   });
 });

@@ -29,7 +29,10 @@ import {
   type AgentMode,
 } from '../agent/threadHistory';
 import type { ToolEvent } from '../agent/toolBlock';
+import { maskedErrorText } from '../core/maskSecrets';
 import { samePath } from '../core/normalizedPath';
+import { presentationFromToolCall, type PresentedArtifact } from '../core/toolArtifacts';
+import { RememberedKeys } from '../agent/autoRecorder';
 import { isChatFolder } from './draftWorkspaces';
 import {
   DRAFT_KEY,
@@ -50,6 +53,8 @@ export const SEQUENCE_SESSIONS = 500;
 export const REVERT_ATTEMPTS = 5;
 export const REVERT_WAIT_MS = 200;
 export const REVERT_FAILED = 'Failed to revert the message.';
+export const ROOT_STEPS = 10;
+export const SOURCE_NOT_CONNECTED = 'The source workspace is not connected.';
 
 interface PartialOutput {
   sessionId: string;
@@ -123,10 +128,28 @@ export interface ConversationTexts {
   compactFailed: string;
   compacted: string;
   imagesUnsent: (names: string) => string;
+  deviceRevoked: string;
 }
 
 export interface ConversationDeps extends StoreAccess {
   client: () => TurnClient | null;
+  /** The extra client streaming a folder other than the workspace, when one is open. */
+  streamClient?: (folder: string) => TurnClient | null;
+  /** How many extra clients stream other folders. */
+  streamCount?: () => number;
+  /**
+   * With an external agent as the runtime: the agent-server client kept beside it, whose
+   * sessions the agent does not know are shown read-only.
+   */
+  besideClient?: () => TurnClient | null;
+  /** Signs the computer out of the maker's service, with the notice the sign-in screen shows. */
+  signOut?: (notice: string) => void;
+  /** Asks the ssh session store to connect to a host the agent is about to use. */
+  sshConnect?: (host: string) => void;
+  /** The conversation's remembered scroll position moves from one key to another. */
+  carryScroll?: (from: string, to: string) => void;
+  /** Shows a file the agent presented in a panel of the session's Screen, or a new Screen. */
+  presentArtifact?: (sessionId: string, presented: PresentedArtifact) => void;
   mode: { desktop: boolean; browserMode: boolean };
   backend: Pick<WorkspaceBackend, 'setWorkspace' | 'kernelReset' | 'markSession'>;
   connectRetry: () => Promise<boolean>;
@@ -155,6 +178,7 @@ export function initialConversationFields(): ConversationFields {
     sessions: [],
     sessionsStatus: 'idle',
     sessionParents: {},
+    readOnlySessions: {},
     currentId: null,
     threads: {},
     draftWorkspaces: {},
@@ -255,6 +279,8 @@ export function createConversations(deps: ConversationDeps) {
   const interrupted = new Set<string>();
   /** Each session's latest event, by a page-wide count: tells whether a turn started streaming. */
   const lastEvent = new Map<string, number>();
+  /** When each session's prompt went out, until its first token is logged. */
+  const sentAt = new Map<string, number>();
   let events = 0;
   let refreshes = 0;
   let opens = 0;
@@ -289,6 +315,29 @@ export function createConversations(deps: ConversationDeps) {
   const folderOf = (sessionId: string) =>
     get().sessions.find((session) => session.id === sessionId)?.directory;
 
+  /** Sub-agents run in their parent's folder: the root session decides which client serves. */
+  function rootOf(sessionId: string): string {
+    let root = sessionId;
+    for (let step = 0; step < ROOT_STEPS; step++) {
+      const parent = get().sessionParents[root];
+      if (parent === undefined) break;
+      root = parent;
+    }
+    return root;
+  }
+
+  function clientFor(sessionId: string): TurnClient | null {
+    const main = deps.client();
+    if (!main) return null;
+    const root = rootOf(sessionId);
+    if (get().readOnlySessions[root]) return deps.besideClient?.() ?? main;
+    const folder = folderOf(root);
+    const workspace = get().workspace;
+    if (folder && !(workspace && samePath(folder, workspace)))
+      return deps.streamClient?.(folder) ?? main;
+    return main;
+  }
+
   /** Everything kept under the draft's key now belongs to the new session. */
   function moveDraft(draftKey: string, sessionId: string): void {
     const state = get();
@@ -312,6 +361,7 @@ export function createConversations(deps: ConversationDeps) {
       currentId: sessionId,
     });
     deps.saveChoices(sessionModels, sessionVariants);
+    deps.carryScroll?.(`chat:${draftKey}`, `chat:${sessionId}`);
   }
 
   async function createSession(client: TurnClient): Promise<string> {
@@ -355,12 +405,24 @@ export function createConversations(deps: ConversationDeps) {
     const call = ++refreshes;
     set({ sessionsStatus: 'loading' });
     try {
-      const sessions = await client.listSessions();
+      const beside = get().runtimeKind === 'acp' ? (deps.besideClient?.() ?? null) : null;
+      const [own, others] = await Promise.all([
+        client.listSessions(),
+        beside ? beside.listSessions() : Promise.resolve([]),
+      ]);
       if (call !== refreshes || client !== deps.client()) return;
+      const known = new Set(own.map((session) => session.id));
+      const readOnly = others.filter((session) => !known.has(session.id));
+      const sessions = [...own, ...readOnly];
       const sessionParents = { ...get().sessionParents };
       for (const session of sessions)
         if (session.parentId !== undefined) sessionParents[session.id] = session.parentId;
-      set({ sessions: newestFirst(sessions), sessionParents, sessionsStatus: 'ready' });
+      set({
+        sessions: newestFirst(sessions),
+        sessionParents,
+        readOnlySessions: Object.fromEntries(readOnly.map((session) => [session.id, true])),
+        sessionsStatus: 'ready',
+      });
     } catch {
       if (call === refreshes) set({ sessionsStatus: 'error' });
     }
@@ -405,7 +467,7 @@ export function createConversations(deps: ConversationDeps) {
       interrupted.delete(id);
       log(`turn → ${id}`);
       set({ stepCounts: without(get().stepCounts, id) });
-      const current = deps.client() ?? client;
+      const current = clientFor(id) ?? client;
       if (turn.runsDuringRequest) {
         setRunning(id, true);
         if (turn.shellTurn) set({ shellTurns: { ...get().shellTurns, [id]: true } });
@@ -424,10 +486,11 @@ export function createConversations(deps: ConversationDeps) {
       } else {
         if (choice.model !== undefined && get().sessionModels[id] !== choice.model)
           setSessionModel(id, choice.model);
-        log(`send POST → ${id} (streams=0)`);
+        log(`send POST → ${id} (streams=${deps.streamCount?.() ?? 0})`);
         const started = deps.now();
         await turn.request(current, id, choice);
         log(`send POST ok ${id} ${deps.now() - started}ms`);
+        sentAt.set(id, deps.now());
         setRunning(id, true);
       }
       log('turn OK');
@@ -455,10 +518,21 @@ export function createConversations(deps: ConversationDeps) {
     draftKey?: string,
     attachments: Attachment[] = [],
   ): Promise<string | null> {
+    return sendEchoed(text, text, sessionId, draftKey, attachments);
+  }
+
+  /** A prompt turn whose thread shows `echo` in place of the text sent. */
+  async function sendEchoed(
+    echo: string,
+    text: string,
+    sessionId?: string,
+    draftKey?: string,
+    attachments: Attachment[] = [],
+  ): Promise<string | null> {
     while (get().modelSwitching) await deps.sleep(CONNECTION_POLL_MS);
     return sendTurn(
       {
-        echo: text,
+        echo,
         request: async (client, id, choice) => {
           const { files, unsent } = await promptFiles(attachments, deps.readFile);
           if (unsent.length > 0) deps.showError(deps.text.imagesUnsent(unsent.join(', ')));
@@ -512,8 +586,8 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function revertMessage(messageID: string, sessionId?: string): Promise<boolean> {
-    const client = deps.client();
     const id = sessionId ?? get().currentId;
+    const client = id ? clientFor(id) : null;
     if (!client || !id) return false;
     if (get().runningSessions[id]) await interrupt(id);
     let failure: unknown;
@@ -544,8 +618,8 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function compactContext(sessionId?: string): Promise<void> {
-    const client = deps.client();
     const id = sessionId ?? get().currentId;
+    const client = id ? clientFor(id) : null;
     if (!client || !id) return;
     if (get().runningSessions[id]) {
       deps.showError(deps.text.compactWhileRunning);
@@ -564,23 +638,26 @@ export function createConversations(deps: ConversationDeps) {
     }
   }
 
-  function takeQuestion(requestId: string) {
+  /** Removes the pending question and answers the client of its session. */
+  function takeQuestion(requestId: string): TurnClient | null {
     const asked = get().questions.find((question) => question.requestId === requestId);
-    if (asked) set({ questions: get().questions.filter((question) => question !== asked) });
-    return asked;
+    const client = asked ? clientFor(asked.sessionId) : null;
+    if (asked && client)
+      set({ questions: get().questions.filter((question) => question !== asked) });
+    return client;
   }
 
   async function answerQuestion(requestId: string, answers: string[][]): Promise<void> {
-    const client = deps.client();
-    if (!client || !takeQuestion(requestId)) return;
+    const client = takeQuestion(requestId);
+    if (!client) return;
     await client.answerQuestion(requestId, answers).catch((error: unknown) => {
       set({ error: deps.errorText(error) });
     });
   }
 
   async function rejectQuestion(requestId: string): Promise<void> {
-    const client = deps.client();
-    if (!client || !takeQuestion(requestId)) return;
+    const client = takeQuestion(requestId);
+    if (!client) return;
     await client.rejectQuestion(requestId).catch((error: unknown) => {
       set({ error: deps.errorText(error) });
     });
@@ -720,7 +797,7 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function loadHistory(id: string): Promise<void> {
-    const client = deps.client();
+    const client = clientFor(id);
     if (!client || !needsHistory(id)) return;
     try {
       const messages = await historyOf(client, id);
@@ -732,12 +809,11 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function reconcileRunning(): Promise<void> {
-    const client = deps.client();
-    if (!client) return;
+    if (!deps.client()) return;
     await Promise.all(
       Object.keys(get().runningSessions).map(async (id) => {
         try {
-          const messages = await client.getMessages(id);
+          const messages = await clientFor(id)!.getMessages(id);
           const last = messages.at(-1);
           if (last?.role !== 'assistant' || last.completed === undefined) return;
           if (!get().runningSessions[id]) return;
@@ -758,7 +834,7 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function renameSession(id: string, title: string): Promise<boolean> {
-    const client = deps.client();
+    const client = clientFor(id);
     const trimmed = title.trim();
     const session = get().sessions.find((entry) => entry.id === id);
     if (!client || trimmed === '' || !session || session.title === trimmed) return false;
@@ -773,7 +849,7 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function moveSessionToWorkspace(id: string, folder: string): Promise<boolean> {
-    const client = deps.client();
+    const client = clientFor(id);
     if (!client) return false;
     try {
       await client.moveSession(id, folder);
@@ -787,7 +863,7 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function setSessionArchived(id: string, archived: boolean): Promise<boolean> {
-    const client = deps.client();
+    const client = clientFor(id);
     if (!client) return false;
     try {
       await client.setSessionArchived(id, archived);
@@ -801,7 +877,7 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function deleteSession(id: string): Promise<void> {
-    const client = deps.client();
+    const client = clientFor(id);
     if (client) {
       try {
         await client.deleteSession(id);
@@ -821,34 +897,42 @@ export function createConversations(deps: ConversationDeps) {
   }
 
   async function interrupt(sessionId?: string): Promise<void> {
-    const client = deps.client();
     const id = sessionId ?? get().currentId;
+    const client = id ? clientFor(id) : null;
     if (!client || !id) return;
-    interrupted.add(id);
+    // Its sub-agents stop with it: their idle events must not count as finished turns either.
+    const stopped = [
+      id,
+      ...Object.keys(get().sessionParents).filter((child) => child !== id && rootOf(child) === id),
+    ];
+    for (const session of stopped) interrupted.add(session);
     try {
       await client.abortSession(id);
     } catch (error) {
-      interrupted.delete(id);
+      for (const session of stopped) interrupted.delete(session);
       set({ error: deps.errorText(error) });
       return;
     }
-    stopRunning(id);
+    for (const session of stopped) {
+      stopRunning(session);
+      if (session in get().threads)
+        updateThread(session, (thread) =>
+          withToolStatus(thread, ['running', 'waiting-approval'], 'pending'),
+        );
+    }
     updateThread(id, (thread) =>
-      appendBlock(withToolStatus(thread, ['running', 'waiting-approval'], 'pending'), {
-        kind: 'status-line',
-        text: deps.text.interrupted,
-        tone: 'error',
-      }),
+      appendBlock(thread, { kind: 'status-line', text: deps.text.interrupted, tone: 'error' }),
     );
+    const gone = new Set(stopped);
     set({
-      questions: get().questions.filter((question) => question.sessionId !== id),
-      permissions: get().permissions.filter((permission) => permission.sessionId !== id),
+      questions: get().questions.filter((question) => !gone.has(question.sessionId)),
+      permissions: get().permissions.filter((permission) => !gone.has(permission.sessionId)),
     });
   }
 
   async function replyPermission(requestId: string, reply: PermissionReply): Promise<void> {
-    const client = deps.client();
     const asked = get().permissions.find((permission) => permission.requestId === requestId);
+    const client = asked ? clientFor(asked.sessionId) : null;
     if (!client || !asked) return;
     // The agent can ask the same thing twice; one answer settles every copy.
     const identity = permissionIdentity(asked);
@@ -957,7 +1041,7 @@ export function createConversations(deps: ConversationDeps) {
 
   /** After the model refused the stored history, show where it broke and what to go back to. */
   async function checkHistory(sessionId: string): Promise<void> {
-    const client = deps.client();
+    const client = clientFor(sessionId);
     if (!client) return;
     try {
       const messages = await client.getMessages(sessionId);
@@ -975,15 +1059,21 @@ export function createConversations(deps: ConversationDeps) {
   function turnFailed(event: Extract<AgentEvent, { type: 'error' }>): void {
     const { sessionId } = event;
     stopPartials(sessionId);
+    if (interrupted.has(sessionId)) return;
+    let text: string;
+    if (event.httpStatus === 401) {
+      // The maker's service no longer knows this device: nothing works until it signs in again.
+      text = deps.text.deviceRevoked;
+      deps.signOut?.(text);
+    } else if (event.httpStatus === 402 || event.httpStatus === 403) {
+      text = event.message;
+    } else {
+      text = explainError(event.message, get().retryNotices[sessionId]?.action);
+    }
     if (sessionId === '') {
-      set({ error: event.message });
+      set({ error: text });
       return;
     }
-    if (interrupted.has(sessionId)) return;
-    const text =
-      event.httpStatus === 402 || event.httpStatus === 403
-        ? event.message
-        : explainError(event.message, get().retryNotices[sessionId]?.action);
     stopRunning(sessionId);
     set({ retryNotices: without(get().retryNotices, sessionId) });
     updateThread(sessionId, (thread) =>
@@ -992,12 +1082,78 @@ export function createConversations(deps: ConversationDeps) {
     if (isSchemaError(event.message)) void checkHistory(sessionId);
   }
 
+  function logEvent(event: AgentEvent): void {
+    if (event.type === 'text.updated' || event.type === 'reasoning.updated') return;
+    if (event.type === 'tool.updated' && event.status === 'running') return;
+    const session = event.sessionId === '' ? '' : ` ${event.sessionId}`;
+    const message = event.type === 'error' ? `: ${maskedErrorText(event.message)}` : '';
+    log(`event ← ${event.type}${session}${message}`);
+  }
+
+  function noteFirstToken(event: AgentEvent): void {
+    if (event.type !== 'text.updated' && event.type !== 'reasoning.updated') return;
+    const sent = sentAt.get(event.sessionId);
+    if (sent === undefined) return;
+    sentAt.delete(event.sessionId);
+    log(`first token ← ${event.sessionId} ${deps.now() - sent}ms`);
+  }
+
+  /** Tool calls whose ssh host was handed to the ssh session store. */
+  const sshCalls = new RememberedKeys();
+
+  function noteSsh(event: ToolEvent): void {
+    if (event.tool !== 'ssh_connect' || (event.status !== 'running' && event.status !== 'pending'))
+      return;
+    const host = asText(asObject(event.input)?.host)?.trim();
+    if (!host || sshCalls.has(event.callId)) return;
+    sshCalls.add(event.callId);
+    deps.sshConnect?.(host);
+  }
+
+  /** Session and call of every panel shown, so that a repeated event does not show it twice. */
+  const presented = new RememberedKeys();
+
+  function notePresentation(event: ToolEvent): void {
+    const presentation = presentationFromToolCall(event);
+    if (presentation?.mode !== 'panel') return;
+    const key = `${event.sessionId}:${event.callId}`;
+    if (presented.has(key)) return;
+    presented.add(key);
+    if (presentation.target === 'new-session') void presentInNewSession(event, presentation);
+    else deps.presentArtifact?.(event.sessionId, presentation);
+  }
+
+  async function presentInNewSession(event: ToolEvent, presentation: PresentedArtifact) {
+    const client = clientFor(event.sessionId);
+    const folder = folderOf(rootOf(event.sessionId));
+    const workspace = get().workspace;
+    const elsewhere = folder !== undefined && !(workspace && samePath(folder, workspace));
+    try {
+      if (!client || (elsewhere && client === deps.client())) throw new Error(SOURCE_NOT_CONNECTED);
+      const { ref } = presentation;
+      const id = await client.createSession(ref.presentation?.title ?? ref.filename);
+      await refreshSessions();
+      if (!get().sessions.some((session) => session.id === id)) {
+        const created = { id, title: ref.presentation?.title ?? ref.filename };
+        set({
+          sessions: [{ ...created, ...(folder ? { directory: folder } : {}) }, ...get().sessions],
+        });
+      }
+      set({ threads: { ...get().threads, [id]: { ...emptyThread(), loaded: true } } });
+      deps.presentArtifact?.(id, { ...presentation, target: 'new-screen' });
+    } catch (error) {
+      set({ error: deps.errorText(error) });
+    }
+  }
+
   function handleEvent(event: AgentEvent): void {
     const { sessionId } = event;
+    logEvent(event);
     if (sessionId !== '') {
       lastEvent.delete(sessionId);
       lastEvent.set(sessionId, ++events);
       if (lastEvent.size > SEQUENCE_SESSIONS) lastEvent.delete(lastEvent.keys().next().value!);
+      noteFirstToken(event);
     }
     if (sessionId !== '' && ACTIVITY.has(event.type) && !interrupted.has(sessionId))
       setRunning(sessionId, true);
@@ -1052,6 +1208,7 @@ export function createConversations(deps: ConversationDeps) {
       return;
     }
     if (event.type === 'tool.updated') {
+      noteSsh(event);
       noteChild(sessionId, event.childSessionId);
       if (heldBack(event)) return;
     }
@@ -1060,6 +1217,7 @@ export function createConversations(deps: ConversationDeps) {
       stopRunning(sessionId);
       void refreshSessions();
     }
+    if (event.type === 'tool.updated') notePresentation(event);
   }
 
   return {
@@ -1089,6 +1247,7 @@ export function createConversations(deps: ConversationDeps) {
       setAgentMode,
     } satisfies ConversationOps,
     handleEvent,
+    sendEchoed,
     wasInterrupted: (sessionId: string) => interrupted.has(sessionId),
     sessionTitle: (sessionId: string) =>
       get().sessions.find((session) => session.id === sessionId)?.title,

@@ -1,6 +1,7 @@
 // The session store's connection to the agent server: which server, which workspace, and whether
 // it is reachable. Conversations, projects and the catalogue join this store as they are built.
 import { create } from 'zustand';
+import type { AgentEvent } from '../agent/agentConnection';
 import { AgentServerClient, DEFAULT_BASE_URL } from '../agent/agentServerClient';
 import {
   createConnectionLoop,
@@ -38,8 +39,11 @@ import {
   createProject,
   deleteProject,
   getAgentModels,
+  adoptWorkspaceSkills,
   getAgentVariants,
   importProject,
+  installSkillMarkdown,
+  workspaceSkillNames,
   kernelReset,
   listProjects,
   markSession,
@@ -59,6 +63,11 @@ import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
 import { useLayoutStore } from './layout';
 import { createProjects, type ProjectFields, type ProjectOps } from './projects';
 import { createSidePanels, type SidePanelOps } from './sidePanels';
+import { createPaneStreams } from './paneStreams';
+import { scrollPositions } from './scrollPositions';
+import { useSignInStore } from './signIn';
+import { createSkillInstall, type SkillInstallResult } from './skillInstall';
+import { useSshStore } from './ssh';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
 
 export type SessionState = ConnectionFields &
@@ -72,6 +81,12 @@ export type SessionState = ConnectionFields &
     refreshAgentModels: () => Promise<void>;
     /** The connected agent-server client, for screens that page through the server's lists. */
     agentClient: () => AgentServerClient | null;
+    /** The developer tools found on this computer. */
+    tools: unknown[];
+    detectTools: () => Promise<void>;
+    /** Keeps one extra client streaming each of these folders (the panes on screen). */
+    syncPaneStreams: (folders: readonly string[]) => void;
+    installSkill: (text: string) => Promise<SkillInstallResult | null>;
   } & Omit<ConnectionLoop, 'client' | 'lastModelChoice'>;
 
 /** A stored map of texts; anything unreadable reads as empty. */
@@ -158,10 +173,28 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     releaseProject: (id) => useLayoutStore.getState().releaseProject(id),
     errorText,
   });
+  const streams = createPaneStreams({
+    enabled: () => mode.desktop && !mode.browserMode,
+    workspace: () => get().workspace,
+    createClient: (options) => new AgentServerClient(options),
+    onEvent: (event) => onEvent(event),
+    log,
+  });
   const conversations = createConversations({
     get,
     set,
     client: () => loop.client(),
+    streamClient: streams.clientFor,
+    streamCount: streams.count,
+    signOut: (notice) => {
+      if (runMode.desktopApp) void useSignInStore.getState().signOut(notice);
+    },
+    sshConnect: (host) => void useSshStore.getState().connect(host),
+    carryScroll: scrollPositions.carry,
+    presentArtifact: (sessionId, shown) =>
+      void useLayoutStore
+        .getState()
+        .presentArtifact(sessionId, shown.ref, shown.placement, shown.target),
     mode,
     backend: workspaceBackend,
     connectRetry: () => loop.connectRetry(),
@@ -192,8 +225,54 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       compactFailed: i18n.t('session:compaction.failed'),
       compacted: i18n.t('session:compaction.done'),
       imagesUnsent: (names) => i18n.t('session:attachments.imagesUnsent', { names }),
+      deviceRevoked: i18n.t('settings:tamsu.deviceRevoked'),
     },
   });
+  const skills = createSkillInstall({
+    get,
+    set,
+    desktop: mode.desktop,
+    client: () => loop.client(),
+    backend: { installSkillMarkdown, workspaceSkillNames, adoptWorkspaceSkills },
+    connectRetry: () => loop.connectRetry(),
+    loadCatalog: catalog.ops.loadCatalog,
+    reloadRuntimeConfig: (change) => loop.reloadRuntimeConfig(change),
+    switchWorkspace: drafts.ops.switchWorkspace,
+    aimDraft: drafts.ops.aimDraft,
+    refreshSessions: conversations.ops.refreshSessions,
+    openInNewScreen: (id) => void useLayoutStore.getState().openInNewGroup(id),
+    sendEchoed: (echo, text, id) => conversations.sendEchoed(echo, text, id),
+    showSuccess: (text) => showSuccessToast(text),
+    showError: showErrorToast,
+    log,
+    errorText,
+    now: () => new Date(),
+    texts: {
+      sessionTitle: i18n.t('session:skillInstall.sessionTitle'),
+      echo: (input) => i18n.t('session:skillInstall.echo', { input }),
+      agentPrompt: (input) => i18n.t('pages:skills.install.agentPrompt', { input }),
+      installed: (name) => i18n.t('session:skillInstall.installed', { name }),
+      adoptionFailed: (detail) => i18n.t('session:skillInstall.adoptionFailed', { detail }),
+    },
+  });
+  async function detectToolsNow(): Promise<void> {
+    try {
+      const tools = await detectTools();
+      set({ tools: Array.isArray(tools) ? tools : [] });
+    } catch {
+      // The skills screen asks again each time it is shown.
+    }
+  }
+  // The main client and every extra client hand their events here.
+  function onEvent(event: AgentEvent): void {
+    conversations.handleEvent(event);
+    record(event);
+    if (event.type === 'session.idle') void skills.adoptAfterTurn(event.sessionId);
+    publishSessionEvent({
+      event,
+      interrupted: event.sessionId !== '' && conversations.wasInterrupted(event.sessionId),
+    });
+  }
   const record = createAutoRecorder(
     { recordProvenance, recordRun, commitWorkspaceSnapshot, log, errorText },
     {
@@ -216,7 +295,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       getApprovalMode,
       setApprovalMode,
       setProxySetting,
-      detectTools,
+      detectTools: detectToolsNow,
       clearResolvedArtifacts,
       onSessionsChanged: (handler) => listenEvent('gateway:sessions-changed', handler),
       whoami: () => gatewayWhoami() as Promise<WhoAmI | null>,
@@ -233,14 +312,8 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     errorText,
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     now: () => Date.now(),
-    onEvent: (event) => {
-      conversations.handleEvent(event);
-      record(event);
-      publishSessionEvent({
-        event,
-        interrupted: event.sessionId !== '' && conversations.wasInterrupted(event.sessionId),
-      });
-    },
+    onEvent,
+    onClient: (_client, baseUrl, password) => streams.mainConnected(baseUrl, password),
     refreshSessions: () => void conversations.ops.refreshSessions(),
     reloadCatalogue: catalog.ops.loadCatalog,
     afterConnect: async () => {
@@ -273,6 +346,12 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     setDefaultModel: loop.setDefaultModel,
     reloadRuntimeConfig: loop.reloadRuntimeConfig,
     agentClient: () => loop.client(),
+    tools: [],
+    detectTools: detectToolsNow,
+    syncPaneStreams: (folders) => {
+      if (loop.client()) streams.sync(folders);
+    },
+    installSkill: skills.installSkill,
   };
 });
 

@@ -31,6 +31,8 @@ export interface ConversationFields {
   sessionsStatus: 'idle' | 'loading' | 'ready' | 'error';
   /** Child session → its parent (sub-agents). */
   sessionParents: Record<string, string>;
+  /** Sessions of the agent server that an external agent runtime does not know: shown read-only. */
+  readOnlySessions: Flags;
   currentId: string | null;
   threads: Record<string, Thread>;
   /** Draft key → the folder its session will be created in. */
@@ -76,7 +78,8 @@ export type SessionView = ConversationFields &
     | 'runtimeStartedAt'
     | 'error'
     | 'defaultModel'
-  >;
+  > &
+  Partial<Pick<ConnectionFields, 'runtimeKind'>>;
 
 /** The back end's workspace commands (and, in browser mode, the gateway's answers). */
 export interface WorkspaceBackend {

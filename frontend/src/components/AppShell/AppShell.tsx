@@ -13,6 +13,7 @@ import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
 import { CommandPalette } from '../CommandPalette/CommandPalette';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
+import { DragGhost } from '../DragGhost/DragGhost';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
 import { JumpPalette } from '../JumpPalette/JumpPalette';
@@ -23,6 +24,7 @@ import { TokenScreen } from '../TokenScreen/TokenScreen';
 import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
+import { usePaneStreams } from './usePaneStreams';
 import { LinkMenu } from '../LinkMenu/LinkMenu';
 import { SshSignInDialog } from '../SshSignInDialog/SshSignInDialog';
 import { StatusBar } from '../StatusBar/StatusBar';
@@ -79,6 +81,7 @@ function Workspace() {
   useEffect(startTurnWatchers, []);
   useShellShortcuts(narrow, (path) => void navigate(path));
   useShellBehaviour(narrow);
+  usePaneStreams();
 
   const ownBar = pathname.startsWith('/live') || pathname.startsWith('/example');
   const settingsRoute = pathname === '/settings' || pathname.startsWith('/settings/');
@@ -117,6 +120,7 @@ function Workspace() {
       <JumpPalette narrow={narrow} />
       <Toaster />
       <ConfirmDialog />
+      <DragGhost />
       <FinishedTracker narrow={narrow} />
       <Tour narrow={narrow} />
       <LinkMenu />

@@ -1,9 +1,11 @@
 // The shell's quiet duties: links open outside, the drawer closes on navigation, the web view's
-// own context menu stays away, and hover marks follow the pointer.
+// own context menu stays away, hover marks follow the pointer, and the window's full-screen state
+// is known.
 import { useEffect, useRef } from 'react';
 import { useLocation } from 'react-router';
 import { openExternal } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
+import { isWindowFullscreen } from '../../bridge/shell';
 import { isMac } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
 
@@ -68,6 +70,23 @@ function hoverTracking(): () => void {
   };
 }
 
+/** Keeps `isFullscreen` true to the window: read once and again after every resize. */
+export function fullscreenTracking(): () => void {
+  let reads = 0;
+  const read = () => {
+    const call = ++reads;
+    void isWindowFullscreen().then((fullscreen) => {
+      if (call === reads) usePreferencesStore.getState().setIsFullscreen(fullscreen === true);
+    });
+  };
+  read();
+  window.addEventListener('resize', read);
+  return () => {
+    reads++;
+    window.removeEventListener('resize', read);
+  };
+}
+
 function onLinkClick(event: MouseEvent) {
   if (event.defaultPrevented) return;
   const link = (event.target as Element | null)?.closest?.('a[href]');
@@ -118,11 +137,13 @@ export function useShellBehaviour(narrow: boolean) {
   useEffect(() => {
     document.addEventListener('click', onLinkClick);
     const stopTracking = hoverTracking();
+    const stopFullscreen = runMode.desktopApp ? fullscreenTracking() : () => {};
     if (runMode.desktopApp) document.addEventListener('contextmenu', onContextMenu);
     return () => {
       document.removeEventListener('click', onLinkClick);
       document.removeEventListener('contextmenu', onContextMenu);
       stopTracking();
+      stopFullscreen();
     };
   }, []);
 }

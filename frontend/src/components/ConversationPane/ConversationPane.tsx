@@ -29,6 +29,7 @@ import { stallGuard } from '../../stores/turnWatchers';
 import { jupyterNotebook, shownPanel } from './paneModel';
 import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
+import { scrollPositions } from '../../stores/scrollPositions';
 import './ConversationPane.css';
 
 export const FOLLOW_PX = 80;
@@ -37,9 +38,6 @@ const EMPTY: readonly ViewBlock[] = [];
 
 let generations = 0;
 const nextGeneration = () => ++generations;
-
-/** Scroll positions per conversation key, for the life of the page. */
-const scrollPositions = new Map<string, number>();
 
 export interface ConversationPaneProps {
   sessionId: string | null;

@@ -8,7 +8,6 @@ import { mountedScreens, RECENT_SCREENS, type ScreenPresence } from '../../core/
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { useLayoutStore } from '../../stores/layout';
 import { AppearanceMenu } from '../AppearanceMenu/AppearanceMenu';
-import { DragGhost } from '../DragGhost/DragGhost';
 import { IconButton } from '../IconButton/IconButton';
 import { SplitView } from '../SplitView/SplitView';
 import { EmptyScreen } from './EmptyScreen';
@@ -68,7 +67,6 @@ export function ScreenView() {
           ))
         )}
       </div>
-      <DragGhost />
     </main>
   );
 }

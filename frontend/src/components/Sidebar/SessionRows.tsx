@@ -173,7 +173,8 @@ function SessionRow({
               !wide ||
               renaming ||
               event.button !== 0 ||
-              (event.target as HTMLElement).closest('button')
+              // The row itself is a button; its action buttons are not handles.
+              (event.target as HTMLElement).closest('button:not(.session__link)')
             )
               return;
             startPaneDrag(

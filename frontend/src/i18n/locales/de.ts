@@ -554,6 +554,9 @@ export const de: Catalogue = {
       skills:
         'Skills und MCP-Server, die du hinzufügst, können eigene Netzwerkaufrufe machen — prüfe sie vor der Installation.',
     },
+    tamsu: {
+      deviceRevoked: 'Dieses Gerät wurde abgemeldet. Bitte melde dich erneut an.',
+    },
   },
   runs: {
     title: 'Läufe',
@@ -1263,6 +1266,17 @@ export const de: Catalogue = {
       chat: 'Chat',
       work: 'Arbeit',
     },
+    skillInstall: {
+      sessionTitle: 'Eine Fähigkeit installieren',
+      echo: 'Bitte hilf mir, diese Fähigkeit zu installieren:\n\n{{input}}',
+      installed: '„{{name}}“ installiert – in jedem Arbeitsbereich verfügbar.',
+      adoptionFailed:
+        'Die Fähigkeit wurde geschrieben, konnte aber nicht in dein Profil verschoben werden; sie verschwindet, sobald der Ordner dieser Sitzung ersetzt wird: {{detail}}',
+    },
+    workingLabel: {
+      writing: 'Schreibt…',
+      working: 'Arbeitet…',
+    },
   },
   inspector: {
     viewer: {
@@ -1394,6 +1408,10 @@ export const de: Catalogue = {
     },
     skills: {
       title: 'Fähigkeiten',
+      install: {
+        agentPrompt:
+          'Installiere diese Fähigkeit für mich: {{input}}\n\nEs kann eine SKILL.md sein, ein Link darauf oder eine Beschreibung dessen, was die Fähigkeit tun soll. Schreibe sie als .opencode/skills/<skill-name>/SKILL.md in diesen Arbeitsbereich, mit einem Front Matter, das ihren Namen und eine einzeilige Beschreibung enthält, und lege benötigte Skripte oder Dateien daneben. Wenn sie geschrieben ist, nenne mir ihren Namen und was sie tut.',
+      },
     },
     notFound: {
       title: '404 — Nicht gefunden',

@@ -544,6 +544,9 @@ export const en: Catalogue = {
       skills:
         'Skills and MCP servers you add may make their own network calls — review them before installing.',
     },
+    tamsu: {
+      deviceRevoked: 'This device was signed out. Sign in again.',
+    },
   },
   runs: {
     title: 'Runs',
@@ -1246,6 +1249,17 @@ export const en: Catalogue = {
       chat: 'Chat',
       work: 'Work',
     },
+    skillInstall: {
+      sessionTitle: 'Install a skill',
+      echo: 'Please help me install this skill:\n\n{{input}}',
+      installed: 'Installed “{{name}}” — available in every workspace.',
+      adoptionFailed:
+        "The skill was written but could not be moved into your profile, so it will disappear when this session's folder is replaced: {{detail}}",
+    },
+    workingLabel: {
+      writing: 'Writing…',
+      working: 'Working…',
+    },
   },
   inspector: {
     viewer: {
@@ -1373,6 +1387,10 @@ export const en: Catalogue = {
     },
     skills: {
       title: 'Skills',
+      install: {
+        agentPrompt:
+          'Install this skill for me: {{input}}\n\nIt may be a SKILL.md, a link to one, or a description of what the skill should do. Write it as .opencode/skills/<skill-name>/SKILL.md in this workspace, with front matter that holds its name and a one-line description, and put any scripts or files it needs beside it. When it is written, tell me its name and what it does.',
+      },
     },
     notFound: {
       title: '404 — Not found',

@@ -549,6 +549,9 @@ export const es: Catalogue = {
       skills:
         'Las habilidades y los servidores MCP que añadas pueden hacer sus propias llamadas de red: revísalos antes de instalarlos.',
     },
+    tamsu: {
+      deviceRevoked: 'Se cerró la sesión de este dispositivo. Vuelve a iniciar sesión.',
+    },
   },
   runs: {
     title: 'Ejecuciones',
@@ -1253,6 +1256,17 @@ export const es: Catalogue = {
       chat: 'Chat',
       work: 'Trabajo',
     },
+    skillInstall: {
+      sessionTitle: 'Instalar una habilidad',
+      echo: 'Ayúdame a instalar esta habilidad:\n\n{{input}}',
+      installed: '«{{name}}» instalada: disponible en todos los espacios de trabajo.',
+      adoptionFailed:
+        'La habilidad se escribió, pero no se pudo mover a tu perfil, así que desaparecerá cuando se sustituya la carpeta de esta sesión: {{detail}}',
+    },
+    workingLabel: {
+      writing: 'Escribiendo…',
+      working: 'Trabajando…',
+    },
   },
   inspector: {
     viewer: {
@@ -1383,6 +1397,10 @@ export const es: Catalogue = {
     },
     skills: {
       title: 'Habilidades',
+      install: {
+        agentPrompt:
+          'Instala esta habilidad por mí: {{input}}\n\nPuede ser un SKILL.md, un enlace a uno o una descripción de lo que debe hacer la habilidad. Escríbela como .opencode/skills/<nombre-de-la-habilidad>/SKILL.md en este espacio de trabajo, con un encabezado que contenga su nombre y una descripción de una línea, y deja a su lado los scripts o archivos que necesite. Cuando esté escrita, dime su nombre y qué hace.',
+      },
     },
     notFound: {
       title: '404 — No encontrado',

@@ -553,6 +553,9 @@ export const fr: Catalogue = {
       skills:
         'Les compétences et serveurs MCP que vous ajoutez peuvent faire leurs propres appels réseau — vérifiez-les avant de les installer.',
     },
+    tamsu: {
+      deviceRevoked: 'Cet appareil a été déconnecté. Reconnectez-vous.',
+    },
   },
   runs: {
     title: 'Exécutions',
@@ -1260,6 +1263,17 @@ export const fr: Catalogue = {
       chat: 'Chat',
       work: 'Travail',
     },
+    skillInstall: {
+      sessionTitle: 'Installer une compétence',
+      echo: 'Aide-moi à installer cette compétence :\n\n{{input}}',
+      installed: '« {{name}} » installée — disponible dans tous les espaces de travail.',
+      adoptionFailed:
+        'La compétence a été écrite mais n’a pas pu être déplacée dans votre profil ; elle disparaîtra quand le dossier de cette session sera remplacé : {{detail}}',
+    },
+    workingLabel: {
+      writing: 'Rédaction…',
+      working: 'Travail en cours…',
+    },
   },
   inspector: {
     viewer: {
@@ -1392,6 +1406,10 @@ export const fr: Catalogue = {
     },
     skills: {
       title: 'Compétences',
+      install: {
+        agentPrompt:
+          'Installe cette compétence pour moi : {{input}}\n\nIl peut s’agir d’un SKILL.md, d’un lien vers un tel fichier ou d’une description de ce que la compétence doit faire. Écris-la sous .opencode/skills/<nom-de-la-competence>/SKILL.md dans cet espace de travail, avec un en-tête qui donne son nom et une description d’une ligne, et place à côté les scripts ou fichiers dont elle a besoin. Une fois écrite, donne-moi son nom et ce qu’elle fait.',
+      },
     },
     notFound: {
       title: '404 — Introuvable',

@@ -544,6 +544,9 @@ export const ja: Catalogue = {
       skills:
         '追加したスキルや MCP サーバーは独自にネットワーク通信を行うことがあります — インストール前に確認してください。',
     },
+    tamsu: {
+      deviceRevoked: 'このデバイスはサインアウトされました。もう一度サインインしてください。',
+    },
   },
   runs: {
     title: '実行履歴',
@@ -1221,6 +1224,17 @@ export const ja: Catalogue = {
       chat: 'チャット',
       work: 'ワーク',
     },
+    skillInstall: {
+      sessionTitle: 'スキルをインストール',
+      echo: 'このスキルのインストールを手伝ってください:\n\n{{input}}',
+      installed: '「{{name}}」をインストールしました — すべてのワークスペースで使えます。',
+      adoptionFailed:
+        'スキルは書き込まれましたが、プロファイルに移動できませんでした。このセッションのフォルダーが置き換えられると消えます: {{detail}}',
+    },
+    workingLabel: {
+      writing: '書いています…',
+      working: '作業中…',
+    },
   },
   inspector: {
     viewer: {
@@ -1349,6 +1363,10 @@ export const ja: Catalogue = {
     },
     skills: {
       title: 'スキル',
+      install: {
+        agentPrompt:
+          'このスキルをインストールしてください: {{input}}\n\nSKILL.md、そのリンク、またはスキルにさせたいことの説明のいずれかです。このワークスペースに .opencode/skills/<skill-name>/SKILL.md として書き、名前と一行の説明を含むフロントマターを付け、必要なスクリプトやファイルはその隣に置いてください。書き終えたら、その名前と働きを教えてください。',
+      },
     },
     notFound: {
       title: '404 — ページが見つかりません',

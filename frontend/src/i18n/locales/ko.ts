@@ -533,6 +533,9 @@ export const ko: Catalogue = {
       skills:
         '추가한 스킬과 MCP 서버는 자체적으로 네트워크 호출을 할 수 있습니다 — 설치 전에 검토하세요.',
     },
+    tamsu: {
+      deviceRevoked: '이 기기는 로그아웃되었습니다. 다시 로그인하세요.',
+    },
   },
   runs: {
     title: '실행 기록',
@@ -1202,6 +1205,17 @@ export const ko: Catalogue = {
       chat: '채팅',
       work: '작업',
     },
+    skillInstall: {
+      sessionTitle: '스킬 설치',
+      echo: '이 스킬을 설치하도록 도와주세요:\n\n{{input}}',
+      installed: '“{{name}}” 설치됨 — 모든 작업 공간에서 사용할 수 있습니다.',
+      adoptionFailed:
+        '스킬을 작성했지만 프로필로 옮기지 못했습니다. 이 세션의 폴더가 바뀌면 사라집니다: {{detail}}',
+    },
+    workingLabel: {
+      writing: '작성 중…',
+      working: '작업 중…',
+    },
   },
   inspector: {
     viewer: {
@@ -1327,6 +1341,10 @@ export const ko: Catalogue = {
     },
     skills: {
       title: '스킬',
+      install: {
+        agentPrompt:
+          '이 스킬을 설치해 주세요: {{input}}\n\nSKILL.md, 그 링크, 또는 스킬이 할 일에 대한 설명일 수 있습니다. 이 작업 공간에 .opencode/skills/<skill-name>/SKILL.md로 작성하고, 이름과 한 줄 설명을 담은 프런트 매터를 붙이며, 필요한 스크립트나 파일은 그 옆에 두세요. 작성이 끝나면 이름과 하는 일을 알려 주세요.',
+      },
     },
     notFound: {
       title: '404 — 찾을 수 없음',

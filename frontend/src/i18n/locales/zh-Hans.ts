@@ -521,6 +521,9 @@ export const zhHans: Catalogue = {
       retention: '提供方保留哪些数据由其自身的数据政策决定。',
       skills: '你添加的技能和 MCP 服务器可能会自行发起网络请求 — 安装前请先审查。',
     },
+    tamsu: {
+      deviceRevoked: '此设备已退出登录。请重新登录。',
+    },
   },
   runs: {
     title: '运行记录',
@@ -1185,6 +1188,17 @@ export const zhHans: Catalogue = {
       chat: '聊天',
       work: '工作',
     },
+    skillInstall: {
+      sessionTitle: '安装技能',
+      echo: '请帮我安装这个技能：\n\n{{input}}',
+      installed: '已安装“{{name}}”——在所有工作区中可用。',
+      adoptionFailed:
+        '技能已写入，但无法移入你的配置文件；替换此会话的文件夹后它将消失：{{detail}}',
+    },
+    workingLabel: {
+      writing: '正在撰写…',
+      working: '正在工作…',
+    },
   },
   inspector: {
     viewer: {
@@ -1306,6 +1320,10 @@ export const zhHans: Catalogue = {
     },
     skills: {
       title: '技能',
+      install: {
+        agentPrompt:
+          '请为我安装这个技能：{{input}}\n\n它可能是一个 SKILL.md、指向它的链接，或者对技能用途的描述。将它写为此工作区中的 .opencode/skills/<skill-name>/SKILL.md，带有包含名称和一行说明的前置元数据，并把所需的脚本或文件放在旁边。写好后，告诉我它的名称和作用。',
+      },
     },
     notFound: {
       title: '404 — 未找到页面',
