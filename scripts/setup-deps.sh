@@ -29,6 +29,8 @@ debian_packages=(
   python3 r-base-core
   # Checks that the notebooks the front end saves are valid for Jupyter.
   python3-nbformat
+  # Word and Excel files the front end's viewer tests write.
+  python3-docx python3-openpyxl
   # Ed25519 signatures of update packages.
   libsodium-dev
   # The shells that terminal panes run.

@@ -248,8 +248,10 @@ it('browses the base folder and previews each kind of file', async () => {
   expect(pageErrors(plain.errors)).toEqual([]);
   await plain.page.close();
 
-  // A molecule's viewer comes later: its source shows meanwhile, never a blank pane.
+  // A molecule: its viewer first, its source on the Code tab.
   await entry(page, 'structure.pdb').click();
+  await page.getByText('1 atom', { exact: true }).waitFor();
+  await page.getByRole('tab', { name: 'Code' }).click();
   await page.locator('.code-view').getByText('ATOM').waitFor();
 
   // Too large to read: the probe's report instead.

@@ -43,6 +43,7 @@ import { HistoryPanel } from '../HistoryPanel/HistoryPanel';
 import { IconButton } from '../IconButton/IconButton';
 import { MarkdownToolbar } from '../MarkdownToolbar/MarkdownToolbar';
 import { Tooltip } from '../Tooltip/Tooltip';
+import { documentViewer } from './documentViewers';
 import { LargeFilePanel } from './LargeFilePanel';
 import { isTooLarge, loadFile, type LoadedFile, type LoadRequest } from './loadFile';
 import { MarkdownDocument } from './MarkdownDocument';
@@ -477,6 +478,17 @@ function Body({
     ) : (
       notice('desktopOnly')
     );
+  const viewer = documentViewer({
+    kind,
+    tab,
+    bytes: loaded.bytes,
+    text,
+    filename,
+    path,
+    unavailable: () => notice('desktopOnly'),
+    loading: <Spinner text={t('filePreview.loading', { filename })} />,
+  });
+  if (viewer !== undefined) return viewer;
   if (VIEWER_KINDS.has(kind)) {
     if ((kind === 'molecule' || kind === 'genome') && tab === 'code')
       return text === null ? (

@@ -1348,6 +1348,10 @@ export const de: Catalogue = {
         'Etwas anderes hat diese Datei geschrieben. Laden Sie neu, um diese Fassung zu übernehmen.',
       historyAria: 'Verlauf',
       historyTitle: 'Verlauf — jede aufgezeichnete Version mit ihrem Code und ihrer Unterhaltung',
+      tableView: {
+        table: 'Tabelle',
+        chart: 'Diagramm',
+      },
     },
     markdownToolbar: {
       label: 'Formatierung',
@@ -1396,6 +1400,67 @@ export const de: Catalogue = {
       emptyPrefix: 'Noch keine Versionen aufgezeichnet. Jedes Mal, wenn der Agent',
       emptySuffix:
         ' schreibt, kommt hier eine Version hinzu – mit Code, Modell und Unterhaltung, die sie erzeugt haben.',
+    },
+    office: {
+      rendering: 'Wird dargestellt…',
+      docxRenderError: 'Dieses Dokument konnte nicht dargestellt werden: {{message}}',
+      xlsxReadError: 'Diese Arbeitsmappe konnte nicht gelesen werden: {{message}}',
+      noSheets: 'Diese Arbeitsmappe hat keine Blätter.',
+      truncatedPrefix: 'Gekürzte Vorschau · ',
+      embeddedChartsNote: 'Eingebettete Diagramme werden nicht dargestellt.',
+      pptxRenderError: 'Diese Präsentation konnte nicht dargestellt werden: {{message}}',
+    },
+    table: {
+      showingFirstRows_one: 'Die erste {{count}} Zeile wird angezeigt',
+      showingFirstRows_other: 'Die ersten {{count}} Zeilen werden angezeigt',
+    },
+    tableChart: {
+      chartType: {
+        line: 'Linie',
+        bar: 'Balken',
+        scatter: 'Punkte',
+      },
+      xAxisFieldLabel: 'x:',
+      rowIndexOption: 'Zeile #',
+      toggleSeries: {
+        hide: 'Reihe ausblenden',
+        show: 'Reihe einblenden',
+      },
+      rowLabel: 'Zeile',
+      noNumericColumns: 'Keine numerischen Spalten für ein Diagramm.',
+      selectSeriesHint: 'Reihe zum Darstellen auswählen',
+    },
+    molecule: {
+      notChemicalFile: 'Keine chemische Strukturdatei.',
+      renderingStructure: 'Struktur wird dargestellt…',
+      noStructuresFound: 'In dieser Datei wurden keine chemischen Strukturen gefunden.',
+      webglUnavailable:
+        'Die 3D-Vorschau braucht WebGL, das die WebView dieses Systems nicht bereitstellt. Unter Linux hilft oft ein Start der App mit WEBKIT_DISABLE_DMABUF_RENDERER=1.',
+      badge3D: '3D',
+      style: {
+        stick: 'Stäbchen',
+        sphere: 'Kugeln',
+        cartoon: 'Cartoon',
+      },
+      resetView: 'Ansicht zurücksetzen',
+      atomCount_one: '{{count}} Atom',
+      atomCount_other: '{{count}} Atome',
+    },
+    mesh: {
+      unsupportedFormat: 'Nicht unterstütztes 3D-Format: .{{ext}}',
+      fileProblem: 'Dateiproblem',
+      noGeometry:
+        'Diese 3D-Datei hat keine sichtbare Geometrie — der Export scheint unvollständig oder beschädigt.',
+      badge3D: '3D',
+      mode: {
+        shaded: 'Schattiert',
+        wireframe: 'Drahtgitter',
+      },
+      resetView: 'Ansicht zurücksetzen',
+      triangleCount_one: '{{formatted}} Dreieck',
+      triangleCount_other: '{{formatted}} Dreiecke',
+      rendering: 'Modell wird dargestellt…',
+      modelViewerAria: '3D-Modellansicht von {{filename}}',
     },
   },
   errors: {},

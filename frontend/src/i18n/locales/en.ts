@@ -1328,6 +1328,10 @@ export const en: Catalogue = {
       changedOnDiskTitle: 'Something else wrote this file. Reload to take its version.',
       historyAria: 'History',
       historyTitle: 'History — every recorded version with its code and conversation',
+      tableView: {
+        table: 'Table',
+        chart: 'Chart',
+      },
     },
     markdownToolbar: {
       label: 'Formatting',
@@ -1375,6 +1379,66 @@ export const en: Catalogue = {
       emptyPrefix: 'No versions recorded yet. Each time the agent writes',
       emptySuffix:
         ', a version is added here with the code, model, and conversation that produced it.',
+    },
+    office: {
+      rendering: 'Rendering…',
+      docxRenderError: 'Could not render this document: {{message}}',
+      xlsxReadError: 'Could not read this workbook: {{message}}',
+      noSheets: 'This workbook has no sheets.',
+      truncatedPrefix: 'Truncated preview · ',
+      embeddedChartsNote: 'Embedded charts are not rendered.',
+      pptxRenderError: 'Could not render this presentation: {{message}}',
+    },
+    table: {
+      showingFirstRows_one: 'Showing the first {{count}} row',
+      showingFirstRows_other: 'Showing the first {{count}} rows',
+    },
+    tableChart: {
+      chartType: {
+        line: 'line',
+        bar: 'bar',
+        scatter: 'scatter',
+      },
+      xAxisFieldLabel: 'x:',
+      rowIndexOption: 'row #',
+      toggleSeries: {
+        hide: 'Hide series',
+        show: 'Show series',
+      },
+      rowLabel: 'row',
+      noNumericColumns: 'No numeric columns to chart.',
+      selectSeriesHint: 'select a series to plot',
+    },
+    molecule: {
+      notChemicalFile: 'Not a chemical structure file.',
+      renderingStructure: 'Rendering structure…',
+      noStructuresFound: 'No chemical structures found in this file.',
+      webglUnavailable:
+        "3D preview needs WebGL, which this system's WebView is not providing. On Linux, try starting the app with WEBKIT_DISABLE_DMABUF_RENDERER=1.",
+      badge3D: '3D',
+      style: {
+        stick: 'Stick',
+        sphere: 'Sphere',
+        cartoon: 'Cartoon',
+      },
+      resetView: 'Reset view',
+      atomCount_one: '{{count}} atom',
+      atomCount_other: '{{count}} atoms',
+    },
+    mesh: {
+      unsupportedFormat: 'Unsupported 3D format: .{{ext}}',
+      fileProblem: 'File problem',
+      noGeometry: 'This 3D file has no visible geometry — the export looks incomplete or corrupt.',
+      badge3D: '3D',
+      mode: {
+        shaded: 'Shaded',
+        wireframe: 'Wireframe',
+      },
+      resetView: 'Reset view',
+      triangleCount_one: '{{formatted}} triangle',
+      triangleCount_other: '{{formatted}} triangles',
+      rendering: 'Rendering model…',
+      modelViewerAria: '{{filename}} 3D model viewer',
     },
   },
   errors: {},

@@ -1337,6 +1337,10 @@ export const es: Catalogue = {
       changedOnDiskTitle: 'Otro proceso ha escrito este archivo. Recarga para usar su versión.',
       historyAria: 'Historial',
       historyTitle: 'Historial — cada versión registrada con su código y su conversación',
+      tableView: {
+        table: 'Tabla',
+        chart: 'Gráfico',
+      },
     },
     markdownToolbar: {
       label: 'Formato',
@@ -1385,6 +1389,67 @@ export const es: Catalogue = {
       emptyPrefix: 'Aún no hay versiones registradas. Cada vez que el agente escribe',
       emptySuffix:
         ', se añade aquí una versión con el código, el modelo y la conversación que la produjeron.',
+    },
+    office: {
+      rendering: 'Representando…',
+      docxRenderError: 'No se pudo representar este documento: {{message}}',
+      xlsxReadError: 'No se pudo leer este libro: {{message}}',
+      noSheets: 'Este libro no tiene hojas.',
+      truncatedPrefix: 'Vista previa recortada · ',
+      embeddedChartsNote: 'Los gráficos incrustados no se representan.',
+      pptxRenderError: 'No se pudo representar esta presentación: {{message}}',
+    },
+    table: {
+      showingFirstRows_one: 'Se muestra la primera {{count}} fila',
+      showingFirstRows_other: 'Se muestran las primeras {{count}} filas',
+    },
+    tableChart: {
+      chartType: {
+        line: 'líneas',
+        bar: 'barras',
+        scatter: 'dispersión',
+      },
+      xAxisFieldLabel: 'x:',
+      rowIndexOption: 'fila n.º',
+      toggleSeries: {
+        hide: 'Ocultar serie',
+        show: 'Mostrar serie',
+      },
+      rowLabel: 'fila',
+      noNumericColumns: 'No hay columnas numéricas para representar.',
+      selectSeriesHint: 'elige una serie para representarla',
+    },
+    molecule: {
+      notChemicalFile: 'No es un archivo de estructura química.',
+      renderingStructure: 'Representando la estructura…',
+      noStructuresFound: 'No se encontraron estructuras químicas en este archivo.',
+      webglUnavailable:
+        'La vista 3D necesita WebGL, que la WebView de este sistema no ofrece. En Linux, prueba a iniciar la aplicación con WEBKIT_DISABLE_DMABUF_RENDERER=1.',
+      badge3D: '3D',
+      style: {
+        stick: 'Varillas',
+        sphere: 'Esferas',
+        cartoon: 'Cartoon',
+      },
+      resetView: 'Restablecer vista',
+      atomCount_one: '{{count}} átomo',
+      atomCount_other: '{{count}} átomos',
+    },
+    mesh: {
+      unsupportedFormat: 'Formato 3D no admitido: .{{ext}}',
+      fileProblem: 'Problema con el archivo',
+      noGeometry:
+        'Este archivo 3D no tiene geometría visible: la exportación parece incompleta o dañada.',
+      badge3D: '3D',
+      mode: {
+        shaded: 'Sombreado',
+        wireframe: 'Malla',
+      },
+      resetView: 'Restablecer vista',
+      triangleCount_one: '{{formatted}} triángulo',
+      triangleCount_other: '{{formatted}} triángulos',
+      rendering: 'Representando el modelo…',
+      modelViewerAria: 'Visor del modelo 3D {{filename}}',
     },
   },
   errors: {},

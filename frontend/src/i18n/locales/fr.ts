@@ -1346,6 +1346,10 @@ export const fr: Catalogue = {
         'Un autre programme a écrit ce fichier. Rechargez pour reprendre sa version.',
       historyAria: 'Historique',
       historyTitle: 'Historique — chaque version enregistrée avec son code et sa conversation',
+      tableView: {
+        table: 'Tableau',
+        chart: 'Graphique',
+      },
     },
     markdownToolbar: {
       label: 'Mise en forme',
@@ -1394,6 +1398,67 @@ export const fr: Catalogue = {
       emptyPrefix: 'Aucune version enregistrée pour l’instant. Chaque fois que l’agent écrit',
       emptySuffix:
         ', une version est ajoutée ici avec le code, le modèle et la conversation qui l’ont produite.',
+    },
+    office: {
+      rendering: 'Rendu en cours…',
+      docxRenderError: 'Impossible d’afficher ce document : {{message}}',
+      xlsxReadError: 'Impossible de lire ce classeur : {{message}}',
+      noSheets: 'Ce classeur n’a aucune feuille.',
+      truncatedPrefix: 'Aperçu tronqué · ',
+      embeddedChartsNote: 'Les graphiques intégrés ne sont pas affichés.',
+      pptxRenderError: 'Impossible d’afficher cette présentation : {{message}}',
+    },
+    table: {
+      showingFirstRows_one: 'Affichage de la première ligne ({{count}})',
+      showingFirstRows_other: 'Affichage des {{count}} premières lignes',
+    },
+    tableChart: {
+      chartType: {
+        line: 'courbe',
+        bar: 'barres',
+        scatter: 'nuage',
+      },
+      xAxisFieldLabel: 'x :',
+      rowIndexOption: 'ligne n°',
+      toggleSeries: {
+        hide: 'Masquer la série',
+        show: 'Afficher la série',
+      },
+      rowLabel: 'ligne',
+      noNumericColumns: 'Aucune colonne numérique à représenter.',
+      selectSeriesHint: 'choisissez une série à tracer',
+    },
+    molecule: {
+      notChemicalFile: 'Ce n’est pas un fichier de structure chimique.',
+      renderingStructure: 'Rendu de la structure…',
+      noStructuresFound: 'Aucune structure chimique trouvée dans ce fichier.',
+      webglUnavailable:
+        'L’aperçu 3D a besoin de WebGL, que la WebView de ce système ne fournit pas. Sous Linux, essayez de lancer l’application avec WEBKIT_DISABLE_DMABUF_RENDERER=1.',
+      badge3D: '3D',
+      style: {
+        stick: 'Bâtonnets',
+        sphere: 'Sphères',
+        cartoon: 'Cartoon',
+      },
+      resetView: 'Réinitialiser la vue',
+      atomCount_one: '{{count}} atome',
+      atomCount_other: '{{count}} atomes',
+    },
+    mesh: {
+      unsupportedFormat: 'Format 3D non pris en charge : .{{ext}}',
+      fileProblem: 'Problème de fichier',
+      noGeometry:
+        'Ce fichier 3D n’a aucune géométrie visible — l’export semble incomplet ou corrompu.',
+      badge3D: '3D',
+      mode: {
+        shaded: 'Ombré',
+        wireframe: 'Fil de fer',
+      },
+      resetView: 'Réinitialiser la vue',
+      triangleCount_one: '{{formatted}} triangle',
+      triangleCount_other: '{{formatted}} triangles',
+      rendering: 'Rendu du modèle…',
+      modelViewerAria: 'Visionneuse du modèle 3D {{filename}}',
     },
   },
   errors: {},

@@ -1306,6 +1306,10 @@ export const ja: Catalogue = {
         '別のものがこのファイルを書き換えました。再読み込みするとそのバージョンになります。',
       historyAria: '履歴',
       historyTitle: '履歴 — 記録されたすべてのバージョンとそのコード・会話',
+      tableView: {
+        table: '表',
+        chart: 'グラフ',
+      },
     },
     markdownToolbar: {
       label: '書式',
@@ -1351,6 +1355,64 @@ export const ja: Catalogue = {
       emptyPrefix: 'まだバージョンは記録されていません。エージェントが',
       emptySuffix:
         ' を書き込むたびに、それを生成したコード・モデル・会話とともにバージョンがここに追加されます。',
+    },
+    office: {
+      rendering: '描画中…',
+      docxRenderError: 'この文書を描画できませんでした: {{message}}',
+      xlsxReadError: 'このブックを読み込めませんでした: {{message}}',
+      noSheets: 'このブックにはシートがありません。',
+      truncatedPrefix: '一部のみのプレビュー · ',
+      embeddedChartsNote: '埋め込みグラフは表示されません。',
+      pptxRenderError: 'このプレゼンテーションを描画できませんでした: {{message}}',
+    },
+    table: {
+      showingFirstRows_other: '最初の {{count}} 行を表示しています',
+    },
+    tableChart: {
+      chartType: {
+        line: '折れ線',
+        bar: '棒',
+        scatter: '散布図',
+      },
+      xAxisFieldLabel: 'x:',
+      rowIndexOption: '行番号',
+      toggleSeries: {
+        hide: '系列を隠す',
+        show: '系列を表示',
+      },
+      rowLabel: '行',
+      noNumericColumns: 'グラフにできる数値列がありません。',
+      selectSeriesHint: '表示する系列を選んでください',
+    },
+    molecule: {
+      notChemicalFile: '化学構造ファイルではありません。',
+      renderingStructure: '構造を描画中…',
+      noStructuresFound: 'このファイルに化学構造が見つかりません。',
+      webglUnavailable:
+        '3D プレビューには WebGL が必要ですが、このシステムの WebView では利用できません。Linux では WEBKIT_DISABLE_DMABUF_RENDERER=1 を付けてアプリを起動してみてください。',
+      badge3D: '3D',
+      style: {
+        stick: 'スティック',
+        sphere: '球',
+        cartoon: 'リボン',
+      },
+      resetView: '表示をリセット',
+      atomCount_other: '{{count}} 原子',
+    },
+    mesh: {
+      unsupportedFormat: '対応していない 3D 形式です: .{{ext}}',
+      fileProblem: 'ファイルの問題',
+      noGeometry:
+        'この 3D ファイルには見える形状がありません。書き出しが不完全か壊れているようです。',
+      badge3D: '3D',
+      mode: {
+        shaded: 'シェーディング',
+        wireframe: 'ワイヤーフレーム',
+      },
+      resetView: '表示をリセット',
+      triangleCount_other: '{{formatted}} 個の三角形',
+      rendering: 'モデルを描画中…',
+      modelViewerAria: '{{filename}} の 3D モデルビューア',
     },
   },
   errors: {},

@@ -1284,6 +1284,10 @@ export const ko: Catalogue = {
       changedOnDiskTitle: '다른 프로그램이 이 파일을 썼습니다. 다시 불러와 그 버전을 사용하세요.',
       historyAria: '기록',
       historyTitle: '기록 — 기록된 모든 버전과 그 코드·대화',
+      tableView: {
+        table: '표',
+        chart: '차트',
+      },
     },
     markdownToolbar: {
       label: '서식',
@@ -1329,6 +1333,64 @@ export const ko: Catalogue = {
       emptyPrefix: '아직 기록된 버전이 없습니다. 에이전트가',
       emptySuffix:
         ' 파일을 쓸 때마다 그것을 만든 코드, 모델, 대화와 함께 버전이 여기에 추가됩니다.',
+    },
+    office: {
+      rendering: '렌더링 중…',
+      docxRenderError: '이 문서를 렌더링할 수 없습니다: {{message}}',
+      xlsxReadError: '이 통합 문서를 읽을 수 없습니다: {{message}}',
+      noSheets: '이 통합 문서에는 시트가 없습니다.',
+      truncatedPrefix: '잘린 미리 보기 · ',
+      embeddedChartsNote: '포함된 차트는 표시되지 않습니다.',
+      pptxRenderError: '이 프레젠테이션을 렌더링할 수 없습니다: {{message}}',
+    },
+    table: {
+      showingFirstRows_other: '처음 {{count}}개 행 표시 중',
+    },
+    tableChart: {
+      chartType: {
+        line: '선',
+        bar: '막대',
+        scatter: '산점도',
+      },
+      xAxisFieldLabel: 'x:',
+      rowIndexOption: '행 번호',
+      toggleSeries: {
+        hide: '계열 숨기기',
+        show: '계열 표시',
+      },
+      rowLabel: '행',
+      noNumericColumns: '차트로 그릴 숫자 열이 없습니다.',
+      selectSeriesHint: '그릴 계열을 선택하세요',
+    },
+    molecule: {
+      notChemicalFile: '화학 구조 파일이 아닙니다.',
+      renderingStructure: '구조 렌더링 중…',
+      noStructuresFound: '이 파일에서 화학 구조를 찾지 못했습니다.',
+      webglUnavailable:
+        '3D 미리 보기에는 WebGL이 필요하지만 이 시스템의 WebView가 제공하지 않습니다. Linux에서는 WEBKIT_DISABLE_DMABUF_RENDERER=1로 앱을 시작해 보세요.',
+      badge3D: '3D',
+      style: {
+        stick: '막대',
+        sphere: '구',
+        cartoon: '카툰',
+      },
+      resetView: '보기 초기화',
+      atomCount_other: '원자 {{count}}개',
+    },
+    mesh: {
+      unsupportedFormat: '지원하지 않는 3D 형식: .{{ext}}',
+      fileProblem: '파일 문제',
+      noGeometry:
+        '이 3D 파일에는 보이는 형상이 없습니다. 내보내기가 불완전하거나 손상된 것 같습니다.',
+      badge3D: '3D',
+      mode: {
+        shaded: '음영',
+        wireframe: '와이어프레임',
+      },
+      resetView: '보기 초기화',
+      triangleCount_other: '삼각형 {{formatted}}개',
+      rendering: '모델 렌더링 중…',
+      modelViewerAria: '{{filename}} 3D 모델 뷰어',
     },
   },
   errors: {},

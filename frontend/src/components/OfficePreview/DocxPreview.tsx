@@ -1,0 +1,53 @@
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
+import { dropUnsafeLinks, officePage } from './officeSurface';
+
+/** Page margin kept around the document's section when it is scaled to the pane. */
+const FIT_MARGIN = 40;
+
+/** A Word document drawn into its own page, scaled down to the pane's width. */
+export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey: string }) {
+  const { t } = useTranslation('inspector');
+  const host = useRef<HTMLDivElement>(null);
+  const [state, setState] = useState<RenderState>({ phase: 'rendering' });
+  useEffect(() => {
+    const element = host.current;
+    if (!element) return;
+    const page = officePage(element, '');
+    let current = true;
+    let observer: ResizeObserver | null = null;
+    void (async () => {
+      try {
+        const { renderAsync } = await import('docx-preview');
+        await renderAsync(bytes, page, page, { inWrapper: true });
+        if (!current) return;
+        dropUnsafeLinks(page);
+        const wrapper = page.querySelector<HTMLElement>('.docx-wrapper');
+        const section = wrapper?.querySelector<HTMLElement>('section');
+        if (wrapper && section) {
+          const fit = () => {
+            const zoom = Math.min(1, element.clientWidth / (section.offsetWidth + FIT_MARGIN));
+            wrapper.style.setProperty('zoom', String(zoom));
+          };
+          fit();
+          observer = new ResizeObserver(fit);
+          observer.observe(element);
+        }
+        setState({ phase: 'done' });
+      } catch (error) {
+        if (current)
+          setState({
+            phase: 'failed',
+            message: t('office.docxRenderError', { message: messageOf(error) }),
+          });
+      }
+    })();
+    return () => {
+      current = false;
+      observer?.disconnect();
+      page.replaceChildren();
+    };
+  }, [bytes, t]);
+  return <OfficeFrame host={host} state={state} scrollKey={scrollKey} />;
+}

@@ -1,0 +1,195 @@
+// @vitest-environment jsdom
+import ExcelJS from 'exceljs';
+import JSZip from 'jszip';
+import { describe, expect, it } from 'vitest';
+import {
+  applyParagraphDefaults,
+  dropMissingContentTypeOverrides,
+  normalizePptxForPreview,
+} from './pptxRepair';
+import { argbColour, parseRange, workbookSheets } from './workbookSheets';
+
+async function workbook(build: (book: ExcelJS.Workbook) => void): Promise<Uint8Array> {
+  const book = new ExcelJS.Workbook();
+  build(book);
+  return new Uint8Array(await book.xlsx.writeBuffer());
+}
+
+const cells = (html: string) => {
+  const table = new DOMParser().parseFromString(html, 'text/html').querySelector('table')!;
+  return Array.from(table.querySelectorAll('tr')).map((row) => Array.from(row.cells));
+};
+
+describe('workbookSheets', () => {
+  it('keeps merges, widths, styles and escaped text, sheet by sheet', async () => {
+    const bytes = await workbook((book) => {
+      const sheet = book.addWorksheet('Results');
+      sheet.getColumn(1).width = 20;
+      sheet.getCell('A1').value = 'Sample <b>&"\'';
+      sheet.mergeCells('A1:B2');
+      sheet.getCell('C1').value = 3.5;
+      sheet.getCell('C1').font = {
+        bold: true,
+        size: 12,
+        name: 'Ar"ial;}x',
+        color: { argb: 'FF336699' },
+      };
+      sheet.getCell('C1').fill = {
+        type: 'pattern',
+        pattern: 'solid',
+        fgColor: { argb: 'FFFFEE00' },
+      };
+      sheet.getCell('C1').border = { top: { style: 'thick', color: { argb: 'bad;colour' } } };
+      sheet.getCell('C2').value = 'centred';
+      sheet.getCell('C2').alignment = { horizontal: 'center', vertical: 'top', wrapText: true };
+      book.addWorksheet('Empty');
+    });
+    const [results, empty] = await workbookSheets(bytes);
+    expect([results!.name, results!.truncated, empty!.name]).toEqual(['Results', false, 'Empty']);
+    expect(results!.html).toContain('<col style="width:145px"><col style="width:64px">');
+    const rows = cells(results!.html);
+    expect(rows.map((row) => row.length)).toEqual([2, 1]);
+    const [merged, number] = rows[0]!;
+    expect([merged!.rowSpan, merged!.colSpan, merged!.textContent]).toEqual([
+      2,
+      2,
+      'Sample <b>&"\'',
+    ]);
+    expect(merged!.children.length).toBe(0);
+    expect(number!.getAttribute('style')).toBe(
+      'background:#FFEE00;color:#336699;font-size:16px;font-family:Arialx, sans-serif;' +
+        'font-weight:600;text-align:right;border-top:2px solid #c9c2b6;',
+    );
+    expect(rows[1]![0]!.getAttribute('style')).toMatch(
+      /;text-align:center;vertical-align:top;white-space:normal;$/,
+    );
+  });
+
+  it('shows 500 of 600 rows and marks the sheet truncated', async () => {
+    const bytes = await workbook((book) => {
+      const sheet = book.addWorksheet('Long');
+      for (let row = 1; row <= 600; row += 1) sheet.getCell(row, 1).value = row;
+    });
+    const [sheet] = await workbookSheets(bytes);
+    expect(sheet!.truncated).toBe(true);
+    const rows = cells(sheet!.html);
+    expect([rows.length, rows.at(-1)![0]!.textContent]).toEqual([500, '500']);
+  });
+
+  it('refuses a sheet whose merges claim more cells than its bytes hold', async () => {
+    const zip = await JSZip.loadAsync(
+      await workbook((book) => (book.addWorksheet('Forged').getCell('A1').value = 1)),
+    );
+    const part = 'xl/worksheets/sheet1.xml';
+    const xml = await zip.file(part)!.async('string');
+    zip.file(
+      part,
+      xml.replace(
+        '</sheetData>',
+        '</sheetData><mergeCells count="1"><mergeCell ref="A1:XFD1048576"/></mergeCells>',
+      ),
+    );
+    const forged = await zip.generateAsync({ type: 'uint8array' });
+    await expect(workbookSheets(forged)).rejects.toThrow(
+      /sheet1\.xml claims 17179869184 merged cells, more than its \d+ bytes can hold/,
+    );
+  });
+
+  it.each([
+    ['A1:B3', { top: 1, left: 1, bottom: 3, right: 2 }],
+    ['AA10', { top: 10, left: 27, bottom: 10, right: 27 }],
+    ['$C$5:A1', { top: 1, left: 1, bottom: 5, right: 3 }],
+    ['A0:B1', null],
+    ['1A:B2', null],
+  ])('reads the range %s', (reference, range) => {
+    expect(parseRange(reference)).toEqual(range);
+  });
+
+  it.each([
+    ['FF1A2B3C', '#1A2B3C'],
+    ['1a2b3c', '#1a2b3c'],
+    ['FF12G45', null],
+    ['red;x:1', null],
+    [undefined, null],
+  ])('takes the colour of %s', (argb, colour) => {
+    expect(argbColour(argb)).toBe(colour);
+  });
+});
+
+const A = 'http://schemas.openxmlformats.org/drawingml/2006/main';
+
+describe('the slide repair', () => {
+  it('drops overrides of missing parts only', () => {
+    const xml =
+      '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Override PartName="/ppt/slides/slide1.xml" ContentType="a"/>' +
+      '<Override PartName="/ppt/slides/slide2.xml" ContentType="a"/>' +
+      '<Override PartName="" ContentType="a"/></Types>';
+    const repaired = dropMissingContentTypeOverrides(
+      xml,
+      (name) => name === 'ppt/slides/slide1.xml',
+    );
+    expect(repaired).toContain('slide1.xml');
+    expect(repaired).not.toContain('slide2.xml');
+    expect(repaired).toContain('PartName=""');
+    expect(
+      dropMissingContentTypeOverrides(
+        xml.replace(/<Override PartName="\/ppt\/slides\/slide2.xml"[^>]*>/, ''),
+        () => true,
+      ),
+    ).toBeNull();
+  });
+
+  it('copies paragraph defaults onto runs that lack them', () => {
+    const xml =
+      `<p:sld xmlns:p="p" xmlns:a="${A}"><a:p><a:pPr><a:defRPr sz="2400" b="1"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill><a:latin typeface="Serif"/></a:defRPr></a:pPr>` +
+      '<a:r><a:t>plain</a:t></a:r>' +
+      '<a:r><a:rPr sz="1200"><a:latin typeface="Mono"/></a:rPr><a:t>own</a:t></a:r>' +
+      '<a:fld id="1"><a:t>3</a:t></a:fld></a:p></p:sld>';
+    const repaired = new DOMParser().parseFromString(
+      applyParagraphDefaults(xml)!,
+      'application/xml',
+    );
+    const runs = Array.from(repaired.getElementsByTagNameNS(A, 'rPr'));
+    expect(runs.map((run) => [run.getAttribute('sz'), run.getAttribute('b')])).toEqual([
+      ['2400', '1'],
+      ['1200', '1'],
+      ['2400', '1'],
+    ]);
+    expect(
+      runs.map((run) =>
+        Array.from(run.children).map((child) => child.getAttribute('typeface') ?? child.localName),
+      ),
+    ).toEqual([
+      ['solidFill', 'Serif'],
+      ['Mono', 'solidFill'],
+      ['solidFill', 'Serif'],
+    ]);
+    expect(runs[0]!.prefix).toBe('a');
+    expect(runs[0]!.parentElement!.firstElementChild).toBe(runs[0]);
+    expect(applyParagraphDefaults('<a:p xmlns:a="x"><unclosed></a:p>')).toBeNull();
+  });
+
+  it('mends a deck whose content types name a missing slide, and passes damage through', async () => {
+    const zip = new JSZip();
+    zip.file(
+      '[Content_Types].xml',
+      '<Types xmlns="t"><Override PartName="/ppt/slides/slide1.xml" ContentType="a"/><Override PartName="/ppt/slides/slide9.xml" ContentType="a"/></Types>',
+    );
+    zip.file(
+      'ppt/slides/slide1.xml',
+      `<p:sld xmlns:p="p" xmlns:a="${A}"><a:p><a:r><a:t>x</a:t></a:r></a:p></p:sld>`,
+    );
+    const bytes = await zip.generateAsync({ type: 'uint8array' });
+    const repaired = await JSZip.loadAsync(await normalizePptxForPreview(bytes));
+    expect(await repaired.file('[Content_Types].xml')!.async('string')).not.toContain('slide9');
+    const garbage = new Uint8Array([1, 2, 3]);
+    expect(await normalizePptxForPreview(garbage)).toBe(garbage);
+    zip.file(
+      '[Content_Types].xml',
+      '<Types xmlns="t"><Override PartName="/ppt/slides/slide1.xml" ContentType="a"/></Types>',
+    );
+    const clean = await zip.generateAsync({ type: 'uint8array' });
+    expect(await normalizePptxForPreview(clean)).toBe(clean);
+  });
+});
