@@ -29,6 +29,8 @@ debian_packages=(
   python3 r-base-core
   # Checks that the notebooks the front end saves are valid for Jupyter.
   python3-nbformat
+  # FITS files for the viewer tests are written with astropy.
+  python3-astropy python3-numpy
   # Ed25519 signatures of update packages.
   libsodium-dev
   # The shells that terminal panes run.
