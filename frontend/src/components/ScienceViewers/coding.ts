@@ -39,7 +39,7 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 const listOf = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 const textOf = (value: unknown): string =>
-  typeof value === 'string' ? value : String(value ?? '');
+  typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
 const optionalText = (value: unknown) => (typeof value === 'string' ? value : undefined);
 
 function parseJson(text: string): unknown {

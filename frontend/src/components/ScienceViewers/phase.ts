@@ -82,7 +82,7 @@ export function readPhase(text: string): PhaseDiagram {
   const points = entries.map((entry) => {
     const total = amount(entry, a) + amount(entry, b);
     return {
-      formula: String(entry.formula ?? ''),
+      formula: typeof entry.formula === 'string' ? entry.formula : '',
       x: total === 0 ? 0 : amount(entry, b) / total,
       y: Number(entry.formation_energy_per_atom),
     };
