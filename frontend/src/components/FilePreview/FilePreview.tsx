@@ -40,6 +40,7 @@ import type { EditorCommands } from '../CodeEditor/editorHandle';
 import { CodeView } from '../CodeView/CodeView';
 import { IconButton } from '../IconButton/IconButton';
 import { MarkdownToolbar } from '../MarkdownToolbar/MarkdownToolbar';
+import { isScienceKind, ScienceViewer } from '../ScienceViewers/ScienceViewer';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { LargeFilePanel } from './LargeFilePanel';
 import { isTooLarge, loadFile, type LoadedFile, type LoadRequest } from './loadFile';
@@ -452,6 +453,8 @@ function Body({
       ) : (
         <CodeView code={text} language={language} />
       );
+    if (isScienceKind(kind) && (text !== null || loaded.bytes))
+      return <ScienceViewer kind={kind} filename={filename} text={text} bytes={loaded.bytes} />;
     // The dedicated viewers of these kinds come later: their source where it is text, otherwise
     // a way out to the system's application.
     if (text !== null) return <CodeView code={text} language={language ?? 'plaintext'} />;
