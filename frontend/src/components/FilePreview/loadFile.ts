@@ -103,6 +103,9 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
       const answer = (await readContent(request)) as ArtifactContent | null;
       if (answer?.encoding === 'base64' && typeof answer.data === 'string')
         loaded.bytes = decodeBase64(answer.data);
+      // A file whose bytes are valid UTF-8 (a DOSCAR, a FITS header) comes back as text.
+      else if (answer?.encoding === 'utf8' && typeof answer.data === 'string')
+        loaded.bytes = new TextEncoder().encode(answer.data);
       else loaded.notice = 'desktopOnly';
     }
   } catch (error) {

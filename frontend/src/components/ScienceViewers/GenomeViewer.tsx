@@ -226,7 +226,12 @@ function ContigTrack({
                 y1={RULER - 13}
                 y2={RULER - 8}
               />
-              <text className="genome-viewer__tick" x={xOf(tick) + 3} y={RULER - 15}>
+              <text
+                className="genome-viewer__tick"
+                x={xOf(tick) > width - 60 ? xOf(tick) - 3 : xOf(tick) + 3}
+                y={RULER - 15}
+                textAnchor={xOf(tick) > width - 60 ? 'end' : 'start'}
+              >
                 {formatNumber(Math.round(tick))}
               </text>
             </g>

@@ -33,10 +33,16 @@ describe('readPhase', () => {
       entry('FeC-beta', 1, 1, -0.1),
       entry('FeC', 1, 1, -0.3),
       entry('C', 0, 1, 0),
+      entry('C-graphene', 0, 2, 0.2),
     ]);
-    expect(diagram.hull.map((point) => point.x)).toEqual([0, 0.5, 1]);
-    expect(diagram.entries[1]).toMatchObject({ stable: false });
+    expect(diagram.hull.map((point) => [point.x, point.y])).toEqual([
+      [0, 0],
+      [0.5, -0.3],
+      [1, 0],
+    ]);
+    expect(diagram.entries.map((e) => e.stable)).toEqual([true, false, true, true, false]);
     expect(diagram.entries[1]!.eAboveHull).toBeCloseTo(0.2);
+    expect(diagram.entries[4]!.eAboveHull).toBeCloseTo(0.2);
   });
 
   it('keeps the lower hull strictly convex', () => {
