@@ -274,11 +274,11 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
     .poll(() => footer(page).textContent())
     .toBe('“but honestly the rent ate most” → housing cost');
   await page.getByRole('button', { name: /^institutional distrust/ }).click();
-  const opacities = await page
+  const faded = await page
     .locator('.coding-viewer__span')
-    .evaluateAll((marks) => marks.map((mark) => (mark as HTMLElement).style.opacity));
-  expect(opacities).toContain('0.2');
-  expect(opacities).toContain('0.9');
+    .evaluateAll((marks) => marks.map((mark) => mark.hasAttribute('data-faded')));
+  // Of the five highlights, the two of the isolated code stay strong.
+  expect(faded).toEqual([true, true, false, true, false]);
   await page.mouse.move(0, 0);
   await picture(page, 'viewer-qcode');
   await page.getByRole('button', { name: 'clear filter' }).click();

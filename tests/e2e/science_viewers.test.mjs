@@ -1,6 +1,6 @@
 // The scientific viewers of the file preview in the real desktop window, driven through
-// WebKitWebDriver: files written by science_files.py (FITS through Debian's astropy) are read by
-// the real back end and drawn by the front end's own readers.
+// WebKitWebDriver: files written by science_files.py (FITS through Debian's astropy) are opened
+// from a files pane, read by the real back end and drawn by the front end's own readers.
 // Usage: node science_viewers.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -86,7 +86,15 @@ async function pointAt(css, px, py) {
   });
 }
 
-async function screenshots(name) {
+/** Opens a file of the workspace from the files pane. */
+async function open(name) {
+  await execute(
+    `[...document.querySelectorAll('.files-view__entry')].find((entry) => entry.textContent.includes(arguments[0])).click();`,
+    [name],
+  );
+}
+
+async function screenshots(file, name) {
   if (!pictures) return;
   mkdirSync(pictures, { recursive: true });
   for (const theme of ['light', 'dark']) {
@@ -97,7 +105,9 @@ async function screenshots(name) {
       [1000, 640],
     ]) {
       await webdriver('POST', `/session/${session}/window/rect`, { width, height });
-      await until(() => exists('[data-leaf-id="p1"] .fits-viewer__stage canvas'), 'the image after a reload');
+      await until(() => exists('.files-view__entry'), 'the files after a reload');
+      await open(file);
+      await until(() => exists('.science-viewer'), 'the viewer after a reload');
       await new Promise((resolve) => setTimeout(resolve, 800));
       const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
       writeFileSync(join(pictures, `${name}-${theme}-${width}x${height}.png`), png);
@@ -139,31 +149,11 @@ before(async () => {
   mkdirSync(workspace, { recursive: true });
   execFileSync('/usr/bin/python3', [join(here, 'science_files.py'), workspace], { timeout: 60000 });
 
-  const file = (id, path, artifact) => ({
-    kind: 'leaf',
-    id,
-    sessionId: null,
-    artifact: { kind: 'artifact', path, filename: path, artifact, root: 'workspace' },
-  });
-  const tree = {
-    kind: 'split',
-    id: 'p4',
-    dir: 'row',
-    sizes: [0.55, 0.45],
-    children: [
-      file('p1', 'galaxy.fits', 'figure'),
-      {
-        kind: 'split',
-        id: 'p5',
-        dir: 'col',
-        sizes: [0.5, 0.5],
-        children: [file('p2', 'DOSCAR', 'data'), file('p3', 'sst.anom', 'figure')],
-      },
-    ],
-  };
+  const tree = { kind: 'leaf', id: 'p1', sessionId: null, content: { kind: 'files', path: '' } };
   const layout = { groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }], activeGroupId: 'g1' };
   await execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [JSON.stringify(layout)]);
   await until(pageReady, 'the page with the viewers');
+  await until(() => exists('.files-view__entry'), 'the files of the workspace');
 });
 
 after(async () => {
@@ -173,9 +163,10 @@ after(async () => {
 });
 
 test('a FITS image is drawn with its colour map and reads out pixel and sky position', async () => {
-  const canvas = '[data-leaf-id="p1"] .fits-viewer__stage canvas';
+  const canvas = '.fits-viewer__stage canvas';
+  await open('galaxy.fits');
   await until(() => exists(canvas), 'the FITS image', 60000);
-  assert.equal(await textOf('[data-leaf-id="p1"] .science-viewer__meta'), '200×150 · ADU');
+  assert.equal(await textOf('.science-viewer__meta'), '200×150 · ADU');
   assert.deepEqual(
     await execute('const c = document.querySelector(arguments[0]); return [c.width, c.height];', [canvas]),
     [200, 150],
@@ -188,24 +179,26 @@ test('a FITS image is drawn with its colour map and reads out pixel and sky posi
   assert.ok(core[0] > 200 && core[1] > 150, `a bright core, not ${core}`);
   await pointAt(canvas, 92, 150 - 1 - 70);
   await until(
-    async () => /^pixel \(92, 70\) = \d+ · RA 186\.\d{4}°, Dec \+31\.\d{4}°$/.test(await textOf('[data-leaf-id="p1"] .science-viewer__footer')),
+    async () => /^pixel \(92, 70\) = \d+ · RA 186\.\d{4}°, Dec \+31\.\d{4}°$/.test(await textOf('.science-viewer__footer')),
     'the pixel and sky readout',
   );
-  await execute(`[...document.querySelectorAll('[data-leaf-id="p1"] .science-viewer__option')]
+  await execute(`[...document.querySelectorAll('.science-viewer__option')]
     .find((button) => button.textContent === 'viridis').click();`);
   await until(async () => {
     const [r, g, b] = await execute(
       'return Array.from(document.querySelector(arguments[0]).getContext("2d").getImageData(92, 79, 1, 1).data);',
       [canvas],
     );
-    return g > r && g > b;
+    // The top of viridis is yellow, where magma's is a pale cream.
+    return r > 200 && g > 180 && b < 120;
   }, 'the viridis colours');
 });
 
-test('a DOSCAR and an anomaly grid are read by the back end and drawn', async () => {
-  await until(() => exists('[data-leaf-id="p2"] .science-chart path'), 'the DOS chart', 60000);
-  assert.equal(await textOf('[data-leaf-id="p2"] .science-viewer__meta'), 'DOS · 301 points · spin-polarized');
-  await until(() => exists('[data-leaf-id="p3"] .anomaly-viewer__map image'), 'the anomaly map', 60000);
-  assert.equal(await textOf('[data-leaf-id="p3"] .science-viewer__meta'), '60×30 grid · temp_anomaly');
-  await screenshots('science-viewers');
+test('a DOSCAR, which the back end reads as text, is drawn as a DOS chart', async () => {
+  await screenshots('galaxy.fits', 'science-viewer-fits');
+  await open('DOSCAR');
+  await until(() => exists('.science-chart path'), 'the DOS chart', 60000);
+  assert.equal(await textOf('.science-viewer__meta'), 'DOS · 301 points · spin-polarized');
+  assert.equal(await execute('return document.querySelectorAll(".science-chart path").length;'), 2);
+  await screenshots('DOSCAR', 'science-viewer-dos');
 });

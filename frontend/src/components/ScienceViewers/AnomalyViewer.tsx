@@ -112,17 +112,9 @@ export default function AnomalyViewer({ filename, text }: AnomalyViewerProps) {
   };
 
   const onMove = (event: PointerEvent<SVGRectElement>) => {
-    const { x, y } = chartPoint(
-      {
-        clientX: event.clientX,
-        clientY: event.clientY,
-        currentTarget: event.currentTarget.ownerSVGElement!,
-      },
-      BOX_WIDTH + MARGIN_LEFT + MARGIN_RIGHT,
-      boxHeight + MARGIN_BOTTOM,
-    );
-    const lon =
-      lonMin + ((x - MARGIN_LEFT - cellWidth / 2) / (BOX_WIDTH - cellWidth || 1)) * lonSpan;
+    // The map's own box, wherever the drawing sits inside the element.
+    const { x, y } = chartPoint(event, BOX_WIDTH, boxHeight);
+    const lon = lonMin + ((x - cellWidth / 2) / (BOX_WIDTH - cellWidth || 1)) * lonSpan;
     const lat = latMax - ((y - cellHeight / 2) / (boxHeight - cellHeight || 1)) * latSpan;
     setHovered({ lat: lats[nearestIndex(lats, lat)]!, lon: lons[nearestIndex(lons, lon)]! });
   };

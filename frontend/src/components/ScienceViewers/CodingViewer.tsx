@@ -96,7 +96,11 @@ export default function CodingViewer({ filename, text }: CodingViewerProps) {
                     <mark
                       key={segment.start}
                       className="coding-viewer__span"
-                      style={{ background: colour, opacity: isolated !== null && !has ? 0.2 : 0.9 }}
+                      // Faded spans keep their text readable: only the highlight fades.
+                      data-faded={isolated !== null && !has ? '' : undefined}
+                      style={{
+                        background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
+                      }}
                       onPointerEnter={() => setHovered(segment)}
                       onPointerLeave={() => setHovered(null)}
                     >
