@@ -311,7 +311,7 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
     box.y + ((row + 0.5) / 30) * box.height,
   );
   await expect.poll(() => footer(page).textContent()).toBe('21°N, 63°E · no data');
-  await page.mouse.move(box.x + box.width * 0.02, box.y + box.height * 0.02);
+  await page.mouse.move(box.x + box.width * 0.005, box.y + box.height * 0.01);
   await expect.poll(() => footer(page).textContent()).toMatch(/^87°N, 177°W · [+-]?\d/);
   await page.mouse.move(0, 0);
   await picture(page, 'viewer-anomaly');
