@@ -31,6 +31,8 @@ debian_packages=(
   python3-nbformat
   # Word and Excel files the front end's viewer tests write.
   python3-docx python3-openpyxl
+  # FITS files for the viewer tests are written with astropy.
+  python3-astropy python3-numpy
   # Ed25519 signatures of update packages.
   libsodium-dev
   # The shells that terminal panes run.

@@ -42,6 +42,7 @@ import { CodeView } from '../CodeView/CodeView';
 import { HistoryPanel } from '../HistoryPanel/HistoryPanel';
 import { IconButton } from '../IconButton/IconButton';
 import { MarkdownToolbar } from '../MarkdownToolbar/MarkdownToolbar';
+import { isScienceKind, ScienceViewer } from '../ScienceViewers/ScienceViewer';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { documentViewer } from './documentViewers';
 import { LargeFilePanel } from './LargeFilePanel';
@@ -496,6 +497,8 @@ function Body({
       ) : (
         <CodeView code={text} language={language} />
       );
+    if (isScienceKind(kind) && (text !== null || loaded.bytes))
+      return <ScienceViewer kind={kind} filename={filename} text={text} bytes={loaded.bytes} />;
     // The dedicated viewers of these kinds come later: their source where it is text, otherwise
     // a way out to the system's application.
     if (text !== null) return <CodeView code={text} language={language ?? 'plaintext'} />;

@@ -1,0 +1,118 @@
+import { Check } from 'lucide-react';
+import { useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Tooltip } from '../Tooltip/Tooltip';
+import { codeColour, codedSegments, readCoding, type Segment } from './coding';
+import { errorMessage, ViewerFailure, ViewerFrame } from './ViewerParts';
+
+export interface CodingViewerProps {
+  filename: string;
+  text: string;
+}
+
+export default function CodingViewer({ filename, text }: CodingViewerProps) {
+  const { t } = useTranslation('inspector');
+  const [isolated, setIsolated] = useState<string | null>(null);
+  const [hovered, setHovered] = useState<Segment | null>(null);
+  const read = useMemo(() => {
+    try {
+      return { doc: readCoding(text) };
+    } catch (error) {
+      return { error: errorMessage(error) ?? t('qcode.unknownFormat') };
+    }
+  }, [text, t]);
+  if ('error' in read) return <ViewerFailure text={t('qcode.readError', { error: read.error })} />;
+  const { doc } = read;
+
+  const footer = hovered
+    ? `“${hovered.text}” → ${hovered.codes.join(', ')}`
+    : t('qcode.hoverDefaultHint');
+  return (
+    <ViewerFrame
+      title={filename}
+      label={filename}
+      meta={`${t('qcode.sourceCount', { count: doc.sources.length })} · ${t('qcode.codeCount', { count: doc.codes.length })}`}
+      controls={
+        <Tooltip label={t('qcode.exactSpansTitle')}>
+          <span className="coding-viewer__badge">
+            <Check aria-hidden="true" />
+            {t('qcode.exactSpansBadge')}
+          </span>
+        </Tooltip>
+      }
+      footer={footer}
+    >
+      <div className="coding-viewer">
+        <nav className="coding-viewer__codebook" aria-label={t('qcode.codebookHeading')}>
+          <h3>{t('qcode.codebookHeading')}</h3>
+          {doc.codes.map((code) => (
+            <button
+              key={code.name}
+              type="button"
+              className="coding-viewer__code"
+              aria-pressed={isolated === code.name}
+              title={code.description}
+              onClick={() => setIsolated(isolated === code.name ? null : code.name)}
+            >
+              <span
+                className="coding-viewer__swatch"
+                style={{ background: codeColour(doc, code.name) }}
+              />
+              <span className="coding-viewer__code-name">{code.name}</span>
+              <span className="coding-viewer__count">{doc.countByCode.get(code.name) ?? 0}</span>
+            </button>
+          ))}
+          {isolated !== null && (
+            <button
+              type="button"
+              className="coding-viewer__clear"
+              onClick={() => setIsolated(null)}
+            >
+              {t('qcode.clearFilter')}
+            </button>
+          )}
+        </nav>
+        <div className="coding-viewer__sources">
+          {doc.warnings.length > 0 && (
+            <div className="coding-viewer__warnings" role="note">
+              <p>{t('qcode.warningsCount', { count: doc.warnings.length })}</p>
+              <ul>
+                {doc.warnings.slice(0, 5).map((warning, i) => (
+                  <li key={i}>{warning}</li>
+                ))}
+              </ul>
+            </div>
+          )}
+          {doc.sources.map((source) => (
+            <article key={source.id} className="coding-viewer__source">
+              <h3>{source.title ?? source.id}</h3>
+              <p className="coding-viewer__text">
+                {codedSegments(doc, source.id).map((segment) => {
+                  if (segment.codes.length === 0)
+                    return <span key={segment.start}>{segment.text}</span>;
+                  const has = isolated !== null && segment.codes.includes(isolated);
+                  const colour = codeColour(doc, has ? isolated : segment.codes[0]!);
+                  return (
+                    <mark
+                      key={segment.start}
+                      className="coding-viewer__span"
+                      // Faded spans keep their text readable: only the highlight fades.
+                      data-faded={isolated !== null && !has ? '' : undefined}
+                      style={{
+                        background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
+                      }}
+                      onPointerEnter={() => setHovered(segment)}
+                      onPointerLeave={() => setHovered(null)}
+                    >
+                      {segment.text}
+                    </mark>
+                  );
+                })}
+              </p>
+            </article>
+          ))}
+        </div>
+      </div>
+    </ViewerFrame>
+  );
+}

@@ -1,0 +1,204 @@
+// The scientific viewers of the file preview in the real desktop window, driven through
+// WebKitWebDriver: files written by science_files.py (FITS through Debian's astropy) are opened
+// from a files pane, read by the real back end and drawn by the front end's own readers.
+// Usage: node science_viewers.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { freePort, webdriverRequest } from './webdriver_client.mjs';
+
+const [executable, pictures] = process.argv.slice(2);
+if (!executable) throw new Error('usage: science_viewers.test.mjs <tamsu executable> [screenshot folder]');
+
+const here = dirname(fileURLToPath(import.meta.url));
+const home = mkdtempSync(join(tmpdir(), 'tamsu-viewers-'));
+let driver;
+let base;
+let session;
+
+const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
+const execute = (script, args = []) =>
+  webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+
+function invoke(name, args) {
+  return webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
+        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+    args: [name, args],
+  });
+}
+
+async function until(condition, what, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      if (await condition()) return;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+const pageReady = () =>
+  execute(`return document.readyState === 'complete' && !!window.__TAMSU__ &&
+           document.getElementById('root').childElementCount > 0;`);
+const textOf = (css) => execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
+const exists = (css) => execute('return !!document.querySelector(arguments[0]);', [css]);
+
+/** Moves the real pointer over a pixel of a canvas drawn to fit its box. */
+async function pointAt(css, px, py) {
+  const box = await execute(
+    `const canvas = document.querySelector(arguments[0]);
+     const box = canvas.getBoundingClientRect();
+     const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
+     return { x: box.left + (box.width - canvas.width * scale) / 2,
+              y: box.top + (box.height - canvas.height * scale) / 2,
+              width: canvas.width * scale, height: canvas.height * scale, pixels: canvas.width, rows: canvas.height };`,
+    [css],
+  );
+  const fx = (px + 0.5) / box.pixels;
+  const fy = (py + 0.5) / box.rows;
+  await webdriver('POST', `/session/${session}/actions`, {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          {
+            type: 'pointerMove',
+            duration: 50,
+            x: Math.round(box.x + box.width * fx),
+            y: Math.round(box.y + box.height * fy),
+            origin: 'viewport',
+          },
+        ],
+      },
+    ],
+  });
+}
+
+/** Opens a file of the workspace from the files pane. */
+async function open(name) {
+  await execute(
+    `[...document.querySelectorAll('.files-view__entry')].find((entry) => entry.textContent.includes(arguments[0])).click();`,
+    [name],
+  );
+}
+
+async function screenshots(file, name) {
+  if (!pictures) return;
+  mkdirSync(pictures, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    await execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
+    await until(pageReady, 'the reloaded page');
+    for (const [width, height] of [
+      [1440, 900],
+      [1000, 640],
+    ]) {
+      await webdriver('POST', `/session/${session}/window/rect`, { width, height });
+      await until(() => exists('.files-view__entry'), 'the files after a reload');
+      await open(file);
+      await until(() => exists('.science-viewer'), 'the viewer after a reload');
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+      writeFileSync(join(pictures, `${name}-${theme}-${width}x${height}.png`), png);
+    }
+  }
+}
+
+before(async () => {
+  // A computer signed in earlier, so the window opens on the application; the maker's service
+  // is nowhere (port 9 of loopback), as the viewers need nothing of it.
+  const runtime = join(home, '.local/share/org.tamsu.rudariv/runtime');
+  mkdirSync(runtime, { recursive: true });
+  writeFileSync(
+    join(runtime, 'tamsu-device.json'),
+    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
+  );
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: '',
+      XDG_CONFIG_HOME: '',
+      TAMSU_BASE_URL: 'http://127.0.0.1:9',
+    },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
+  const created = await webdriver('POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
+    },
+  });
+  session = created.sessionId;
+  await until(pageReady, 'the front end');
+  await webdriver('POST', `/session/${session}/window/rect`, { width: 1440, height: 900 });
+  const workspace = (await invoke('workspace_path', {})).value;
+  mkdirSync(workspace, { recursive: true });
+  execFileSync('/usr/bin/python3', [join(here, 'science_files.py'), workspace], { timeout: 60000 });
+
+  const tree = { kind: 'leaf', id: 'p1', sessionId: null, content: { kind: 'files', path: '' } };
+  const layout = { groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }], activeGroupId: 'g1' };
+  await execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [JSON.stringify(layout)]);
+  await until(pageReady, 'the page with the viewers');
+  await until(() => exists('.files-view__entry'), 'the files of the workspace');
+});
+
+after(async () => {
+  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+  driver?.kill();
+  rmSync(home, { recursive: true, force: true });
+});
+
+test('a FITS image is drawn with its colour map and reads out pixel and sky position', async () => {
+  const canvas = '.fits-viewer__stage canvas';
+  await open('galaxy.fits');
+  await until(() => exists(canvas), 'the FITS image', 60000);
+  assert.equal(await textOf('.science-viewer__meta'), '200×150 · ADU');
+  assert.deepEqual(
+    await execute('const c = document.querySelector(arguments[0]); return [c.width, c.height];', [canvas]),
+    [200, 150],
+  );
+  // The galaxy's core, at data pixel (92, 70), is drawn near the top of the magma scale.
+  const core = await execute(
+    'return Array.from(document.querySelector(arguments[0]).getContext("2d").getImageData(92, 79, 1, 1).data);',
+    [canvas],
+  );
+  assert.ok(core[0] > 200 && core[1] > 150, `a bright core, not ${core}`);
+  await pointAt(canvas, 92, 150 - 1 - 70);
+  await until(
+    async () => /^pixel \(92, 70\) = \d+ · RA 186\.\d{4}°, Dec \+31\.\d{4}°$/.test(await textOf('.science-viewer__footer')),
+    'the pixel and sky readout',
+  );
+  await execute(`[...document.querySelectorAll('.science-viewer__option')]
+    .find((button) => button.textContent === 'viridis').click();`);
+  await until(async () => {
+    const [r, g, b] = await execute(
+      'return Array.from(document.querySelector(arguments[0]).getContext("2d").getImageData(92, 79, 1, 1).data);',
+      [canvas],
+    );
+    // The top of viridis is yellow, where magma's is a pale cream.
+    return r > 200 && g > 180 && b < 120;
+  }, 'the viridis colours');
+});
+
+test('a DOSCAR, which the back end reads as text, is drawn as a DOS chart', async () => {
+  await screenshots('galaxy.fits', 'science-viewer-fits');
+  await open('DOSCAR');
+  await until(() => exists('.science-chart path'), 'the DOS chart', 60000);
+  assert.equal(await textOf('.science-viewer__meta'), 'DOS · 301 points · spin-polarized');
+  assert.equal(await execute('return document.querySelectorAll(".science-chart path").length;'), 2);
+  await screenshots('DOSCAR', 'science-viewer-dos');
+});
