@@ -30,8 +30,8 @@ function drawnLayout(page: Page) {
       );
       return { [dir]: cells.map((cell) => describe(cell.firstElementChild!)) };
     };
-    const body = document.querySelector('.screen-view__body');
-    return body?.firstElementChild ? describe(body.firstElementChild) : null;
+    const screen = document.querySelector('.screen-view__screen[data-presence="visible"]');
+    return screen?.firstElementChild ? describe(screen.firstElementChild) : null;
   });
 }
 

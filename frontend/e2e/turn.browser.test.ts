@@ -83,7 +83,7 @@ async function pictures4(page: Page, name: string) {
 }
 
 async function send(page: Page, text: string) {
-  const box = page.locator('.composer__input');
+  const box = page.locator('.composer__input:visible');
   await box.fill(text);
   // Sending waits for the runtime's connection and for the turn before to end.
   const sendButton = page.getByRole('button', { name: 'Send', exact: true });
@@ -178,7 +178,7 @@ it('answers a permission with "Allow once" and a question with one click, and th
       ).__tamsuSessionStore.getState().currentId,
   );
   await page.getByRole('button', { name: 'New conversation' }).first().click();
-  const box = page.locator('.composer__input');
+  const box = page.locator('.composer__input:visible');
   await box.click();
   await box.pressSequentially('Carry on from #');
   const option = page.locator('.composer__option').first();

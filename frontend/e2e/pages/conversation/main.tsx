@@ -146,9 +146,16 @@ Object.assign(window, {
   },
 });
 
-const router = createMemoryRouter([{ path: '/live', element: <ScreenView /> }], {
-  initialEntries: ['/live'],
-});
+const router = createMemoryRouter(
+  // The address follows the focused pane, as in the app.
+  [
+    { path: '/live', element: <ScreenView /> },
+    { path: '/live/:sessionId', element: <ScreenView /> },
+  ],
+  {
+    initialEntries: ['/live'],
+  },
+);
 void languageReady(lang).then(() =>
   createRoot(document.getElementById('root')!).render(
     <StrictMode>

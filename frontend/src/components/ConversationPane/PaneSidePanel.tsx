@@ -12,7 +12,7 @@ import type { SidePanel } from '../../stores/sidePanels';
 import { SubagentPanel } from '../Conversation/SubagentPanel';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { TrajectoryPanel } from '../Conversation/TrajectoryPanel';
-import { FilePreview } from '../FilePreview/FilePreview';
+import { FilePreview } from '../FilePreview/LazyFilePreview';
 import { SessionFilesPanel } from '../FilesView/SessionFilesPanel';
 import { IconButton } from '../IconButton/IconButton';
 import { shownPanel } from './paneModel';
