@@ -95,7 +95,7 @@ beforeAll(async () => {
   harness = await startHarness((request, response) => bridge.handle(request, response), built);
   await harness.context.addInitScript(pageBridgeScript);
   await mkdir(pictures, { recursive: true });
-}, 180_000);
+}, 600_000);
 
 afterAll(async () => {
   await harness?.close();

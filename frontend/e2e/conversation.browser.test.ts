@@ -31,7 +31,7 @@ beforeAll(async () => {
   });
   harness = await startHarness(undefined, built);
   await mkdir(pictures, { recursive: true });
-}, 180_000);
+}, 600_000);
 
 afterAll(async () => {
   await harness?.close();

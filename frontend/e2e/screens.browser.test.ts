@@ -188,40 +188,44 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
   const key = `${fit}:B:read({"filePath":"growth.csv"})`;
   const text =
     'This turn has run the same call 3 times with identical results. Still working, or looping?';
-  await page.evaluate(
-    ([id, warningKey, warning]) => {
-      const store = (
-        window as unknown as {
-          __tamsuSessionStore: {
-            getState: () => { threads: Record<string, unknown> };
-            setState: (fields: object) => void;
-          };
-        }
-      ).__tamsuSessionStore;
-      store.setState({
-        threads: {
-          ...store.getState().threads,
-          [id]: {
-            loaded: true,
-            index: {},
-            blocks: [
-              { kind: 'user', text: 'Read the growth data and fit the curve.' },
-              {
-                kind: 'status-line',
-                tone: 'error',
-                text: warning,
-                stall: { key: warningKey },
-              },
-            ],
+  // The store's own refresh of a running session may replace the thread; put the line back then.
+  const putWarning = () =>
+    page.evaluate(
+      ([id, warningKey, warning]) => {
+        const store = (
+          window as unknown as {
+            __tamsuSessionStore: {
+              getState: () => { threads: Record<string, unknown> };
+              setState: (fields: object) => void;
+            };
+          }
+        ).__tamsuSessionStore;
+        store.setState({
+          threads: {
+            ...store.getState().threads,
+            [id]: {
+              loaded: true,
+              index: {},
+              blocks: [
+                { kind: 'user', text: 'Read the growth data and fit the curve.' },
+                {
+                  kind: 'status-line',
+                  tone: 'error',
+                  text: warning,
+                  stall: { key: warningKey },
+                },
+              ],
+            },
           },
-        },
-      });
-    },
-    [fit, key, text] as const,
-  );
+        });
+      },
+      [fit, key, text] as const,
+    );
+  await putWarning();
   const warning = page.getByText(text);
   await warning.waitFor();
   await pictures4(page, 'stall');
+  if ((await warning.count()) === 0) await putWarning();
   await page.getByRole('button', { name: 'Keep waiting' }).click();
   await warning.waitFor({ state: 'detached' });
 
