@@ -202,3 +202,54 @@ test('a DOSCAR, which the back end reads as text, is drawn as a DOS chart', asyn
   assert.equal(await execute('return document.querySelectorAll(".science-chart path").length;'), 2);
   await screenshots('DOSCAR', 'science-viewer-dos');
 });
+
+test('a FITS spectrum and an EIGENVAL are drawn as charts', async () => {
+  await open('halpha.fits');
+  await until(async () => (await textOf('.science-viewer__meta')) === 'spectrum · 400 samples', 'the spectrum', 60000);
+  await open('EIGENVAL');
+  await until(async () => (await textOf('.science-viewer__meta')) === 'bands · 8 bands × 40 k-points', 'the bands', 60000);
+  assert.equal(await execute('return document.querySelectorAll(".science-chart path").length;'), 8);
+});
+
+// An editor pane opens text files straight in the editor, so the text-based formats are viewed
+// where a user previews them: on the files screen.
+test('genome tracks, a coded transcript, a phase diagram and an anomaly map render on the files screen', async () => {
+  await execute(`history.pushState(null, '', '/files'); dispatchEvent(new PopStateEvent('popstate'));`);
+  await until(() => exists('.files-view__entry'), 'the files screen');
+  const cases = [
+    ['peaks.bed', 'BED', '24 features'],
+    ['coverage.bedgraph', 'BEDGRAPH', '60 features'],
+    ['genes.gff3', 'GFF', '30 features'],
+    ['transcripts.gtf', 'GTF', '21 features'],
+    ['variants.vcf', 'VCF', '30 features'],
+  ];
+  for (const [name, format, count] of cases) {
+    await open(name);
+    await until(
+      async () =>
+        (await textOf('.science-viewer__title')) === format &&
+        (await textOf('.science-viewer__meta'))?.includes(count) &&
+        (await exists('.genome-viewer__track rect')),
+      `the ${format} track`,
+      60000,
+    );
+  }
+  const viewers = [
+    ['interviews.qcode', '2 sources · 4 codes', '.coding-viewer__span'],
+    ['li-si.phase', 'Li–Si · 10 phases · 7 stable', '.science-chart polyline'],
+    ['sst.anom', '60×30 grid · temp_anomaly', '.anomaly-viewer__cells'],
+  ];
+  for (const [name, meta, drawn] of viewers) {
+    await open(name);
+    await until(
+      async () => (await execute('return document.querySelector(".science-viewer")?.textContent ?? "";')).includes(meta) && (await exists(drawn)),
+      `the viewer of ${name}`,
+      60000,
+    );
+    if (name.endsWith('.phase')) {
+      // A higher polymorph at the same composition never draws a spike: one hull point per x.
+      const hull = (await execute('return document.querySelector(".science-chart polyline").getAttribute("points");')).split(' ');
+      assert.equal(new Set(hull.map((point) => point.split(',')[0])).size, hull.length);
+    }
+  }
+});
