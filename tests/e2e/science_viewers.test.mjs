@@ -2,56 +2,25 @@
 // WebKitWebDriver: files written by science_files.py (FITS through Debian's astropy) are opened
 // from a files pane, read by the real back end and drawn by the front end's own readers.
 // Usage: node science_viewers.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { freePort, webdriverRequest } from './webdriver_client.mjs';
+import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: science_viewers.test.mjs <tamsu executable> [screenshot folder]');
 
 const here = dirname(fileURLToPath(import.meta.url));
 const home = mkdtempSync(join(tmpdir(), 'tamsu-viewers-'));
-let driver;
-let base;
-let session;
+let desktop;
 
-const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
-const execute = (script, args = []) =>
-  webdriver('POST', `/session/${session}/execute/sync`, { script, args });
-
-function invoke(name, args) {
-  return webdriver('POST', `/session/${session}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-      window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
-        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
-    args: [name, args],
-  });
-}
-
-async function until(condition, what, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  for (;;) {
-    try {
-      if (await condition()) return;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
-
-const pageReady = () =>
-  execute(`return document.readyState === 'complete' && !!window.__TAMSU__ &&
-           document.getElementById('root').childElementCount > 0;`);
-const textOf = (css) => execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
-const exists = (css) => execute('return !!document.querySelector(arguments[0]);', [css]);
+const execute = (script, args) => desktop.execute(script, args);
+const textOf = (css) => desktop.textOf(css);
+const exists = (css) => desktop.exists(css);
 
 /** Moves the real pointer over a pixel of a canvas drawn to fit its box. */
 async function pointAt(css, px, py) {
@@ -66,7 +35,7 @@ async function pointAt(css, px, py) {
   );
   const fx = (px + 0.5) / box.pixels;
   const fy = (py + 0.5) / box.rows;
-  await webdriver('POST', `/session/${session}/actions`, {
+  await desktop.request('POST', '/actions', {
     actions: [
       {
         type: 'pointer',
@@ -88,77 +57,48 @@ async function pointAt(css, px, py) {
 
 /** Opens a file of the workspace from the files pane. */
 async function open(name) {
-  await execute(
-    `[...document.querySelectorAll('.files-view__entry')].find((entry) => entry.textContent.includes(arguments[0])).click();`,
-    [name],
+  await until(
+    () =>
+      execute(
+        `const entry = [...document.querySelectorAll('.files-view__entry')]
+           .find((entry) => entry.textContent.includes(arguments[0]));
+         entry?.click();
+         return !!entry;`,
+        [name],
+      ),
+    `the entry of ${name}`,
   );
 }
 
 async function screenshots(file, name) {
   if (!pictures) return;
-  mkdirSync(pictures, { recursive: true });
-  for (const theme of ['light', 'dark']) {
-    await execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
-    await until(pageReady, 'the reloaded page');
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ]) {
-      await webdriver('POST', `/session/${session}/window/rect`, { width, height });
-      await until(() => exists('.files-view__entry'), 'the files after a reload');
-      await open(file);
-      await until(() => exists('.science-viewer'), 'the viewer after a reload');
-      await new Promise((resolve) => setTimeout(resolve, 800));
-      const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
-      writeFileSync(join(pictures, `${name}-${theme}-${width}x${height}.png`), png);
-    }
-  }
+  await desktop.screenshots(pictures, name, async () => {
+    await open(file);
+    await until(() => exists('.science-viewer'), 'the viewer after a reload');
+    await new Promise((resolve) => setTimeout(resolve, 800));
+  });
 }
 
 before(async () => {
-  // A computer signed in earlier, so the window opens on the application; the maker's service
-  // is nowhere (port 9 of loopback), as the viewers need nothing of it.
-  const runtime = join(home, '.local/share/org.tamsu.rudariv/runtime');
-  mkdirSync(runtime, { recursive: true });
-  writeFileSync(
-    join(runtime, 'tamsu-device.json'),
-    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
-  );
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: '',
-      XDG_CONFIG_HOME: '',
-      TAMSU_BASE_URL: 'http://127.0.0.1:9',
-    },
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
-  const created = await webdriver('POST', '/session', {
-    capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
-    },
-  });
-  session = created.sessionId;
-  await until(pageReady, 'the front end');
-  await webdriver('POST', `/session/${session}/window/rect`, { width: 1440, height: 900 });
-  const workspace = (await invoke('workspace_path', {})).value;
+  // The maker's service is nowhere, as the viewers need nothing of it.
+  signIn(home);
+  desktop = await openDesktopWindow({ executable, home });
+  await until(() => desktop.pageReady(), 'the front end');
+  await desktop.setSize(1440, 900);
+  const workspace = (await desktop.invoke('workspace_path', {})).value;
   mkdirSync(workspace, { recursive: true });
   execFileSync('/usr/bin/python3', [join(here, 'science_files.py'), workspace], { timeout: 60000 });
 
   const tree = { kind: 'leaf', id: 'p1', sessionId: null, content: { kind: 'files', path: '' } };
-  const layout = { groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }], activeGroupId: 'g1' };
-  await execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [JSON.stringify(layout)]);
-  await until(pageReady, 'the page with the viewers');
+  await desktop.setLayout({
+    groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }],
+    activeGroupId: 'g1',
+  });
   await until(() => exists('.files-view__entry'), 'the files of the workspace');
 });
 
 after(async () => {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
+  await desktop?.close();
   rmSync(home, { recursive: true, force: true });
 });
 

@@ -1,14 +1,14 @@
 // Terminal and notebook panes in the real desktop window, driven through WebKitWebDriver: the
 // user's bash in a pseudo-terminal, and notebooks run in the real Python and R kernels.
 // Usage: node work_panes.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { freePort, webdriverRequest } from './webdriver_client.mjs';
+import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: work_panes.test.mjs <tamsu executable> [screenshot folder]');
@@ -58,51 +58,17 @@ function chartPng(width, height) {
   ]).toString('base64');
 }
 const PNG = chartPng(240, 120);
-let driver;
-let base;
-let session;
+let desktop;
 let workspace;
 
-const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
-const execute = (script, args = []) =>
-  webdriver('POST', `/session/${session}/execute/sync`, { script, args });
-
-function invoke(name, args) {
-  return webdriver('POST', `/session/${session}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-      window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
-        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
-    args: [name, args],
-  });
-}
-
-async function until(condition, what, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  for (;;) {
-    try {
-      if (await condition()) return;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
-
-const pageReady = () =>
-  execute(`return document.readyState === 'complete' && !!window.__TAMSU__ &&
-           document.getElementById('root').childElementCount > 0;`);
-
-async function find(css) {
-  const found = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: css });
-  return Object.values(found)[0];
-}
-const click = async (css) => webdriver('POST', `/session/${session}/element/${await find(css)}/click`, {});
-const typeInto = async (css, text) =>
-  webdriver('POST', `/session/${session}/element/${await find(css)}/value`, { text });
-const textOf = (css) => execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
-const exists = (css) => execute('return !!document.querySelector(arguments[0]);', [css]);
+const webdriver = (method, path, body) => desktop.request(method, path, body);
+const execute = (script, args) => desktop.execute(script, args);
+const invoke = (name, args) => desktop.invoke(name, args);
+const pageReady = () => desktop.pageReady();
+const click = (css) => desktop.click(css);
+const typeInto = (css, text) => desktop.typeInto(css, text);
+const textOf = (css) => desktop.textOf(css);
+const exists = (css) => desktop.exists(css);
 const byLabel = (label) => `[aria-label="${label}"]`;
 
 // Text typed into the terminal as keys; WebDriver's Enter is U+E007.
@@ -121,61 +87,24 @@ function notebook(kernelspec, cells) {
 async function snapshot(name) {
   if (!pictures) return;
   mkdirSync(pictures, { recursive: true });
-  const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
-  writeFileSync(join(pictures, `${name}.png`), png);
+  await desktop.screenshot(join(pictures, `${name}.png`));
 }
 
 async function screenshots(name) {
   if (!pictures) return;
-  mkdirSync(pictures, { recursive: true });
-  for (const theme of ['light', 'dark']) {
-    await execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
-    await until(pageReady, 'the reloaded page');
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ]) {
-      await webdriver('POST', `/session/${session}/window/rect`, { width, height });
-      await until(() => exists('.terminal-pane__screen .xterm-screen'), 'the terminal after a reload');
-      await typeInTerminal('p1', 'clear; ls; python3 --version\n');
-      await new Promise((resolve) => setTimeout(resolve, 1500));
-      const png = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
-      writeFileSync(join(pictures, `${name}-${theme}-${width}x${height}.png`), png);
-    }
-  }
+  await desktop.screenshots(pictures, name, async () => {
+    await until(() => exists('.terminal-pane__screen .xterm-screen'), 'the terminal after a reload');
+    await typeInTerminal('p1', 'clear; ls; python3 --version\n');
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+  });
 }
 
 before(async () => {
-  // A computer signed in earlier, so the window opens on the application; the maker's service
-  // is nowhere (port 9 of loopback), as these panes need nothing of it.
-  const runtime = join(home, '.local/share/org.tamsu.rudariv/runtime');
-  mkdirSync(runtime, { recursive: true });
-  writeFileSync(
-    join(runtime, 'tamsu-device.json'),
-    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
-  );
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: home,
-      SHELL: '/bin/bash',
-      XDG_DATA_HOME: '',
-      XDG_CONFIG_HOME: '',
-      TAMSU_BASE_URL: 'http://127.0.0.1:9',
-    },
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
-  const created = await webdriver('POST', '/session', {
-    capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
-    },
-  });
-  session = created.sessionId;
+  // The maker's service is nowhere, as these panes need nothing of it.
+  signIn(home);
+  desktop = await openDesktopWindow({ executable, home, env: { SHELL: '/bin/bash' } });
   await until(pageReady, 'the front end');
-  await webdriver('POST', `/session/${session}/window/rect`, { width: 1440, height: 900 });
+  await desktop.setSize(1440, 900);
   workspace = (await invoke('workspace_path', {})).value;
   mkdirSync(workspace, { recursive: true });
   writeFileSync(join(workspace, 'notes.txt'), 'notes of the test\n');
@@ -224,8 +153,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
+  await desktop?.close();
   rmSync(home, { recursive: true, force: true });
 });
 
@@ -242,7 +170,7 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
 
   // The find bar searches the terminal's buffer: the start command's output and ours.
   await click('[data-leaf-id="p1"] .xterm-helper-textarea');
-  await webdriver('POST', `/session/${session}/actions`, {
+  await webdriver('POST', '/actions', {
     actions: [
       {
         type: 'key',
@@ -290,7 +218,7 @@ test('a file path printed in the terminal opens through the link menu', async ()
   // The first line holds the path; its exact height depends on the font, so a few heights are tried.
   for (const dy of [5, 9, 13, 17]) {
     const at = (dx) => ({ type: 'pointerMove', duration: 50, x: Math.round(screen.x + dx), y: Math.round(screen.y + dy), origin: 'viewport' });
-    await webdriver('POST', `/session/${session}/actions`, {
+    await webdriver('POST', '/actions', {
       actions: [
         {
           type: 'pointer',

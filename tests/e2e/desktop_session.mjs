@@ -1,0 +1,162 @@
+// One real desktop window driven through WebKitWebDriver, as the end-to-end scripts use it: the
+// driver started with a home of the test's own, a session on the tamsu executable, and the page
+// helpers every script needs.
+import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { freePort, webdriverRequest } from './webdriver_client.mjs';
+
+/** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
+export async function until(condition, what, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await condition();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+/** The application's data folder under a test's home. */
+export const dataFolder = (home) => join(home, '.local/share/org.tamsu.rudariv');
+
+/** A computer signed in earlier, so the window opens on the application rather than the sign-in. */
+export function signIn(home) {
+  const runtime = join(dataFolder(home), 'runtime');
+  mkdirSync(runtime, { recursive: true });
+  writeFileSync(
+    join(runtime, 'tamsu-device.json'),
+    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
+  );
+}
+
+/**
+ * Starts the driver and a window of `executable` for `home`. The maker's service is at `serviceUrl`
+ * (by default nowhere: port 9 of loopback).
+ */
+export async function openDesktopWindow({ executable, home, serviceUrl = 'http://127.0.0.1:9', env = {} }) {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', TAMSU_BASE_URL: serviceUrl, ...env },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
+  try {
+    await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
+    const created = await webdriver('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
+      },
+    });
+    return new DesktopWindow(webdriver, created.sessionId, driver);
+  } catch (error) {
+    driver.kill();
+    throw error;
+  }
+}
+
+export class DesktopWindow {
+  constructor(webdriver, session, driver) {
+    this.webdriver = webdriver;
+    this.session = session;
+    this.driver = driver;
+  }
+
+  /** A WebDriver request on this window's session (`path` below /session/{id}). */
+  request(method, path, body) {
+    return this.webdriver(method, `/session/${this.session}${path}`, body);
+  }
+
+  execute(script, args = []) {
+    return this.request('POST', '/execute/sync', { script, args });
+  }
+
+  /** A back-end command through the page's bridge: {ok, value} or {ok: false, error}. */
+  invoke(name, args) {
+    return this.request('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        window.__TAMSU__.invoke(arguments[0], arguments[1]).then(
+          (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+      args: [name, args],
+    });
+  }
+
+  pageReady() {
+    return this.execute(`return document.readyState === 'complete' && !!window.__TAMSU__ &&
+      document.getElementById('root').childElementCount > 0;`);
+  }
+
+  textOf(css) {
+    return this.execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
+  }
+
+  exists(css) {
+    return this.execute('return !!document.querySelector(arguments[0]);', [css]);
+  }
+
+  async find(css) {
+    return Object.values(await this.request('POST', '/element', { using: 'css selector', value: css }))[0];
+  }
+
+  async click(css) {
+    return this.request('POST', `/element/${await this.find(css)}/click`, {});
+  }
+
+  async typeInto(css, text) {
+    return this.request('POST', `/element/${await this.find(css)}/value`, { text });
+  }
+
+  setSize(width, height) {
+    return this.request('POST', '/window/rect', { width, height });
+  }
+
+  /** Stores the theme and reloads the page with it. */
+  async setTheme(theme) {
+    await this.execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
+    await until(() => this.pageReady(), 'the reloaded page');
+  }
+
+  /** Stores a layout of screens and reloads the page with it. */
+  async setLayout(layout) {
+    await this.execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [
+      JSON.stringify(layout),
+    ]);
+    await until(() => this.pageReady(), 'the page with its layout');
+  }
+
+  async screenshot(file) {
+    writeFileSync(file, Buffer.from(await this.request('GET', '/screenshot'), 'base64'));
+  }
+
+  /**
+   * Screenshots in both themes and both window sizes, as `${name}-${theme}-${w}x${h}.png` in
+   * `folder`; `ready` is awaited after each size change, before the picture. Ends light at 1440×900.
+   */
+  async screenshots(folder, name, ready) {
+    mkdirSync(folder, { recursive: true });
+    for (const theme of ['light', 'dark']) {
+      await this.setTheme(theme);
+      for (const [width, height] of [
+        [1440, 900],
+        [1000, 640],
+      ]) {
+        await this.setSize(width, height);
+        await ready();
+        await this.screenshot(join(folder, `${name}-${theme}-${width}x${height}.png`));
+      }
+    }
+    await this.setTheme('light');
+    await this.setSize(1440, 900);
+  }
+
+  async close() {
+    await this.request('DELETE', '').catch(() => {});
+    this.driver.kill();
+  }
+}
