@@ -29,6 +29,74 @@ function client(options: { password?: string; fetchImpl?: typeof fetch; director
   });
 }
 
+const TEXTS = {
+  interrupted: 'Interrupted',
+  done: 'Done',
+  unfinished: 'Did not finish',
+  sendFailed: (message: string) => `Send failed: ${message}`,
+  loadFailed: (message: string) => `Failed to load messages: ${message}`,
+  compactWhileRunning: 'Wait',
+  compactFailed: 'Could not compress',
+  compacted: 'Compressed',
+  imagesUnsent: (names: string) => `Could not read ${names}`,
+  deviceRevoked: 'This device was signed out. Sign in again.',
+};
+
+type ConversationsDeps = Parameters<typeof createConversations>[0];
+
+/**
+ * The session store's conversations over `agent`, with its state in `view.state`. The server
+ * already works in the draft's folder: the back end's part is not under test here.
+ */
+function conversationsOver(
+  agent: AgentServerClient,
+  fields: Partial<SessionView> = {},
+  deps: Partial<ConversationsDeps> = {},
+) {
+  const view: { state: SessionView } = {
+    state: {
+      ...initialConversationFields(),
+      ...initialCatalogFields(),
+      status: 'ready',
+      workspace,
+      webWorkspace: null,
+      switching: false,
+      modelSwitching: false,
+      runtimeStartedAt: 0,
+      defaultModel: 'scripted/scripted',
+      error: null,
+      ...fields,
+    },
+  };
+  const conversations = createConversations({
+    get: () => view.state,
+    set: (changed) => (view.state = { ...view.state, ...changed }),
+    client: () => agent,
+    mode: { desktop: false, browserMode: false },
+    backend: {
+      setWorkspace: () => Promise.resolve(workspace),
+      kernelReset: () => Promise.resolve(),
+      markSession: () => Promise.resolve(),
+    },
+    connectRetry: () => Promise.resolve(true),
+    enterDraftFolder: () => Promise.resolve(),
+    startDraftInCurrentWorkspace: () => {},
+    showError: () => {},
+    showSuccess: () => {},
+    readFile: () => Promise.reject(new Error('no files here')),
+    saveReasoningVariant: () => {},
+    catalogLoading: () => null,
+    saveChoices: () => {},
+    log: () => {},
+    errorText: String,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    now: () => Date.now(),
+    text: TEXTS,
+    ...deps,
+  });
+  return { view, conversations };
+}
+
 beforeAll(async () => {
   server = await startAgentServer({
     workspaceName: 'work space',
@@ -135,56 +203,7 @@ it('streams a whole turn, with the credential of the event stream in its address
 
 it('turns a draft into a session whose written file and finished turn are recorded', async () => {
   const agent = client();
-  let state: SessionView = {
-    ...initialConversationFields(),
-    ...initialCatalogFields(),
-    status: 'ready',
-    workspace,
-    webWorkspace: null,
-    switching: false,
-    modelSwitching: false,
-    runtimeStartedAt: 0,
-    defaultModel: 'scripted/scripted',
-    error: null,
-  };
-  const texts = {
-    interrupted: 'Interrupted',
-    done: 'Done',
-    unfinished: 'Did not finish',
-    sendFailed: (message: string) => `Send failed: ${message}`,
-    loadFailed: (message: string) => `Failed to load messages: ${message}`,
-    compactWhileRunning: 'Wait',
-    compactFailed: 'Could not compress',
-    compacted: 'Compressed',
-    imagesUnsent: (names: string) => `Could not read ${names}`,
-    deviceRevoked: 'This device was signed out. Sign in again.',
-  };
-  const conversations = createConversations({
-    get: () => state,
-    set: (fields) => (state = { ...state, ...fields }),
-    client: () => agent,
-    // The server already works in the draft's folder: the back end's part is not under test here.
-    mode: { desktop: false, browserMode: false },
-    backend: {
-      setWorkspace: () => Promise.resolve(workspace),
-      kernelReset: () => Promise.resolve(),
-      markSession: () => Promise.resolve(),
-    },
-    connectRetry: () => Promise.resolve(true),
-    enterDraftFolder: () => Promise.resolve(),
-    startDraftInCurrentWorkspace: () => {},
-    showError: () => {},
-    showSuccess: () => {},
-    readFile: () => Promise.reject(new Error('no files here')),
-    saveReasoningVariant: () => {},
-    catalogLoading: () => null,
-    saveChoices: () => {},
-    log: () => {},
-    errorText: String,
-    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
-    now: () => Date.now(),
-    text: texts,
-  });
+  const { view, conversations } = conversationsOver(agent);
   const recorded: ProvenanceRecord[] = [];
   const snapshots: string[] = [];
   const record = createAutoRecorder(
@@ -196,7 +215,7 @@ it('turns a draft into a session whose written file and finished turn are record
       errorText: String,
     },
     {
-      defaultModel: () => state.defaultModel,
+      defaultModel: () => view.state.defaultModel,
       isReviewSession: () => false,
       wasInterrupted: conversations.wasInterrupted,
       sessionTitle: conversations.sessionTitle,
@@ -216,7 +235,7 @@ it('turns a draft into a session whose written file and finished turn are record
   );
   expect(id).toMatch(/^ses/);
   const deadline = Date.now() + 60000;
-  while (state.runningSessions[id!] || snapshots.length === 0) {
+  while (view.state.runningSessions[id!] || snapshots.length === 0) {
     if (Date.now() > deadline) throw new Error(`the turn did not end\n${server.output()}`);
     await new Promise((done) => setTimeout(done, 100));
   }
@@ -236,7 +255,7 @@ it('turns a draft into a session whose written file and finished turn are record
   ]);
   expect(snapshots).toHaveLength(1);
   expect(snapshots[0]).toMatch(/^Snapshot session changes \(.+\)$/);
-  const blocks = state.threads[id!]!.blocks;
+  const blocks = view.state.threads[id!]!.blocks;
   expect(blocks[0]).toMatchObject({ kind: 'user' });
   expect(blocks[0]?.kind === 'user' && blocks[0].text).toMatch(/^Save the results\./);
   expect(blocks.find((block) => block.kind === 'tool-call')).toMatchObject({
@@ -244,9 +263,9 @@ it('turns a draft into a session whose written file and finished turn are record
     status: 'success',
   });
   expect(blocks.at(-1)).toEqual({ kind: 'status-line', text: 'Done', tone: 'done' });
-  expect(state.threads['draft:pane1']).toBeUndefined();
+  expect(view.state.threads['draft:pane1']).toBeUndefined();
   // Reopened later, the stored history shows what the live events showed.
-  expect(threadFromHistory(history, [], texts).blocks).toEqual(blocks.slice(0, -1));
+  expect(threadFromHistory(history, [], TEXTS).blocks).toEqual(blocks.slice(0, -1));
 }, 90000);
 
 it('streams a session of another folder through that folder’s own client', async () => {
@@ -258,65 +277,21 @@ it('streams a session of another folder through that folder’s own client', asy
   await main.connect();
   const id = await client({ directory: other }).createSession('Elsewhere');
 
-  let state: SessionView = {
-    ...initialConversationFields(),
-    ...initialCatalogFields(),
-    status: 'ready',
-    workspace,
-    webWorkspace: null,
-    switching: false,
-    modelSwitching: false,
-    runtimeStartedAt: 0,
-    defaultModel: 'scripted/scripted',
-    error: null,
-    sessions: [{ id, title: 'Elsewhere', directory: other }],
-  };
-  let conversations: ReturnType<typeof createConversations> | null = null;
+  let conversations: ReturnType<typeof conversationsOver>['conversations'] | null = null;
   const streams = createPaneStreams({
     enabled: () => true,
-    workspace: () => state.workspace,
+    workspace: () => workspace,
     createClient: (options) => new AgentServerClient({ ...options, fetchImpl: fetch }),
     onEvent: (event) => conversations?.handleEvent(event),
     log: () => {},
   });
-  conversations = createConversations({
-    get: () => state,
-    set: (fields) => (state = { ...state, ...fields }),
-    client: () => main,
-    streamClient: streams.clientFor,
-    streamCount: streams.count,
-    mode: { desktop: false, browserMode: false },
-    backend: {
-      setWorkspace: () => Promise.resolve(workspace),
-      kernelReset: () => Promise.resolve(),
-      markSession: () => Promise.resolve(),
-    },
-    connectRetry: () => Promise.resolve(true),
-    enterDraftFolder: () => Promise.resolve(),
-    startDraftInCurrentWorkspace: () => {},
-    showError: () => {},
-    showSuccess: () => {},
-    readFile: () => Promise.reject(new Error('no files here')),
-    saveReasoningVariant: () => {},
-    catalogLoading: () => null,
-    saveChoices: () => {},
-    log: () => {},
-    errorText: String,
-    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
-    now: () => Date.now(),
-    text: {
-      interrupted: 'Interrupted',
-      done: 'Done',
-      unfinished: 'Did not finish',
-      sendFailed: (message: string) => `Send failed: ${message}`,
-      loadFailed: (message: string) => `Failed to load messages: ${message}`,
-      compactWhileRunning: 'Wait',
-      compactFailed: 'Could not compress',
-      compacted: 'Compressed',
-      imagesUnsent: (names: string) => `Could not read ${names}`,
-      deviceRevoked: 'This device was signed out. Sign in again.',
-    },
-  });
+  const store = conversationsOver(
+    main,
+    { sessions: [{ id, title: 'Elsewhere', directory: other }] },
+    { streamClient: streams.clientFor, streamCount: streams.count },
+  );
+  conversations = store.conversations;
+  const { view } = store;
   streams.mainConnected(base, server.password);
   streams.sync([other, workspace]);
   expect(streams.count()).toBe(1);
@@ -329,7 +304,10 @@ it('streams a session of another folder through that folder’s own client', asy
 
   const calls = [{ name: 'write', args: { filePath: 'plan.md', content: '# Plan\n' } }];
   await conversations.ops.sendPrompt(`Plan it.\nCALLS: ${JSON.stringify(calls)}`, id);
-  while (state.runningSessions[id] || state.threads[id]?.blocks.at(-1)?.kind !== 'status-line') {
+  while (
+    view.state.runningSessions[id] ||
+    view.state.threads[id]?.blocks.at(-1)?.kind !== 'status-line'
+  ) {
     if (Date.now() > deadline) throw new Error(`the turn did not end\n${server.output()}`);
     await new Promise((done) => setTimeout(done, 100));
   }
@@ -337,14 +315,14 @@ it('streams a session of another folder through that folder’s own client', asy
   main.close();
 
   expect(readFileSync(join(other, 'plan.md'), 'utf8')).toBe('# Plan\n');
-  expect(state.threads[id].blocks.map((block) => block.kind)).toEqual([
+  expect(view.state.threads[id].blocks.map((block) => block.kind)).toEqual([
     'user',
     'tool-call',
     'artifact',
     'agent',
     'status-line',
   ]);
-  expect(state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
+  expect(view.state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
   // The runtime's own client never hears the other folder's turn.
   expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
 }, 120000);
@@ -352,66 +330,25 @@ it('streams a session of another folder through that folder’s own client', asy
 it('a turn that the provider refuses with 401 signs the computer out', async () => {
   const agent = client();
   const signOut: string[] = [];
-  let state: SessionView = {
-    ...initialConversationFields(),
-    ...initialCatalogFields(),
-    status: 'ready',
-    workspace,
-    webWorkspace: null,
-    switching: false,
-    modelSwitching: false,
-    runtimeStartedAt: 0,
-    defaultModel: 'scripted/scripted',
-    error: null,
-  };
-  const conversations = createConversations({
-    get: () => state,
-    set: (fields) => (state = { ...state, ...fields }),
-    client: () => agent,
-    signOut: (notice) => void signOut.push(notice),
-    mode: { desktop: false, browserMode: false },
-    backend: {
-      setWorkspace: () => Promise.resolve(workspace),
-      kernelReset: () => Promise.resolve(),
-      markSession: () => Promise.resolve(),
+  const { view, conversations } = conversationsOver(
+    agent,
+    {},
+    {
+      signOut: (notice) => void signOut.push(notice),
     },
-    connectRetry: () => Promise.resolve(true),
-    enterDraftFolder: () => Promise.resolve(),
-    startDraftInCurrentWorkspace: () => {},
-    showError: () => {},
-    showSuccess: () => {},
-    readFile: () => Promise.reject(new Error('no files here')),
-    saveReasoningVariant: () => {},
-    catalogLoading: () => null,
-    saveChoices: () => {},
-    log: () => {},
-    errorText: String,
-    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
-    now: () => Date.now(),
-    text: {
-      interrupted: 'Interrupted',
-      done: 'Done',
-      unfinished: 'Did not finish',
-      sendFailed: (message: string) => `Send failed: ${message}`,
-      loadFailed: (message: string) => `Failed to load messages: ${message}`,
-      compactWhileRunning: 'Wait',
-      compactFailed: 'Could not compress',
-      compacted: 'Compressed',
-      imagesUnsent: (names: string) => `Could not read ${names}`,
-      deviceRevoked: 'This device was signed out. Sign in again.',
-    },
-  });
+  );
   agent.onEvent((event) => conversations.handleEvent(event));
   await agent.connect();
   const id = await conversations.ops.sendPrompt('Go on.\nREFUSE: 401', undefined, 'draft');
   const deadline = Date.now() + 60000;
   while (signOut.length === 0) {
-    if (Date.now() > deadline) throw new Error(`no sign-out\n${JSON.stringify(state.threads)}`);
+    if (Date.now() > deadline)
+      throw new Error(`no sign-out\n${JSON.stringify(view.state.threads)}`);
     await new Promise((done) => setTimeout(done, 100));
   }
   agent.close();
   expect(signOut).toEqual(['This device was signed out. Sign in again.']);
-  expect(state.threads[id!]!.blocks).toContainEqual({
+  expect(view.state.threads[id!]!.blocks).toContainEqual({
     kind: 'status-line',
     text: 'This device was signed out. Sign in again.',
     tone: 'error',

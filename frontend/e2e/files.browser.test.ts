@@ -3,7 +3,7 @@
 // folder on disk in its place. Pictures of both themes at two sizes are saved for looking at.
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -14,8 +14,7 @@ import {
   READ_LIMIT,
 } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
-
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
+import { picturesInBothThemes, pageErrors } from './pictures';
 
 let harness: Harness;
 let bridge: DesktopBridge;
@@ -141,33 +140,6 @@ afterAll(async () => {
   if (base) await rm(base, { recursive: true, force: true });
 });
 
-/** Errors the page itself raised; the agent runtime it cannot reach here is not one of them. */
-const pageErrors = (errors: string[]) =>
-  errors.filter(
-    (text) => !/Failed to load resource|ERR_CONNECTION_REFUSED|127\.0\.0\.1:4096/.test(text),
-  );
-
-async function picture(page: Page, name: string) {
-  await mkdir(pictures, { recursive: true });
-  for (const [width, height] of [
-    [1440, 900],
-    [1000, 640],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    for (const theme of ['light', 'dark'] as const) {
-      // The stored theme is "system": the page follows the emulated preference.
-      await page.emulateMedia({ colorScheme: theme });
-      await expect
-        .poll(() => page.evaluate(() => document.documentElement.getAttribute('data-theme')))
-        .toBe(theme);
-      await page.waitForTimeout(200);
-      await page.screenshot({ path: join(pictures, `${name}-${width}x${height}-${theme}.png`) });
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.emulateMedia({ colorScheme: 'light' });
-}
-
 async function openFiles(page: Page) {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(harness.base + '/files');
@@ -202,7 +174,7 @@ it('browses the base folder and previews each kind of file', async () => {
     Array.from({ length: 12 }, (_, i) => i + 1).join('\n'),
   );
   expect(await page.locator('.file-preview__badge').textContent()).toBe('script');
-  await picture(page, 'files-code');
+  await picturesInBothThemes(page, 'files-code');
 
   // Markdown: a document page whose relative image comes through the preview URL.
   await entry(page, 'reports').click();
@@ -213,7 +185,7 @@ it('browses the base folder and previews each kind of file', async () => {
     .poll(() => image.evaluate((element: HTMLImageElement) => element.naturalWidth))
     .toBe(320);
   expect(await image.getAttribute('src')).toBe('/__files/projects/alpha/fig/residuals.png');
-  await picture(page, 'files-markdown');
+  await picturesInBothThemes(page, 'files-markdown');
   await page.getByRole('tab', { name: 'Code' }).click();
   await page.locator('.code-view').getByText('# Melting-point survey').waitFor();
 
@@ -229,7 +201,7 @@ it('browses the base folder and previews each kind of file', async () => {
   expect(await page.evaluate(() => navigator.pdfViewerEnabled)).toBe(true);
   await page.locator('iframe[title="PDF preview"]').waitFor();
   await page.waitForTimeout(1500);
-  await picture(page, 'files-pdf');
+  await picturesInBothThemes(page, 'files-pdf');
   const plain = await harness.openPage();
   await plain.page.addInitScript(() =>
     Object.defineProperty(Navigator.prototype, 'pdfViewerEnabled', { get: () => false }),
@@ -244,7 +216,7 @@ it('browses the base folder and previews each kind of file', async () => {
   await canvas.waitFor();
   expect(await canvas.evaluate((element: HTMLCanvasElement) => element.width)).toBeGreaterThan(300);
   await plain.page.waitForTimeout(500);
-  await picture(plain.page, 'detached-pdfjs');
+  await picturesInBothThemes(plain.page, 'detached-pdfjs');
   expect(pageErrors(plain.errors)).toEqual([]);
   await plain.page.close();
 
@@ -265,7 +237,7 @@ it('browses the base folder and previews each kind of file', async () => {
     'c float64',
     'd float64',
   ]);
-  await picture(page, 'files-large');
+  await picturesInBothThemes(page, 'files-large');
 
   // A window of its own, then the detached viewer as that window shows it.
   await page.getByRole('button', { name: 'Open in a Tamsu window' }).click();
@@ -287,7 +259,7 @@ it('browses the base folder and previews each kind of file', async () => {
   await page.locator('.code-view .hljs-keyword', { hasText: 'def' }).waitFor();
   expect(await page.getByRole('button', { name: 'Close viewer' }).count()).toBe(1);
   expect(await page.getByRole('button', { name: 'Open in a Tamsu window' }).count()).toBe(0);
-  await picture(page, 'detached-viewer');
+  await picturesInBothThemes(page, 'detached-viewer');
 
   // A folder the back end does not know is refused, and a link without one is no link.
   await page.goto(
@@ -361,7 +333,7 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   await expect.poll(() => bridge.recorded.writes.length, { timeout: 5000 }).toBe(writesBefore + 1);
   await expect.poll(() => status.getAttribute('data-status')).toBe('saved');
   expect(bridge.recorded.writes.at(-1)?.content.endsWith('Done.')).toBe(true);
-  await picture(page, 'editor-markdown');
+  await picturesInBothThemes(page, 'editor-markdown');
 
   // Our own saves, even slow ones, never read as an outside change.
   bridge.writeDelayMs = 2500;
@@ -375,7 +347,7 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   await writeFile(join(base, 'projects/alpha/reports/summary.md'), '# Rewritten by the agent\n');
   const reload = page.getByRole('button', { name: 'Changed on disk — reload' });
   await reload.waitFor({ timeout: 5000 });
-  await picture(page, 'editor-changed-on-disk');
+  await picturesInBothThemes(page, 'editor-changed-on-disk');
   await reload.click();
   await prose.getByText('# Rewritten by the agent').waitFor();
   await expect.poll(() => status.getAttribute('data-status')).toBe('saved');

@@ -2,15 +2,15 @@
 // index and the provenance log of the back end cannot exist here: the desktop bridge stand-in of
 // tests/fakes/desktop-bridge.ts answers their commands with rows of the back end's shapes.
 // Pictures of both themes at two sizes are saved for looking at.
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
+import { picturesInBothThemes, pageErrors } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const NOW = Math.floor(Date.now() / 1000);
 
 let harness: Harness;
@@ -119,31 +119,6 @@ afterAll(async () => {
   if (base) await rm(base, { recursive: true, force: true });
 });
 
-const pageErrors = (errors: string[]) =>
-  errors.filter(
-    (text) => !/Failed to load resource|ERR_CONNECTION_REFUSED|127\.0\.0\.1:4096/.test(text),
-  );
-
-async function picture(page: Page, name: string) {
-  await mkdir(pictures, { recursive: true });
-  for (const [width, height] of [
-    [1440, 900],
-    [1000, 640],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    for (const theme of ['light', 'dark'] as const) {
-      await page.emulateMedia({ colorScheme: theme });
-      await expect
-        .poll(() => page.evaluate(() => document.documentElement.getAttribute('data-theme')))
-        .toBe(theme);
-      await page.waitForTimeout(200);
-      await page.screenshot({ path: join(pictures, `${name}-${width}x${height}-${theme}.png`) });
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.emulateMedia({ colorScheme: 'light' });
-}
-
 async function open(page: Page, path: string) {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(harness.base + path);
@@ -186,7 +161,7 @@ it("lists a file's versions, opens the lockfile and drafts a reproduce prompt", 
 
   await expanded.getByRole('button', { name: '3 packages' }).click();
   await page.getByText('pandas==2.2.3').waitFor();
-  await picture(page, 'history-panel');
+  await picturesInBothThemes(page, 'history-panel');
 
   await rows.nth(1).click();
   expect(await rows.first().getAttribute('aria-expanded')).toBe('false');
@@ -227,7 +202,7 @@ it('lists runs by day, filters them and opens a log', async () => {
     'Failed1',
     'HPC1',
   ]);
-  await picture(page, 'runs-view');
+  await picturesInBothThemes(page, 'runs-view');
 
   await page.getByRole('button', { name: /^Failed/ }).click();
   await expect.poll(() => page.locator('.runs-list__run').count()).toBe(1);
@@ -265,7 +240,7 @@ it('changes the theme and the zoom, and shows each section', async () => {
   for (const section of ['appearance', 'general', 'models', 'privacy']) {
     await page.goto(`${harness.base}/settings/${section}`);
     await page.locator('.settings-block').first().waitFor();
-    await picture(page, `settings-${section}`);
+    await picturesInBothThemes(page, `settings-${section}`);
   }
   await page.goto(`${harness.base}/settings/no-such-section`);
   await page.getByRole('heading', { name: 'General', level: 1 }).waitFor();

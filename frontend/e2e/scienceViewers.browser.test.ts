@@ -10,8 +10,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
+import { picturesInBothThemes, pageErrors } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const fixtures = resolve(import.meta.dirname, '../../tests/e2e/science_files.py');
 
 let harness: Harness;
@@ -49,31 +49,6 @@ afterAll(async () => {
   await harness?.close();
   if (base) await rm(base, { recursive: true, force: true });
 });
-
-const pageErrors = (errors: string[]) =>
-  errors.filter(
-    (text) => !/Failed to load resource|ERR_CONNECTION_REFUSED|127\.0\.0\.1:4096/.test(text),
-  );
-
-async function picture(page: Page, name: string) {
-  await mkdir(pictures, { recursive: true });
-  for (const [width, height] of [
-    [1440, 900],
-    [1000, 640],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    for (const theme of ['light', 'dark'] as const) {
-      await page.emulateMedia({ colorScheme: theme });
-      await expect
-        .poll(() => page.evaluate(() => document.documentElement.getAttribute('data-theme')))
-        .toBe(theme);
-      await page.waitForTimeout(200);
-      await page.screenshot({ path: join(pictures, `${name}-${width}x${height}-${theme}.png`) });
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.emulateMedia({ colorScheme: 'light' });
-}
 
 const entry = (page: Page, name: string) =>
   page.locator('.files-view__entry', { hasText: name }).first();
@@ -144,7 +119,7 @@ it('draws a FITS image with its stretches, colour maps and sky readout, and a sp
   await expect.poll(async () => (await pixelAt())[0]).toBeGreaterThanOrEqual(gray[0]!);
   await page.getByRole('button', { name: 'magma' }).click();
   await page.mouse.move(0, 0);
-  await picture(page, 'viewer-fits-image');
+  await picturesInBothThemes(page, 'viewer-fits-image');
 
   await entry(page, 'halpha.fits').click();
   await page.getByText('spectrum · 400 samples').waitFor();
@@ -156,7 +131,7 @@ it('draws a FITS image with its stretches, colour maps and sky readout, and a sp
   await expect
     .poll(() => footer(page).textContent())
     .toMatch(/^WAVE = 6\d{3}(\.\d+)? · value = [\d.]+$/);
-  await picture(page, 'viewer-fits-spectrum');
+  await picturesInBothThemes(page, 'viewer-fits-spectrum');
 
   // A header that claims more than the file holds is refused without the page going down.
   await entry(page, 'claims.fits').click();
@@ -181,7 +156,7 @@ it('draws the DOS and band charts of VASP output', async () => {
     .poll(() => footer(page).textContent())
     .toMatch(/^E = -?\d+\.\d{3} \(rel\. E_F\) eV · DOS↑ = [\d.e-]+ · DOS↓ = [\d.e-]+$/);
   await page.mouse.move(0, 0);
-  await picture(page, 'viewer-dos');
+  await picturesInBothThemes(page, 'viewer-dos');
   await page.getByRole('button', { name: 'E − E_F' }).click();
   await page.getByRole('button', { name: 'absolute E' }).waitFor();
   expect(await page.locator('.science-chart text', { hasText: 'Energy (eV)' }).count()).toBe(1);
@@ -193,7 +168,7 @@ it('draws the DOS and band charts of VASP output', async () => {
   await hover(page, '.science-chart', (56 + 628) / 700, 0.5);
   await expect.poll(() => footer(page).textContent()).toMatch(/^k = 39 · E ≈ -?\d+\.\d\d eV$/);
   await page.mouse.move(0, 0);
-  await picture(page, 'viewer-bands');
+  await picturesInBothThemes(page, 'viewer-bands');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 }, 120000);
@@ -225,7 +200,7 @@ it('draws genome tracks that zoom and pan inside their bounds', async () => {
   ]);
   await page.locator('.genome-viewer__track rect').first().hover();
   await page.locator('.genome-viewer__tooltip', { hasText: 'BRCA0 v2' }).waitFor();
-  await picture(page, 'viewer-genome-gff');
+  await picturesInBothThemes(page, 'viewer-genome-gff');
   const full = await range();
   await page.getByRole('button', { name: 'Zoom in' }).click();
   await expect.poll(range).not.toBe(full);
@@ -251,7 +226,7 @@ it('draws genome tracks that zoom and pan inside their bounds', async () => {
   await contig.selectOption('chr2');
   await expect.poll(range).toContain('1 feature');
   await contig.selectOption('chr1');
-  await picture(page, 'viewer-genome-bed');
+  await picturesInBothThemes(page, 'viewer-genome-bed');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 }, 150000);
@@ -280,7 +255,7 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
   // Of the five highlights, the two of the isolated code stay strong.
   expect(faded).toEqual([true, true, false, true, false]);
   await page.mouse.move(0, 0);
-  await picture(page, 'viewer-qcode');
+  await picturesInBothThemes(page, 'viewer-qcode');
   await page.getByRole('button', { name: 'clear filter' }).click();
 
   await entry(page, 'li-si.phase').click();
@@ -293,7 +268,7 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
   await expect
     .poll(() => footer(page).textContent())
     .toMatch(/^LiSi-beta · E_f = -0\.120 eV\/atom · \+0\.130 eV\/atom above hull$/);
-  await picture(page, 'viewer-phase');
+  await picturesInBothThemes(page, 'viewer-phase');
   await entry(page, 'broken.phase').click();
   await page
     .getByText('Could not read this phase diagram — binary phase diagram needs exactly 2 elements.')
@@ -314,7 +289,7 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
   await page.mouse.move(box.x + box.width * 0.005, box.y + box.height * 0.01);
   await expect.poll(() => footer(page).textContent()).toMatch(/^87°N, 177°W · [+-]?\d/);
   await page.mouse.move(0, 0);
-  await picture(page, 'viewer-anomaly');
+  await picturesInBothThemes(page, 'viewer-anomaly');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 }, 150000);

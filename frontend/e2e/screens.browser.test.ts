@@ -9,8 +9,8 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { startHarness, type Harness } from './harness';
 import { startAgentServer, type AgentServer } from './realAgentServer';
+import { picturesFolder, picturesInBothThemes } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
 
 let harness: Harness;
@@ -19,7 +19,7 @@ let workspace: string;
 const sessionIds: Record<string, string> = {};
 
 beforeAll(async () => {
-  await mkdir(pictures, { recursive: true });
+  await mkdir(picturesFolder, { recursive: true });
   [harness, agent] = await Promise.all([startHarness(), startAgentServer()]);
   workspace = join(agent.root, 'base');
   await mkdir(workspace, { recursive: true });
@@ -116,26 +116,6 @@ const bridgeCalls = (page: Page, command: string) =>
     command,
   );
 
-/** Both themes at both window sizes, as seen now. */
-async function pictures4(page: Page, name: string) {
-  for (const scheme of ['light', 'dark'] as const) {
-    await page.emulateMedia({ colorScheme: scheme });
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({
-        path: join(pictures, `screens-${name}-${scheme}-${width}x${height}.png`),
-      });
-    }
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
 it('screens as tabs: the address, the split panes, a new empty screen and the tab menu', async () => {
   const fit = sessionIds['Fit the growth curve']!;
   const { page, errors } = await openDesktop(`/live/${fit}`, null);
@@ -147,7 +127,7 @@ it('screens as tabs: the address, the split panes, a new empty screen and the ta
   await page.getByRole('button', { name: 'New screen' }).click();
   await page.getByRole('menuitem', { name: 'New screen' }).click();
   await page.getByText('Empty screen').waitFor();
-  await pictures4(page, 'empty');
+  await picturesInBothThemes(page, 'screens-empty');
 
   // The address of a conversation on another screen brings that screen back, its pane focused.
   for (const path of ['/live', `/live/${fit}`]) {
@@ -170,7 +150,7 @@ it('screens as tabs: the address, the split panes, a new empty screen and the ta
   await page.getByRole('tab', { name: 'Screen 2' }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Close screen' }).click();
   await page.getByRole('tab', { name: 'Screen 2' }).waitFor({ state: 'detached' });
-  await pictures4(page, 'split');
+  await picturesInBothThemes(page, 'screens-split');
   expect(errors).toEqual([]);
   await page.close();
 }, 120000);
@@ -224,7 +204,7 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
   await putWarning();
   const warning = page.getByText(text);
   await warning.waitFor();
-  await pictures4(page, 'stall');
+  await picturesInBothThemes(page, 'screens-stall');
   if ((await warning.count()) === 0) await putWarning();
   await page.getByRole('button', { name: 'Keep waiting' }).click();
   await warning.waitFor({ state: 'detached' });
@@ -232,7 +212,7 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
   // The goal chip pauses, then resumes and sends the continuation prompt.
   await page.getByRole('button', { name: 'Pause the goal (stops auto-continuation)' }).click();
   await page.getByText('paused', { exact: true }).waitFor();
-  await pictures4(page, 'goal-paused');
+  await picturesInBothThemes(page, 'screens-goal-paused');
   await page.getByRole('button', { name: 'Resume the goal' }).click();
   await page.getByText('auto-turn 3').waitFor();
   expect(await bridgeCalls(page, 'goal_update')).toEqual([

@@ -9,8 +9,8 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { startHarness, type Harness } from './harness';
 import { startAgentServer, type AgentServer } from './realAgentServer';
+import { picturesFolder, picturesInBothThemes } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
 
 let harness: Harness;
@@ -20,7 +20,7 @@ let projectPath: string;
 const sessionIds: Record<string, string> = {};
 
 beforeAll(async () => {
-  await mkdir(pictures, { recursive: true });
+  await mkdir(picturesFolder, { recursive: true });
   [harness, agent] = await Promise.all([startHarness(), startAgentServer()]);
   workspace = join(agent.root, 'base');
   projectPath = join(workspace, 'projects', 'dose-response');
@@ -102,26 +102,6 @@ const answer = (page: Page, command: string, value: unknown) =>
     [command, value] as const,
   );
 
-/** Both themes at both window sizes, as seen now. */
-async function pictures4(page: Page, name: string) {
-  for (const scheme of ['light', 'dark'] as const) {
-    await page.emulateMedia({ colorScheme: scheme });
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({
-        path: join(pictures, `shell-${name}-${scheme}-${width}x${height}.png`),
-      });
-    }
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
 it('signs in by device code: the code, the polling, and the application after the grant', async () => {
   const { page, errors } = await openDesktop({
     ...desktopAnswers(agent, workspace, projectPath),
@@ -137,7 +117,7 @@ it('signs in by device code: the code, the polling, and the application after th
     tamsu_device_poll: 'pending',
   });
   await page.getByRole('heading', { name: 'Sign in to Tamsu' }).waitFor();
-  await pictures4(page, 'sign-in');
+  await picturesInBothThemes(page, 'shell-sign-in');
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
   await page.getByText('KQ4P-7XTM').waitFor();
   expect(await calls(page, 'open_url')).toEqual([
@@ -147,7 +127,7 @@ it('signs in by device code: the code, the polling, and the application after th
   await answer(page, 'tamsu_device_poll', { error: 'connection reset' });
   await page.getByText('Could not reach Tamsu: connection reset').waitFor({ timeout: 5000 });
   await answer(page, 'tamsu_device_poll', 'pending');
-  await pictures4(page, 'sign-in-code');
+  await picturesInBothThemes(page, 'shell-sign-in-code');
   await answer(page, 'tamsu_status', { managed: true, signedIn: true, labName: 'Growth Lab' });
   await answer(page, 'tamsu_device_poll', 'granted');
   await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 5000 });
@@ -186,13 +166,13 @@ it('shows home with its starters, and a failing example shows its error toast', 
     ...desktopAnswers(agent, workspace, projectPath),
     install_example: { error: 'disk full' },
   });
-  await page.getByRole('heading', { name: 'Start with…' }).waitFor();
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 30000 });
   await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
-  await pictures4(page, 'home');
+  await picturesInBothThemes(page, 'shell-home');
 
   await page.getByRole('button', { name: /Explore an example: climate trends/ }).click();
   await page.getByRole('button', { name: 'Could not set up the example: disk full' }).waitFor();
-  await pictures4(page, 'toast');
+  await picturesInBothThemes(page, 'shell-toast');
   // A conversation that finished out of sight waits in the inbox until it is opened.
   await page.evaluate(
     (id) => localStorage.setItem('ruvo.inbox.finished.v1', JSON.stringify([id])),
@@ -201,7 +181,7 @@ it('shows home with its starters, and a failing example shows its error toast', 
   await page.reload();
   const inbox = page.getByRole('region', { name: 'Inbox' });
   await inbox.getByRole('button', { name: /Literature check/ }).waitFor({ timeout: 30000 });
-  await pictures4(page, 'inbox');
+  await picturesInBothThemes(page, 'shell-inbox');
   await inbox.getByRole('button', { name: /Literature check/ }).click();
   await expect
     .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
@@ -233,7 +213,7 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await page.getByRole('menuitem', { name: 'Start from scratch' }).click();
   const field = page.getByRole('textbox', { name: 'Project name' });
   expect(await field.inputValue()).toBe('New project');
-  await pictures4(page, 'name-project');
+  await picturesInBothThemes(page, 'shell-name-project');
   await field.fill('  Growth assays ');
   await field.press('Enter');
   await sidebar.getByText('Growth assays').waitFor();
@@ -257,7 +237,7 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Pin' }).click();
   expect(await calls(page, 'set_project_pinned')).toEqual([{ id: 'growth', pinned: true }]);
-  await pictures4(page, 'sidebar');
+  await picturesInBothThemes(page, 'shell-sidebar');
 
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Remove' }).click();
@@ -268,7 +248,7 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await expect
     .poll(() => page.evaluate(() => document.activeElement?.textContent), { timeout: 10000 })
     .toBe('Cancel');
-  await pictures4(page, 'confirm-remove');
+  await picturesInBothThemes(page, 'shell-confirm-remove');
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
   expect(await calls(page, 'delete_project')).toEqual([]);
@@ -308,7 +288,7 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
   const dialog = page.getByRole('dialog', { name: 'Import existing folder' });
   await dialog.getByText('Choose how Tamsu should use “cell-images”.').waitFor();
-  await pictures4(page, 'import');
+  await picturesInBothThemes(page, 'shell-import');
   await dialog.getByRole('button', { name: /Copy into workspace/ }).click();
   await expect
     .poll(async () => (await calls(page, 'import_project')).length, { timeout: 10000 })
@@ -330,7 +310,7 @@ it('History lists past conversations and exports them as Markdown with an index'
     .getByRole('main')
     .getByRole('button', { name: 'Figures | tables', exact: true })
     .waitFor({ timeout: 30000 });
-  await pictures4(page, 'history');
+  await picturesInBothThemes(page, 'shell-history');
 
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('growth');
   await expect
@@ -352,7 +332,7 @@ it('History lists past conversations and exports them as Markdown with an index'
   });
   await page.getByRole('button', { name: 'Export' }).click();
   await page.getByRole('alertdialog', { name: 'Export conversations?' }).waitFor();
-  await pictures4(page, 'export-confirm');
+  await picturesInBothThemes(page, 'shell-export-confirm');
   await page.getByRole('button', { name: 'Choose a folder' }).click();
   await page.getByRole('button', { name: 'Exported 4 conversations.' }).waitFor({ timeout: 20000 });
   const written = (await calls(page, 'write_export_file')) as {
@@ -385,7 +365,7 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
 
   await page.keyboard.press('Control+k');
   await page.getByRole('option', { name: 'Open settings' }).waitFor();
-  await pictures4(page, 'command-palette');
+  await picturesInBothThemes(page, 'shell-command-palette');
   await page.keyboard.type('settings');
   await page.keyboard.press('Enter');
   await expect.poll(() => new URL(page.url()).pathname, { timeout: 10000 }).toBe('/settings');
@@ -393,7 +373,7 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   await page.keyboard.press('Control+Shift+J');
   const jump = page.getByRole('dialog', { name: 'Jump to' });
   await jump.getByText('New session in Default').waitFor();
-  await pictures4(page, 'jump-palette');
+  await picturesInBothThemes(page, 'shell-jump-palette');
   await page.keyboard.type('literature');
   await jump.getByRole('option', { name: /Literature check/ }).click();
   await expect
@@ -430,7 +410,7 @@ it('the tour starts from the palette, walks its steps and is not shown again onc
   await page.keyboard.press('Control+k');
   await page.getByRole('option', { name: 'Replay the guided tour' }).click();
   await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor();
-  await pictures4(page, 'tour-welcome');
+  await picturesInBothThemes(page, 'shell-tour-welcome');
   for (let step = 0; step < 5; step++)
     await page
       .getByRole('button', { name: 'Next' })
@@ -438,10 +418,10 @@ it('the tour starts from the palette, walks its steps and is not shown again onc
       .click();
   await page.getByRole('dialog', { name: 'Find your work' }).waitFor();
   await page.getByText('Step 5 of 6').waitFor();
-  await pictures4(page, 'tour-sidebar');
+  await picturesInBothThemes(page, 'shell-tour-sidebar');
   await page.getByRole('button', { name: 'Next' }).click();
   await page.getByRole('dialog', { name: 'Try it now' }).waitFor();
-  await pictures4(page, 'tour-starters');
+  await picturesInBothThemes(page, 'shell-tour-starters');
   await page.keyboard.press('Escape');
   await page.getByRole('dialog', { name: 'Try it now' }).waitFor({ state: 'detached' });
   expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
@@ -463,7 +443,7 @@ it('a conversation dragged from the sidebar carries a card beside the pointer', 
   const card = (await ghost.boundingBox())!;
   expect([card.x, card.y]).toEqual([514, 312]);
   await page.mouse.move(620, 380, { steps: 2 });
-  await pictures4(page, 'drag-ghost');
+  await picturesInBothThemes(page, 'shell-drag-ghost');
   await page.mouse.move(box.x + 20, box.y + box.height / 2, { steps: 4 });
   await page.mouse.up();
   await ghost.waitFor({ state: 'detached' });
@@ -473,6 +453,6 @@ it('a conversation dragged from the sidebar carries a card beside the pointer', 
 
 it('keeps every picture', async () => {
   // A picture that failed to save would leave nothing to look at.
-  const sample = await readFile(join(pictures, 'shell-home-dark-1000x640.png'));
+  const sample = await readFile(join(picturesFolder, 'shell-home-dark-1000x640.png'));
   expect(sample.length).toBeGreaterThan(10000);
 });

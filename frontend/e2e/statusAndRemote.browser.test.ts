@@ -8,15 +8,15 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startHarness, type Harness } from './harness';
 import { startAgentServer, type AgentServer } from './realAgentServer';
+import { picturesFolder, picturesInBothThemes } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
 
 let harness: Harness;
 let agent: AgentServer;
 
 beforeAll(async () => {
-  await mkdir(pictures, { recursive: true });
+  await mkdir(picturesFolder, { recursive: true });
   [harness, agent] = await Promise.all([startHarness(), startAgentServer()]);
   await harness.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
     origin: harness.base,
@@ -186,26 +186,6 @@ const emit = (page: Page, event: string, payload: unknown) =>
     [event, payload] as const,
   );
 
-/** Both themes at both window sizes, as seen now. */
-async function pictures4(page: Page, name: string) {
-  for (const scheme of ['light', 'dark'] as const) {
-    await page.emulateMedia({ colorScheme: scheme });
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({
-        path: join(pictures, `remote-${name}-${scheme}-${width}x${height}.png`),
-      });
-    }
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
 const bar = (page: Page) => page.getByRole('contentinfo', { name: 'Status bar' });
 
 it('the status bar shows usage, keep-awake, resources, ports and hosts, each with its popover', async () => {
@@ -220,7 +200,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await bar(page).getByRole('button', { name: /VYD/ }).click();
   await page.getByRole('dialog').getByText('all agents').waitFor();
   expect(await page.getByRole('dialog').textContent()).toContain('$18.70');
-  await pictures4(page, 'usage');
+  await picturesInBothThemes(page, 'remote-usage');
   await page.keyboard.press('Escape');
 
   await bar(page).getByRole('button', { name: '2 ports' }).click();
@@ -241,7 +221,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await hosts.getByText('Permission denied').waitFor();
   await rows.first().hover();
   expect(await calls(page, 'compute_probe')).toEqual([{ host: 'gpu01' }, { host: 'lab' }]);
-  await pictures4(page, 'hosts');
+  await picturesInBothThemes(page, 'remote-hosts');
   await page.keyboard.press('Escape');
 
   await bar(page).getByRole('button', { name: 'Keep awake — Auto' }).click();
@@ -249,7 +229,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await bar(page).getByRole('button', { name: 'Keep awake — On' }).waitFor();
   expect(await calls(page, 'awake_hold')).toEqual([{ on: false }, { on: true }]);
   expect(await page.evaluate(() => localStorage.getItem('ruvo.awake.mode.v1'))).toBe('on');
-  await pictures4(page, 'awake');
+  await picturesInBothThemes(page, 'remote-awake');
   expect(errors).toEqual([]);
   await page.close();
 }, 120000);
@@ -292,11 +272,11 @@ it('offers an update, downloads it with progress, installs it and restarts', asy
   // The first check comes five seconds after the shell is shown.
   await notice.waitFor({ timeout: 15000 });
   await notice.getByText('Tamsu 1.3.0 is ready. Install it in one click').waitFor();
-  await pictures4(page, 'update-offered');
+  await picturesInBothThemes(page, 'remote-update-offered');
 
   await notice.getByRole('button', { name: 'Update' }).click();
   await notice.getByText('Downloading the update… 33 %').waitFor();
-  await pictures4(page, 'update-downloading');
+  await picturesInBothThemes(page, 'remote-update-downloading');
   expect(await calls(page, 'plugin:process|restart')).toEqual([]);
   await page.evaluate(() =>
     (window as unknown as { __releaseDownload: () => void }).__releaseDownload(),
@@ -319,7 +299,7 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
   await page.getByText('fit-growth').waitFor();
   await page.getByText('sign-in required — this machine asks for a password or a code').waitFor();
   await page.getByText('Ready · 0.73.1').waitFor();
-  await pictures4(page, 'compute');
+  await picturesInBothThemes(page, 'remote-compute');
 
   await page.getByRole('button', { name: 'Cancel job 48122' }).click();
   await page.getByText('Job 48122 canceled').waitFor();
@@ -343,7 +323,7 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
   await field.waitFor();
   expect(await field.getAttribute('type')).toBe('password');
   await field.fill('correct horse');
-  await pictures4(page, 'ssh-sign-in');
+  await picturesInBothThemes(page, 'remote-ssh-sign-in');
   await field.press('Enter');
   expect(await calls(page, 'ssh_answer')).toEqual([{ host: 'lab', secret: 'correct horse' }]);
   // A second prompt starts from an empty field.
@@ -360,7 +340,7 @@ it('the remote access settings show the gateway, copy its link and renew its tok
   await page.getByRole('heading', { level: 1, name: 'Remote Access' }).waitFor();
   await page.getByText('http://192.168.1.24:4098').waitFor();
   await page.getByText('••••••••••').waitFor();
-  await pictures4(page, 'remote');
+  await picturesInBothThemes(page, 'remote-remote');
 
   await page.getByRole('button', { name: 'Reveal token' }).click();
   await page.getByText('k9+Qe/7Zt2', { exact: true }).waitFor();

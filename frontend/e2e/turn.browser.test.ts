@@ -8,8 +8,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startHarness, type Harness } from './harness';
 import { startAgentServer, type AgentServer } from './realAgentServer';
+import { picturesFolder, picturesInBothThemes } from './pictures';
 
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
 const REPLY = 'The file is written.';
 
@@ -18,7 +18,7 @@ let agent: AgentServer;
 let workspace: string;
 
 beforeAll(async () => {
-  await mkdir(pictures, { recursive: true });
+  await mkdir(picturesFolder, { recursive: true });
   // Shell commands need the user's approval, as with the "Approve for me" mode.
   [harness, agent] = await Promise.all([
     startHarness(),
@@ -61,25 +61,6 @@ async function openDesktop() {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(`${harness.base}/live`);
   return { page, errors };
-}
-
-/** Both themes at both window sizes, as seen now. */
-async function pictures4(page: Page, name: string) {
-  for (const scheme of ['light', 'dark'] as const) {
-    await page.emulateMedia({ colorScheme: scheme });
-    for (const [width, height] of [
-      [1440, 900],
-      [1000, 640],
-    ] as const) {
-      await page.setViewportSize({ width, height });
-      await page.waitForTimeout(250);
-      await page.screenshot({
-        path: join(pictures, `turn-${name}-${scheme}-${width}x${height}.png`),
-      });
-    }
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-  await page.setViewportSize({ width: 1440, height: 900 });
 }
 
 async function send(page: Page, text: string) {
@@ -125,7 +106,7 @@ it('answers a permission with "Allow once" and a question with one click, and th
   await permission.waitFor({ timeout: 90_000 });
   expect(await permission.textContent()).toContain('The agent asks permission: bash');
   expect(await page.locator('.conversation-pane__status').textContent()).toContain('Paused');
-  await pictures4(page, 'permission');
+  await picturesInBothThemes(page, 'turn-permission');
   await permission.getByRole('button', { name: 'Allow once' }).click();
   await answers.first().waitFor({ timeout: 90_000 });
   expect(await permission.count()).toBe(0);
@@ -161,14 +142,14 @@ it('answers a permission with "Allow once" and a question with one click, and th
   const question = page.locator('[data-interaction="question"]');
   await question.waitFor({ timeout: 90_000 });
   expect(await question.textContent()).toContain('Which scale should the y axis use?');
-  await pictures4(page, 'question');
+  await picturesInBothThemes(page, 'turn-question');
   await question.getByRole('radio', { name: /^Logarithmic/ }).click();
   await expect.poll(() => question.count(), { timeout: 30_000 }).toBe(0);
   await expect.poll(() => answers.count(), { timeout: 90_000 }).toBe(2);
   const asked = (await storedParts(page)).find((part) => part.tool === 'question');
   expect(asked?.state?.status).toBe('completed');
   expect(asked?.state?.output).toContain('Logarithmic');
-  await pictures4(page, 'answered');
+  await picturesInBothThemes(page, 'turn-answered');
 
   // A new conversation quotes this one for the agent: its first question and its conclusion.
   const quotedId = await page.evaluate(

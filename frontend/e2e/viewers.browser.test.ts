@@ -3,7 +3,7 @@
 // tests/fakes/desktop-bridge.ts serves the file commands over a folder on disk in its place. The
 // office files are written by python3 with Debian's document libraries.
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -11,8 +11,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
 import { cubeTriangles, ETHANOL_SDF, gltfTriangle, helixPdb, stl } from './molecules';
-
-const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
+import { picturesInBothThemes, pageErrors } from './pictures';
 
 let harness: Harness;
 let base: string;
@@ -62,26 +61,6 @@ async function open(page: Page, path: string) {
   );
 }
 
-async function picture(page: Page, name: string) {
-  await mkdir(pictures, { recursive: true });
-  for (const [width, height] of [
-    [1440, 900],
-    [1000, 640],
-  ] as const) {
-    await page.setViewportSize({ width, height });
-    for (const theme of ['light', 'dark'] as const) {
-      await page.emulateMedia({ colorScheme: theme });
-      await expect
-        .poll(() => page.evaluate(() => document.documentElement.getAttribute('data-theme')))
-        .toBe(theme);
-      await page.waitForTimeout(400);
-      await page.screenshot({ path: join(pictures, `${name}-${width}x${height}-${theme}.png`) });
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.emulateMedia({ colorScheme: 'light' });
-}
-
 /** Text inside the office preview's isolated page. */
 const inPage = (page: Page, selector: string) =>
   page.evaluate(
@@ -96,11 +75,6 @@ const inPage = (page: Page, selector: string) =>
         style: element.getAttribute('style'),
       })),
     selector,
-  );
-
-const pageErrors = (errors: string[]) =>
-  errors.filter(
-    (text) => !/Failed to load resource|ERR_CONNECTION_REFUSED|127\.0\.0\.1:4096/.test(text),
   );
 
 it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_000 }, async () => {
@@ -120,7 +94,7 @@ it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_
   ]);
   // The app's own style sheets stop at the page's edge.
   expect(await page.evaluate(() => document.querySelectorAll('.docx-wrapper').length)).toBe(0);
-  await picture(page, 'viewer-docx');
+  await picturesInBothThemes(page, 'viewer-docx');
 
   await open(page, 'results.xlsx');
   await expect
@@ -132,7 +106,7 @@ it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_
   expect(title!.style).toContain('text-align:center;');
   await page.getByText('Embedded charts are not rendered.').waitFor();
   expect(await page.getByRole('tab').allTextContents()).toEqual(['Results', 'Raw']);
-  await picture(page, 'viewer-xlsx');
+  await picturesInBothThemes(page, 'viewer-xlsx');
   await page.getByRole('tab', { name: 'Raw' }).click();
   await expect.poll(async () => (await inPage(page, 'td'))[0]?.text, { timeout: 10_000 }).toBe('t');
 
@@ -145,7 +119,7 @@ it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_
   const texts = (await inPage(page, '.pptx-preview-slide-wrapper')).map((slide) => slide.text);
   expect(texts[0]).toContain('Phase diagram of Fe–C');
   expect(texts[1]).toContain('Eutectoid point at 0.76 wt% C');
-  await picture(page, 'viewer-pptx');
+  await picturesInBothThemes(page, 'viewer-pptx');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 });
@@ -167,7 +141,7 @@ it('shows a CSV file as a table and as a chart', async () => {
     'control',
     'treated',
   ]);
-  await picture(page, 'viewer-csv-chart');
+  await picturesInBothThemes(page, 'viewer-csv-chart');
   await page.getByRole('button', { name: 'bar' }).click();
   await page.getByRole('button', { name: 'control' }).click();
   await page.getByRole('button', { name: 'treated' }).click();
@@ -189,14 +163,14 @@ it('draws molecules from SDF, PDB and SMILES files', { timeout: 240_000 }, async
     'Cartoon',
   );
   expect(await page.locator('.viewer3d__area canvas').count()).toBe(1);
-  await picture(page, 'viewer-molecule-pdb');
+  await picturesInBothThemes(page, 'viewer-molecule-pdb');
   await page.getByRole('tab', { name: 'Code' }).click();
   await page.locator('.code-view').getByText('HELIX').waitFor();
 
   await open(page, 'ethanol.sdf');
   await page.getByText('3 atoms').waitFor({ timeout: 60_000 });
   expect(await styles()).toEqual(['Stick', 'Sphere']);
-  await picture(page, 'viewer-molecule-sdf');
+  await picturesInBothThemes(page, 'viewer-molecule-sdf');
 
   // The viewer library shows the first structure of a list: ethanol's three heavy atoms.
   await open(page, 'solvents.smi');
@@ -213,14 +187,14 @@ it('draws 3D models and warns of one that draws nothing', { timeout: 240_000 }, 
   await page.getByText('12 triangles').waitFor({ timeout: 60000 });
   expect(await page.getByRole('img', { name: 'cube.stl 3D model viewer' }).count()).toBe(1);
   expect(await page.getByText('File problem').count()).toBe(0);
-  await picture(page, 'viewer-mesh-stl');
+  await picturesInBothThemes(page, 'viewer-mesh-stl');
   await page.getByRole('button', { name: 'Shaded' }).click();
   await page.getByRole('button', { name: 'Wireframe' }).waitFor();
 
   await open(page, 'flat.stl');
   await page.getByRole('alert').getByText('File problem').waitFor({ timeout: 60_000 });
   await page.getByText('2 triangles').waitFor();
-  await picture(page, 'viewer-mesh-problem');
+  await picturesInBothThemes(page, 'viewer-mesh-problem');
 
   await open(page, 'triangle.gltf');
   await page.getByText('1 triangle', { exact: true }).waitFor({ timeout: 60_000 });
