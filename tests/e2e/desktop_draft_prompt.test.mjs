@@ -2,46 +2,28 @@
 // new dated workspace, reconnects to the agent server the application runs there and creates the
 // session in that folder; the agent's write becomes a provenance record of the back end. A scripted
 // model stands in for the provider.
-// Usage: node desktop_draft_prompt.test.mjs <tamsu executable> <fakes folder>   (under xvfb-run)
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+// Usage: node desktop_draft_prompt.test.mjs <tamsu executable>   (under xvfb-run)
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { freePort, webdriverRequest } from './webdriver_client.mjs';
+import { dataFolder, openDesktopWindow, signIn, startScriptedModel, until, useScriptedModel } from './desktop_session.mjs';
 
-const [executable, fakes] = process.argv.slice(2);
-if (!executable || !fakes) throw new Error('usage: desktop_draft_prompt.test.mjs <tamsu> <fakes folder>');
+const [executable] = process.argv.slice(2);
+if (!executable) throw new Error('usage: desktop_draft_prompt.test.mjs <tamsu>');
 
 const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-draft-'));
-const dataDir = join(home, '.local/share/org.tamsu.rudariv');
-const logFile = join(dataDir, 'debug.log');
-let driver;
+const logFile = join(dataFolder(home), 'debug.log');
+let window;
 let model;
-let base;
-let session;
-
-const webdriver = (method, path, body) => webdriverRequest(base, method, path, body);
-
-async function until(condition, what, limitMs = 30000) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    try {
-      if (await condition()) return;
-    } catch {
-      // the page may still be loading
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
 
 const readLog = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
 
 // Runs `body` in the page with the session store as `store`; settles with what it returns.
 async function inPage(body, args = []) {
-  const answer = await webdriver('POST', `/session/${session}/execute/async`, {
+  const answer = await window.request('POST', '/execute/async', {
     script: `const done = arguments[arguments.length - 1];
       const store = window.__tamsuSessionStore;
       (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(
@@ -56,82 +38,25 @@ async function inPage(body, args = []) {
 const invoke = (name, args) =>
   inPage('return window.__TAMSU__.invoke(args[0], args[1]);', [name, args]);
 
-async function startModel() {
-  model = spawn('node', [join(fakes, 'scripted-model.mjs')], { stdio: ['pipe', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    model.stdout.on('data', (chunk) => {
-      const port = /listening (\d+)/.exec(chunk.toString());
-      if (port) resolve(Number(port[1]));
-    });
-    model.on('exit', () => reject(new Error('the scripted model ended')));
-  });
-}
-
 before(async () => {
-  // The agent's profile names the scripted model as the user's own provider; the application
-  // adds its managed settings around it when it starts the agent server.
-  const profile = join(dataDir, 'runtime/xdg-config/opencode');
-  mkdirSync(profile, { recursive: true });
-  const modelPort = await startModel();
-  writeFileSync(
-    join(profile, 'opencode.json'),
-    JSON.stringify({
-      $schema: 'https://opencode.ai/config.json',
-      provider: {
-        scripted: {
-          npm: '@ai-sdk/openai-compatible',
-          name: 'Scripted',
-          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
-          models: { scripted: { name: 'Scripted', tool_call: true } },
-        },
-      },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
-    }),
-  );
-
-  // A computer signed in earlier: the window goes straight to the application. The hosted
-  // models of the maker's service are the scripted model too.
-  writeFileSync(
-    join(dataDir, 'runtime/tamsu-device.json'),
-    JSON.stringify({ access_token: 'token-e2e', lab_id: 'lab-1', lab_name: 'Growth Lab' }),
-  );
-
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: '',
-      XDG_CONFIG_HOME: '',
-      TAMSU_BASE_URL: `http://127.0.0.1:${modelPort}`,
-    },
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver');
-  const created = await webdriver('POST', '/session', {
-    capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } },
-    },
-  });
-  session = created.sessionId;
-  await webdriver('POST', `/session/${session}/timeouts`, { script: 120000 });
+  model = await startScriptedModel();
+  useScriptedModel(home, model.port);
+  // Signed in, the hosted models of the maker's service are the scripted model too.
+  signIn(home);
+  window = await openDesktopWindow({ executable, home, serviceUrl: model.url });
+  await window.request('POST', '/timeouts', { script: 120000 });
   await until(
     async () =>
-      (await webdriver('POST', `/session/${session}/execute/sync`, {
-        script: 'return document.readyState === "complete" && !!window.__tamsuSessionStore;',
-        args: [],
-      })) === true,
+      (await window.execute('return document.readyState === "complete" && !!window.__tamsuSessionStore;')) ===
+      true,
     'the front end',
   );
   await until(() => /^\d+ connect OK$/m.test(readLog()), 'the page to connect', 120000);
 });
 
 after(async () => {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
-  model?.stdin.end();
+  await window?.close();
+  model?.stop();
   rmSync(home, { recursive: true, force: true });
 });
 

@@ -36,6 +36,52 @@ export function signIn(home) {
 }
 
 /**
+ * Starts the scripted model that stands in for a provider (tests/fakes/scripted-model.mjs); `env`
+ * reaches it (TAMSU_SCRIPTED_MODEL_LOG records its requests). Ends with `stop()`.
+ */
+export async function startScriptedModel(env = {}) {
+  const program = join(import.meta.dirname, '../fakes/scripted-model.mjs');
+  const model = spawn(process.execPath, [program], {
+    env: { ...process.env, ...env },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const port = await new Promise((resolve, reject) => {
+    model.stdout.on('data', (chunk) => {
+      const listening = /listening (\d+)/.exec(chunk.toString());
+      if (listening) resolve(Number(listening[1]));
+    });
+    model.on('exit', () => reject(new Error('the scripted model ended')));
+  });
+  // It ends when its input closes.
+  return { port, url: `http://127.0.0.1:${port}`, stop: () => model.stdin.end() };
+}
+
+/**
+ * The agent's profile under `home` names the scripted model at `modelPort` as the user's own
+ * provider; the application adds its managed settings around it when it starts the agent server.
+ */
+export function useScriptedModel(home, modelPort) {
+  const profile = join(dataFolder(home), 'runtime/xdg-config/opencode');
+  mkdirSync(profile, { recursive: true });
+  writeFileSync(
+    join(profile, 'opencode.json'),
+    JSON.stringify({
+      $schema: 'https://opencode.ai/config.json',
+      provider: {
+        scripted: {
+          npm: '@ai-sdk/openai-compatible',
+          name: 'Scripted',
+          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
+          models: { scripted: { name: 'Scripted', tool_call: true } },
+        },
+      },
+      model: 'scripted/scripted',
+      small_model: 'scripted/scripted',
+    }),
+  );
+}
+
+/**
  * Starts the driver and a window of `executable` for `home`. The maker's service is at `serviceUrl`
  * (by default nowhere: port 9 of loopback).
  */

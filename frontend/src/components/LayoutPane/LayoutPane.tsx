@@ -25,6 +25,7 @@ import { Dialog } from '../Dialog/Dialog';
 import { Pane } from '../Pane/Pane';
 import { TerminalPane } from '../TerminalPane/TerminalPane';
 import { isTerminalUsed } from '../../terminal/registry';
+import { ArtifactPaneBody } from './ArtifactPaneBody';
 import { DocumentPaneBody } from './DocumentPaneBody';
 import { confirmAction } from '../../stores/confirm';
 import { isChatFolder } from '../../stores/draftWorkspaces';
@@ -164,7 +165,11 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
             {!alone && (
               <IconButton
                 size="sm"
-                label={zoomed ? t('live.pane.unzoom') : t('live.pane.zoom')}
+                label={
+                  leaf.artifact
+                    ? t(zoomed ? 'inspector:shell.restorePanel' : 'inspector:shell.maximizePanel')
+                    : t(zoomed ? 'live.pane.unzoom' : 'live.pane.zoom')
+                }
                 icon={zoomed ? <Minimize2 /> : <Maximize2 />}
                 onClick={() => layout().toggleZoom(leaf.id)}
               />
@@ -192,12 +197,8 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
           </Suspense>
         ) : leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
           <DocumentPaneBody leaf={leaf} content={leaf.content} />
-        ) : leaf.content || leaf.artifact ? (
-          <div className="layout-pane__placeholder">
-            <span className="layout-pane__mark">{icon}</span>
-            <p className="layout-pane__lead">{title}</p>
-            <p className="layout-pane__hint">{t('live.pane.draftHint')}</p>
-          </div>
+        ) : leaf.artifact ? (
+          <ArtifactPaneBody leafId={leaf.id} sessionId={leaf.sessionId} artifact={leaf.artifact} />
         ) : (
           <ConversationPane
             sessionId={leaf.sessionId}

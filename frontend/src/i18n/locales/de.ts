@@ -704,8 +704,6 @@ export const de: Catalogue = {
         close: 'Fenster schließen',
         zoom: 'Bildschirm füllen',
         unzoom: 'Anordnung wiederherstellen',
-        draftHint:
-          'Ziehen Sie die Titelleiste, um dieses Fenster an einen anderen Rand oder Bildschirm zu verschieben.',
       },
       placeholder: {
         readOnly: 'Nur Lesezugriff — nur ansehen',

@@ -692,7 +692,6 @@ export const en: Catalogue = {
         close: 'Close pane',
         zoom: 'Fill the screen',
         unzoom: 'Restore the layout',
-        draftHint: 'Drag the title bar to move this pane to another edge or screen.',
       },
       placeholder: {
         readOnly: 'Read-only access — viewing only',

@@ -698,7 +698,6 @@ export const es: Catalogue = {
         close: 'Cerrar panel',
         zoom: 'Ocupar la pantalla',
         unzoom: 'Restaurar la disposición',
-        draftHint: 'Arrastra la barra de título para mover este panel a otro borde o pantalla.',
       },
       placeholder: {
         readOnly: 'Acceso de solo lectura — solo visualización',

@@ -703,8 +703,6 @@ export const fr: Catalogue = {
         close: 'Fermer le panneau',
         zoom: 'Occuper l’écran',
         unzoom: 'Rétablir la disposition',
-        draftHint:
-          'Faites glisser la barre de titre pour déplacer ce panneau vers un autre bord ou écran.',
       },
       placeholder: {
         readOnly: 'Accès en lecture seule — consultation uniquement',

@@ -689,7 +689,6 @@ export const ja: Catalogue = {
         close: 'ペインを閉じる',
         zoom: '画面いっぱいに表示',
         unzoom: 'レイアウトを戻す',
-        draftHint: 'タイトルバーをドラッグすると、このペインを別の端や画面に移動できます。',
       },
       placeholder: {
         readOnly: '読み取り専用 — 閲覧のみ',

@@ -676,7 +676,6 @@ export const ko: Catalogue = {
         close: '창 닫기',
         zoom: '화면 채우기',
         unzoom: '레이아웃 복원',
-        draftHint: '제목 표시줄을 끌어 이 창을 다른 가장자리나 화면으로 옮길 수 있습니다.',
       },
       placeholder: {
         readOnly: '읽기 전용 — 보기만 가능',

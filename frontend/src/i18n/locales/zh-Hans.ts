@@ -663,7 +663,6 @@ export const zhHans: Catalogue = {
         close: '关闭窗格',
         zoom: '填满屏幕',
         unzoom: '恢复布局',
-        draftHint: '拖动标题栏可将此窗格移到其他边缘或屏幕。',
       },
       placeholder: {
         readOnly: '只读访问 — 仅可查看',
