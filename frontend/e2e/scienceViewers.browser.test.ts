@@ -222,7 +222,9 @@ it('draws genome tracks that zoom and pan inside their bounds', async () => {
 
   await entry(page, 'peaks.bed').click();
   const contig = page.getByRole('combobox', { name: 'Contig' });
-  expect(await contig.locator('option').allTextContents()).toEqual(['chr1 (24)', 'chr2 (1)']);
+  await expect
+    .poll(() => contig.locator('option').allTextContents())
+    .toEqual(['chr1 (24)', 'chr2 (1)']);
   await contig.selectOption('chr2');
   await expect.poll(range).toContain('1 feature');
   await contig.selectOption('chr1');

@@ -164,7 +164,8 @@ it('draws molecules from SDF, PDB and SMILES files', { timeout: 240_000 }, async
   );
   expect(await page.locator('.viewer3d__area canvas').count()).toBe(1);
   await picturesInBothThemes(page, 'viewer-molecule-pdb');
-  await page.getByRole('tab', { name: 'Code' }).click();
+  // Software WebGL redraws the molecule after each resize: input waits for the page on a busy machine.
+  await page.getByRole('tab', { name: 'Code' }).click({ timeout: 60_000 });
   await page.locator('.code-view').getByText('HELIX').waitFor();
 
   await open(page, 'ethanol.sdf');
