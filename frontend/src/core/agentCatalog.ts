@@ -86,7 +86,11 @@ export function agentEntries(records: unknown[]): AgentEntry[] {
 
 export const isSubagent = (agent: AgentEntry) => agent.mode === 'subagent';
 
-export function visibleAgents(agents: AgentEntry[], scope: AgentScope, query: string): AgentEntry[] {
+export function visibleAgents(
+  agents: AgentEntry[],
+  scope: AgentScope,
+  query: string,
+): AgentEntry[] {
   const needle = query.trim().toLowerCase();
   return agents
     .filter((agent) => scope === 'all' || (scope === 'subagent') === isSubagent(agent))
@@ -127,7 +131,10 @@ export function wildcardMatches(pattern: string, text: string): boolean {
   let star = -1;
   let starEnd = 0;
   while (from < given.length) {
-    if (at < wanted.length && (wanted[at] === '?' || (wanted[at] !== '*' && wanted[at] === given[from]))) {
+    if (
+      at < wanted.length &&
+      (wanted[at] === '?' || (wanted[at] !== '*' && wanted[at] === given[from]))
+    ) {
       at++;
       from++;
     } else if (at < wanted.length && wanted[at] === '*') {

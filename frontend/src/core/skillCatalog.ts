@@ -42,7 +42,11 @@ export function skillEntries(records: unknown[]): SkillEntry[] {
   });
 }
 
-export function visibleSkills(skills: SkillEntry[], scope: SkillScope, query: string): SkillEntry[] {
+export function visibleSkills(
+  skills: SkillEntry[],
+  scope: SkillScope,
+  query: string,
+): SkillEntry[] {
   const sources = SCOPE_SOURCES[scope];
   const needle = query.trim().toLowerCase();
   return skills
