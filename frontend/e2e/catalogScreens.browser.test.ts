@@ -132,7 +132,7 @@ it('skills: the loaded skills by source, one read, edited and saved, and the env
   await page.getByRole('searchbox', { name: 'Search skills' }).fill('');
 
   expect(await page.getByText('3.11.4', { exact: true }).count()).toBe(1);
-  expect(await page.getByText('app-managed').count()).toBe(2);
+  expect(await page.getByText('app-managed', { exact: true }).count()).toBe(2);
   expect(await page.getByText('not found', { exact: true }).count()).toBe(1);
   await picturesInBothThemes(page, 'skills-screen');
 
@@ -142,7 +142,7 @@ it('skills: the loaded skills by source, one read, edited and saved, and the env
   const save = page.getByRole('button', { name: 'Save changes' });
   expect(await save.isDisabled()).toBe(true);
   expect(await page.getByText('Read only').count()).toBe(0);
-  await contents.press('End');
+  await contents.press('Control+End');
   await contents.pressSequentially('Plot the fits beside the data.');
   await picturesInBothThemes(page, 'skills-dialog');
   await save.click();
@@ -208,7 +208,7 @@ it('notebooks: the list, a new notebook under the name the back end chose, and J
   expect(await list.getByRole('button').allTextContents()).toEqual([
     expect.stringContaining('curve.ipynbgrowth/fits'),
     expect.stringContaining('notebook.ipynbgrowth'),
-    expect.stringMatching(/^overview\.ipynb\d/),
+    expect.stringMatching(/^overview\.ipynb(?![\s\S]*growth)/),
   ]);
   await page.getByText('New notebooks are created in').waitFor();
   expect(await page.locator('.notebooks-screen__target code').textContent()).toBe('growth');

@@ -22,6 +22,7 @@ import {
   targetFolderText,
   type NotebookEntry,
 } from '../../core/notebookList';
+import { formatDate } from '../../i18n/format';
 import { newNotebookText, type KernelLanguage } from '../../notebook/format';
 import type { NotebookRoot } from '../../notebook/source';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
@@ -29,6 +30,8 @@ import { Button } from '../Button/Button';
 import { Menu, MenuItem } from '../Menu/Menu';
 import { NotebookEditor } from '../NotebookEditor/NotebookEditor';
 import { Tooltip } from '../Tooltip/Tooltip';
+
+const MODIFIED_FORMAT: Intl.DateTimeFormatOptions = { dateStyle: 'medium', timeStyle: 'short' };
 
 async function readTargetFolder(): Promise<string | null> {
   const [workspace, base] = await Promise.all([workspacePath(), workspaceBase()]);
@@ -180,7 +183,7 @@ function NotebookRow({ notebook, onOpen }: { notebook: NotebookEntry; onOpen: ()
           {folder && <span className="catalog__tag notebooks-screen__folder">{folder}</span>}
         </span>
         <span className="catalog__cell notebooks-screen__time">
-          {new Date(notebook.modified * 1000).toLocaleString()}
+          {formatDate(notebook.modified * 1000, MODIFIED_FORMAT)}
         </span>
       </button>
     </li>
