@@ -7,15 +7,32 @@ import { HistoryScreen } from './components/HistoryScreen/HistoryScreen';
 import { NotFound } from './components/NotFound/NotFound';
 import { ProjectsScreen } from './components/ProjectsScreen/ProjectsScreen';
 import { ScreenView } from './components/ScreenView/ScreenView';
-import { ScreenPlaceholder } from './components/ScreenPlaceholder/ScreenPlaceholder';
 
 const toLive = <Navigate to="/live" replace />;
 const live = <ScreenView />;
 const RunsScreen = lazy(() => import('./components/Runs/RunsScreen'));
 const SettingsPage = lazy(() => import('./components/Settings/SettingsPage'));
+const SkillsScreen = lazy(() => import('./components/SkillsScreen/SkillsScreen'));
+const AgentsScreen = lazy(() => import('./components/AgentsScreen/AgentsScreen'));
+const NotebooksScreen = lazy(() => import('./components/NotebooksScreen/NotebooksScreen'));
 const runs = (
   <Suspense>
     <RunsScreen />
+  </Suspense>
+);
+const skills = (
+  <Suspense>
+    <SkillsScreen />
+  </Suspense>
+);
+const agents = (
+  <Suspense>
+    <AgentsScreen />
+  </Suspense>
+);
+const notebooks = (
+  <Suspense>
+    <NotebooksScreen />
   </Suspense>
 );
 const settings = (
@@ -35,9 +52,9 @@ export const routes: RouteObject[] = [
       { path: 'index.html', element: toLive },
       { path: 'live', element: live },
       { path: 'live/:sessionId', element: live },
-      { path: 'skills', element: <ScreenPlaceholder titleKey="pages:skills.title" /> },
-      { path: 'agents', element: <ScreenPlaceholder titleKey="pages:agents.title" /> },
-      { path: 'notebooks', element: <ScreenPlaceholder titleKey="pages:notebooks.title" /> },
+      { path: 'skills', element: skills },
+      { path: 'agents', element: agents },
+      { path: 'notebooks', element: notebooks },
       { path: 'files', element: <FilesView /> },
       { path: 'runs', element: runs },
       { path: 'projects', element: <ProjectsScreen /> },

@@ -17,6 +17,8 @@ export interface DialogProps {
   children?: ReactNode;
   /** The buttons at the bottom, primary last. */
   actions?: ReactNode;
+  /** Wide for dialogs that show a document. */
+  size?: 'md' | 'lg';
 }
 
 export function Dialog({
@@ -27,6 +29,7 @@ export function Dialog({
   closeLabel,
   children,
   actions,
+  size = 'md',
 }: DialogProps) {
   const content = useRef<HTMLDivElement>(null);
   // The first field or action, not the close button, takes the focus: a tooltip popping up on
@@ -44,6 +47,7 @@ export function Dialog({
         <RadixDialog.Content
           ref={content}
           className="dialog"
+          data-size={size}
           onOpenAutoFocus={focusFirstControl}
           {...(description ? {} : { 'aria-describedby': undefined })}
         >
