@@ -16,35 +16,40 @@ function setUp(statuses: () => string, overrides: Partial<ConnectorSetupDeps> = 
   let clock = 0;
   const configured = new Map<string, unknown>();
   const agent = {
-    addMcpServer: vi.fn(async (name: string, config: unknown) => {
+    addMcpServer: vi.fn((name: string, config: unknown) => {
       configured.set(name, config);
+      return Promise.resolve();
     }),
-    listMcpServers: vi.fn(async () =>
-      [...configured.keys()].map((name) => ({ name, status: statuses() })),
+    listMcpServers: vi.fn(() =>
+      Promise.resolve([...configured.keys()].map((name) => ({ name, status: statuses() }))),
     ),
-    startMcpOAuth: vi.fn(async () => ({ authorizationUrl: 'https://sign-in.example/authorize' })),
+    startMcpOAuth: vi.fn(() =>
+      Promise.resolve({ authorizationUrl: 'https://sign-in.example/authorize' }),
+    ),
   };
   const deps: ConnectorSetupDeps = {
     agent: () => agent,
-    removeConfigEntry: vi.fn(async (_section: string, key: string) => {
+    removeConfigEntry: vi.fn((_section: string, key: string) => {
       configured.delete(key);
+      return Promise.resolve();
     }),
     openUrl: vi.fn(),
-    setupScienceMcp: vi.fn(async () => 'C:\\x\\Scripts\\python.exe'),
-    setupJupyter: vi.fn(async () => null),
-    startJupyter: vi.fn(async () => null),
-    agentBrowserBin: vi.fn(async () => '/opt/tamsu/agent-browser'),
-    browserMcpBin: vi.fn(async () => '/opt/tamsu/tamsu'),
-    detectChrome: vi.fn(async () => ({ path: '/usr/bin/chromium', kind: 'chrome' })),
-    getProxySetting: vi.fn(async () => null),
-    closeAgentBrowser: vi.fn(async () => undefined),
-    reconnect: vi.fn(async () => true),
-    loadCatalog: vi.fn(async () => undefined),
+    setupScienceMcp: vi.fn(() => Promise.resolve('C:\\x\\Scripts\\python.exe')),
+    setupJupyter: vi.fn(() => Promise.resolve(null)),
+    startJupyter: vi.fn(() => Promise.resolve(null)),
+    agentBrowserBin: vi.fn(() => Promise.resolve('/opt/tamsu/agent-browser')),
+    browserMcpBin: vi.fn(() => Promise.resolve('/opt/tamsu/tamsu')),
+    detectChrome: vi.fn(() => Promise.resolve({ path: '/usr/bin/chromium', kind: 'chrome' })),
+    getProxySetting: vi.fn(() => Promise.resolve(null)),
+    closeAgentBrowser: vi.fn(() => Promise.resolve(undefined)),
+    reconnect: vi.fn(() => Promise.resolve(true)),
+    loadCatalog: vi.fn(() => Promise.resolve(undefined)),
     success: vi.fn(),
     failure: vi.fn(),
     text: (key, values) => `${key}${values ? ' ' + JSON.stringify(values) : ''}`,
-    sleep: async (ms) => {
+    sleep: (ms) => {
       clock += ms;
+      return Promise.resolve();
     },
     now: () => clock,
     ...overrides,
@@ -95,9 +100,7 @@ describe('enabling a local connector', () => {
 
   it('adds nothing when the package cannot be set up', async () => {
     const { deps, configured, store } = setUp(() => 'connected', {
-      setupScienceMcp: vi.fn(async () => {
-        throw new Error('uv failed');
-      }),
+      setupScienceMcp: vi.fn(() => Promise.reject(new Error('uv failed'))),
     });
     await store().enableConnector(geo, 'ana@lab.org');
     expect(configured.size).toBe(0);
