@@ -74,8 +74,9 @@ export function browserControlConfig(
   };
 }
 
+/** Chrome with a fresh profile until the page learns there is no Chrome. */
 export const DEFAULT_BROWSER_FORM: BrowserForm = {
-  browseAs: PRIVATE_BROWSER,
+  browseAs: ISOLATED_PROFILE,
   tools: 'core',
   allowedDomains: '',
   headed: false,
