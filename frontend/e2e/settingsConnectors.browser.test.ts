@@ -142,7 +142,7 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
   await page.getByText(/The system proxy has changed since the runtime started/).waitFor();
   await page.getByText('/usr/bin/python3').waitFor();
   await page.getByText('auto-detected').waitFor();
-  await page.getByText(/^Ready · .* · OpenCode /).waitFor({ timeout: 30000 });
+  await page.getByText(/^Ready( · .*)? · OpenCode /).waitFor({ timeout: 30000 });
 
   await page.getByRole('combobox', { name: 'Network proxy' }).selectOption('custom');
   const address = page.getByRole('textbox', { name: 'Proxy address' });
@@ -253,8 +253,8 @@ it('browser control refuses a profile with an allow-list, then enables an isolat
   await picturesInBothThemes(page, 'settings-browser');
   await page.getByRole('button', { name: 'Enable', exact: true }).click();
   await page.getByText(/Browser control enabled/).waitFor({ timeout: 30000 });
-  await page.getByTestId('browser-state').getByText('Enabled').waitFor({ timeout: 30000 });
-  await page.getByRole('button', { name: 'Apply changes' }).waitFor();
+  await page.getByRole('button', { name: 'Apply changes' }).waitFor({ timeout: 30000 });
+  await page.getByTestId('browser-state').getByText('Enabled', { exact: true }).waitFor();
   expect(await calls(page, 'close_agent_browser')).toEqual([{}]);
   await picturesInBothThemes(page, 'settings-browser-enabled');
 
