@@ -221,6 +221,7 @@ it('connectors come from the catalogue or a typed server, and are removed again'
   await block.getByRole('button', { name: 'Add server' }).click();
   await page.getByText('MCP server my-server added').waitFor({ timeout: 30000 });
   await block.getByText('npx -y @playwright/mcp').waitFor({ timeout: 30000 });
+  await block.getByRole('button', { name: 'Add server' }).scrollIntoViewIfNeeded();
   await picturesInBothThemes(page, 'settings-connectors-added');
 
   await block.getByRole('button', { name: 'Remove my-server' }).click();

@@ -173,7 +173,7 @@ function BrowserBlock({
         }
       >
         <select
-          className="settings-select"
+          className="settings-select settings-select--wide"
           aria-label={t('browser.browseAs.title')}
           value={form.browseAs}
           onChange={(event) => update({ browseAs: event.target.value })}
@@ -195,7 +195,7 @@ function BrowserBlock({
       </SettingsRow>
       <SettingsRow title={t('browser.tools.title')}>
         <select
-          className="settings-select"
+          className="settings-select settings-select--wide"
           aria-label={t('browser.tools.title')}
           value={form.tools}
           onChange={(event) => update({ tools: event.target.value as ToolSet })}
