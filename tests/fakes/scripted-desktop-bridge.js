@@ -1,7 +1,8 @@
 // The desktop window's command channel (window.__TAMSU__), for the front end running in Chromium,
 // where the WebKitGTK window and its bridge to the back end cannot exist. Installed before the
 // page's scripts; a test sets window.__fakeBridge.answers[command] to a value, a function of the
-// arguments, or {error: "text"}, and reads the calls in window.__fakeBridge.calls. A test sends
+// arguments, or {error: "text"} (an object of that one key: answers of the back end may carry an
+// `error` of null beside other keys), and reads the calls in window.__fakeBridge.calls. A test sends
 // a back-end event with window.__fakeBridge.emit(event, payload).
 (() => {
   const answers = {};
@@ -17,7 +18,7 @@
       const answer = answers[command];
       const value = typeof answer === "function" ? answer(args ?? {}) : answer;
       return Promise.resolve(value ?? null).then((settled) =>
-        settled && typeof settled === "object" && "error" in settled
+        settled && typeof settled === "object" && Object.keys(settled).join() === "error"
           ? Promise.reject(settled.error)
           : settled,
       );

@@ -59,6 +59,9 @@ export interface SessionPage {
   nextCursor: number | null;
 }
 
+/** The agent server release this client is written and tested against. */
+export const AGENT_SERVER_VERSION = '1.18.33';
+
 export interface McpServer {
   name: string;
   status: unknown;

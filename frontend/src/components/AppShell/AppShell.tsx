@@ -7,6 +7,7 @@ import { jupyterStatus, startJupyter } from '../../bridge/commands';
 import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
+import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
@@ -79,6 +80,7 @@ function Workspace() {
 
   useEffect(startServices, []);
   useEffect(startTurnWatchers, []);
+  useEffect(() => useConnectorSetupStore.getState().listen(), []);
   useShellShortcuts(narrow, (path) => void navigate(path));
   useShellBehaviour(narrow);
   usePaneStreams();

@@ -535,6 +535,246 @@ export const de: Catalogue = {
         failed: 'Das Agentenmodell konnte nicht geändert werden',
       },
     },
+    memory: {
+      title: 'Gedächtnis',
+      hint: 'Dauerhafter Kontext, den der Agent vor jedem Gespräch liest, damit Sie ein Projekt nicht ständig neu erklären müssen.',
+      apply: 'Gedächtnis in Gesprächen verwenden',
+      applyHint:
+        'Aus bedeutet, dass keine der beiden Ebenen geladen wird – praktisch für eine Wegwerf-Frage. Ihre Dateien bleiben in jedem Fall erhalten.',
+      global: {
+        title: 'Globales Gedächtnis',
+        hint: 'Gilt für jedes Projekt: wer Sie sind, Ihre Werkzeuge, wie Antworten geschrieben sein sollen.',
+      },
+      project: {
+        title: 'Projektgedächtnis',
+        titleNamed: 'Projektgedächtnis – {{name}}',
+        hint: 'Gilt nur für Gespräche in diesem Projekt: Ziele, Begriffe, Datenpfade, Entscheidungen.',
+        each: 'Jedes Projekt hat seine eigene Gedächtnisdatei.',
+        open: 'Öffnen Sie ein Projekt, um sein Gedächtnis zu bearbeiten.',
+      },
+      placeholder:
+        '## Über mich\n- Fachgebiet, Rolle, übliche Werkzeuge\n\n## Wie antworten\n- Einheiten, Zitierstil, Detailgrad',
+      offNote: 'Das Gedächtnis ist ausgeschaltet, daher wird diese Datei gerade nicht geladen.',
+      save: 'Speichern',
+      saved: 'Gespeichert',
+    },
+    runtime: {
+      title: 'Agent-Laufzeit',
+      hint: 'opencode serve, gesteuert über seine HTTP- und SSE-Schnittstelle',
+      server: 'Server',
+      version: 'OpenCode {{version}}',
+      proxy: {
+        title: 'Netzwerk-Proxy',
+        system: 'System folgen',
+        custom: 'Eigener…',
+        none: 'Direkt (kein Proxy)',
+        direct: 'Alle Verbindungen der Agent-Laufzeit gehen direkt.',
+        socks:
+          '{{url}} ist ein SOCKS-Proxy, den die Agent-Laufzeit nicht nutzen kann – jede Verbindung würde scheitern. Verwenden Sie stattdessen den HTTP-Port Ihres Proxys (Clash: der Mixed-Port, z. B. http://127.0.0.1:7890).',
+        routed: 'Verbindungen laufen über {{url}}',
+        noSystem: 'Kein System-Proxy erkannt – Verbindungen gehen direkt.',
+        restartNeeded:
+          'Der System-Proxy hat sich seit dem Start der Laufzeit geändert; sie nutzt noch den alten Weg. Übernehmen startet die Laufzeit neu – laufende Aufgaben werden beendet.',
+        apply: 'Übernehmen',
+        url: 'Proxy-Adresse',
+        save: 'Speichern',
+        failed: 'Die Proxy-Einstellung konnte nicht übernommen werden',
+        applied: 'Proxy-Einstellung übernommen',
+      },
+      mirrors: {
+        title: 'Paket-Spiegel',
+        hint: 'Optional. Nur beim Einrichten von Python-Werkzeugen (Jupyter, Wissenschaftsdatenbanken) genutzt, für Netze, in denen der öffentliche Paketindex und der Code-Host langsam sind. Leer lassen für die Standardwerte.',
+        pypi: 'PyPI-Index',
+        python: 'Python-Download',
+        save: 'Speichern',
+        failed: 'Die Spiegel-Einstellungen konnten nicht gespeichert werden',
+        saved: 'Spiegel-Einstellungen gespeichert',
+      },
+    },
+    python: {
+      title: 'Lokaler Python-Kernel',
+      hint: 'Führt Notebook-Zellen in der App aus. Nutzt Ihre Jupyter-Umgebung, wenn eingerichtet (dasselbe Python wie der Agent), sonst automatische Erkennung – oder legen Sie unten einen Interpreter fest',
+      manual: 'manuell',
+      managed: 'von der App verwaltet',
+      detected: 'automatisch erkannt',
+      checking: 'wird geprüft…',
+      pathLabel: 'Interpreter-Pfad',
+      placeholder:
+        'Interpreter-Pfad – z. B. /opt/anaconda3/bin/python3 oder C:\\ProgramData\\anaconda3\\python.exe',
+      use: 'Dieses Python verwenden',
+      clear: 'Festlegung aufheben',
+      set: 'Interpreter festgelegt – Notebook-Zellen laufen jetzt damit.',
+      cleared: 'Festlegung aufgehoben.',
+      failed: 'Der Interpreter konnte nicht festgelegt werden',
+    },
+    mcp: {
+      title: 'MCP-Server',
+      hint: 'Zusätzliche Werkzeuge für den Agenten (Model Context Protocol) – z. B. ein Jupyter- oder Browser-MCP',
+      connect: 'Verbinden Sie die Laufzeit, um MCP-Server einzurichten.',
+      official: 'offiziell',
+      openSource: 'Open Source',
+      keyRequired: '(erforderlich)',
+      keyFree: '(kostenloser Schlüssel)',
+      learnMore: 'Mehr erfahren',
+      getKey: 'Kostenlosen Schlüssel holen',
+      keyFirst: 'Geben Sie zuerst den API-Schlüssel ein',
+      enable: 'Aktivieren',
+      enableNamed: '{{label}} aktivieren',
+      settingUp: 'Wird eingerichtet…',
+      startingDownload: 'Download startet…',
+      remove: 'Entfernen',
+      removeNamed: '{{name}} entfernen',
+      removeFailed: 'Der MCP-Server konnte nicht entfernt werden',
+      removed: 'MCP-Server {{name}} entfernt',
+      waitingForSignIn: 'Warte auf die Anmeldung im Browser…',
+      settingUpToast:
+        '{{label}} wird eingerichtet – beim ersten Mal wird ein verwaltetes Python heruntergeladen, bitte warten…',
+      enabledToast: '{{label}} aktiviert – der Agent kann es jetzt im Chat nutzen.',
+      setupFailed: 'Einrichtung von {{label}} fehlgeschlagen: {{error}}',
+      jupyter: {
+        title: 'Jupyter',
+        hint: 'lässt den Agenten echte Notebooks bedienen · eigene Umgebung mit numpy·pandas·matplotlib, ~500 MB beim ersten Mal · danach nutzt auch die Ausführen-Schaltfläche der App sie, sodass Sie und der Agent ein Python teilen',
+        setUp: 'Einrichten & aktivieren',
+        settingUpToast:
+          'Jupyter wird eingerichtet – beim ersten Mal werden einige hundert MB heruntergeladen, bitte warten…',
+        enabledToast: 'Jupyter-MCP aktiviert – der Agent kann jetzt Notebooks bedienen.',
+        failed: 'Einrichtung von Jupyter fehlgeschlagen: {{error}}',
+      },
+      add: {
+        name: 'Name – z. B. jupyter, playwright',
+        type: 'Servertyp',
+        command: 'Befehl – z. B. npx -y @playwright/mcp',
+        url: 'Server-URL',
+        submit: 'Server hinzufügen',
+        required: 'Name und Befehl/URL sind erforderlich.',
+        failed: 'Der MCP-Server konnte nicht hinzugefügt werden',
+        added: 'MCP-Server {{name}} hinzugefügt',
+      },
+      catalogue: {
+        'paper-search': {
+          label: 'Literatursuche',
+          discipline: 'alle Fächer',
+          description:
+            'arXiv · PubMed · Crossref · Semantic Scholar · bioRxiv/medRxiv – Artikel suchen und abrufen',
+        },
+        biomcp: {
+          label: 'Biomedizinische Datenbanken',
+          discipline: 'Biologie',
+          description:
+            'PubMed-Artikel, Studien aus ClinicalTrials.gov und genomische Varianten (MyVariant/ClinVar)',
+        },
+        'geo-mcp': {
+          label: 'GEO (Gene Expression Omnibus)',
+          discipline: 'Biologie',
+          description:
+            'Datensätze, Serien, Proben und Plattformen zu Genexpression und funktioneller Genomik aus NCBI GEO über E-utils suchen und abrufen',
+        },
+        'materials-project': {
+          label: 'Materials Project',
+          discipline: 'Materialien',
+          description:
+            'Materialeigenschaften, Kristallstrukturen und Phasendiagramme aus der Materials-Project-Datenbank abfragen',
+          installNote: 'groß – installiert beim ersten Aktivieren pymatgen + mp-api',
+        },
+        fred: {
+          label: 'FRED-Wirtschaftsdaten',
+          discipline: 'Wirtschaft',
+          description:
+            'Wirtschaftszeitreihen der Federal Reserve (FRED) – BIP, Inflation, Arbeitslosigkeit, Zinsen und mehr',
+        },
+        spaceweather: {
+          label: 'Weltraumwetter',
+          discipline: 'Physik',
+          description:
+            'Sonnenwind, Sonneneruptionen, geomagnetische Kp/Dst-Indizes, Strahlungsstürme und Polarlichtvorhersagen (NOAA SWPC · NASA DONKI · USGS)',
+        },
+        'open-meteo': {
+          label: 'Wetter & Klima (Open-Meteo)',
+          discipline: 'Erde/Klima',
+          description:
+            'Aktuelles und historisches Wetter, Luftqualität und Zeitzonen von Open-Meteo – kostenlos, ohne Schlüssel',
+        },
+        'usgs-water': {
+          label: 'USGS-Wasserdaten',
+          discipline: 'Erde/Klima',
+          description:
+            'USGS Water Services – Abfluss, Hochwasserstände, Spitzenereignisse und Messstellen in den USA',
+        },
+        elicit: {
+          label: 'Elicit',
+          discipline: 'alle Fächer',
+          description:
+            'Semantische Suche über mehr als 138 Mio. Artikel, systematische Reviews und Evidenzberichte – offizieller Elicit-Connector, Anmeldung mit Ihrem Elicit-Konto',
+        },
+      },
+    },
+    browser: {
+      title: 'Browser',
+      hint: 'Lassen Sie den Agenten einen echten Browser bedienen – navigieren, klicken, Formulare ausfüllen und Seiten lesen.',
+      control: 'Browsersteuerung',
+      browseAs: {
+        title: 'Surfen als',
+        isolated: 'Isoliert – frisch, abgemeldet',
+        private: 'Privater Browser (ohne Anmeldung)',
+        privateHint:
+          'Nutzt einen eigenen heruntergeladenen Browser, der Ihr Chrome nie berührt. Startet abgemeldet; wird bei der ersten Nutzung automatisch geladen.',
+        profileHint:
+          'Nutzt eine Kopie von „{{name}}“. Der Agent handelt als dieses angemeldete Konto; Ihr echtes Chrome-Profil wird nie verändert. Die Navigation folgt weiterhin Ihrem Freigabemodus.',
+        isolatedHint:
+          'Isoliertes Profil – der Agent startet abgemeldet. Wählen Sie oben ein Konto, um dessen Anmeldungen zu nutzen.',
+      },
+      using: 'Verwendet',
+      noChrome:
+        'Kein Chrome erkannt – bei der ersten Nutzung wird ein privater Browser heruntergeladen.',
+      download: 'Browser herunterladen',
+      downloadFailed: 'Der Browser konnte nicht heruntergeladen werden',
+      downloaded: 'Browser heruntergeladen – Sie können die Browsersteuerung jetzt aktivieren.',
+      tools: {
+        title: 'Fähigkeiten',
+        core: 'Standard – navigieren, klicken, lesen, Bildschirmfoto, JS ausführen',
+        network: 'Standard + Netzwerkmitschnitt (HAR, Anfragen prüfen)',
+        all: 'Alles (volle Werkzeugauswahl)',
+      },
+      domains: {
+        title: 'Erlaubte Domains',
+        hint: 'Ein Muster pro Zeile, z. B. *.example.org. Leer bedeutet keine Einschränkung.',
+      },
+      headed: 'Browserfenster anzeigen',
+      enabled: 'Aktiviert',
+      notEnabled: 'Nicht aktiviert',
+      disable: 'Deaktivieren',
+      enable: 'Aktivieren',
+      apply: 'Änderungen übernehmen',
+      enabledToast:
+        'Browsersteuerung aktiviert – der Agent kann Chrome jetzt aus dem Chat bedienen.',
+      failed: 'Einrichtung der Browsersteuerung fehlgeschlagen: {{error}}',
+    },
+    userBrowser: {
+      title: 'Ein von Ihnen installierter Browser',
+      tradeoff:
+        'Der Agent kann auch in diesem Browser mit Ihren eigenen Anmeldungen arbeiten. Das geht schneller und er sieht, was Sie sehen, handelt aber mit Ihren Konten – prüfen Sie seine Schritte sorgfältig.',
+      cliReachable: 'Sein Kommandozeilenwerkzeug ist erreichbar.',
+      cliMissing: 'Sein Kommandozeilenwerkzeug ist nicht im PATH.',
+    },
+    computer: {
+      title: 'Computer Use',
+      hint: 'Lassen Sie den Agenten Apps auf diesem Computer über die Bedienungshilfen-Schnittstelle der Plattform lesen und bedienen. Er handelt über benannte Oberflächenelemente statt Pixel zu raten und meldet, ob jede Aktion tatsächlich überprüft werden konnte. Die erste Nutzung in jedem Gespräch müssen Sie freigeben.',
+      recheck: 'Erneut prüfen',
+      availability: 'Verfügbarkeit',
+      checking: 'Wird geprüft…',
+      ready: 'Bereit. Der Agent kann Apps auf diesem Computer nutzen, wenn Sie ihn darum bitten.',
+      notAvailable: 'Auf diesem Rechner nicht verfügbar.',
+      openSetup: 'Einrichtung öffnen',
+      accessibility: 'Bedienungshilfen',
+      accessibilityHint:
+        'Erforderlich. Erlaubt dem Helfer, die Oberfläche einer App zu lesen und zu bedienen. Erteilt an Tamsu Computer Use – einen eigenen Helfer –, nicht an die ganze Werkbank.',
+      screenRecording: 'Bildschirmaufnahme',
+      screenRecordingHint:
+        'Optional. Wird der App selbst erteilt und nur für Fenster gebraucht, die der Agent nicht als Text lesen kann.',
+      granted: 'Erteilt',
+      grant: 'Erteilen…',
+      opened: 'Das Fenster für die Berechtigungen wurde geöffnet.',
+    },
     privacy: {
       title: 'Datenschutz & Datenfluss',
       hint: 'Was auf diesem Rechner bleibt und was ihn genau verlässt.',

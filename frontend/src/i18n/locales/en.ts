@@ -525,6 +525,242 @@ export const en: Catalogue = {
         failed: 'Could not change the agent model',
       },
     },
+    memory: {
+      title: 'Memory',
+      hint: 'Lasting context the agent reads before every conversation, so you stop re-explaining a project.',
+      apply: 'Apply memory to conversations',
+      applyHint:
+        'Off means neither layer is loaded — useful for a throwaway question. Your files are kept either way.',
+      global: {
+        title: 'Global memory',
+        hint: 'Applies to every project: who you are, your tools, how you want answers written.',
+      },
+      project: {
+        title: 'Project memory',
+        titleNamed: 'Project memory — {{name}}',
+        hint: 'Applies only to conversations in this project: goals, terminology, data paths, decisions.',
+        each: 'Each project keeps its own memory file.',
+        open: 'Open a project to edit its memory.',
+      },
+      placeholder:
+        '## About me\n- Field, role, usual tools\n\n## How to answer\n- Units, citation style, level of detail',
+      offNote: 'Memory is switched off, so this file is not loaded right now.',
+      save: 'Save',
+      saved: 'Saved',
+    },
+    runtime: {
+      title: 'Agent runtime',
+      hint: 'opencode serve, driven over its HTTP + SSE API',
+      server: 'Server',
+      version: 'OpenCode {{version}}',
+      proxy: {
+        title: 'Network proxy',
+        system: 'Follow system',
+        custom: 'Custom…',
+        none: 'Direct (no proxy)',
+        direct: 'All agent-runtime connections go direct.',
+        socks:
+          "{{url}} is a SOCKS proxy, which the agent runtime cannot use — every connection would fail. Use your proxy's HTTP port instead (Clash: the mixed port, e.g. http://127.0.0.1:7890).",
+        routed: 'Routing through {{url}}',
+        noSystem: 'No system proxy detected — connections go direct.',
+        restartNeeded:
+          'The system proxy has changed since the runtime started, which still uses the old route. Apply to restart the runtime — running tasks will stop.',
+        apply: 'Apply',
+        url: 'Proxy address',
+        save: 'Save',
+        failed: 'Could not apply the proxy setting',
+        applied: 'Proxy setting applied',
+      },
+      mirrors: {
+        title: 'Package mirrors',
+        hint: 'Optional. Used only when setting up Python tools (Jupyter, science databases), for networks where the public package index and code host are slow. Leave blank for the defaults.',
+        pypi: 'PyPI index',
+        python: 'Python download',
+        save: 'Save',
+        failed: 'Could not save mirror settings',
+        saved: 'Mirror settings saved',
+      },
+    },
+    python: {
+      title: 'Local Python kernel',
+      hint: 'Runs notebook cells in the app. Uses your Jupyter environment when set up (same Python as the agent), else auto-detects — or set an explicit interpreter below',
+      manual: 'manual',
+      managed: 'app-managed',
+      detected: 'auto-detected',
+      checking: 'checking…',
+      pathLabel: 'Interpreter path',
+      placeholder:
+        'Interpreter path — e.g. /opt/anaconda3/bin/python3 or C:\\ProgramData\\anaconda3\\python.exe',
+      use: 'Use this Python',
+      clear: 'Clear override',
+      set: 'Interpreter set — notebook cells now run on it.',
+      cleared: 'Override cleared.',
+      failed: 'Could not set the interpreter',
+    },
+    mcp: {
+      title: 'MCP servers',
+      hint: 'Extra tools for the agent (Model Context Protocol) — e.g. a Jupyter or browser MCP',
+      connect: 'Connect the runtime to configure MCP servers.',
+      official: 'official',
+      openSource: 'open source',
+      keyRequired: '(required)',
+      keyFree: '(free key)',
+      learnMore: 'Learn more',
+      getKey: 'Get a free key',
+      keyFirst: 'Enter the API key first',
+      enable: 'Enable',
+      enableNamed: 'Enable {{label}}',
+      settingUp: 'Setting up…',
+      startingDownload: 'starting download…',
+      remove: 'Remove',
+      removeNamed: 'Remove {{name}}',
+      removeFailed: 'Could not remove the MCP server',
+      removed: 'MCP server {{name}} removed',
+      waitingForSignIn: 'Waiting for browser sign-in…',
+      settingUpToast: 'Setting up {{label}} — first run downloads a managed Python, please wait…',
+      enabledToast: '{{label}} enabled — the agent can now use it from chat.',
+      setupFailed: '{{label}} setup failed: {{error}}',
+      jupyter: {
+        title: 'Jupyter',
+        hint: "lets the agent drive real notebooks · isolated env w/ numpy·pandas·matplotlib, ~500 MB on first run · once set up, the app's Run button uses it too, so you and the agent share one Python",
+        setUp: 'Set up & enable',
+        settingUpToast: 'Setting up Jupyter — first run downloads a few hundred MB, please wait…',
+        enabledToast: 'Jupyter MCP enabled — the agent can now drive notebooks.',
+        failed: 'Jupyter setup failed: {{error}}',
+      },
+      add: {
+        name: 'Name — e.g. jupyter, playwright',
+        type: 'Server type',
+        command: 'Command — e.g. npx -y @playwright/mcp',
+        url: 'Server URL',
+        submit: 'Add server',
+        required: 'Name and command/URL are required.',
+        failed: 'Could not add the MCP server',
+        added: 'MCP server {{name}} added',
+      },
+      catalogue: {
+        'paper-search': {
+          label: 'Literature search',
+          discipline: 'all fields',
+          description:
+            'arXiv · PubMed · Crossref · Semantic Scholar · bioRxiv/medRxiv — search & fetch papers',
+        },
+        biomcp: {
+          label: 'Biomedical databases',
+          discipline: 'biology',
+          description:
+            'PubMed articles, ClinicalTrials.gov studies and genomic variants (MyVariant/ClinVar)',
+        },
+        'geo-mcp': {
+          label: 'GEO (Gene Expression Omnibus)',
+          discipline: 'biology',
+          description:
+            'Search and retrieve gene expression / functional genomics datasets, series, samples, and platforms from NCBI GEO via E-utils',
+        },
+        'materials-project': {
+          label: 'Materials Project',
+          discipline: 'materials',
+          description:
+            'Query material properties, crystal structures, and phase diagrams from the Materials Project database',
+          installNote: 'large — installs pymatgen + mp-api on first enable',
+        },
+        fred: {
+          label: 'FRED economic data',
+          discipline: 'economics',
+          description:
+            'Federal Reserve (FRED) economic time series — GDP, inflation, unemployment, rates, and more',
+        },
+        spaceweather: {
+          label: 'Space weather',
+          discipline: 'physics',
+          description:
+            'Solar wind, solar flares, Kp/Dst geomagnetic indices, radiation storms, and aurora forecasts (NOAA SWPC · NASA DONKI · USGS)',
+        },
+        'open-meteo': {
+          label: 'Weather & climate (Open-Meteo)',
+          discipline: 'earth/climate',
+          description:
+            'Current & historical weather, air quality, and timezones from Open-Meteo — free, no key',
+        },
+        'usgs-water': {
+          label: 'USGS water data',
+          discipline: 'earth/climate',
+          description:
+            'USGS Water Services — streamflow, flood stages, peak events, and monitoring sites across the US',
+        },
+        elicit: {
+          label: 'Elicit',
+          discipline: 'all fields',
+          description:
+            'Semantic search over 138M+ papers, systematic reviews, and evidence reports — official Elicit connector, sign in with your Elicit account',
+        },
+      },
+    },
+    browser: {
+      title: 'Browser',
+      hint: 'Let the agent drive a real browser — navigate, click, fill forms, and read pages.',
+      control: 'Browser control',
+      browseAs: {
+        title: 'Browse as',
+        isolated: 'Isolated — fresh, logged out',
+        private: 'Private browser (no login)',
+        privateHint:
+          'Uses a separate downloaded browser that never touches your Chrome. Starts logged out; downloaded automatically on first use.',
+        profileHint:
+          'Reuses a copy of “{{name}}”. The agent acts as that logged-in account; your real Chrome profile is never modified. Navigation still follows your approval mode.',
+        isolatedHint:
+          'Isolated profile — the agent starts logged out. Pick an account above to reuse its logins.',
+      },
+      using: 'Using',
+      noChrome: 'No Chrome detected — a private browser will be downloaded on first use.',
+      download: 'Download a browser',
+      downloadFailed: 'Could not download the browser',
+      downloaded: 'Browser downloaded — you can enable browser control now.',
+      tools: {
+        title: 'Capabilities',
+        core: 'Standard — navigate, click, read, screenshot, run JS',
+        network: 'Standard + network capture (HAR, request inspection)',
+        all: 'Everything (full tool surface)',
+      },
+      domains: {
+        title: 'Allowed domains',
+        hint: 'One pattern per line, e.g. *.example.org. Leave empty for no restriction.',
+      },
+      headed: 'Show the browser window',
+      enabled: 'Enabled',
+      notEnabled: 'Not enabled',
+      disable: 'Disable',
+      enable: 'Enable',
+      apply: 'Apply changes',
+      enabledToast: 'Browser control enabled — the agent can now drive Chrome from chat.',
+      failed: 'Browser control setup failed: {{error}}',
+    },
+    userBrowser: {
+      title: 'A browser you installed',
+      tradeoff:
+        'The agent can also work in this browser with your own logins. It is faster to reach and sees what you see, but acts with your accounts, so approve its steps with care.',
+      cliReachable: 'Its command-line tool is reachable.',
+      cliMissing: 'Its command-line tool is not on the PATH.',
+    },
+    computer: {
+      title: 'Computer Use',
+      hint: "Let the agent read and drive apps on this computer, through the platform's accessibility API. It acts on named interface elements rather than guessing at pixels, and reports whether each action could actually be verified. You are asked to approve the first use in every conversation.",
+      recheck: 'Re-check',
+      availability: 'Availability',
+      checking: 'Checking…',
+      ready: 'Ready. The agent can use apps on this computer when you ask it to.',
+      notAvailable: 'Not available on this machine.',
+      openSetup: 'Open setup',
+      accessibility: 'Accessibility',
+      accessibilityHint:
+        "Required. Lets the helper read an app's interface and act on it. Granted to Tamsu Computer Use — a separate helper — not to the whole workbench.",
+      screenRecording: 'Screen Recording',
+      screenRecordingHint:
+        'Optional. Granted to the app itself, and only needed for windows the agent cannot read as text.',
+      granted: 'Granted',
+      grant: 'Grant…',
+      opened: 'Opened the permission setup window.',
+    },
     privacy: {
       title: 'Privacy & data flow',
       hint: 'What stays on this machine, and exactly what leaves it.',

@@ -529,6 +529,245 @@ export const es: Catalogue = {
         failed: 'No se pudo cambiar el modelo del agente',
       },
     },
+    memory: {
+      title: 'Memoria',
+      hint: 'Contexto duradero que el agente lee antes de cada conversación, para que no tengas que volver a explicar un proyecto.',
+      apply: 'Aplicar la memoria a las conversaciones',
+      applyHint:
+        'Desactivada, no se carga ninguna de las dos capas: útil para una pregunta puntual. Tus archivos se conservan en cualquier caso.',
+      global: {
+        title: 'Memoria global',
+        hint: 'Se aplica a todos los proyectos: quién eres, tus herramientas, cómo quieres que se escriban las respuestas.',
+      },
+      project: {
+        title: 'Memoria del proyecto',
+        titleNamed: 'Memoria del proyecto — {{name}}',
+        hint: 'Se aplica solo a las conversaciones de este proyecto: objetivos, terminología, rutas de datos, decisiones.',
+        each: 'Cada proyecto guarda su propio archivo de memoria.',
+        open: 'Abre un proyecto para editar su memoria.',
+      },
+      placeholder:
+        '## Sobre mí\n- Campo, puesto, herramientas habituales\n\n## Cómo responder\n- Unidades, estilo de citas, nivel de detalle',
+      offNote: 'La memoria está desactivada, así que este archivo no se carga ahora.',
+      save: 'Guardar',
+      saved: 'Guardado',
+    },
+    runtime: {
+      title: 'Entorno del agente',
+      hint: 'opencode serve, controlado mediante su API HTTP + SSE',
+      server: 'Servidor',
+      version: 'OpenCode {{version}}',
+      proxy: {
+        title: 'Proxy de red',
+        system: 'Seguir al sistema',
+        custom: 'Personalizado…',
+        none: 'Directo (sin proxy)',
+        direct: 'Todas las conexiones del entorno del agente van directas.',
+        socks:
+          '{{url}} es un proxy SOCKS, que el entorno del agente no puede usar: todas las conexiones fallarían. Usa en su lugar el puerto HTTP de tu proxy (Clash: el puerto mixto, p. ej. http://127.0.0.1:7890).',
+        routed: 'Conexiones a través de {{url}}',
+        noSystem: 'No se detectó proxy del sistema: las conexiones van directas.',
+        restartNeeded:
+          'El proxy del sistema cambió desde que se inició el entorno, que sigue usando la ruta antigua. Aplica para reiniciarlo: las tareas en curso se detendrán.',
+        apply: 'Aplicar',
+        url: 'Dirección del proxy',
+        save: 'Guardar',
+        failed: 'No se pudo aplicar el ajuste del proxy',
+        applied: 'Ajuste del proxy aplicado',
+      },
+      mirrors: {
+        title: 'Réplicas de paquetes',
+        hint: 'Opcional. Solo se usan al instalar herramientas de Python (Jupyter, bases de datos científicas), en redes donde el índice público de paquetes y el alojamiento de código son lentos. Déjalo vacío para usar los valores predeterminados.',
+        pypi: 'Índice de PyPI',
+        python: 'Descarga de Python',
+        save: 'Guardar',
+        failed: 'No se pudieron guardar las réplicas',
+        saved: 'Réplicas guardadas',
+      },
+    },
+    python: {
+      title: 'Kernel local de Python',
+      hint: 'Ejecuta las celdas de notebook en la app. Usa tu entorno de Jupyter si está instalado (el mismo Python que el agente); si no, lo detecta automáticamente — o indica un intérprete abajo',
+      manual: 'manual',
+      managed: 'gestionado por la app',
+      detected: 'detectado automáticamente',
+      checking: 'comprobando…',
+      pathLabel: 'Ruta del intérprete',
+      placeholder:
+        'Ruta del intérprete — p. ej. /opt/anaconda3/bin/python3 o C:\\ProgramData\\anaconda3\\python.exe',
+      use: 'Usar este Python',
+      clear: 'Quitar la elección',
+      set: 'Intérprete definido: las celdas de notebook ya se ejecutan con él.',
+      cleared: 'Elección quitada.',
+      failed: 'No se pudo definir el intérprete',
+    },
+    mcp: {
+      title: 'Servidores MCP',
+      hint: 'Herramientas extra para el agente (Model Context Protocol), p. ej. un MCP de Jupyter o de navegador',
+      connect: 'Conecta el entorno para configurar servidores MCP.',
+      official: 'oficial',
+      openSource: 'código abierto',
+      keyRequired: '(obligatoria)',
+      keyFree: '(clave gratuita)',
+      learnMore: 'Más información',
+      getKey: 'Obtener una clave gratuita',
+      keyFirst: 'Introduce primero la clave de API',
+      enable: 'Activar',
+      enableNamed: 'Activar {{label}}',
+      settingUp: 'Instalando…',
+      startingDownload: 'iniciando la descarga…',
+      remove: 'Quitar',
+      removeNamed: 'Quitar {{name}}',
+      removeFailed: 'No se pudo quitar el servidor MCP',
+      removed: 'Servidor MCP {{name}} quitado',
+      waitingForSignIn: 'Esperando el inicio de sesión en el navegador…',
+      settingUpToast:
+        'Instalando {{label}}: la primera vez se descarga un Python gestionado, espera…',
+      enabledToast: '{{label}} activado: el agente ya puede usarlo desde el chat.',
+      setupFailed: 'Falló la instalación de {{label}}: {{error}}',
+      jupyter: {
+        title: 'Jupyter',
+        hint: 'permite al agente manejar notebooks reales · entorno aislado con numpy·pandas·matplotlib, ~500 MB la primera vez · una vez instalado, el botón Ejecutar de la app también lo usa, así tú y el agente compartís un Python',
+        setUp: 'Instalar y activar',
+        settingUpToast:
+          'Instalando Jupyter: la primera vez se descargan unos cientos de MB, espera…',
+        enabledToast: 'MCP de Jupyter activado: el agente ya puede manejar notebooks.',
+        failed: 'Falló la instalación de Jupyter: {{error}}',
+      },
+      add: {
+        name: 'Nombre — p. ej. jupyter, playwright',
+        type: 'Tipo de servidor',
+        command: 'Comando — p. ej. npx -y @playwright/mcp',
+        url: 'URL del servidor',
+        submit: 'Añadir servidor',
+        required: 'El nombre y el comando/URL son obligatorios.',
+        failed: 'No se pudo añadir el servidor MCP',
+        added: 'Servidor MCP {{name}} añadido',
+      },
+      catalogue: {
+        'paper-search': {
+          label: 'Búsqueda bibliográfica',
+          discipline: 'todas las áreas',
+          description:
+            'arXiv · PubMed · Crossref · Semantic Scholar · bioRxiv/medRxiv: buscar y obtener artículos',
+        },
+        biomcp: {
+          label: 'Bases de datos biomédicas',
+          discipline: 'biología',
+          description:
+            'Artículos de PubMed, ensayos de ClinicalTrials.gov y variantes genómicas (MyVariant/ClinVar)',
+        },
+        'geo-mcp': {
+          label: 'GEO (Gene Expression Omnibus)',
+          discipline: 'biología',
+          description:
+            'Buscar y obtener conjuntos de datos de expresión génica y genómica funcional, series, muestras y plataformas de NCBI GEO mediante E-utils',
+        },
+        'materials-project': {
+          label: 'Materials Project',
+          discipline: 'materiales',
+          description:
+            'Consultar propiedades de materiales, estructuras cristalinas y diagramas de fases de la base de datos Materials Project',
+          installNote: 'grande: instala pymatgen + mp-api al activarlo por primera vez',
+        },
+        fred: {
+          label: 'Datos económicos FRED',
+          discipline: 'economía',
+          description:
+            'Series económicas de la Reserva Federal (FRED): PIB, inflación, desempleo, tipos y más',
+        },
+        spaceweather: {
+          label: 'Clima espacial',
+          discipline: 'física',
+          description:
+            'Viento solar, fulguraciones, índices geomagnéticos Kp/Dst, tormentas de radiación y previsiones de auroras (NOAA SWPC · NASA DONKI · USGS)',
+        },
+        'open-meteo': {
+          label: 'Tiempo y clima (Open-Meteo)',
+          discipline: 'tierra/clima',
+          description:
+            'Tiempo actual e histórico, calidad del aire y zonas horarias de Open-Meteo: gratis, sin clave',
+        },
+        'usgs-water': {
+          label: 'Datos hídricos del USGS',
+          discipline: 'tierra/clima',
+          description:
+            'USGS Water Services: caudales, niveles de inundación, picos y estaciones de medición en EE. UU.',
+        },
+        elicit: {
+          label: 'Elicit',
+          discipline: 'todas las áreas',
+          description:
+            'Búsqueda semántica en más de 138 M de artículos, revisiones sistemáticas e informes de evidencia: conector oficial de Elicit, inicia sesión con tu cuenta de Elicit',
+        },
+      },
+    },
+    browser: {
+      title: 'Navegador',
+      hint: 'Deja que el agente maneje un navegador real: navegar, hacer clic, rellenar formularios y leer páginas.',
+      control: 'Control del navegador',
+      browseAs: {
+        title: 'Navegar como',
+        isolated: 'Aislado: nuevo, sin sesión',
+        private: 'Navegador privado (sin sesión)',
+        privateHint:
+          'Usa un navegador descargado aparte que nunca toca tu Chrome. Empieza sin sesión; se descarga automáticamente la primera vez.',
+        profileHint:
+          'Reutiliza una copia de «{{name}}». El agente actúa con esa cuenta iniciada; tu perfil real de Chrome nunca se modifica. La navegación sigue tu modo de aprobación.',
+        isolatedHint:
+          'Perfil aislado: el agente empieza sin sesión. Elige una cuenta arriba para reutilizar sus inicios de sesión.',
+      },
+      using: 'Usa',
+      noChrome: 'No se detectó Chrome: se descargará un navegador privado la primera vez.',
+      download: 'Descargar un navegador',
+      downloadFailed: 'No se pudo descargar el navegador',
+      downloaded: 'Navegador descargado: ya puedes activar el control del navegador.',
+      tools: {
+        title: 'Capacidades',
+        core: 'Estándar: navegar, hacer clic, leer, captura de pantalla, ejecutar JS',
+        network: 'Estándar + captura de red (HAR, inspección de peticiones)',
+        all: 'Todo (conjunto completo de herramientas)',
+      },
+      domains: {
+        title: 'Dominios permitidos',
+        hint: 'Un patrón por línea, p. ej. *.example.org. Vacío significa sin restricción.',
+      },
+      headed: 'Mostrar la ventana del navegador',
+      enabled: 'Activado',
+      notEnabled: 'No activado',
+      disable: 'Desactivar',
+      enable: 'Activar',
+      apply: 'Aplicar cambios',
+      enabledToast:
+        'Control del navegador activado: el agente ya puede manejar Chrome desde el chat.',
+      failed: 'Falló la instalación del control del navegador: {{error}}',
+    },
+    userBrowser: {
+      title: 'Un navegador que instalaste',
+      tradeoff:
+        'El agente también puede trabajar en este navegador con tus propias sesiones. Es más directo y ve lo que tú ves, pero actúa con tus cuentas: aprueba sus pasos con cuidado.',
+      cliReachable: 'Su herramienta de línea de comandos está disponible.',
+      cliMissing: 'Su herramienta de línea de comandos no está en el PATH.',
+    },
+    computer: {
+      title: 'Computer Use',
+      hint: 'Deja que el agente lea y maneje las apps de este ordenador mediante la API de accesibilidad de la plataforma. Actúa sobre elementos de interfaz con nombre en lugar de adivinar píxeles, e indica si cada acción pudo verificarse. Se te pide aprobar el primer uso en cada conversación.',
+      recheck: 'Volver a comprobar',
+      availability: 'Disponibilidad',
+      checking: 'Comprobando…',
+      ready: 'Listo. El agente puede usar apps de este ordenador cuando se lo pidas.',
+      notAvailable: 'No disponible en este equipo.',
+      openSetup: 'Abrir la configuración',
+      accessibility: 'Accesibilidad',
+      accessibilityHint:
+        'Obligatorio. Permite al asistente leer la interfaz de una app y actuar en ella. Se concede a Tamsu Computer Use —un asistente aparte—, no a todo el banco de trabajo.',
+      screenRecording: 'Grabación de pantalla',
+      screenRecordingHint:
+        'Opcional. Se concede a la propia app y solo hace falta para ventanas que el agente no puede leer como texto.',
+      granted: 'Concedido',
+      grant: 'Conceder…',
+      opened: 'Se abrió la ventana de permisos.',
+    },
     privacy: {
       title: 'Privacidad y flujo de datos',
       hint: 'Qué se queda en esta máquina y qué sale exactamente de ella.',

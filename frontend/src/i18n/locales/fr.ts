@@ -533,6 +533,248 @@ export const fr: Catalogue = {
         failed: 'Impossible de changer le modèle de l’agent',
       },
     },
+    memory: {
+      title: 'Mémoire',
+      hint: 'Un contexte durable que l’agent lit avant chaque conversation, pour ne plus réexpliquer un projet.',
+      apply: 'Appliquer la mémoire aux conversations',
+      applyHint:
+        'Désactivée, aucune des deux couches n’est chargée — pratique pour une question ponctuelle. Vos fichiers sont conservés dans tous les cas.',
+      global: {
+        title: 'Mémoire globale',
+        hint: 'S’applique à tous les projets : qui vous êtes, vos outils, la façon dont vous voulez les réponses.',
+      },
+      project: {
+        title: 'Mémoire du projet',
+        titleNamed: 'Mémoire du projet — {{name}}',
+        hint: 'S’applique uniquement aux conversations de ce projet : objectifs, terminologie, chemins des données, décisions.',
+        each: 'Chaque projet garde son propre fichier de mémoire.',
+        open: 'Ouvrez un projet pour modifier sa mémoire.',
+      },
+      placeholder:
+        '## À propos de moi\n- Domaine, rôle, outils habituels\n\n## Comment répondre\n- Unités, style de citation, niveau de détail',
+      offNote: 'La mémoire est désactivée : ce fichier n’est pas chargé pour le moment.',
+      save: 'Enregistrer',
+      saved: 'Enregistré',
+    },
+    runtime: {
+      title: 'Environnement de l’agent',
+      hint: 'opencode serve, piloté par son API HTTP + SSE',
+      server: 'Serveur',
+      version: 'OpenCode {{version}}',
+      proxy: {
+        title: 'Proxy réseau',
+        system: 'Suivre le système',
+        custom: 'Personnalisé…',
+        none: 'Direct (sans proxy)',
+        direct: 'Toutes les connexions de l’agent passent en direct.',
+        socks:
+          '{{url}} est un proxy SOCKS, que l’environnement de l’agent ne sait pas utiliser — toutes les connexions échoueraient. Utilisez plutôt le port HTTP de votre proxy (Clash : le port mixte, p. ex. http://127.0.0.1:7890).',
+        routed: 'Connexions acheminées par {{url}}',
+        noSystem: 'Aucun proxy système détecté — les connexions passent en direct.',
+        restartNeeded:
+          'Le proxy système a changé depuis le démarrage de l’environnement, qui utilise encore l’ancienne route. Appliquer le redémarre — les tâches en cours s’arrêteront.',
+        apply: 'Appliquer',
+        url: 'Adresse du proxy',
+        save: 'Enregistrer',
+        failed: 'Impossible d’appliquer le réglage du proxy',
+        applied: 'Réglage du proxy appliqué',
+      },
+      mirrors: {
+        title: 'Miroirs de paquets',
+        hint: 'Facultatif. Utilisés seulement pour installer les outils Python (Jupyter, bases de données scientifiques), sur les réseaux où l’index public des paquets et l’hébergeur de code sont lents. Laissez vide pour les valeurs par défaut.',
+        pypi: 'Index PyPI',
+        python: 'Téléchargement de Python',
+        save: 'Enregistrer',
+        failed: 'Impossible d’enregistrer les miroirs',
+        saved: 'Miroirs enregistrés',
+      },
+    },
+    python: {
+      title: 'Noyau Python local',
+      hint: 'Exécute les cellules de notebook dans l’application. Utilise votre environnement Jupyter s’il est installé (le même Python que l’agent), sinon détection automatique — ou indiquez un interpréteur ci-dessous',
+      manual: 'manuel',
+      managed: 'géré par l’application',
+      detected: 'détecté automatiquement',
+      checking: 'vérification…',
+      pathLabel: 'Chemin de l’interpréteur',
+      placeholder:
+        'Chemin de l’interpréteur — p. ex. /opt/anaconda3/bin/python3 ou C:\\ProgramData\\anaconda3\\python.exe',
+      use: 'Utiliser ce Python',
+      clear: 'Annuler le choix',
+      set: 'Interpréteur défini — les cellules s’exécutent désormais avec lui.',
+      cleared: 'Choix annulé.',
+      failed: 'Impossible de définir l’interpréteur',
+    },
+    mcp: {
+      title: 'Serveurs MCP',
+      hint: 'Des outils supplémentaires pour l’agent (Model Context Protocol) — p. ex. un MCP Jupyter ou navigateur',
+      connect: 'Connectez l’environnement pour configurer les serveurs MCP.',
+      official: 'officiel',
+      openSource: 'open source',
+      keyRequired: '(obligatoire)',
+      keyFree: '(clé gratuite)',
+      learnMore: 'En savoir plus',
+      getKey: 'Obtenir une clé gratuite',
+      keyFirst: 'Saisissez d’abord la clé d’API',
+      enable: 'Activer',
+      enableNamed: 'Activer {{label}}',
+      settingUp: 'Installation…',
+      startingDownload: 'début du téléchargement…',
+      remove: 'Retirer',
+      removeNamed: 'Retirer {{name}}',
+      removeFailed: 'Impossible de retirer le serveur MCP',
+      removed: 'Serveur MCP {{name}} retiré',
+      waitingForSignIn: 'En attente de la connexion dans le navigateur…',
+      settingUpToast:
+        'Installation de {{label}} — la première fois, un Python géré est téléchargé, patientez…',
+      enabledToast: '{{label}} activé — l’agent peut maintenant l’utiliser depuis la conversation.',
+      setupFailed: 'Échec de l’installation de {{label}} : {{error}}',
+      jupyter: {
+        title: 'Jupyter',
+        hint: 'permet à l’agent de piloter de vrais notebooks · environnement isolé avec numpy·pandas·matplotlib, ~500 Mo la première fois · une fois installé, le bouton Exécuter de l’application l’utilise aussi : vous et l’agent partagez un seul Python',
+        setUp: 'Installer et activer',
+        settingUpToast:
+          'Installation de Jupyter — la première fois, quelques centaines de Mo sont téléchargés, patientez…',
+        enabledToast: 'MCP Jupyter activé — l’agent peut maintenant piloter des notebooks.',
+        failed: 'Échec de l’installation de Jupyter : {{error}}',
+      },
+      add: {
+        name: 'Nom — p. ex. jupyter, playwright',
+        type: 'Type de serveur',
+        command: 'Commande — p. ex. npx -y @playwright/mcp',
+        url: 'URL du serveur',
+        submit: 'Ajouter le serveur',
+        required: 'Le nom et la commande/URL sont obligatoires.',
+        failed: 'Impossible d’ajouter le serveur MCP',
+        added: 'Serveur MCP {{name}} ajouté',
+      },
+      catalogue: {
+        'paper-search': {
+          label: 'Recherche bibliographique',
+          discipline: 'toutes disciplines',
+          description:
+            'arXiv · PubMed · Crossref · Semantic Scholar · bioRxiv/medRxiv — rechercher et récupérer des articles',
+        },
+        biomcp: {
+          label: 'Bases biomédicales',
+          discipline: 'biologie',
+          description:
+            'Articles PubMed, essais de ClinicalTrials.gov et variants génomiques (MyVariant/ClinVar)',
+        },
+        'geo-mcp': {
+          label: 'GEO (Gene Expression Omnibus)',
+          discipline: 'biologie',
+          description:
+            'Rechercher et récupérer des jeux de données d’expression génique et de génomique fonctionnelle, séries, échantillons et plateformes de NCBI GEO via E-utils',
+        },
+        'materials-project': {
+          label: 'Materials Project',
+          discipline: 'matériaux',
+          description:
+            'Interroger les propriétés des matériaux, structures cristallines et diagrammes de phases de la base Materials Project',
+          installNote: 'volumineux — installe pymatgen + mp-api à la première activation',
+        },
+        fred: {
+          label: 'Données économiques FRED',
+          discipline: 'économie',
+          description:
+            'Séries économiques de la Réserve fédérale (FRED) — PIB, inflation, chômage, taux, et plus',
+        },
+        spaceweather: {
+          label: 'Météo spatiale',
+          discipline: 'physique',
+          description:
+            'Vent solaire, éruptions solaires, indices géomagnétiques Kp/Dst, tempêtes de radiations et prévisions d’aurores (NOAA SWPC · NASA DONKI · USGS)',
+        },
+        'open-meteo': {
+          label: 'Météo et climat (Open-Meteo)',
+          discipline: 'terre/climat',
+          description:
+            'Météo actuelle et historique, qualité de l’air et fuseaux horaires d’Open-Meteo — gratuit, sans clé',
+        },
+        'usgs-water': {
+          label: 'Données hydrologiques USGS',
+          discipline: 'terre/climat',
+          description:
+            'USGS Water Services — débits, niveaux de crue, pics et stations de mesure aux États-Unis',
+        },
+        elicit: {
+          label: 'Elicit',
+          discipline: 'toutes disciplines',
+          description:
+            'Recherche sémantique dans plus de 138 M d’articles, revues systématiques et rapports de preuves — connecteur Elicit officiel, connexion avec votre compte Elicit',
+        },
+      },
+    },
+    browser: {
+      title: 'Navigateur',
+      hint: 'Laissez l’agent piloter un vrai navigateur — naviguer, cliquer, remplir des formulaires et lire des pages.',
+      control: 'Contrôle du navigateur',
+      browseAs: {
+        title: 'Naviguer en tant que',
+        isolated: 'Isolé — neuf, déconnecté',
+        private: 'Navigateur privé (sans connexion)',
+        privateHint:
+          'Utilise un navigateur téléchargé à part, qui ne touche jamais à votre Chrome. Démarre déconnecté ; téléchargé automatiquement à la première utilisation.',
+        profileHint:
+          'Réutilise une copie de « {{name}} ». L’agent agit avec ce compte connecté ; votre vrai profil Chrome n’est jamais modifié. La navigation suit toujours votre mode d’approbation.',
+        isolatedHint:
+          'Profil isolé — l’agent démarre déconnecté. Choisissez un compte ci-dessus pour réutiliser ses connexions.',
+      },
+      using: 'Utilise',
+      noChrome:
+        'Aucun Chrome détecté — un navigateur privé sera téléchargé à la première utilisation.',
+      download: 'Télécharger un navigateur',
+      downloadFailed: 'Impossible de télécharger le navigateur',
+      downloaded:
+        'Navigateur téléchargé — vous pouvez maintenant activer le contrôle du navigateur.',
+      tools: {
+        title: 'Capacités',
+        core: 'Standard — naviguer, cliquer, lire, capture d’écran, exécuter du JS',
+        network: 'Standard + capture réseau (HAR, inspection des requêtes)',
+        all: 'Tout (ensemble complet d’outils)',
+      },
+      domains: {
+        title: 'Domaines autorisés',
+        hint: 'Un motif par ligne, p. ex. *.example.org. Vide signifie aucune restriction.',
+      },
+      headed: 'Afficher la fenêtre du navigateur',
+      enabled: 'Activé',
+      notEnabled: 'Non activé',
+      disable: 'Désactiver',
+      enable: 'Activer',
+      apply: 'Appliquer les modifications',
+      enabledToast:
+        'Contrôle du navigateur activé — l’agent peut maintenant piloter Chrome depuis la conversation.',
+      failed: 'Échec de l’installation du contrôle du navigateur : {{error}}',
+    },
+    userBrowser: {
+      title: 'Un navigateur que vous avez installé',
+      tradeoff:
+        'L’agent peut aussi travailler dans ce navigateur avec vos propres connexions. C’est plus direct et il voit ce que vous voyez, mais il agit avec vos comptes : approuvez ses étapes avec soin.',
+      cliReachable: 'Son outil en ligne de commande est accessible.',
+      cliMissing: 'Son outil en ligne de commande n’est pas dans le PATH.',
+    },
+    computer: {
+      title: 'Computer Use',
+      hint: 'Laissez l’agent lire et piloter les applications de cet ordinateur, via l’API d’accessibilité de la plateforme. Il agit sur des éléments d’interface nommés plutôt que de deviner des pixels, et indique si chaque action a pu être vérifiée. Votre accord est demandé à la première utilisation dans chaque conversation.',
+      recheck: 'Revérifier',
+      availability: 'Disponibilité',
+      checking: 'Vérification…',
+      ready:
+        'Prêt. L’agent peut utiliser les applications de cet ordinateur quand vous le lui demandez.',
+      notAvailable: 'Indisponible sur cette machine.',
+      openSetup: 'Ouvrir la configuration',
+      accessibility: 'Accessibilité',
+      accessibilityHint:
+        'Obligatoire. Permet à l’assistant de lire l’interface d’une application et d’agir dessus. Accordée à Tamsu Computer Use — un assistant distinct — et non à tout l’atelier.',
+      screenRecording: 'Enregistrement de l’écran',
+      screenRecordingHint:
+        'Facultatif. Accordé à l’application elle-même, et seulement utile pour les fenêtres que l’agent ne peut pas lire comme du texte.',
+      granted: 'Accordé',
+      grant: 'Accorder…',
+      opened: 'La fenêtre des autorisations a été ouverte.',
+    },
     privacy: {
       title: 'Confidentialité et flux de données',
       hint: 'Ce qui reste sur cette machine, et exactement ce qui en sort.',
