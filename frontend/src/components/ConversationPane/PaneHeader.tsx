@@ -87,10 +87,7 @@ export function ConversationTitle({
   if (!editing)
     return (
       <Tooltip label={t('group.renameHint')}>
-        <span
-          className="conversation-title"
-          onDoubleClick={() => setEditing(true)}
-        >
+        <span className="conversation-title" onDoubleClick={() => setEditing(true)}>
           {title || fallback}
         </span>
       </Tooltip>

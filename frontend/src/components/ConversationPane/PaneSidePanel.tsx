@@ -15,9 +15,13 @@ import { TrajectoryPanel } from '../Conversation/TrajectoryPanel';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
 import { SessionFilesPanel } from '../FilesView/SessionFilesPanel';
 import { IconButton } from '../IconButton/IconButton';
-import { RunsPanel } from '../Runs/RunsPanel';
 import { shownPanel } from './paneModel';
 import '../Inspector/InspectorPanel.css';
+
+// The runs list is loaded with the first runs panel shown.
+const RunsPanel = lazy(() =>
+  import('../Runs/RunsPanel').then((module) => ({ default: module.RunsPanel })),
+);
 
 // The notebook's code editor is loaded with the first notebook shown.
 const NotebookEditor = lazy(() =>
@@ -121,7 +125,11 @@ export function PaneSidePanel({
   } else if (shown === 'files' && sessionId)
     body = <SessionFilesPanel sessionId={sessionId} directory={directory} onClose={closeShown} />;
   else if (shown === 'runs' && sessionId)
-    body = <RunsPanel sessionId={sessionId} onClose={closeShown} />;
+    body = (
+      <Suspense>
+        <RunsPanel sessionId={sessionId} onClose={closeShown} />
+      </Suspense>
+    );
   else if (shown === 'agents' && sessionId)
     body = <SubagentPanel sessionId={sessionId} focus={subagentFocus} onClose={closeShown} />;
   else if (shown === 'trajectory') body = <TrajectoryPanel blocks={blocks} onClose={closeShown} />;

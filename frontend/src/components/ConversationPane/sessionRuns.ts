@@ -13,7 +13,7 @@ export function useHasRuns(sessionId: string | null, recheck: unknown): boolean 
     let current = true;
     void queryRuns({ sessionId, limit: 1 }).then(
       (page) => {
-        if (page.total <= 0) return;
+        if (!page || page.total <= 0) return;
         known.add(sessionId);
         if (current) setAnswers((count) => count + 1);
       },

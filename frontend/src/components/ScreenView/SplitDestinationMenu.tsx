@@ -31,7 +31,12 @@ export function SplitDestinationMenu({
   if (!runMode.desktopApp || (!folder && !onTerminal))
     return (
       <Tooltip label={label}>
-        <button type="button" className="pane-toggle" aria-label={label} onClick={() => onSplit(null)}>
+        <button
+          type="button"
+          className="pane-toggle"
+          aria-label={label}
+          onClick={() => onSplit(null)}
+        >
           {icon}
         </button>
       </Tooltip>
