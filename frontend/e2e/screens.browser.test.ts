@@ -278,6 +278,11 @@ it('the pane menu finds, renames, reveals the folder and splits off a terminal',
       .click({ button: 'right', position: { x: 40, y: 40 } });
     return page.getByRole('menu', { name: 'Conversation menu' });
   };
+  // A text field keeps its own menu.
+  await page.locator('.conversation-pane__composer textarea').click({ button: 'right' });
+  await page.waitForTimeout(300);
+  expect(await page.getByRole('menu', { name: 'Conversation menu' }).count()).toBe(0);
+  await page.keyboard.press('Escape');
   let menu = await openMenu();
   // Alone on its screen the pane cannot be closed.
   expect(await menu.getByRole('menuitem').allTextContents()).toEqual([

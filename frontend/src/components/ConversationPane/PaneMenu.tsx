@@ -42,7 +42,16 @@ export function ConversationPaneMenu({
   const chat = useIsChat(folder);
   return (
     <ContextMenu.Root>
-      <ContextMenu.Trigger asChild>{children}</ContextMenu.Trigger>
+      <ContextMenu.Trigger
+        asChild
+        onContextMenuCapture={(event) => {
+          // Text fields keep the menu that pastes and spells.
+          if ((event.target as Element).closest('input, textarea, [contenteditable="true"]'))
+            event.stopPropagation();
+        }}
+      >
+        {children}
+      </ContextMenu.Trigger>
       <ContextMenu.Portal>
         <ContextMenu.Content className="menu" aria-label={t('live.paneMenu')}>
           <Item icon={<Search />} onSelect={onFind}>
