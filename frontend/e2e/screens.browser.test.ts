@@ -37,11 +37,11 @@ afterAll(async () => {
   await agent?.stop();
 });
 
-async function openDesktop(path: string, goal: object | null) {
+async function openDesktop(path: string, goal: object | null, answers: object = {}) {
   const { page, errors } = await harness.openPage();
   await page.addInitScript({ path: fakeBridge });
   await page.addInitScript(
-    ([server, password, base, goalAnswer, models]) => {
+    ([server, password, base, goalAnswer, models, extra]) => {
       const bridge = (
         window as unknown as {
           __fakeBridge: { answers: Record<string, unknown> };
@@ -64,6 +64,7 @@ async function openDesktop(path: string, goal: object | null) {
           return goalNow;
         },
         'plugin:notification|is_permission_granted': true,
+        ...extra,
       });
       // The browser's notifications, recorded: title and body of each.
       const shown: [string, string][] = [];
@@ -98,12 +99,29 @@ async function openDesktop(path: string, goal: object | null) {
       workspace,
       goal,
       Object.fromEntries(Object.values(sessionIds).map((id) => [id, 'scripted/scripted'])),
+      answers,
     ] as const,
   );
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(harness.base + path);
   return { page, errors };
 }
+
+interface ExposedStore {
+  getState: () => Record<string, unknown> & {
+    openArtifact: (ref: object, key: string) => void;
+    threads: Record<string, { blocks: { kind: string; text?: string }[] }>;
+    draftWorkspaces: Record<string, string>;
+  };
+}
+const sessionStore = (page: Page) =>
+  page.evaluateHandle(
+    () => (window as unknown as { __tamsuSessionStore: ExposedStore }).__tamsuSessionStore,
+  );
+
+/** The folders the drafts of new panes will create their sessions in. */
+const draftFolders = async (page: Page) =>
+  (await sessionStore(page)).evaluate((store) => Object.values(store.getState().draftWorkspaces));
 
 const bridgeCalls = (page: Page, command: string) =>
   page.evaluate(
@@ -121,7 +139,10 @@ it('screens as tabs: the address, the split panes, a new empty screen and the ta
   const { page, errors } = await openDesktop(`/live/${fit}`, null);
   await page.getByRole('tab', { name: 'Fit the growth c…' }).waitFor({ timeout: 30000 });
 
-  await page.getByRole('button', { name: 'Split right' }).click();
+  await page
+    .locator('header', { has: page.getByRole('tablist') })
+    .getByRole('button', { name: 'Split right' })
+    .click();
   expect(await page.locator('[data-leaf-id]').count()).toBe(2);
   // A new screen from the menu is empty, and its own tab.
   await page.getByRole('button', { name: 'New screen' }).click();
@@ -219,6 +240,157 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
     { sessionId: fit, action: 'pause' },
     { sessionId: fit, action: 'resume' },
   ]);
+  expect(errors).toEqual([]);
+  await page.close();
+}, 120000);
+
+it('the pane menu finds, renames, reveals the folder and splits off a terminal', async () => {
+  const fit = sessionIds['Fit the growth curve']!;
+  const { page, errors } = await openDesktop(`/live/${fit}`, null);
+  const pane = page.locator('[data-leaf-id]');
+  await page.locator('.conversation-title', { hasText: 'Fit the growth curve' }).waitFor({
+    timeout: 30000,
+  });
+  // The split asks where the new pane's session works; it goes on in this conversation's folder.
+  await page.locator('.pane__header').getByRole('button', { name: 'Split right' }).click();
+  const destinations = page.getByRole('menu');
+  expect(await destinations.getByText("The new pane's session will be created in").count()).toBe(1);
+  expect(
+    (await destinations.getByRole('menuitem').allTextContents()).map((item) =>
+      item.replace(/\d{4}-\d{2}-\d{2}-\d{4}$/, '<dated>'),
+    ),
+  ).toEqual([
+    'Continue in base',
+    'New folder<dated>',
+    'Choose another folder…',
+    'Terminal in this folder',
+  ]);
+  await picturesInBothThemes(page, 'screens-split-destination');
+  await destinations.getByRole('menuitem', { name: 'Continue in base' }).click();
+  await expect.poll(() => pane.count()).toBe(2);
+  expect(await draftFolders(page)).toEqual([workspace]);
+  await page.locator('[data-leaf-id]').nth(1).getByRole('button', { name: 'Close pane' }).click();
+  await expect.poll(() => pane.count()).toBe(1);
+
+  const openMenu = async () => {
+    await page
+      .locator('.conversation-pane__scroll')
+      .click({ button: 'right', position: { x: 40, y: 40 } });
+    return page.getByRole('menu', { name: 'Conversation menu' });
+  };
+  // A text field keeps its own menu.
+  await page.locator('.conversation-pane__composer textarea').click({ button: 'right' });
+  await page.waitForTimeout(300);
+  expect(await page.getByRole('menu', { name: 'Conversation menu' }).count()).toBe(0);
+  await page.keyboard.press('Escape');
+  let menu = await openMenu();
+  // Alone on its screen the pane cannot be closed.
+  expect(await menu.getByRole('menuitem').allTextContents()).toEqual([
+    'Find…',
+    'Rename session…',
+    'Reveal working folder',
+    'Split right',
+    'Split down',
+  ]);
+  await picturesInBothThemes(page, 'conversation-pane-menu');
+  await menu.getByRole('menuitem', { name: 'Find…' }).click();
+  await page.getByRole('textbox', { name: 'Find in conversation' }).waitFor();
+  await page.keyboard.press('Escape');
+
+  menu = await openMenu();
+  await menu.getByRole('menuitem', { name: 'Rename session…' }).click();
+  const title = page.getByRole('textbox', { name: 'Rename session…' });
+  await title.fill('Fit the growth curve again');
+  await title.press('Enter');
+  await page.locator('.conversation-title', { hasText: 'Fit the growth curve again' }).waitFor();
+
+  menu = await openMenu();
+  await menu.getByRole('menuitem', { name: 'Reveal working folder' }).click();
+  expect(await bridgeCalls(page, 'reveal_path')).toEqual([{ path: workspace, root: null }]);
+
+  menu = await openMenu();
+  await menu.getByRole('menuitem', { name: 'Split down' }).hover();
+  await page.getByRole('menuitem', { name: 'Terminal' }).click();
+  await expect.poll(() => pane.count()).toBe(2);
+  await page.locator('.terminal-pane').waitFor();
+
+  // Now beside another pane, the conversation's menu offers to close it.
+  menu = await openMenu();
+  await menu.getByRole('menuitem', { name: 'Close pane' }).click();
+  await expect.poll(() => page.locator('.conversation-pane').count()).toBe(0);
+  expect(errors).toEqual([]);
+  await page.close();
+}, 120000);
+
+it('opens the runs of a session beside it, and evaluates a notebook cell through the agent', async () => {
+  const fit = sessionIds['光谱拟合与噪声估计的完整流程说明文档第二版']!;
+  const run = {
+    runId: 'r1',
+    ts: Date.now() - 60_000,
+    sessionId: fit,
+    command: 'python fit.py --data growth.csv',
+    surface: 'local',
+    status: 'ok',
+    wallMs: 4200,
+  };
+  const notebook = JSON.stringify({
+    cells: [
+      {
+        cell_type: 'code',
+        source: 'rate = 0.42\nprint(rate * 2)',
+        outputs: [],
+        metadata: {},
+        execution_count: null,
+      },
+    ],
+    metadata: { kernelspec: { name: 'python3', language: 'python', display_name: 'Python 3' } },
+    nbformat: 4,
+    nbformat_minor: 5,
+  });
+  const { page, errors } = await openDesktop(`/live/${fit}`, null, {
+    query_runs_cmd: { rows: [run], total: 1, facets: { status: [], surface: [] } },
+    read_artifact: { encoding: 'utf8', data: notebook },
+  });
+  // The runs toggle shows once the session is known to have runs.
+  const toggle = page.getByRole('button', { name: 'Runs' });
+  await toggle.waitFor({ timeout: 30000 });
+  await toggle.click();
+  const panel = page.getByRole('region', { name: 'Runs' });
+  await panel.getByText('python fit.py --data growth.csv').waitFor();
+  await picturesInBothThemes(page, 'conversation-runs-panel');
+  await panel.getByRole('button', { name: 'Close runs' }).click();
+  await panel.waitFor({ state: 'detached' });
+
+  // The notebook beside the conversation hands a cell to the agent to evaluate.
+  await (
+    await sessionStore(page)
+  ).evaluate(
+    (store, key) =>
+      store.getState().openArtifact(
+        {
+          kind: 'artifact',
+          path: 'fit.ipynb',
+          filename: 'fit.ipynb',
+          artifact: 'notebook',
+          tool: 'write',
+        },
+        key,
+      ),
+    fit,
+  );
+  const cell = page.locator('.notebook-cell').first();
+  await cell.hover();
+  await picturesInBothThemes(page, 'conversation-notebook-evaluate');
+  await cell.hover();
+  await cell.getByRole('button', { name: 'Evaluate in the notebook kernel' }).click();
+  await page.locator('.user-message', { hasText: 'Evaluate in the notebook kernel:' }).waitFor();
+  const sent = await (
+    await sessionStore(page)
+  ).evaluate((store, key) => store.getState().threads[key]!.blocks[0], fit);
+  expect(sent).toMatchObject({
+    kind: 'user',
+    text: 'Evaluate in the notebook kernel:\n```python\nrate = 0.42\nprint(rate * 2)\n```',
+  });
   expect(errors).toEqual([]);
   await page.close();
 }, 120000);

@@ -173,6 +173,33 @@ describe('sending a prompt', () => {
     );
   });
 
+  it('keeps the echoed message when the pane loads the new session while its prompt is stored', async () => {
+    // The server stores the user's message before its text part: a read in between lists the
+    // message without text, or nothing at all.
+    let release!: () => void;
+    const { conversations, state } = setup({
+      sendPrompt: vi.fn(() => new Promise<void>((resolve) => (release = resolve))),
+      getMessages: vi.fn(() => Promise.resolve([{ role: 'user', id: 'm1', parts: [] }])),
+    });
+    const sent = conversations.ops.sendPrompt('Fit the model', undefined, 'draft:pane1');
+    await vi.waitFor(() => expect(state().currentId).toBe('s-new'));
+    await conversations.ops.loadHistory('s-new');
+    release();
+    await sent;
+    conversations.handleEvent({ type: 'message.agent', sessionId: 's-new', messageID: 'm1' });
+    conversations.handleEvent({
+      type: 'text.updated',
+      sessionId: 's-new',
+      partId: 'p1',
+      text: 'Fitted.',
+      messageID: 'm2',
+    });
+    expect(state().threads['s-new']!.blocks.slice(0, 2)).toEqual([
+      { kind: 'user', text: 'Fit the model', messageID: 'm1' },
+      expect.objectContaining({ kind: 'agent', markdown: 'Fitted.' }),
+    ]);
+  });
+
   it('sends once when the user submits twice before the first send ends', async () => {
     let release!: () => void;
     const { fake, conversations } = setup({

@@ -350,8 +350,12 @@ export function createConversations(deps: ConversationDeps) {
     sendingSessions[sessionId] = true;
     const sessionModels = moved(state.sessionModels);
     const sessionVariants = moved(state.sessionVariants);
+    // The new session holds nothing the draft does not show; reading its history now could race
+    // the server storing the prompt and replace the echoed message with an empty one.
+    const threads = moved(state.threads);
+    if (threads[sessionId]) threads[sessionId] = { ...threads[sessionId], loaded: true };
     set({
-      threads: moved(state.threads),
+      threads,
       sessionAgents: moved(state.sessionAgents),
       panes: moved(state.panes),
       sendingSessions,

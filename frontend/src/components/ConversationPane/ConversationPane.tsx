@@ -26,7 +26,7 @@ import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import { stallGuard } from '../../stores/turnWatchers';
-import { jupyterNotebook, shownPanel } from './paneModel';
+import { evaluatePrompt, jupyterNotebook, shownPanel } from './paneModel';
 import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
 import { scrollPositions } from '../../stores/scrollPositions';
@@ -47,6 +47,8 @@ export interface ConversationPaneProps {
   visible?: boolean;
   /** The pane's own zoom, times the content font size. */
   zoom?: number;
+  /** A new number opens the find bar, as the pane menu's find does. */
+  findRequest?: number;
 }
 
 function useStartingSlowly(connecting: boolean): boolean {
@@ -124,6 +126,7 @@ export function ConversationPane({
   solo = true,
   visible = true,
   zoom: paneZoom = 1,
+  findRequest = 0,
 }: ConversationPaneProps) {
   const { t } = useTranslation('session');
   const navigate = useNavigate();
@@ -194,6 +197,12 @@ export function ConversationPane({
   const [finding, setFinding] = useState(false);
   const following = useRef(true);
   const store = useSessionStore.getState;
+
+  const [seenFindRequest, setSeenFindRequest] = useState(findRequest);
+  if (findRequest !== seenFindRequest) {
+    setSeenFindRequest(findRequest);
+    setFinding(true);
+  }
 
   const interaction: { card: Interaction; origin: string | null } | null = useMemo(() => {
     if (!shown) return null;
@@ -607,6 +616,7 @@ export function ConversationPane({
         blocks={blocks}
         docked={docked}
         subagentFocus={subagentFocus}
+        onEvaluate={(code) => void send(evaluatePrompt(code))}
       />
     </div>
   );

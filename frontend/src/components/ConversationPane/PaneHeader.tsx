@@ -1,6 +1,17 @@
 // The title and controls a conversation pane puts in its title bar: renaming in place, the
-// Chat/Work switch, the side panel toggles, the notebooks, the zoom and the connection's state.
-import { Bot, ChevronDown, FolderOpen, NotebookPen, Route, ZoomIn } from 'lucide-react';
+// Chat/Work switch, the side panel toggles, the notebooks, the zoom, the splits and the
+// connection's state.
+import {
+  Bot,
+  ChevronDown,
+  Columns2,
+  FolderOpen,
+  History,
+  NotebookPen,
+  Route,
+  Rows2,
+  ZoomIn,
+} from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -17,7 +28,10 @@ import { Button } from '../Button/Button';
 import { Menu, MenuChoice, MenuItem } from '../Menu/Menu';
 import { Tooltip } from '../Tooltip/Tooltip';
 import type { ViewBlock } from '../Conversation/threadModel';
+import { SplitDestinationMenu } from '../ScreenView/SplitDestinationMenu';
+import { splitBesideTerminal } from '../../terminal/split';
 import { hasSubagents, notebooksOf } from './paneModel';
+import { useHasRuns } from './sessionRuns';
 
 const EMPTY: readonly ViewBlock[] = [];
 const COMPACT_BELOW_PX = 620;
@@ -52,26 +66,28 @@ export function useIsChat(folder: string | null): boolean {
 export function ConversationTitle({
   sessionId,
   fallback,
+  editRequest = 0,
 }: {
   sessionId: string;
   fallback: string;
+  /** A new number opens the title for editing, as the pane menu's rename does. */
+  editRequest?: number;
 }) {
   const { t } = useTranslation('session');
   const title = useSessionStore(
     (state) => state.sessions.find((session) => session.id === sessionId)?.title ?? '',
   );
   const [editing, setEditing] = useState(false);
+  const [seenRequest, setSeenRequest] = useState(editRequest);
+  if (editRequest !== seenRequest) {
+    setSeenRequest(editRequest);
+    setEditing(true);
+  }
   const done = useRef(false);
   if (!editing)
     return (
       <Tooltip label={t('group.renameHint')}>
-        <span
-          className="conversation-title"
-          onDoubleClick={() => {
-            done.current = false;
-            setEditing(true);
-          }}
-        >
+        <span className="conversation-title" onDoubleClick={() => setEditing(true)}>
           {title || fallback}
         </span>
       </Tooltip>
@@ -91,7 +107,10 @@ export function ConversationTitle({
       placeholder={t('live.header.untitled')}
       defaultValue={title}
       autoFocus
-      onFocus={(event) => event.currentTarget.select()}
+      onFocus={(event) => {
+        done.current = false;
+        event.currentTarget.select();
+      }}
       onPointerDown={(event) => event.stopPropagation()}
       onBlur={(event) => commit(event.currentTarget.value)}
       onKeyDown={(event) => {
@@ -224,6 +243,11 @@ export function ConversationHeaderControls({
   const blocks = useSessionStore((state) => (state.threads[key]?.blocks ?? EMPTY) as ViewBlock[]);
   const panel = useSessionStore((state) => state.panes[key]);
   const changeSpace = useSpaceChange(sessionId, draftKey);
+  const running = useSessionStore((state) =>
+    sessionId ? state.runningSessions[sessionId] === true : false,
+  );
+  // A finished turn may have recorded the session's first run.
+  const hasRuns = useHasRuns(sessionId, running);
 
   // The focused pane tells the rest of the app which space it shows.
   useEffect(() => {
@@ -323,6 +347,16 @@ export function ConversationHeaderControls({
           onToggle={() => toggle('showTrajectory', panel?.showTrajectory === true)}
         />
       )}
+      {sessionId && hasRuns && (
+        <PanelToggle
+          on={panel?.showRuns === true}
+          icon={<History />}
+          label={t('live.runsToggle.label')}
+          title={t('live.runsToggle.label')}
+          showLabel={showLabels}
+          onToggle={() => toggle('showRuns', panel?.showRuns === true)}
+        />
+      )}
       {sessionId && hasSubagents(blocks) && (
         <PanelToggle
           on={panel?.showAgents === true}
@@ -358,6 +392,24 @@ export function ConversationHeaderControls({
           />
         </Menu>
       )}
+      {!runMode.browserMode && !narrow && !chat && (
+        <>
+          <SplitDestinationMenu
+            folder={folder}
+            onSplit={(target) => splitPane(leafId, target, 'row', 'session')}
+            onTerminal={() => splitPane(leafId, folder, 'row', 'terminal')}
+            icon={<Columns2 />}
+            label={t('splitInto.right')}
+          />
+          <SplitDestinationMenu
+            folder={folder}
+            onSplit={(target) => splitPane(leafId, target, 'col', 'session')}
+            onTerminal={() => splitPane(leafId, folder, 'col', 'terminal')}
+            icon={<Rows2 />}
+            label={t('splitInto.down')}
+          />
+        </>
+      )}
       {status !== 'ready' && (
         <span className="conn-badge" data-status={status}>
           {t('live.connBadge.title', {
@@ -371,5 +423,21 @@ export function ConversationHeaderControls({
         </Button>
       )}
     </div>
+  );
+}
+
+/** A conversation or a terminal beside the pane, working in `folder` (null: a new folder). */
+export function splitPane(
+  leafId: string,
+  folder: string | null,
+  dir: 'row' | 'col',
+  what: 'session' | 'terminal',
+): void {
+  splitBesideTerminal(
+    { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+    leafId,
+    folder ?? undefined,
+    dir,
+    what,
   );
 }

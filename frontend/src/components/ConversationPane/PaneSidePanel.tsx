@@ -1,5 +1,5 @@
-// The one side panel of a conversation pane: the opened file, the folder's files, the sub-agents
-// or the trajectory. A solo pane docks it beside the conversation; a split pane shows it instead.
+// The one side panel of a conversation pane: the opened file, the folder's files, the runs, the
+// sub-agents or the trajectory. A solo pane docks it beside the conversation; a split pane shows it instead.
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -17,6 +17,11 @@ import { SessionFilesPanel } from '../FilesView/SessionFilesPanel';
 import { IconButton } from '../IconButton/IconButton';
 import { shownPanel } from './paneModel';
 import '../Inspector/InspectorPanel.css';
+
+// The runs list is loaded with the first runs panel shown.
+const RunsPanel = lazy(() =>
+  import('../Runs/RunsPanel').then((module) => ({ default: module.RunsPanel })),
+);
 
 // The notebook's code editor is loaded with the first notebook shown.
 const NotebookEditor = lazy(() =>
@@ -45,6 +50,8 @@ export interface PaneSidePanelProps {
   blocks: readonly ViewBlock[];
   docked: boolean;
   subagentFocus: { childSessionId: string; nonce: number } | null;
+  /** Asks the agent to run a notebook cell's code; offered in the notebook preview. */
+  onEvaluate?: (code: string) => void;
 }
 
 export function PaneSidePanel({
@@ -55,6 +62,7 @@ export function PaneSidePanel({
   blocks,
   docked,
   subagentFocus,
+  onEvaluate,
 }: PaneSidePanelProps) {
   const { t } = useTranslation('inspector');
   const width = usePreferencesStore((state) => state.inspectorWidth);
@@ -68,6 +76,7 @@ export function PaneSidePanel({
   const closeShown = () => {
     if (shown === 'artifact') closeArtifact();
     if (shown === 'files') store().setShowFiles(false, conversationKey);
+    if (shown === 'runs') store().setShowRuns(false, conversationKey);
     if (shown === 'agents') store().setShowAgents(false, conversationKey);
     if (shown === 'trajectory') store().setShowTrajectory(false, conversationKey);
   };
@@ -109,11 +118,18 @@ export function PaneSidePanel({
             onClose={closeArtifact}
             controls={maximize}
             compact
+            {...(onEvaluate ? { onEvaluate } : {})}
           />
         </Suspense>
       );
   } else if (shown === 'files' && sessionId)
     body = <SessionFilesPanel sessionId={sessionId} directory={directory} onClose={closeShown} />;
+  else if (shown === 'runs' && sessionId)
+    body = (
+      <Suspense>
+        <RunsPanel sessionId={sessionId} onClose={closeShown} />
+      </Suspense>
+    );
   else if (shown === 'agents' && sessionId)
     body = <SubagentPanel sessionId={sessionId} focus={subagentFocus} onClose={closeShown} />;
   else if (shown === 'trajectory') body = <TrajectoryPanel blocks={blocks} onClose={closeShown} />;

@@ -56,6 +56,8 @@ describe('shownPanel', () => {
       'artifact',
     ],
     ['files over sub-agents', { ...closedPanel(), showFiles: true, showAgents: true }, 'files'],
+    ['files over runs', { ...closedPanel(), showFiles: true, showRuns: true }, 'files'],
+    ['runs over sub-agents', { ...closedPanel(), showRuns: true, showAgents: true }, 'runs'],
     [
       'sub-agents over the trajectory',
       { ...closedPanel(), showAgents: true, showTrajectory: true },

@@ -29,14 +29,19 @@ export const hasSubagents = (blocks: readonly ViewBlock[]) =>
       block.kind === 'tool-call' && (block.tool === 'task' || block.childSessionId !== undefined),
   );
 
-export type ShownPanel = 'artifact' | 'files' | 'agents' | 'trajectory' | null;
+export type ShownPanel = 'artifact' | 'files' | 'runs' | 'agents' | 'trajectory' | null;
 
-/** At most one panel shows: a file first, then the files, the sub-agents and the trajectory. */
+/** At most one panel shows: a file first, then the files, runs, sub-agents and trajectory. */
 export function shownPanel(panel: SidePanel | undefined): ShownPanel {
   if (!panel) return null;
   if (panel.artifact) return 'artifact';
   if (panel.showFiles) return 'files';
+  if (panel.showRuns) return 'runs';
   if (panel.showAgents) return 'agents';
   if (panel.showTrajectory) return 'trajectory';
   return null;
 }
+
+/** What the agent is asked to run when the user evaluates a notebook cell from the side panel. */
+export const evaluatePrompt = (code: string) =>
+  `Evaluate in the notebook kernel:\n\`\`\`python\n${code}\n\`\`\``;

@@ -19,6 +19,7 @@ import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { ConversationPane } from '../ConversationPane/ConversationPane';
 import { ConversationHeaderControls, ConversationTitle } from '../ConversationPane/PaneHeader';
+import { ConversationPaneMenu } from '../ConversationPane/PaneMenu';
 import { IconButton } from '../IconButton/IconButton';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
@@ -74,6 +75,9 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
   const layout = useLayoutStore.getState;
   const [renaming, setRenaming] = useState(false);
   const [confirmingClose, setConfirmingClose] = useState(false);
+  // The pane menu asks the title and the conversation to open their editors.
+  const [renameRequest, setRenameRequest] = useState(0);
+  const [findRequest, setFindRequest] = useState(0);
   const terminal = leaf.content?.kind === 'terminal' ? leaf.content : null;
   const conversation = !leaf.content && !leaf.artifact;
   const sessionFolder = useSessionStore(
@@ -114,12 +118,13 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
       {title}
     </span>
   ) : conversation && leaf.sessionId ? (
-    <ConversationTitle sessionId={leaf.sessionId} fallback={title} />
+    <ConversationTitle sessionId={leaf.sessionId} fallback={title} editRequest={renameRequest} />
   ) : (
     title
   );
 
-  return (
+  const closable = !(conversation && alone);
+  const pane = (
     <div
       className="layout-pane"
       data-leaf-id={leaf.id}
@@ -174,7 +179,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
                 onClick={() => layout().toggleZoom(leaf.id)}
               />
             )}
-            {!(conversation && alone) && (
+            {closable && (
               <IconButton size="sm" label={t('live.pane.close')} icon={<X />} onClick={close} />
             )}
           </>
@@ -206,6 +211,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
             focused={focused}
             solo={alone}
             zoom={leaf.zoom ?? 1}
+            findRequest={findRequest}
           />
         )}
       </Pane>
@@ -234,5 +240,17 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
       />
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>
+  );
+  if (!conversation) return pane;
+  return (
+    <ConversationPaneMenu
+      leafId={leaf.id}
+      sessionId={leaf.sessionId}
+      onFind={() => setFindRequest((last) => last + 1)}
+      onRename={() => setRenameRequest((last) => last + 1)}
+      onClose={closable ? close : undefined}
+    >
+      {pane}
+    </ConversationPaneMenu>
   );
 }

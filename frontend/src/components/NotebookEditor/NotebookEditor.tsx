@@ -4,6 +4,7 @@ import {
   ArrowUpToLine,
   ExternalLink,
   MessageSquarePlus,
+  Sparkles,
   NotebookPen,
   Play,
   Plus,
@@ -75,6 +76,7 @@ export function NotebookEditor({
   onClose,
   controls,
   compact,
+  onEvaluate,
 }: {
   path: string;
   root: NotebookRoot;
@@ -82,6 +84,8 @@ export function NotebookEditor({
   onClose?: () => void;
   controls?: ReactNode;
   compact?: boolean;
+  /** Hands a Python cell's code to the conversation beside it, for the agent to run. */
+  onEvaluate?: (code: string) => void;
 }) {
   const { t } = useTranslation('session');
   const session = useMemo(
@@ -253,6 +257,15 @@ export function NotebookEditor({
                             icon={<Play />}
                             disabled={state.running !== null}
                             onClick={() => void session.run(cell.index)}
+                          />
+                        )}
+                        {onEvaluate && cell.language === 'python' && (
+                          <IconButton
+                            size="sm"
+                            label={t('notebook.evaluate')}
+                            icon={<Sparkles />}
+                            disabled={cell.code.trim() === ''}
+                            onClick={() => onEvaluate(cell.code)}
                           />
                         )}
                         <IconButton

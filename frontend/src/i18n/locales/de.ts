@@ -907,11 +907,23 @@ export const de: Catalogue = {
       right: 'Rechts teilen',
       down: 'Unten teilen',
     },
+    splitMenu: {
+      heading: 'Die Sitzung des neuen Bereichs wird angelegt in',
+      continueIn: 'Weiter in {{name}}',
+      workspace: 'Arbeitsbereich',
+      newFolder: 'Neuer Ordner',
+      chooseFolder: 'Anderen Ordner wählen…',
+      terminalHere: 'Terminal in diesem Ordner',
+    },
     live: {
       header: {
         untitled: 'Unbenannte Sitzung',
         rename: 'Sitzung umbenennen…',
       },
+      runsToggle: {
+        label: 'Läufe',
+      },
+      paneMenu: 'Menü der Unterhaltung',
       filesToggle: {
         default: 'Dateien',
         title: 'Den Ordner dieser Sitzung neben dem Chat durchsuchen',
@@ -1243,6 +1255,7 @@ export const de: Catalogue = {
       clearDescription: 'Wie /new; die Dateien bleiben in diesem Ordner',
     },
     find: {
+      find: 'Suchen…',
       placeholder: 'In der Unterhaltung suchen',
       matchCase: 'Groß-/Kleinschreibung beachten',
       regex: 'Regulärer Ausdruck',
@@ -1332,6 +1345,7 @@ export const de: Catalogue = {
       stopHint: 'Stopp — startet den Kernel dieses Notebooks neu (Variablen werden zurückgesetzt)',
       run: 'Ausführen',
       ask: 'Den Agenten zu dieser Zelle fragen',
+      evaluate: 'Im Notebook-Kernel auswerten',
       insertAbove: 'Zelle darüber einfügen',
       insertBelow: 'Zelle darunter einfügen',
       delete: 'Diese Zelle löschen',

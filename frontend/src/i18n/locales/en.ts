@@ -891,11 +891,23 @@ export const en: Catalogue = {
       right: 'Split right',
       down: 'Split down',
     },
+    splitMenu: {
+      heading: "The new pane's session will be created in",
+      continueIn: 'Continue in {{name}}',
+      workspace: 'Workspace',
+      newFolder: 'New folder',
+      chooseFolder: 'Choose another folder…',
+      terminalHere: 'Terminal in this folder',
+    },
     live: {
       header: {
         untitled: 'Untitled session',
         rename: 'Rename session…',
       },
+      runsToggle: {
+        label: 'Runs',
+      },
+      paneMenu: 'Conversation menu',
       filesToggle: {
         default: 'Files',
         title: "Browse this session's folder beside the chat",
@@ -1226,6 +1238,7 @@ export const en: Catalogue = {
       clearDescription: 'Same as /new; files stay in this folder',
     },
     find: {
+      find: 'Find…',
       placeholder: 'Find in conversation',
       matchCase: 'Match case',
       regex: 'Regular expression',
@@ -1315,6 +1328,7 @@ export const en: Catalogue = {
       stopHint: "Stop — restarts this notebook's kernel (variables reset)",
       run: 'Run',
       ask: 'Ask the agent about this cell',
+      evaluate: 'Evaluate in the notebook kernel',
       insertAbove: 'Insert a cell above',
       insertBelow: 'Insert a cell below',
       delete: 'Delete this cell',

@@ -900,11 +900,23 @@ export const es: Catalogue = {
       right: 'Dividir a la derecha',
       down: 'Dividir abajo',
     },
+    splitMenu: {
+      heading: 'La sesión del nuevo panel se creará en',
+      continueIn: 'Continuar en {{name}}',
+      workspace: 'Espacio de trabajo',
+      newFolder: 'Carpeta nueva',
+      chooseFolder: 'Elegir otra carpeta…',
+      terminalHere: 'Terminal en esta carpeta',
+    },
     live: {
       header: {
         untitled: 'Sesión sin título',
         rename: 'Cambiar nombre de la sesión…',
       },
+      runsToggle: {
+        label: 'Ejecuciones',
+      },
+      paneMenu: 'Menú de la conversación',
       filesToggle: {
         default: 'Archivos',
         title: 'Explorar la carpeta de esta sesión junto al chat',
@@ -1235,6 +1247,7 @@ export const es: Catalogue = {
       clearDescription: 'Igual que /new; los archivos se quedan en esta carpeta',
     },
     find: {
+      find: 'Buscar…',
       placeholder: 'Buscar en la conversación',
       matchCase: 'Distinguir mayúsculas',
       regex: 'Expresión regular',
@@ -1324,6 +1337,7 @@ export const es: Catalogue = {
       stopHint: 'Detener — reinicia el kernel de este cuaderno (se pierden las variables)',
       run: 'Ejecutar',
       ask: 'Preguntar al agente sobre esta celda',
+      evaluate: 'Evaluar en el kernel del cuaderno',
       insertAbove: 'Insertar una celda encima',
       insertBelow: 'Insertar una celda debajo',
       delete: 'Eliminar esta celda',

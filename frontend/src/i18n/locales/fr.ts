@@ -908,11 +908,23 @@ export const fr: Catalogue = {
       right: 'Diviser à droite',
       down: 'Diviser en bas',
     },
+    splitMenu: {
+      heading: 'La session du nouveau panneau sera créée dans',
+      continueIn: 'Continuer dans {{name}}',
+      workspace: 'Espace de travail',
+      newFolder: 'Nouveau dossier',
+      chooseFolder: 'Choisir un autre dossier…',
+      terminalHere: 'Terminal dans ce dossier',
+    },
     live: {
       header: {
         untitled: 'Session sans titre',
         rename: 'Renommer la session…',
       },
+      runsToggle: {
+        label: 'Exécutions',
+      },
+      paneMenu: 'Menu de la conversation',
       filesToggle: {
         default: 'Fichiers',
         title: 'Parcourir le dossier de cette session à côté du chat',
@@ -1244,6 +1256,7 @@ export const fr: Catalogue = {
       clearDescription: 'Comme /new ; les fichiers restent dans ce dossier',
     },
     find: {
+      find: 'Rechercher…',
       placeholder: 'Rechercher dans la conversation',
       matchCase: 'Respecter la casse',
       regex: 'Expression régulière',
@@ -1333,6 +1346,7 @@ export const fr: Catalogue = {
       stopHint: 'Arrêter — redémarre le noyau de ce notebook (les variables sont perdues)',
       run: 'Exécuter',
       ask: 'Interroger l’agent sur cette cellule',
+      evaluate: 'Évaluer dans le noyau du notebook',
       insertAbove: 'Insérer une cellule au-dessus',
       insertBelow: 'Insérer une cellule en dessous',
       delete: 'Supprimer cette cellule',

@@ -887,11 +887,23 @@ export const ja: Catalogue = {
       right: '右に分割',
       down: '下に分割',
     },
+    splitMenu: {
+      heading: '新しいペインのセッションの作成先',
+      continueIn: '{{name}} で続ける',
+      workspace: 'ワークスペース',
+      newFolder: '新しいフォルダー',
+      chooseFolder: '別のフォルダーを選択…',
+      terminalHere: 'このフォルダーのターミナル',
+    },
     live: {
       header: {
         untitled: '無題のセッション',
         rename: 'セッション名を変更…',
       },
+      runsToggle: {
+        label: '実行',
+      },
+      paneMenu: '会話メニュー',
       filesToggle: {
         default: 'ファイル',
         title: 'このセッションのフォルダをチャットの横で閲覧',
@@ -1205,6 +1217,7 @@ export const ja: Catalogue = {
       clearDescription: '/new と同じ。ファイルはこのフォルダーに残ります',
     },
     find: {
+      find: '検索…',
       placeholder: '会話内を検索',
       matchCase: '大文字と小文字を区別',
       regex: '正規表現',
@@ -1294,6 +1307,7 @@ export const ja: Catalogue = {
       stopHint: '停止 — このノートブックのカーネルを再起動します（変数はリセットされます）',
       run: '実行',
       ask: 'このセルについてエージェントに質問',
+      evaluate: 'ノートブックのカーネルで評価',
       insertAbove: '上にセルを挿入',
       insertBelow: '下にセルを挿入',
       delete: 'このセルを削除',

@@ -873,11 +873,23 @@ export const ko: Catalogue = {
       right: '오른쪽으로 분할',
       down: '아래로 분할',
     },
+    splitMenu: {
+      heading: '새 창의 세션을 만들 위치',
+      continueIn: '{{name}}에서 계속',
+      workspace: '작업 공간',
+      newFolder: '새 폴더',
+      chooseFolder: '다른 폴더 선택…',
+      terminalHere: '이 폴더의 터미널',
+    },
     live: {
       header: {
         untitled: '제목 없는 세션',
         rename: '세션 이름 바꾸기…',
       },
+      runsToggle: {
+        label: '실행',
+      },
+      paneMenu: '대화 메뉴',
       filesToggle: {
         default: '파일',
         title: '채팅 옆에서 이 세션의 폴더 탐색',
@@ -1186,6 +1198,7 @@ export const ko: Catalogue = {
       clearDescription: '/new와 같음. 파일은 이 폴더에 남습니다',
     },
     find: {
+      find: '찾기…',
       placeholder: '대화에서 찾기',
       matchCase: '대소문자 구분',
       regex: '정규식',
@@ -1275,6 +1288,7 @@ export const ko: Catalogue = {
       stopHint: '중지 — 이 노트북의 커널을 다시 시작합니다 (변수 초기화)',
       run: '실행',
       ask: '이 셀에 대해 에이전트에게 묻기',
+      evaluate: '노트북 커널에서 평가',
       insertAbove: '위에 셀 삽입',
       insertBelow: '아래에 셀 삽입',
       delete: '이 셀 삭제',

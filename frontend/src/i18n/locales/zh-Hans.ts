@@ -853,11 +853,23 @@ export const zhHans: Catalogue = {
       right: '向右拆分',
       down: '向下拆分',
     },
+    splitMenu: {
+      heading: '新窗格的会话将创建于',
+      continueIn: '在 {{name}} 中继续',
+      workspace: '工作区',
+      newFolder: '新文件夹',
+      chooseFolder: '选择其他文件夹…',
+      terminalHere: '此文件夹中的终端',
+    },
     live: {
       header: {
         untitled: '未命名会话',
         rename: '重命名会话…',
       },
+      runsToggle: {
+        label: '运行记录',
+      },
+      paneMenu: '对话菜单',
       filesToggle: {
         default: '文件',
         title: '在聊天旁浏览此会话的文件夹',
@@ -1163,6 +1175,7 @@ export const zhHans: Catalogue = {
       clearDescription: '与 /new 相同；文件保留在此文件夹中',
     },
     find: {
+      find: '查找…',
       placeholder: '在对话中查找',
       matchCase: '区分大小写',
       regex: '正则表达式',
@@ -1252,6 +1265,7 @@ export const zhHans: Catalogue = {
       stopHint: '停止 — 重启此笔记本的内核（变量将被重置）',
       run: '运行',
       ask: '就此单元格询问智能体',
+      evaluate: '在笔记本内核中求值',
       insertAbove: '在上方插入单元格',
       insertBelow: '在下方插入单元格',
       delete: '删除此单元格',

@@ -1,0 +1,133 @@
+// The menu a right click opens on a conversation pane: find, rename, reveal its folder, the
+// splits and closing.
+import * as ContextMenu from '@radix-ui/react-context-menu';
+import {
+  Columns2,
+  FolderOpen,
+  MessageSquare,
+  Pencil,
+  Rows2,
+  Search,
+  SquareTerminal,
+  X,
+} from 'lucide-react';
+import type { ReactElement, ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { revealPath } from '../../bridge/commands';
+import { runMode } from '../../bridge/runMode';
+import { useNarrowWindow } from '../FilesView/FilesView';
+import { splitPane, useConversationFolder, useIsChat } from './PaneHeader';
+
+export interface ConversationPaneMenuProps {
+  leafId: string;
+  sessionId: string | null;
+  onFind: () => void;
+  onRename: () => void;
+  /** Absent when the pane cannot be closed. */
+  onClose?: (() => void) | undefined;
+  children: ReactElement;
+}
+
+export function ConversationPaneMenu({
+  leafId,
+  sessionId,
+  onFind,
+  onRename,
+  onClose,
+  children,
+}: ConversationPaneMenuProps) {
+  const { t } = useTranslation('session');
+  const narrow = useNarrowWindow();
+  const folder = useConversationFolder(sessionId, sessionId ?? `draft:${leafId}`);
+  const chat = useIsChat(folder);
+  return (
+    <ContextMenu.Root>
+      <ContextMenu.Trigger
+        asChild
+        onContextMenuCapture={(event) => {
+          // Text fields keep the menu that pastes and spells.
+          if ((event.target as Element).closest('input, textarea, [contenteditable="true"]'))
+            event.stopPropagation();
+        }}
+      >
+        {children}
+      </ContextMenu.Trigger>
+      <ContextMenu.Portal>
+        <ContextMenu.Content className="menu" aria-label={t('live.paneMenu')}>
+          <Item icon={<Search />} onSelect={onFind}>
+            {t('find.find')}
+          </Item>
+          {sessionId && (
+            <Item icon={<Pencil />} onSelect={onRename}>
+              {t('live.header.rename')}
+            </Item>
+          )}
+          {folder && !chat && (
+            <Item
+              icon={<FolderOpen />}
+              onSelect={() => void revealPath(folder, null).catch(() => undefined)}
+            >
+              {t('terminal.menu.reveal')}
+            </Item>
+          )}
+          {!runMode.browserMode && !narrow && !chat && (
+            <>
+              <ContextMenu.Separator className="menu__separator" />
+              {(['row', 'col'] as const).map((dir) => (
+                <ContextMenu.Sub key={dir}>
+                  <ContextMenu.SubTrigger className="menu__item">
+                    <span className="menu__icon">{dir === 'row' ? <Columns2 /> : <Rows2 />}</span>
+                    <span className="menu__text">
+                      {dir === 'row' ? t('splitInto.right') : t('splitInto.down')}
+                    </span>
+                  </ContextMenu.SubTrigger>
+                  <ContextMenu.Portal>
+                    <ContextMenu.SubContent className="menu">
+                      <Item
+                        icon={<MessageSquare />}
+                        onSelect={() => splitPane(leafId, folder, dir, 'session')}
+                      >
+                        {t('terminal.menu.session')}
+                      </Item>
+                      <Item
+                        icon={<SquareTerminal />}
+                        onSelect={() => splitPane(leafId, folder, dir, 'terminal')}
+                      >
+                        {t('terminal.menu.terminal')}
+                      </Item>
+                    </ContextMenu.SubContent>
+                  </ContextMenu.Portal>
+                </ContextMenu.Sub>
+              ))}
+            </>
+          )}
+          {onClose && (
+            <>
+              <ContextMenu.Separator className="menu__separator" />
+              <Item icon={<X />} onSelect={onClose}>
+                {t('group.closePane')}
+              </Item>
+            </>
+          )}
+        </ContextMenu.Content>
+      </ContextMenu.Portal>
+    </ContextMenu.Root>
+  );
+}
+
+function Item({
+  icon,
+  children,
+  onSelect,
+}: {
+  icon: ReactNode;
+  children: ReactNode;
+  onSelect: () => void;
+}) {
+  return (
+    <ContextMenu.Item className="menu__item" onSelect={onSelect}>
+      <span className="menu__icon">{icon}</span>
+      <span className="menu__text">{children}</span>
+    </ContextMenu.Item>
+  );
+}
