@@ -226,7 +226,7 @@ it('notebooks: the list, a new notebook under the name the back end chose, and J
     content: string;
   }[];
   expect(written.map((call) => call.filename)).toEqual(['notebook.ipynb']);
-  expect(JSON.parse(written[0]!.content).cells).toHaveLength(1);
+  expect((JSON.parse(written[0]!.content) as { cells: unknown[] }).cells).toHaveLength(1);
   // The editor opens the file the back end wrote, not the name that was asked for.
   await expect
     .poll(async () => (await bridgeCalls(page, 'read_artifact')).at(-1))
