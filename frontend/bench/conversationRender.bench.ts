@@ -20,6 +20,7 @@ const STREAM_RENDER_MS = 90;
 let harness: Harness;
 let built: string;
 
+// The page's build may take minutes on a loaded machine.
 beforeAll(async () => {
   built = await mkdtemp(join(tmpdir(), 'tamsu-render-bench-'));
   // The test runner's own NODE_ENV would otherwise give React's development build, whose double
@@ -40,7 +41,7 @@ beforeAll(async () => {
     process.env.NODE_ENV = runnerEnv;
   }
   harness = await startHarness(undefined, built);
-}, 180_000);
+}, 600_000);
 
 afterAll(async () => {
   await harness?.close();

@@ -110,6 +110,10 @@ it('answers a permission with "Allow once" and a question with one click, and th
   await permission.getByRole('button', { name: 'Allow once' }).click();
   await answers.first().waitFor({ timeout: 90_000 });
   expect(await permission.count()).toBe(0);
+  // The draft became a session while the server stored the prompt: the bubble keeps its text.
+  expect(await page.locator('.user-message__bubble').first().textContent()).toContain(
+    'Check that commands run.',
+  );
   await expect
     .poll(async () =>
       (await storedParts(page)).some(
