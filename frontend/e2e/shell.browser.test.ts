@@ -403,14 +403,33 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   await page.close();
 }, 60000);
 
-it('the tour starts from the palette, walks its steps and is not shown again once closed', async () => {
+it('the tour starts by itself once, points at the composer, and the palette replays it', async () => {
   const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
   await page.evaluate(() => localStorage.removeItem('ruvo.onboarding.tour.v1'));
-  await page.getByRole('heading', { name: 'Start with…' }).waitFor();
+  await page.reload();
+  // The first start with the composer in view opens the tour by itself.
+  await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor({ timeout: 30000 });
+  await picturesInBothThemes(page, 'shell-tour-welcome');
+  await page.getByRole('button', { name: 'Start' }).click();
+  await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor();
+  const hole = page.locator('.tour__hole');
+  await hole.waitFor();
+  const input = (await page.locator('[data-tour="composer-input"]').boundingBox())!;
+  const around = (await hole.boundingBox())!;
+  expect(around.x).toBeLessThan(input.x);
+  expect(around.x + around.width).toBeGreaterThan(input.x + input.width);
+  await picturesInBothThemes(page, 'shell-tour-composer');
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
+  await page.reload();
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 30000 });
+  await page.waitForTimeout(1500);
+  expect(await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).count()).toBe(0);
+
   await page.keyboard.press('Control+k');
   await page.getByRole('option', { name: 'Replay the guided tour' }).click();
   await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor();
-  await picturesInBothThemes(page, 'shell-tour-welcome');
   for (let step = 0; step < 5; step++)
     await page
       .getByRole('button', { name: 'Next' })
@@ -424,10 +443,9 @@ it('the tour starts from the palette, walks its steps and is not shown again onc
   await picturesInBothThemes(page, 'shell-tour-starters');
   await page.keyboard.press('Escape');
   await page.getByRole('dialog', { name: 'Try it now' }).waitFor({ state: 'detached' });
-  expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+}, 90000);
 
 it('a conversation dragged from the sidebar carries a card beside the pointer', async () => {
   const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));

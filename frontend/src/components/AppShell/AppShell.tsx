@@ -7,8 +7,8 @@ import { jupyterStatus, startJupyter } from '../../bridge/commands';
 import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
-import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { usePreferencesStore } from '../../stores/preferences';
+import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
@@ -55,7 +55,7 @@ export function AppShell() {
   return <Workspace />;
 }
 
-function startServices() {
+function startServices(): void {
   void useSessionStore.getState().bootstrap();
   void useSshStore.getState().init();
   if (!runMode.desktopApp) return;

@@ -576,6 +576,7 @@ export function Composer(props: ComposerProps) {
       <textarea
         ref={box}
         className="composer__input"
+        data-tour="composer-input"
         rows={1}
         value={text}
         placeholder={placeholder}
@@ -618,6 +619,7 @@ export function Composer(props: ComposerProps) {
             <button
               type="button"
               className="composer__tool"
+              data-tour="composer-attach"
               aria-label={t('composer.attach.addAria')}
               onClick={() => void attach()}
             >
@@ -632,6 +634,7 @@ export function Composer(props: ComposerProps) {
               <button
                 type="button"
                 className="composer__mode"
+                data-tour="composer-mode"
                 data-plan={props.agentMode === 'plan' || undefined}
               >
                 {props.agentMode === 'plan' ? <ClipboardList /> : <Hammer />}
@@ -664,6 +667,7 @@ export function Composer(props: ComposerProps) {
               <button
                 type="button"
                 className="composer__mode"
+                data-tour="composer-approval"
                 data-full={props.approvalMode === 'full' || undefined}
               >
                 {props.approvalMode === 'full' ? <Zap /> : <ShieldCheck />}
