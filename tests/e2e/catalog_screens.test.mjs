@@ -133,6 +133,7 @@ test('the notebooks screen lists notebooks and creates one under a free name', a
     until(async () => (await texts('.catalog__rows .catalog__title')).length > 0, 'the list after a reload', 60000),
   );
 
+  await until(() => exists('.catalog__head .button--primary'), 'the list after the pictures', 60000);
   await desktop.click('.catalog__head .button--primary');
   await until(() => clickText('Python notebook', '[role="menu"]'), 'the new notebook menu');
   const created = join(workspace, 'notebook-1.ipynb');
