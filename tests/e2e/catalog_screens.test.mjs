@@ -32,7 +32,18 @@ const clickText = (text, scope = 'body') =>
      return true;`,
     [text, scope],
   );
-const connected = () => /^\d+ connect OK$/m.test(readFileSync(join(dataFolder(home), 'debug.log'), 'utf8'));
+const debugLog = () => {
+  const file = join(dataFolder(home), 'debug.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
+};
+const connected = () => /^\d+ connect OK$/m.test(debugLog());
+
+/** Follows a sidebar link, on the sidebar tab that holds it. */
+async function goTo(tab, href) {
+  await execute('document.querySelector(arguments[0])?.click();', [`[role="tab"][aria-label="${tab}"]`]);
+  await until(() => exists(`a[href="${href}"]`), `the ${href} entry`);
+  await desktop.click(`a[href="${href}"]`);
+}
 
 async function screenshots(name, ready) {
   if (pictures) await desktop.screenshots(pictures, name, ready);
@@ -44,7 +55,10 @@ before(async () => {
   await desktop.request('POST', '/timeouts', { script: 120000 });
   await until(() => desktop.pageReady(), 'the front end');
   await desktop.setSize(1440, 900);
-  await until(connected, 'the page to connect to the agent server', 120000);
+  // The agent server installs its plugin package from the registry at its first start.
+  await until(connected, 'the page to connect to the agent server', 300000).catch((error) => {
+    throw new Error(`${error.message}\n${debugLog().split('\n').slice(-30).join('\n')}`);
+  });
   workspace = (await invoke('workspace_path', {})).value;
   mkdirSync(workspace, { recursive: true });
 });
@@ -55,27 +69,30 @@ after(async () => {
 });
 
 test('the skills screen installs a pasted skill, and edits and saves its file', async () => {
-  await desktop.click('a[href="/skills"]');
+  await goTo('Work', '/skills');
   await until(() => exists(byLabel('Search skills')), 'the skills list', 90000);
   await until(async () => (await texts('.tool-chip')).length > 0, 'the detected tools', 60000);
 
   await until(() => clickText('Install skill', '.catalog__head'), 'the install control');
-  await desktop.typeInto('.skill-install textarea', SKILL);
+  // WebDriver types a line break as the Enter key.
+  await desktop.typeInto('.skill-install textarea', SKILL.replaceAll('\n', '\uE007'));
   await until(() => clickText('Install skill', '.skill-install'), 'the install button');
   const file = join(dataFolder(home), 'runtime/xdg-config/opencode/skills/user/plate-reader/SKILL.md');
   await until(() => existsSync(file), 'the installed skill file', 60000);
-  assert.equal(readFileSync(file, 'utf8'), SKILL);
+  // The pasted text is installed trimmed.
+  assert.equal(readFileSync(file, 'utf8'), SKILL.trim());
   // The runtime restarts with the skill and the list shows it as the user's own.
   const row = `button${byLabel('Open plate-reader')}`;
   await until(() => exists(row), 'the installed skill in the list', 120000);
   assert.match(await desktop.textOf(row), /user/);
   await screenshots('real-skills-screen', () => until(() => exists(row), 'the skill after a reload', 120000));
 
+  await until(() => exists(row), 'the skill after the pictures', 120000);
   await desktop.click(row);
   const contents = `textarea${byLabel('Skill contents')}`;
   await until(() => exists(contents), 'the skill file in its dialog', 30000);
   assert.equal(await exists('.skill-dialog__badge'), false, 'a user skill is editable');
-  await desktop.typeInto(contents, 'Report the blank wells.\n');
+  await desktop.typeInto(contents, 'Report the blank wells.\uE007');
   if (pictures) await desktop.screenshot(join(pictures, 'real-skill-dialog.png'));
   await until(() => clickText('Save changes', '[role="dialog"]'), 'the save button');
   await until(async () => !(await exists(contents)), 'the dialog to close after saving', 120000);
@@ -84,7 +101,7 @@ test('the skills screen installs a pasted skill, and edits and saves its file', 
 });
 
 test('the agents screen lists the runtime\u2019s agents and shows what their tools may do', async () => {
-  await desktop.click('a[href="/agents"]');
+  await goTo('Work', '/agents');
   const build = `button${byLabel('View details for build')}`;
   await until(() => exists(build), 'the agents list', 120000);
   const names = await texts('.catalog__rows .catalog__title');
@@ -92,7 +109,10 @@ test('the agents screen lists the runtime\u2019s agents and shows what their too
   assert.deepEqual([...names].sort((a, b) => a.localeCompare(b)), names, 'sorted by name');
   await screenshots('real-agents-screen', () => until(() => exists(build), 'the agents after a reload', 120000));
 
-  await desktop.click(`button${byLabel('View details for plan')}`);
+  // The pictures end with a reload: the list comes again.
+  const plan = `button${byLabel('View details for plan')}`;
+  await until(() => exists(plan), 'the agents after the pictures', 120000);
+  await desktop.click(plan);
   await until(() => exists('.agent-details__tool'), 'the tool cards of plan', 30000);
   const chips = await texts('.agent-details__chip');
   assert.ok(chips.length > 0);
@@ -102,18 +122,18 @@ test('the agents screen lists the runtime\u2019s agents and shows what their too
 });
 
 test('the notebooks screen lists notebooks and creates one under a free name', async () => {
+  workspace = (await invoke('workspace_path', {})).value;
   writeFileSync(
     join(workspace, 'notebook.ipynb'),
     JSON.stringify({ cells: [], metadata: {}, nbformat: 4, nbformat_minor: 5 }),
   );
-  await execute('document.querySelector(\'[role="tab"][aria-label="Spaces"]\')?.click();');
-  await until(() => exists('a[href="/notebooks"]'), 'the notebooks entry');
-  await desktop.click('a[href="/notebooks"]');
+  await goTo('Spaces', '/notebooks');
   await until(async () => (await texts('.catalog__rows .catalog__title')).includes('notebook.ipynb'), 'the list', 60000);
   await screenshots('real-notebooks-screen', () =>
     until(async () => (await texts('.catalog__rows .catalog__title')).length > 0, 'the list after a reload', 60000),
   );
 
+  await until(() => exists('.catalog__head .button--primary'), 'the list after the pictures', 60000);
   await desktop.click('.catalog__head .button--primary');
   await until(() => clickText('Python notebook', '[role="menu"]'), 'the new notebook menu');
   const created = join(workspace, 'notebook-1.ipynb');
