@@ -218,7 +218,12 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   // The address of the conversation brings its screen back, with its pane focused.
   await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [`/live/${fit}`]);
   await until(
-    () => inPage(window, 'const state = layout.getState(); return state.groups[0].id === state.activeGroupId;'),
+    () =>
+      inPage(
+        window,
+        'const state = layout.getState(); return state.tree?.kind === "leaf" && state.tree.sessionId === args[0];',
+        [fit],
+      ),
     'the first screen to come back',
   );
 
