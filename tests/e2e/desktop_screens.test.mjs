@@ -118,6 +118,12 @@ async function clickButton(window, text) {
   await window.request('POST', `/element/${Object.values(found)[0]}/click`, {});
 }
 
+/** Goes to the conversation's address, as a link inside the page does. */
+const showConversation = (window, sessionId) =>
+  window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
+    `/live/${sessionId}`,
+  ]);
+
 const pageText = (window) => window.execute('return document.body.innerText;');
 
 /** Opens a window of the profile with the watchers switched on, and waits for its connection. */
@@ -192,6 +198,7 @@ test('a turn that writes a file notifies, and its background review puts finding
   const { window, home } = first;
   const calls = [{ name: 'write', args: { filePath: 'fit.py', content: 'print(1)\n' } }];
   fit = await runTurn(window, home, `Fit the growth curve.\nCALLS: ${JSON.stringify(calls)}`, undefined, 'draft');
+  await showConversation(window, fit);
 
   await until(() => window.exists('.findings-card'), `the findings card\n${debugLog(home).slice(-3000)}`, 120000);
   const kinds = await inPage(window, 'return store.getState().threads[args[0]].blocks.map((block) => block.kind);', [fit]);
@@ -216,7 +223,7 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await until(async () => (await window.execute('return document.querySelectorAll(".screen-tabs__tab").length;')) === 2, 'two tabs');
 
   // The address of the conversation brings its screen back, with its pane focused.
-  await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [`/live/${fit}`]);
+  await showConversation(window, fit);
   await until(
     () =>
       inPage(
@@ -340,9 +347,7 @@ test('two profiles exchange a conversation through a synced folder', async () =>
       `the imported conversation\n${debugLog(second.home).slice(-3000)}`,
       90000,
     );
-    await second.window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
-      `/live/${imported}`,
-    ]);
+    await showConversation(second.window, imported);
     await until(async () => (await pageText(second.window)).includes('The growth curve has no units'), 'the imported findings', 60000);
     await second.window.screenshots(pictures, 'window-synced', () =>
       until(() => second.window.exists('.findings-card'), 'the imported conversation after a reload', 60000),
