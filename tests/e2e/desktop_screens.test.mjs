@@ -196,7 +196,11 @@ let fit;
 
 test('a turn that writes a file notifies, and its background review puts findings after it', async () => {
   const { window, home } = first;
-  const calls = [{ name: 'write', args: { filePath: 'fit.py', content: 'print(1)\n' } }];
+  // Removing a file is one of the commands the agent asks about first.
+  const calls = [
+    { name: 'write', args: { filePath: 'fit.py', content: 'print(1)\n' } },
+    { name: 'bash', args: { command: 'rm -f scratch.txt', description: 'Remove the scratch file' } },
+  ];
   fit = await runTurn(window, home, `Fit the growth curve.\nCALLS: ${JSON.stringify(calls)}`, undefined, 'draft');
   await showConversation(window, fit);
 
@@ -223,6 +227,7 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await until(async () => (await window.execute('return document.querySelectorAll(".screen-tabs__tab").length;')) === 2, 'two tabs');
 
   // The address of the conversation brings its screen back, with its pane focused.
+  await window.execute(`history.pushState({}, '', '/live'); dispatchEvent(new PopStateEvent('popstate'));`);
   await showConversation(window, fit);
   await until(
     () =>
