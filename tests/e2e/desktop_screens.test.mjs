@@ -341,13 +341,14 @@ test('two profiles exchange a conversation through a synced folder', async () =>
   second.window = await openProfile(second);
   try {
     // A turn's end on the second computer runs its sync pass, which imports the first one's file.
-    await runTurn(second.window, second.home, 'Hello from the second computer.', undefined, 'draft');
+    const own = await runTurn(second.window, second.home, 'Hello from the second computer.', undefined, 'draft');
+    // The scripted model titles every conversation alike: the imported one is the other one.
     const imported = await until(
       () =>
         inPage(
           second.window,
-          'return store.getState().sessions.find((session) => session.title === args[0])?.id ?? null;',
-          [title],
+          'return store.getState().sessions.find((session) => session.title === args[0] && session.id !== args[1])?.id ?? null;',
+          [title, own],
         ),
       `the imported conversation\n${debugLog(second.home).slice(-3000)}`,
       90000,
