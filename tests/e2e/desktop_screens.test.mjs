@@ -267,7 +267,7 @@ test('a silent turn shows the stall warning; keep waiting removes it, stop turn 
   const silence = 'This turn has been silent for 1 min. Still running, or stuck?';
   await inPage(window, 'store.getState().sendPrompt(args[0], args[1]); return true;', ['Think it over.\nHANG: 600', fit]);
   await until(async () => (await pageText(window)).includes(silence), 'the silence warning', 180000);
-  assert.ok(notifications().some((entry) => entry.summary === 'Turn may be stuck'));
+  await until(() => notifications().some((entry) => entry.summary === 'Turn may be stuck'), 'the stall notification');
   for (const [width, height] of [
     [1440, 900],
     [1000, 640],
