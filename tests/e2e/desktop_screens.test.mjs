@@ -255,8 +255,13 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await inPage(window, 'const state = layout.getState(); state.focusLeaf(state.tree.children[0].id);');
   await until(async () => (await window.execute('return location.pathname;')) === `/live/${fit}`, 'the address of the focused pane');
 
+  // Pictures once the reloaded page is connected again, so that the panes show their conversations.
   await window.screenshots(pictures, 'window-split', () =>
-    until(async () => (await window.execute('return document.querySelectorAll("[data-leaf-id]").length;')) >= 2, 'both panes'),
+    until(
+      () => inPage(window, 'return store.getState().status === "ready" && document.querySelectorAll("[data-leaf-id]").length >= 2;'),
+      'both panes, connected',
+      120000,
+    ),
   );
   // Back to one pane for what follows.
   await inPage(window, 'layout.getState().closePane(args[0]);', [draftLeaf]);
