@@ -5,8 +5,11 @@
 // request body is appended to it as one JSON line (what the agent offered and sent the model).
 // A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
 // calls; one with a line "REFUSE: <status>" is refused with that HTTP status, as a provider that no
-// longer accepts the caller's credential does; anything else (tool results, titles) with the text
-// of REPLY, streamed in three pieces.
+// longer accepts the caller's credential does; one with a line "HANG: <seconds>" streams its first
+// piece and then goes silent for that long (or until the caller hangs up), as a stuck provider
+// does. A system message with a line "ANSWER: <JSON text>" (an agent's own prompt) has its user
+// messages answered with that text instead of REPLY. Anything else (tool results, titles) gets
+// the text of REPLY, streamed in three pieces.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -30,8 +33,12 @@ function reply(body) {
     }));
     return { pieces: [{ tool_calls: toolCalls }], finish: 'tool_calls' };
   }
-  const cut = [0, 4, 13, REPLY.length];
-  const pieces = cut.slice(1).map((end, i) => ({ content: REPLY.slice(cut[i], end) }));
+  const system = (body.messages ?? []).filter((message) => message.role === 'system').map(messageText).join('\n');
+  const answer = /^ANSWER: (.*)$/m.exec(system);
+  const text = answer && last?.role === 'user' ? JSON.parse(answer[1]) : REPLY;
+  const third = Math.ceil(text.length / 3);
+  const cut = [0, third, 2 * third, text.length];
+  const pieces = cut.slice(1).map((end, i) => ({ content: text.slice(cut[i], end) }));
   return { pieces, finish: 'stop' };
 }
 
@@ -54,6 +61,7 @@ function answer(request, response) {
       return;
     }
     const { pieces, finish } = reply(body);
+    const hang = last?.role === 'user' && /^HANG: (\d+)$/m.exec(messageText(last));
     const usage = { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 };
     const base = { id: 'scripted-1', created: 0, model: 'scripted' };
     if (!body.stream) {
@@ -66,10 +74,21 @@ function answer(request, response) {
     response.writeHead(200, { 'content-type': 'text/event-stream' });
     const chunk = (choices, extra = {}) =>
       response.write(`data: ${JSON.stringify({ ...base, object: 'chat.completion.chunk', choices, ...extra })}\n\n`);
-    pieces.forEach((piece, i) => chunk([{ index: 0, delta: i === 0 ? { role: 'assistant', ...piece } : piece, finish_reason: null }]));
-    chunk([{ index: 0, delta: {}, finish_reason: finish }]);
-    chunk([], { usage });
-    response.end('data: [DONE]\n\n');
+    const delta = (piece, i) => chunk([{ index: 0, delta: i === 0 ? { role: 'assistant', ...piece } : piece, finish_reason: null }]);
+    const finishStream = () => {
+      if (response.writableEnded || response.destroyed) return;
+      pieces.slice(hang ? 1 : 0).forEach((piece, i) => delta(piece, hang ? i + 1 : i));
+      chunk([{ index: 0, delta: {}, finish_reason: finish }]);
+      chunk([], { usage });
+      response.end('data: [DONE]\n\n');
+    };
+    if (!hang) {
+      finishStream();
+      return;
+    }
+    delta(pieces[0], 0);
+    const timer = setTimeout(finishStream, Number(hang[1]) * 1000);
+    response.on('close', () => clearTimeout(timer));
   });
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { conversationLabel, cutToWidth, type Group } from './layoutGroups';
 import { recentScreens, type LayoutNode } from './layoutTree';
-import { dragDivider, mountedScreens, RECENT_SCREENS, routeStep } from './screenView';
+import { dragDivider, mountedScreens, paneZoom, RECENT_SCREENS, routeStep } from './screenView';
 
 const leaf = (id: string, sessionId: string | null, terminal = false): LayoutNode => ({
   kind: 'leaf',
@@ -135,5 +135,18 @@ describe('tab labels of conversations', () => {
   it('cuts a character of two columns whole, never half', () => {
     expect(cutToWidth('abcdefghijklmno光', 16)).toBe('abcdefghijklmno…');
     expect(cutToWidth('😀'.repeat(17), 16)).toBe('😀'.repeat(16) + '…');
+  });
+});
+
+describe('paneZoom', () => {
+  it.each([
+    [undefined, 1, 1],
+    [undefined, 2, 0.9],
+    [undefined, 3, 0.75],
+    [undefined, 7, 0.75],
+    [1.25, 3, 1.25],
+    [1, 2, 1],
+  ])('own zoom %s with %i panes gives %s', (own, panes, zoom) => {
+    expect(paneZoom(own, panes)).toBe(zoom);
   });
 });

@@ -9,6 +9,12 @@ export const LAID_OUT_SCREENS = 5;
 
 export type ScreenPresence = 'visible' | 'laid-out' | 'hidden';
 
+/** A pane's zoom: its own when set, else smaller as more panes share the screen. */
+export function paneZoom(own: number | undefined, panes: number): number {
+  if (own !== undefined) return own;
+  return panes <= 1 ? 1 : panes === 2 ? 0.9 : 0.75;
+}
+
 /**
  * The shares of a split's children while the divider before child `index` is dragged to the
  * fraction `at` of the split: only the two neighbours change, neither below MIN_SIZE.

@@ -54,6 +54,8 @@ function setup(
     compactSession: vi.fn((): Promise<void> => Promise.resolve()),
     answerQuestion: vi.fn((): Promise<void> => Promise.resolve()),
     rejectQuestion: vi.fn((): Promise<void> => Promise.resolve()),
+    forkSession: vi.fn(() => Promise.resolve('s-fork')),
+    appendTextPart: vi.fn(() => Promise.resolve('prt')),
     ...client,
   };
   const backend = {

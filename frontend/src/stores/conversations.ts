@@ -116,6 +116,8 @@ export type TurnClient = Pick<
   | 'compactSession'
   | 'answerQuestion'
   | 'rejectQuestion'
+  | 'forkSession'
+  | 'appendTextPart'
 >;
 
 export interface ConversationTexts {
@@ -166,6 +168,15 @@ export interface ConversationDeps extends StoreAccess {
   saveReasoningVariant: (variant: string | null) => void;
   /** Writes the per-conversation model and variant choices to local storage. */
   saveChoices: (models: Record<string, string>, variants: Record<string, string>) => void;
+  /**
+   * Events of a background review still running, and the server's echo of a stored review
+   * result: neither marks a conversation running.
+   */
+  quietEvent?: (event: AgentEvent) => boolean;
+  /** A background review still running: its failure ends the review, not a turn. */
+  isRunningReview?: (sessionId: string) => boolean;
+  /** A deleted conversation's background review stops. */
+  onDeleted?: (sessionId: string) => void;
   log: (line: string) => void;
   errorText: (error: unknown) => string;
   sleep: (ms: number) => Promise<void>;
@@ -890,6 +901,7 @@ export function createConversations(deps: ConversationDeps) {
       }
     }
     stopRunning(id);
+    deps.onDeleted?.(id);
     const state = get();
     set({
       sessions: state.sessions.filter((session) => session.id !== id),
@@ -1063,6 +1075,11 @@ export function createConversations(deps: ConversationDeps) {
   function turnFailed(event: Extract<AgentEvent, { type: 'error' }>): void {
     const { sessionId } = event;
     stopPartials(sessionId);
+    if (sessionId !== '' && deps.isRunningReview?.(sessionId)) {
+      stopRunning(sessionId);
+      set({ retryNotices: without(get().retryNotices, sessionId) });
+      return;
+    }
     if (interrupted.has(sessionId)) return;
     let text: string;
     if (event.httpStatus === 401) {
@@ -1159,7 +1176,12 @@ export function createConversations(deps: ConversationDeps) {
       if (lastEvent.size > SEQUENCE_SESSIONS) lastEvent.delete(lastEvent.keys().next().value!);
       noteFirstToken(event);
     }
-    if (sessionId !== '' && ACTIVITY.has(event.type) && !interrupted.has(sessionId))
+    if (
+      sessionId !== '' &&
+      ACTIVITY.has(event.type) &&
+      !interrupted.has(sessionId) &&
+      !deps.quietEvent?.(event)
+    )
       setRunning(sessionId, true);
     switch (event.type) {
       case 'error':
@@ -1253,6 +1275,8 @@ export function createConversations(deps: ConversationDeps) {
     handleEvent,
     sendEchoed,
     wasInterrupted: (sessionId: string) => interrupted.has(sessionId),
+    clientFor,
+    rootOf,
     sessionTitle: (sessionId: string) =>
       get().sessions.find((session) => session.id === sessionId)?.title,
   };

@@ -641,3 +641,8 @@ export const useLayoutStore = createLayoutStore({
 
 export const selectActiveProjectId = (state: LayoutState) =>
   projectOf(state.groups.find((group) => group.id === state.activeGroupId));
+
+// End-to-end tests drive the real window through WebDriver and reach the screens' store; a window
+// that no automation controls never exposes it.
+if (typeof navigator !== 'undefined' && navigator.webdriver)
+  Object.assign(window, { __tamsuLayoutStore: useLayoutStore });

@@ -69,6 +69,8 @@ import { useSignInStore } from './signIn';
 import { createSkillInstall, type SkillInstallResult } from './skillInstall';
 import { useSshStore } from './ssh';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
+import { createBackgroundReviewer, type BackgroundReviewer } from './backgroundReviewer';
+import { useBackgroundReviewStore } from './backgroundReviews';
 
 export type SessionState = ConnectionFields &
   SessionView &
@@ -131,6 +133,23 @@ const workspaceBackend: WorkspaceBackend = {
   workspaceBase,
   whoami: () => gatewayWhoami() as ReturnType<WorkspaceBackend['whoami']>,
 };
+
+export const autoReviewOn = () => readKey(pageStorage(), STORAGE_KEYS.autoReview) === '1';
+
+function saveAutoReview(on: boolean): void {
+  if (on) writeKey(pageStorage(), STORAGE_KEYS.autoReview, '1');
+  else {
+    try {
+      (pageStorage() as Storage | undefined)?.removeItem(STORAGE_KEYS.autoReview);
+    } catch {
+      // Storage refused: the switch stays as it was for this page.
+    }
+  }
+}
+
+let reviewer: BackgroundReviewer | undefined;
+/** The background reviewer beside the session store. */
+export const backgroundReviewer = (): BackgroundReviewer => reviewer!;
 
 export const useSessionStore = create<SessionState>()((set, get) => {
   // Error texts can quote a provider's answer: mask what looks like a key before it is kept.
@@ -197,6 +216,9 @@ export const useSessionStore = create<SessionState>()((set, get) => {
         .presentArtifact(sessionId, shown.ref, shown.placement, shown.target),
     mode,
     backend: workspaceBackend,
+    quietEvent: (event) => review.isRunningReview(event.sessionId) || review.isResultEcho(event),
+    isRunningReview: (sessionId) => review.isRunningReview(sessionId),
+    onDeleted: (sessionId) => void review.cancelAutoReview(sessionId),
     connectRetry: () => loop.connectRetry(),
     enterDraftFolder: drafts.enterDraftFolder,
     startDraftInCurrentWorkspace: drafts.ops.startDraftInCurrentWorkspace,
@@ -263,8 +285,32 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       // The skills screen asks again each time it is shown.
     }
   }
+  const review = createBackgroundReviewer({
+    get,
+    set,
+    clientFor: conversations.clientFor,
+    autoReviewOn,
+    saveAutoReview,
+    setPhase: (sessionId, phase) =>
+      useBackgroundReviewStore.getState().setReviewPhase(sessionId, phase),
+    rootOf: conversations.rootOf,
+    log,
+    errorText,
+    now: () => Date.now(),
+    texts: () => ({
+      sessionTitle: i18n.t('session:reviewer.sessionTitle'),
+      noResult: i18n.t('session:reviewer.noResult'),
+      incomplete: i18n.t('session:reviewer.incomplete'),
+    }),
+  });
+  reviewer = review;
+  useBackgroundReviewStore.getState().setCanceller((sessionId) => {
+    void review.cancelAutoReview(sessionId);
+  });
   // The main client and every extra client hand their events here.
   function onEvent(event: AgentEvent): void {
+    if (event.sessionId !== '' && review.isFinishedReview(event.sessionId)) return;
+    review.noteEvent(event);
     conversations.handleEvent(event);
     record(event);
     if (event.type === 'session.idle') void skills.adoptAfterTurn(event.sessionId);
@@ -277,8 +323,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     { recordProvenance, recordRun, commitWorkspaceSnapshot, log, errorText },
     {
       defaultModel: () => get().defaultModel,
-      // Background reviews are not run by this front end yet: no session is one.
-      isReviewSession: () => false,
+      isReviewSession: (sessionId) => review.isRunningReview(sessionId),
       wasInterrupted: conversations.wasInterrupted,
       sessionTitle: conversations.sessionTitle,
     },

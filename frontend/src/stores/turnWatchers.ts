@@ -1,5 +1,5 @@
 // The watchers beside every conversation of the session store: the stall guard, the turn
-// notifications and the automatic sync pass after each turn.
+// notifications, the automatic sync pass and the background review after each turn.
 import { createStallGuard } from '../agent/stallGuard';
 import { subscribeSessionEvents } from '../agent/sessionEvents';
 import { appendBlock, withoutBlocks, type Thread } from '../agent/threadBlocks';
@@ -16,7 +16,8 @@ import { runMode } from '../bridge/runMode';
 import { notificationPermissionGranted } from '../bridge/shell';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
-import { useSessionStore } from './session';
+import { useBackgroundReviewStore } from './backgroundReviews';
+import { backgroundReviewer, useSessionStore } from './session';
 import { createSessionSync, type SyncResult } from './sessionSync';
 import { showSuccessToast } from './toasts';
 
@@ -98,7 +99,7 @@ export const turnNotifier = createTurnNotifier({
   pluginGranted: notificationPermissionGranted,
   requestPermission: async () => Notification.requestPermission(),
   show: (heading, body) => void new Notification(heading, { body }),
-  reviewBusy: () => false,
+  reviewBusy: (sessionId) => sessionId in useBackgroundReviewStore.getState().reviews,
   hasParent: (sessionId) => sessionId in store().sessionParents,
   sessionTitle: title,
   texts: () => ({
@@ -148,10 +149,11 @@ export async function syncNow(): Promise<SyncResult | null> {
   return result;
 }
 
-function turnEnded(sessionId: string, interrupted: boolean): void {
+function turnEnded(sessionId: string, interrupted: boolean, finished: boolean): void {
   sessionSync.scheduleSync(listedConversations, afterSync);
   turnNotifier.turnEnded(sessionId, interrupted);
   stallGuard.turnEnd(sessionId);
+  backgroundReviewer().turnEnded(sessionId, finished);
 }
 
 /** Starts the watchers; answers how to stop them. */
@@ -170,17 +172,18 @@ export function startTurnWatchers(): () => void {
   const stopEvents = subscribeSessionEvents(({ event, interrupted }) => {
     const { sessionId } = event;
     if (sessionId === '') return;
-    stallGuard.update(event, sessionId in store().runningSessions);
+    if (!backgroundReviewer().isRunningReview(sessionId))
+      stallGuard.update(event, sessionId in store().runningSessions);
     switch (event.type) {
       case 'permission.asked':
         turnNotifier.permissionAsked(event.requestId, event.action, event.resources);
         return;
       case 'error':
         turnNotifier.errorSeen(sessionId);
-        turnEnded(sessionId, interrupted);
+        turnEnded(sessionId, interrupted, false);
         return;
       case 'session.idle':
-        turnEnded(sessionId, interrupted);
+        turnEnded(sessionId, interrupted, !interrupted);
         return;
       default:
     }

@@ -8,7 +8,8 @@ import { runMode } from '../../bridge/runMode';
 import { useBackgroundReviewStore } from '../../stores/backgroundReviews';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
-import { useSessionStore } from '../../stores/session';
+import { backgroundReviewer, useSessionStore } from '../../stores/session';
+import { showErrorToast } from '../../stores/toasts';
 import { isChatFolder } from '../../stores/draftWorkspaces';
 import type { RetryNotice } from '../../stores/sessionFields';
 import { retryStatus } from './retryStatus';
@@ -172,6 +173,7 @@ export function ConversationPane({
   const fontSize = usePreferencesStore((state) => state.contentFontSize);
   const panel = useSessionStore((state) => state.panes[key]);
   const review = useBackgroundReviewStore((state) => (shown ? state.reviews[shown] : undefined));
+  const anyReview = useBackgroundReviewStore((state) => Object.keys(state.reviews).length > 0);
   const [subagentFocus, setSubagentFocus] = useState<{
     childSessionId: string;
     nonce: number;
@@ -393,6 +395,10 @@ export function ConversationPane({
       onStallAction: (key, action) => {
         if (shown) stallGuard.stallAction(shown, key, action);
       },
+      onRecheckReview: (open) => {
+        if (shown && !backgroundReviewer().recheckReview(shown, open))
+          showErrorToast(t('reviewer.recheckBusy'));
+      },
       onArtifactOpen: (artifact) => {
         pin();
         if (shown && artifact.presentation?.mode === 'panel')
@@ -405,7 +411,7 @@ export function ConversationPane({
         setSubagentFocus((last) => ({ childSessionId, nonce: (last?.nonce ?? 0) + 1 }));
       },
     }),
-    [shown, key, store],
+    [shown, key, store, t],
   );
 
   // A notebook a Jupyter tool made opens beside the conversation once, when the pane shows.
@@ -529,7 +535,7 @@ export function ConversationPane({
                 handlers={readOnly ? {} : handlers}
                 workspaceDirectory={folder}
                 contextLimit={contextLimit}
-                reviewBusy={review !== undefined}
+                reviewBusy={anyReview}
               />
               {review && shown && (
                 <ReviewChip

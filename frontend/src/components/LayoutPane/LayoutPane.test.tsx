@@ -27,6 +27,7 @@ it('a pane that shows a presented file previews it in its conversation’s folde
     <TooltipProvider>
       <LayoutPane
         alone={false}
+        panes={2}
         leaf={{
           kind: 'leaf',
           id: 'p2',

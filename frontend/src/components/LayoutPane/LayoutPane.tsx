@@ -12,6 +12,7 @@ import { lazy, Suspense, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { LeafNode } from '../../core/layoutTree';
+import { paneZoom } from '../../core/screenView';
 import { lastComponent } from '../../core/layoutGroups';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
@@ -62,7 +63,15 @@ function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } 
   };
 }
 
-export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) {
+export function LayoutPane({
+  leaf,
+  alone,
+  panes,
+}: {
+  leaf: LeafNode;
+  alone: boolean;
+  panes: number;
+}) {
   const { t } = useTranslation('session');
   const focused = useLayoutStore((state) => state.focusedLeafId === leaf.id);
   const zoomed = useLayoutStore((state) => state.zoomedLeafId === leaf.id);
@@ -72,6 +81,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
   });
   const dragging = usePaneDragStore((state) => state.active !== null);
   const { title, icon } = usePaneTitle(leaf);
+  const zoom = paneZoom(leaf.zoom, panes);
   const layout = useLayoutStore.getState;
   const [renaming, setRenaming] = useState(false);
   const [confirmingClose, setConfirmingClose] = useState(false);
@@ -164,7 +174,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
                 leafId={leaf.id}
                 focused={focused}
                 solo={alone}
-                zoom={leaf.zoom ?? 1}
+                zoom={zoom}
               />
             )}
             {!alone && (
@@ -210,7 +220,7 @@ export function LayoutPane({ leaf, alone }: { leaf: LeafNode; alone: boolean }) 
             leafId={leaf.id}
             focused={focused}
             solo={alone}
-            zoom={leaf.zoom ?? 1}
+            zoom={zoom}
             findRequest={findRequest}
           />
         )}

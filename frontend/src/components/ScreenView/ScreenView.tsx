@@ -75,7 +75,7 @@ function SingleScreen({ focused }: { focused: LayoutNode | undefined }) {
   if (!focused) return <EmptyScreen />;
   return (
     <div className="screen-view__screen" data-presence="visible">
-      <SplitView node={focused} alone />
+      <SplitView node={focused} alone panes={1} />
     </div>
   );
 }
@@ -93,7 +93,11 @@ function Screen({ group, presence }: { group: Group; presence: ScreenPresence })
       aria-hidden={presence !== 'visible' || undefined}
       inert={presence !== 'visible'}
     >
-      <SplitView node={shown} alone={shown.kind === 'leaf' && !zoomed} />
+      <SplitView
+        node={shown}
+        alone={shown.kind === 'leaf' && !zoomed}
+        panes={zoomed ? 1 : leaves(shown).length}
+      />
     </div>
   );
 }

@@ -6,12 +6,21 @@ import { useLayoutStore } from '../../stores/layout';
 import { LayoutPane } from '../LayoutPane/LayoutPane';
 import './SplitView.css';
 
-export function SplitView({ node, alone }: { node: LayoutNode; alone: boolean }) {
-  if (node.kind === 'leaf') return <LayoutPane leaf={node} alone={alone} />;
-  return <Split node={node} />;
+/** `panes`: how many panes the screen shows, which sets their default zoom. */
+export function SplitView({
+  node,
+  alone,
+  panes,
+}: {
+  node: LayoutNode;
+  alone: boolean;
+  panes: number;
+}) {
+  if (node.kind === 'leaf') return <LayoutPane leaf={node} alone={alone} panes={panes} />;
+  return <Split node={node} panes={panes} />;
 }
 
-function Split({ node }: { node: SplitNode }) {
+function Split({ node, panes }: { node: SplitNode; panes: number }) {
   // Shares while a divider is dragged; the store gets them once, at the release.
   const [live, setLive] = useState<number[] | null>(null);
   const sizes = live ?? node.sizes;
@@ -29,7 +38,7 @@ function Split({ node }: { node: SplitNode }) {
             />
           )}
           <div className="split__cell" style={{ flexGrow: sizes[index] ?? 0 }}>
-            <SplitView node={child} alone={false} />
+            <SplitView node={child} alone={false} panes={panes} />
           </div>
         </Fragment>
       ))}

@@ -1089,6 +1089,10 @@ export const de: Catalogue = {
       recheck_other: '{{count}} offene Befunde erneut prüfen',
       recheckTitle: 'Den Prüfer bitten, diese Befunde noch einmal anzusehen',
       recheckBusy: 'Eine Prüfung läuft bereits; versuche es nach ihrem Ende erneut',
+      sessionTitle: 'Hintergrundprüfung',
+      noResult: 'Die Hintergrundprüfung endete ohne strukturiertes Ergebnis.',
+      incomplete:
+        'Die Hintergrundprüfung konnte nicht abgeschlossen werden; es wurden keine Befunde festgehalten.',
     },
     artifact: {
       maximize: 'Maximieren',

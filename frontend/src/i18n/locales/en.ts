@@ -1073,6 +1073,9 @@ export const en: Catalogue = {
       recheck_other: 'Re-check {{count}} open findings',
       recheckTitle: 'Ask the reviewer to look at these findings again',
       recheckBusy: 'A review is already running; try again when it ends',
+      sessionTitle: 'Background review',
+      noResult: 'Background review finished without a structured result.',
+      incomplete: 'Background review could not complete; no findings were recorded.',
     },
     artifact: {
       maximize: 'Maximize',

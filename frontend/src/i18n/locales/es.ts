@@ -1083,6 +1083,9 @@ export const es: Catalogue = {
       recheck_other: 'Volver a revisar {{count}} hallazgos abiertos',
       recheckTitle: 'Pedir al revisor que vuelva a mirar estos hallazgos',
       recheckBusy: 'Ya hay una revisión en curso; inténtalo de nuevo cuando termine',
+      sessionTitle: 'Revisión en segundo plano',
+      noResult: 'La revisión en segundo plano terminó sin un resultado estructurado.',
+      incomplete: 'La revisión en segundo plano no pudo completarse; no se registraron hallazgos.',
     },
     artifact: {
       maximize: 'Maximizar',

@@ -1091,6 +1091,10 @@ export const fr: Catalogue = {
       recheck_other: 'Revérifier {{count}} remarques ouvertes',
       recheckTitle: 'Demander au relecteur de réexaminer ces remarques',
       recheckBusy: 'Une relecture est déjà en cours ; réessayez quand elle sera terminée',
+      sessionTitle: 'Relecture en arrière-plan',
+      noResult: 'La relecture en arrière-plan s’est terminée sans résultat structuré.',
+      incomplete:
+        'La relecture en arrière-plan n’a pas pu aboutir ; aucune remarque n’a été enregistrée.',
     },
     artifact: {
       maximize: 'Agrandir',

@@ -1055,6 +1055,9 @@ export const ja: Catalogue = {
       recheck_other: '未解決の指摘 {{count}} 件を再確認',
       recheckTitle: 'これらの指摘をもう一度確認するようレビュー担当に依頼します',
       recheckBusy: 'レビューはすでに実行中です。終わってからもう一度お試しください',
+      sessionTitle: 'バックグラウンドレビュー',
+      noResult: 'バックグラウンドレビューは構造化された結果なしで終了しました。',
+      incomplete: 'バックグラウンドレビューを完了できませんでした。指摘は記録されていません。',
     },
     artifact: {
       maximize: '最大化',

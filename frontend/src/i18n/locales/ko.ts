@@ -1041,6 +1041,9 @@ export const ko: Catalogue = {
       recheck_other: '남은 지적 {{count}}건 다시 확인',
       recheckTitle: '검토자에게 이 지적들을 다시 살펴보도록 요청합니다',
       recheckBusy: '이미 검토가 진행 중입니다. 끝난 뒤 다시 시도하세요',
+      sessionTitle: '백그라운드 검토',
+      noResult: '백그라운드 검토가 구조화된 결과 없이 끝났습니다.',
+      incomplete: '백그라운드 검토를 완료하지 못했습니다. 기록된 지적 사항이 없습니다.',
     },
     artifact: {
       maximize: '최대화',

@@ -1020,6 +1020,9 @@ export const zhHans: Catalogue = {
       recheck_other: '重新检查 {{count}} 条未解决的发现',
       recheckTitle: '请审阅者再看一遍这些发现',
       recheckBusy: '已有审阅在进行中；请在其结束后再试',
+      sessionTitle: '后台审阅',
+      noResult: '后台审阅已结束，但没有结构化结果。',
+      incomplete: '后台审阅未能完成；未记录任何发现。',
     },
     artifact: {
       maximize: '最大化',
