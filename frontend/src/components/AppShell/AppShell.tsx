@@ -8,6 +8,7 @@ import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
+import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
@@ -54,10 +55,11 @@ export function AppShell() {
   return <Workspace />;
 }
 
-function startServices() {
+function startServices(): () => void {
   void useSessionStore.getState().bootstrap();
   void useSshStore.getState().init();
-  if (!runMode.desktopApp) return;
+  if (!runMode.desktopApp) return () => {};
+  const stopSetupProgress = useConnectorSetupStore.getState().listen();
   startUpdateSchedule();
   void (async () => {
     try {
@@ -67,6 +69,7 @@ function startServices() {
       // The notebooks screen offers to start it again.
     }
   })();
+  return stopSetupProgress;
 }
 
 /** The application: sidebar, routed content, and the overlays every screen shares. */
