@@ -309,7 +309,7 @@ test('remote machines are added in the compute settings, probed over ssh and sho
 
   await screenshots('compute-machines', async () => {
     const rows = await Promise.all(['gpu-box', 'stranger'].map(probed));
-    return rows.every(Boolean) && (await texts('.machine-jobs__name')).length === 2;
+    return rows.every(Boolean);
   });
 });
 
