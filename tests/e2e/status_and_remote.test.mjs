@@ -13,7 +13,6 @@ import {
   linkSync,
   mkdirSync,
   mkdtempSync,
-  readdirSync,
   readFileSync,
   rmSync,
   symlinkSync,
@@ -149,9 +148,6 @@ before(async () => {
     chmodSync(join(installed, 'tamsu'), 0o755);
   }
   writeFileSync(join(installed, 'version.txt'), '0.6.8');
-  // The agent server and the application's resources are found beside the program.
-  for (const name of readdirSync(dirname(executable)))
-    if (name !== 'tamsu') symlinkSync(join(dirname(executable), name), join(installed, name));
   updatePackage = makePackage();
   updateServer = await serveUpdates();
 
