@@ -3,7 +3,7 @@
 // signed with another key, then install and restart into the new version.
 // Usage: node desktop_update.test.mjs <tamsu executable>   (needs a display: run under xvfb-run)
 import { execFileSync, spawn } from 'node:child_process';
-import { createHash, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import {
   chmodSync,
   copyFileSync,
@@ -21,6 +21,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { makeKey, manifest as signedManifest, signatureOf } from './update_signing.mjs';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
@@ -39,35 +40,7 @@ let serverUrl;
 // What the update server offers: a manifest text, or null for "204 No Content".
 let offered = null;
 
-// A minisign key pair, as the signing tool writes its files.
-function makeKey() {
-  const { publicKey, privateKey } = generateKeyPairSync('ed25519');
-  const id = randomBytes(8);
-  const raw = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
-  const publicFile = `untrusted comment: minisign public key\n${Buffer.concat([Buffer.from('Ed'), id, raw]).toString('base64')}\n`;
-  return { id, privateKey, configured: Buffer.from(publicFile).toString('base64') };
-}
-
-// The manifest's signature text of `bytes`: the base64 of a hashed ("ED") signature file.
-function signatureOf(bytes, key) {
-  const signature = sign(null, createHash('blake2b512').update(bytes).digest(), key.privateKey);
-  const trusted = 'timestamp:1700000000\tfile:tamsu.tar.gz';
-  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), key.privateKey);
-  const file =
-    'untrusted comment: signature from a test key\n' +
-    `${Buffer.concat([Buffer.from('ED'), key.id, signature]).toString('base64')}\n` +
-    `trusted comment: ${trusted}\n${global.toString('base64')}\n`;
-  return Buffer.from(file).toString('base64');
-}
-
-function manifest(version, path, signature) {
-  return JSON.stringify({
-    version,
-    notes: 'Faster previews',
-    pub_date: '2026-12-01T10:00:00Z',
-    platforms: { 'linux-x86_64': { url: serverUrl + path, signature } },
-  });
-}
+const manifest = (version, path, signature) => signedManifest(version, serverUrl + path, signature);
 
 // The new version's application folder: its program records, when it starts, whether any copy
 // still held the single-instance lock, its arguments and the version beside it.
