@@ -114,16 +114,24 @@ describe('the event translator', () => {
     const [translated] = new EventTranslator().translate(
       part({ type: 'tool', callID: 'c1', tool: 'write', state: { status: state } }),
     );
-    expect(translated).toMatchObject({ type: 'tool.updated', callId: 'm2:c1', tool: 'write', status });
+    expect(translated).toMatchObject({
+      type: 'tool.updated',
+      callId: 'm2:c1',
+      tool: 'write',
+      status,
+    });
   });
 
-  it('records each turn\'s write of a file when the provider numbers its calls per answer', () => {
+  it("records each turn's write of a file when the provider numbers its calls per answer", () => {
     const recorded: string[] = [];
     const record = createAutoRecorder(
       {
-        recordProvenance: async (entry) => void recorded.push(String(entry.content)),
-        recordRun: async () => undefined,
-        commitWorkspaceSnapshot: async () => false,
+        recordProvenance: (entry) => {
+          recorded.push(String(entry.content));
+          return Promise.resolve();
+        },
+        recordRun: () => Promise.resolve(),
+        commitWorkspaceSnapshot: () => Promise.resolve(false),
         log: () => undefined,
         errorText: String,
       },

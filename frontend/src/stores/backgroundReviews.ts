@@ -1,6 +1,7 @@
 // Which conversations have a background review waiting or running, for the chip under the thread;
 // the reviewer reports here and registers how a review is stopped.
 import { create } from 'zustand';
+import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 
 export type ReviewPhase = 'queued' | 'running';
 
@@ -24,3 +25,20 @@ export const useBackgroundReviewStore = create<BackgroundReviewState>()((set) =>
   cancelAutoReview: () => undefined,
   setCanceller: (cancel) => set({ cancelAutoReview: cancel }),
 }));
+
+export const autoReviewOn = () => readKey(pageStorage(), STORAGE_KEYS.autoReview) === '1';
+
+/** Switching off stops every review that waits or runs. */
+export function setAutoReview(on: boolean): void {
+  if (on) {
+    writeKey(pageStorage(), STORAGE_KEYS.autoReview, '1');
+    return;
+  }
+  try {
+    (pageStorage() as Storage | undefined)?.removeItem(STORAGE_KEYS.autoReview);
+  } catch {
+    // Storage refused: the switch stays as it was for this page.
+  }
+  const { reviews, cancelAutoReview } = useBackgroundReviewStore.getState();
+  for (const sessionId of Object.keys(reviews)) cancelAutoReview(sessionId);
+}
