@@ -6,7 +6,8 @@
 // A user message with a line "CALLS: [{"name": ..., "args": {...}}]" is answered with those tool
 // calls; one with a line "REFUSE: <status>" is refused with that HTTP status, as a provider that no
 // longer accepts the caller's credential does; anything else (tool results, titles) with the text
-// of REPLY, streamed in three pieces.
+// of REPLY, streamed in three pieces. With TAMSU_SCRIPTED_MODELS naming model ids (comma-separated),
+// its model list is the maker's hosted list of those models, the first the default.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -35,13 +36,23 @@ function reply(body) {
   return { pieces, finish: 'stop' };
 }
 
+function listedModels() {
+  const hosted = (process.env.TAMSU_SCRIPTED_MODELS ?? '').split(',').filter(Boolean);
+  if (hosted.length === 0) return [{ id: 'scripted', object: 'model' }];
+  return hosted.map((id, index) => ({
+    id,
+    object: 'model',
+    tamsu: { upstream: id, name: id, default: index === 0 },
+  }));
+}
+
 function answer(request, response) {
   let text = '';
   request.on('data', (chunk) => (text += chunk));
   request.on('end', () => {
     if (request.url.endsWith('/models')) {
       response.writeHead(200, { 'content-type': 'application/json' });
-      response.end(JSON.stringify({ object: 'list', data: [{ id: 'scripted', object: 'model' }] }));
+      response.end(JSON.stringify({ object: 'list', data: listedModels() }));
       return;
     }
     const body = JSON.parse(text || '{}');

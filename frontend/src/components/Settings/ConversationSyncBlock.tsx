@@ -76,8 +76,7 @@ export function ConversationSyncBlock() {
             <>
               {t('general.sync.nowHint')}
               {last && (
-                <span className={last.error ? 'settings-error' : undefined}>
-                  {' '}
+                <span className="settings-sync-last" data-failed={last.error ? true : undefined}>
                   {last.error
                     ? t('general.sync.lastFailed', { error: last.error })
                     : t('general.sync.last', {
