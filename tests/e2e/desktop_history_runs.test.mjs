@@ -255,7 +255,12 @@ test('a file written twice and run shows its history, its run and its log; a new
   await until(async () => (await texts('.runs-list__command')).includes('python3 fit.py'), 'the run in the runs view');
   await desktop.typeInto('.runs-list__search input', 'fit.py');
   await until(async () => (await texts('.runs-list__command')).join() === 'python3 fit.py', 'the filtered run');
-  await until(() => click('.runs-list__row', 'python3 fit.py'), 'the run row');
+  // The only run left may already be open.
+  await until(
+    async () =>
+      (await desktop.exists('.runs-list__run[data-open]')) || (await click('.runs-list__row', 'python3 fit.py')) && false,
+    'the open run',
+  );
   await until(() => click('.runs-list__run[data-open] button', 'Log'), 'the log button');
   await until(async () => (await texts('.runs-list__log pre')).some((text) => text.includes('fit v2')), `the run's log`);
 
