@@ -123,8 +123,8 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-// Blocks of the conversation so far: a turn has ended when a status line follows more blocks.
-let blocksSeen = 0;
+// Blocks of each conversation so far: a turn has ended when a status line follows more blocks.
+const blocksSeen = new Map();
 
 async function turn(text, calls, sessionId) {
   const key = sessionId ? undefined : 'draft';
@@ -145,14 +145,14 @@ async function turn(text, calls, sessionId) {
                count: state.threads[args[0]]?.blocks.length ?? 0 };`,
         [id],
       );
-      return !state.running && state.last === 'status-line' && state.count > blocksSeen;
+      return !state.running && state.last === 'status-line' && state.count > (blocksSeen.get(id) ?? 0);
     },
     `the turn "${text}" to end`,
     120000,
   ).catch((error) => {
     throw new Error(`${error.message}\n${JSON.stringify(state)}\n${readLog().slice(-3000)}`);
   });
-  blocksSeen = state.count;
+  blocksSeen.set(id, state.count);
   return { id, workspace: state.workspace };
 }
 
@@ -279,12 +279,26 @@ test('a file written twice and run shows its history, its run and its log; a new
     'the reconnection',
     120000,
   );
+  // A conversation keeps the model it ran on; a new one starts on the new default.
+  await inPage('store.getState().startDraft();');
   const asked = requestedModels().length;
-  await turn('Write the summary.', [{ name: 'write', args: { filePath: 'summary.md', content: '# Fit\n' } }], id);
-  const next = requestedModels().slice(asked);
-  assert.ok(next.length > 0, 'the turn asked no model');
-  assert.equal(next[0].model, HOSTED[1], JSON.stringify(next.map((request) => request.model)));
-  await until(async () => (await invoke('artifact_history_cmd', { workspace, path: 'summary.md' })).length === 1, 'the summary version');
-  const [summary] = await invoke('artifact_history_cmd', { workspace, path: 'summary.md' });
-  assert.equal(summary.model, chosen);
+  const next = await turn('Write the summary.', [
+    { name: 'write', args: { filePath: 'summary.md', content: '# Fit\n' } },
+  ]);
+  assert.notEqual(next.id, id);
+  // The agent's own requests offer tools; a title's request runs on the small model.
+  const requests = requestedModels()
+    .slice(asked)
+    .filter((request) => request.tools?.length);
+  assert.ok(requests.length > 0, 'the turn asked no model');
+  assert.ok(
+    requests.every((request) => request.model === HOSTED[1]),
+    JSON.stringify(requests.map((request) => request.model)),
+  );
+  let summary = [];
+  await until(async () => {
+    summary = await invoke('artifact_history_cmd', { workspace: next.workspace, path: 'summary.md' });
+    return summary.length === 1;
+  }, 'the summary version');
+  assert.equal(summary[0].model, chosen);
 });
