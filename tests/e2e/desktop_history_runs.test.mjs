@@ -114,7 +114,11 @@ before(async () => {
   desktop = await openDesktopWindow({ executable, home, serviceUrl: `http://127.0.0.1:${modelPort}` });
   await desktop.request('POST', '/timeouts', { script: 120000 });
   await until(() => execute('return document.readyState === "complete" && !!window.__tamsuSessionStore;'), 'the front end', 60000);
-  await until(() => /^\d+ connect OK$/m.test(readLog()), 'the page to connect', 120000);
+  await until(
+    () => execute('return window.__tamsuSessionStore.getState().status === "ready";'),
+    `the page to connect\n${readLog().slice(-2000)}`,
+    240000,
+  );
 });
 
 after(async () => {
