@@ -247,3 +247,49 @@ it('changes the theme and the zoom, and shows each section', async () => {
   expect(await page.locator('.settings-path').textContent()).toBe(base);
   expect(pageErrors(errors)).toEqual([]);
 }, 90000);
+
+it('switches the turn watchers and sets a sync folder in General', async () => {
+  const { page, errors } = await harness.openPage();
+  await open(page, '/settings/general');
+  await page.getByRole('heading', { name: 'Stall guard', level: 2 }).waitFor();
+  await page.getByRole('switch', { name: 'Review after every turn that changes files' }).click();
+  await page.getByRole('switch', { name: 'Notify when a turn finishes' }).click();
+  await page.getByRole('switch', { name: 'Watch for stuck turns' }).click();
+  await page.getByRole('switch', { name: 'Silence check' }).click();
+  await page.getByRole('combobox', { name: 'Warn after silence of' }).selectOption('custom');
+  await page.getByRole('spinbutton', { name: 'Minutes (1–1440)' }).fill('5000');
+  const stored = () =>
+    page.evaluate(() => ({
+      stall: JSON.parse(localStorage.getItem('ruvo.stallGuard.v1') ?? 'null') as {
+        silenceMinutes: number;
+      } | null,
+      review: localStorage.getItem('ruvo.autoReview.v1'),
+      notify: localStorage.getItem('ruvo.turnNotify.v1'),
+    }));
+  await expect.poll(async () => (await stored()).stall?.silenceMinutes).toBe(1440);
+  expect(await stored()).toMatchObject({ review: '1', notify: '1' });
+
+  // A folder the back end accepts becomes the sync folder; a sync runs at once on request.
+  const syncFolder = join(base, 'cloud');
+  bridge.pickedFolder = syncFolder;
+  bridge.answers.set('sync_check_dir', () => null);
+  bridge.answers.set('sync_list_mirror', () => []);
+  await page.getByRole('button', { name: 'Choose folder' }).click();
+  await page.getByText('Sync folder set.').waitFor();
+  expect(
+    await page
+      .locator('.settings-block', { hasText: 'Sync folder' })
+      .locator('.settings-path')
+      .textContent(),
+  ).toBe(syncFolder);
+  await page.getByRole('button', { name: 'Sync now', exact: true }).click();
+  await page.getByText('Synced. 0 in, 0 out.').waitFor();
+  await page.getByText(/^Last sync .* — 0 in, 0 out\.$/).waitFor();
+  await page.getByRole('button', { name: 'Turn off' }).scrollIntoViewIfNeeded();
+  await picturesInBothThemes(page, 'settings-general-watchers');
+
+  await page.getByRole('button', { name: 'Turn off' }).click();
+  await page.getByText('Conversation sync turned off.').waitFor();
+  await page.getByText('Not set — conversations stay on this machine.').waitFor();
+  expect(pageErrors(errors)).toEqual([]);
+}, 60000);

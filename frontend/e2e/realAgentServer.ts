@@ -40,6 +40,8 @@ export interface AgentServerOptions {
    * provider "tamsu" (served here by the scripted model) with its model as the default.
    */
   hosted?: boolean;
+  /** Providers of the user's own configuration beside the scripted one, served by the scripted model. */
+  providers?: Record<string, { name: string; models: string[] }>;
 }
 
 export async function startAgentServer(options: AgentServerOptions = {}): Promise<AgentServer> {
@@ -79,6 +81,19 @@ export async function startAgentServer(options: AgentServerOptions = {}): Promis
           options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
           models: { scripted: { name: 'Scripted', tool_call: true } },
         },
+        ...Object.fromEntries(
+          Object.entries(options.providers ?? {}).map(([id, { name, models }]) => [
+            id,
+            {
+              npm: '@ai-sdk/openai-compatible',
+              name,
+              options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
+              models: Object.fromEntries(
+                models.map((model) => [model, { name: model, tool_call: true }]),
+              ),
+            },
+          ]),
+        ),
         ...(options.hosted && {
           tamsu: {
             npm: '@ai-sdk/openai-compatible',

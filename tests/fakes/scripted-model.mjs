@@ -9,7 +9,8 @@
 // piece and then goes silent for that long (or until the caller hangs up), as a stuck provider
 // does. A system message with a line "ANSWER: <JSON text>" (an agent's own prompt) has its user
 // messages answered with that text instead of REPLY. Anything else (tool results, titles) gets
-// the text of REPLY, streamed in three pieces.
+// the text of REPLY, streamed in three pieces. With TAMSU_SCRIPTED_MODELS naming model ids
+// (comma-separated), its model list is the maker's hosted list of those models, the first the default.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
@@ -42,13 +43,23 @@ function reply(body) {
   return { pieces, finish: 'stop' };
 }
 
+function listedModels() {
+  const hosted = (process.env.TAMSU_SCRIPTED_MODELS ?? '').split(',').filter(Boolean);
+  if (hosted.length === 0) return [{ id: 'scripted', object: 'model' }];
+  return hosted.map((id, index) => ({
+    id,
+    object: 'model',
+    tamsu: { upstream: id, name: id, default: index === 0 },
+  }));
+}
+
 function answer(request, response) {
   let text = '';
   request.on('data', (chunk) => (text += chunk));
   request.on('end', () => {
     if (request.url.endsWith('/models')) {
       response.writeHead(200, { 'content-type': 'application/json' });
-      response.end(JSON.stringify({ object: 'list', data: [{ id: 'scripted', object: 'model' }] }));
+      response.end(JSON.stringify({ object: 'list', data: listedModels() }));
       return;
     }
     const body = JSON.parse(text || '{}');

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AgentEvent } from './agentConnection';
+import { createAutoRecorder } from './autoRecorder';
 import { EventTranslator } from './eventTranslator';
 
 const event = (type: string, properties?: unknown) => ({ type, properties });
@@ -113,7 +114,50 @@ describe('the event translator', () => {
     const [translated] = new EventTranslator().translate(
       part({ type: 'tool', callID: 'c1', tool: 'write', state: { status: state } }),
     );
-    expect(translated).toMatchObject({ type: 'tool.updated', callId: 'c1', tool: 'write', status });
+    expect(translated).toMatchObject({
+      type: 'tool.updated',
+      callId: 'm2:c1',
+      tool: 'write',
+      status,
+    });
+  });
+
+  it("records each turn's write of a file when the provider numbers its calls per answer", () => {
+    const recorded: string[] = [];
+    const record = createAutoRecorder(
+      {
+        recordProvenance: (entry) => {
+          recorded.push(String(entry.content));
+          return Promise.resolve();
+        },
+        recordRun: () => Promise.resolve(),
+        commitWorkspaceSnapshot: () => Promise.resolve(false),
+        log: () => undefined,
+        errorText: String,
+      },
+      {
+        defaultModel: () => null,
+        isReviewSession: () => false,
+        wasInterrupted: () => false,
+        sessionTitle: () => undefined,
+      },
+    );
+    const translator = new EventTranslator();
+    for (const [messageID, content] of [
+      ['m2', 'v1'],
+      ['m4', 'v2'],
+    ]) {
+      const write = part({
+        messageID,
+        type: 'tool',
+        callID: 'call_0',
+        tool: 'write',
+        state: { status: 'completed', input: { filePath: 'fit.py', content } },
+      });
+      translator.translate(write).forEach(record);
+      translator.translate(write).forEach(record);
+    }
+    expect(recorded).toEqual(['v1', 'v2']);
   });
 
   it('reads the fields of a finished tool and drops those of the wrong type', () => {
@@ -135,7 +179,7 @@ describe('the event translator', () => {
     expect(translated).toEqual({
       type: 'tool.updated',
       sessionId: 's1',
-      callId: 'c1',
+      callId: 'm2:c1',
       tool: 'task',
       status: 'success',
       title: 'notes.md',

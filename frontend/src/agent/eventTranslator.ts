@@ -265,6 +265,14 @@ function retryAction(raw: unknown): RetryAction | undefined {
   return result;
 }
 
+// Providers may number tool calls per answer ("call_0" in every turn), so the id alone would make
+// a later call look like a repeat of an earlier one; its message makes it unique.
+function callIdOf(part: JsonObject): string {
+  const callId = asText(part.callID) ?? '';
+  const messageId = asText(part.messageID);
+  return messageId && callId ? `${messageId}:${callId}` : callId;
+}
+
 /** A stored or streamed tool part as the event that reports it. */
 export function toolUpdated(
   sessionId: string,
@@ -285,7 +293,7 @@ export function toolUpdated(
   return {
     type: 'tool.updated',
     sessionId,
-    callId: asText(part.callID) ?? '',
+    callId: callIdOf(part),
     tool: asText(part.tool) ?? '',
     status: TOOL_STATUS[asText(state.status) ?? ''] ?? 'pending',
     input: state.input,

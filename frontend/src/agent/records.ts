@@ -39,6 +39,8 @@ export interface ProviderModel {
   name: string;
   variants: string[];
   contextLimit: number;
+  /** False once its provider no longer serves it; absent means served. */
+  available?: boolean;
 }
 
 export interface Provider {

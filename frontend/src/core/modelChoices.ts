@@ -9,6 +9,7 @@ export interface ModelEntry {
   modelId: string;
   modelName: string;
   variants: string[];
+  available: boolean;
 }
 
 export function modelEntries(providers: Provider[]): ModelEntry[] {
@@ -20,8 +21,32 @@ export function modelEntries(providers: Provider[]): ModelEntry[] {
       modelId: model.id,
       modelName: model.name || model.id,
       variants: model.variants,
+      available: model.available !== false,
     })),
   );
+}
+
+/** The models a user may pick: those their provider still serves. */
+export const availableModelEntries = (providers: Provider[]): ModelEntry[] =>
+  modelEntries(providers).filter((entry) => entry.available);
+
+/** The runtime's built-in provider, whose served models are the public list. */
+export const PUBLIC_PROVIDER = 'opencode';
+
+/**
+ * Marks the built-in provider's models that the public list no longer names. A list that names
+ * none of them says nothing about them (it is empty, failed or of another catalogue).
+ */
+export function withPublicAvailability(providers: Provider[], publicIds: string[]): Provider[] {
+  const served = new Set(publicIds);
+  return providers.map((provider) => {
+    if (provider.id !== PUBLIC_PROVIDER || !provider.models.some((model) => served.has(model.id)))
+      return provider;
+    return {
+      ...provider,
+      models: provider.models.map((model) => ({ ...model, available: served.has(model.id) })),
+    };
+  });
 }
 
 export interface ModelAppearance {

@@ -9,7 +9,7 @@ import {
   setAgentVariant,
 } from '../../bridge/commands';
 import {
-  modelEntries,
+  availableModelEntries,
   modelOffers,
   offeredVariants,
   variantLabel,
@@ -62,7 +62,7 @@ export function AgentModels({ providers }: { providers: Provider[] }) {
   const [models, setModels] = useState<Texts | null>(null);
   const [variants, setVariants] = useState<Texts | null>(null);
   const [changing, setChanging] = useState<string | null>(null);
-  const entries = modelEntries(providers);
+  const entries = availableModelEntries(providers);
 
   useEffect(() => {
     void Promise.all([getAgentModels(), getAgentVariants()])

@@ -10,17 +10,22 @@ import {
 } from '../../bridge/commands';
 import { FIRST_NAME_LIMIT } from '../../core/preferences';
 import { usePreferencesStore } from '../../stores/preferences';
+import { autoReviewOn, backgroundReviewer, useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { useTourStore } from '../../stores/tour';
+import { setTurnNotify, turnNotifyOn } from '../../stores/turnWatchers';
 import { runMode } from '../../bridge/runMode';
 import { Button } from '../Button/Button';
 import { AppUpdatesBlock } from '../UpdateNotice/AppUpdatesBlock';
-import { SettingsBlock, SettingsRow } from './SettingsBlocks';
+import { ConversationSyncBlock } from './ConversationSyncBlock';
+import { SettingsBlock, SettingsRow, Switch } from './SettingsBlocks';
+import { StallGuardBlock } from './StallGuardBlock';
 
 export default function GeneralSection() {
   const { t } = useTranslation('settings');
   const navigate = useNavigate();
   const firstName = usePreferencesStore((state) => state.firstName);
+  const acp = useSessionStore((state) => state.runtimeKind === 'acp');
   const [base, setBase] = useState<string | null>(null);
 
   useEffect(() => {
@@ -72,6 +77,7 @@ export default function GeneralSection() {
           </Button>
         </SettingsRow>
       </SettingsBlock>
+      {runMode.desktopApp && <AppUpdatesBlock />}
       <SettingsBlock title={t('general.workspace.title')} hint={t('general.workspace.hint')}>
         <SettingsRow
           title={
@@ -102,7 +108,46 @@ export default function GeneralSection() {
           )}
         </SettingsRow>
       </SettingsBlock>
-      {runMode.desktopApp && <AppUpdatesBlock />}
+      {!acp && <AgentWatchBlocks />}
     </div>
+  );
+}
+
+/** What watches the agent's turns; an ACP agent runs its turns without them. */
+function AgentWatchBlocks() {
+  const { t } = useTranslation('settings');
+  const [review, setReview] = useState(autoReviewOn);
+  const [notify, setNotify] = useState(turnNotifyOn);
+  return (
+    <>
+      <SettingsBlock title={t('general.review.title')} hint={t('general.review.hint')}>
+        <SettingsRow title={t('general.review.switch')} hint={t('general.review.switchHint')}>
+          <Switch
+            checked={review}
+            label={t('general.review.switch')}
+            onChange={(on) => {
+              void backgroundReviewer().setAutoReview(on);
+              setReview(on);
+            }}
+          />
+        </SettingsRow>
+      </SettingsBlock>
+      {runMode.desktopApp && (
+        <SettingsBlock title={t('general.notify.title')} hint={t('general.notify.hint')}>
+          <SettingsRow title={t('general.notify.switch')} hint={t('general.notify.switchHint')}>
+            <Switch
+              checked={notify}
+              label={t('general.notify.switch')}
+              onChange={(on) => {
+                setTurnNotify(on);
+                setNotify(on);
+              }}
+            />
+          </SettingsRow>
+        </SettingsBlock>
+      )}
+      <StallGuardBlock />
+      {runMode.desktopApp && <ConversationSyncBlock />}
+    </>
   );
 }

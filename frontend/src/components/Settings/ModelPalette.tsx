@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { Provider } from '../../agent/records';
 import { runMode } from '../../bridge/runMode';
 import {
+  availableModelEntries,
   inStoredOrder,
   matchesModelSearch,
   MODEL_APPEARANCE_EVENT,
@@ -70,7 +71,7 @@ export function ModelPalette({
   onChoose: (key: string) => void;
 }) {
   const { t } = useTranslation('settings');
-  const entries = modelEntries(providers);
+  const entries = availableModelEntries(providers);
   const [appearance, setAppearance] = useModelAppearance();
   const [favorites, setFavorites] = useStoredKeys(STORAGE_KEYS.modelFavorites);
   const [recent, setRecent] = useStoredKeys(STORAGE_KEYS.modelRecent);
@@ -111,13 +112,16 @@ export function ModelPalette({
     if (order) setAppearance({ ...appearance, order });
   };
 
+  const configured = modelEntries(providers).find((entry) => entry.key === defaultModel);
   const warning = !defaultModel
     ? entries.length
       ? t('models.palette.notSet')
       : null
-    : entries.some((entry) => entry.key === defaultModel)
-      ? null
-      : t('models.palette.configuredUnavailable', { model: defaultModel });
+    : !configured
+      ? t('models.palette.configuredUnavailable', { model: defaultModel })
+      : configured.available
+        ? null
+        : t('models.palette.retired', { model: defaultModel });
 
   const emptyText =
     entries.length === 0
@@ -242,7 +246,7 @@ export function ModelPalette({
                   [
                     `provider:${provider.id}`,
                     provider.name || provider.id,
-                    provider.models.length,
+                    entries.filter((entry) => entry.providerId === provider.id).length,
                   ] as const,
               ),
             ] as const

@@ -3,7 +3,8 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { runMode } from '../../bridge/runMode';
 import type { Provider } from '../../agent/records';
-import { modelEntries } from '../../core/modelChoices';
+import { modelEntries, withPublicAvailability } from '../../core/modelChoices';
+import { publicModelIds } from '../../stores/publicModels';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
@@ -30,9 +31,9 @@ export function useProviderCatalogue(): { providers: Provider[]; state: Catalogu
     const client = useSessionStore.getState().agentClient();
     if (!client) return;
     let current = true;
-    client
-      .listProviders()
-      .then((providers) => {
+    Promise.all([client.listProviders(), publicModelIds()])
+      .then(([listed, publicIds]) => {
+        const providers = withPublicAvailability(listed, publicIds);
         if (current) setCatalogue({ url: serverUrl, providers, state: 'ready' });
       })
       .catch(() => {

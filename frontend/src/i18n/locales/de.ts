@@ -454,6 +454,65 @@ export const de: Catalogue = {
         changed: 'Neue Sitzungen werden in diesem Ordner angelegt.',
         changeFailed: 'Der Ordner konnte nicht festgelegt werden',
       },
+      review: {
+        title: 'Prüfung',
+        hint: 'Ein nur lesender Prüf-Agent, der abgeschlossene Arbeit auf Nachvollziehbarkeit, Statistik, Einheiten und Herkunft prüft.',
+        switch: 'Nach jedem Durchgang prüfen, der Dateien ändert',
+        switchHint:
+          'Führt pro Änderung einen zusätzlichen Modelldurchgang im Hintergrund aus. Die Unterhaltung bleibt nutzbar; Durchgänge ohne Schreibzugriff werden übersprungen.',
+      },
+      notify: {
+        title: 'Benachrichtigungen',
+        hint: 'Systembenachrichtigungen für Dinge, die fertig werden, während du nicht hinschaust.',
+        switch: 'Benachrichtigen, wenn ein Durchgang endet',
+        switchHint:
+          'Sendet eine Systembenachrichtigung, wenn ein Durchgang endet — fertig, fehlgeschlagen oder unterbrochen —, damit du den Statuspunkt nicht beobachten musst.',
+      },
+      stall: {
+        title: 'Hänger-Wächter',
+        hint: 'Bemerkt einen Durchgang, der festzustecken scheint — zu lange still oder immer wieder derselbe Aufruf — und bietet „Weiter warten“ / „Stoppen“ an. Nichts wird je automatisch unterbrochen.',
+        browserHint:
+          'Im Browser erscheint die Warnung nur in der Unterhaltung — ohne Systembenachrichtigung.',
+        watch: 'Auf festhängende Durchgänge achten',
+        watchHint:
+          'Warnt nur — du entscheidest. Eine lange, berechtigte Aufgabe (ein Training, eine Abfrage) wird nie unterbrochen.',
+        silence: 'Warnen nach Stille von',
+        silenceHint:
+          'Für einen Hinweis, wenn der Agent verstummt. Wenn deine Aufgaben oft über eine Stunde still laufen, erhöhe den Wert oder lass diese Prüfung aus.',
+        silenceCheck: 'Stille-Prüfung',
+        repeat: 'Warnen, wenn sich derselbe Aufruf wiederholt',
+        repeatCheck: 'Wiederholungs-Prüfung',
+        custom: 'Eigener Wert…',
+        minutesField: 'Minuten (1–1440)',
+        timesField: 'Mal (2–100)',
+        minutes_one: '{{count}} Min.',
+        minutes_other: '{{count}} Min.',
+        hours_one: '{{count}} Std.',
+        hours_other: '{{count}} Std.',
+        times_one: '{{count}} Mal',
+        times_other: '{{count}} Mal',
+      },
+      sync: {
+        title: 'Unterhaltungen synchronisieren',
+        hintOff:
+          'Behalte deine Unterhaltungen auf mehreren deiner eigenen Rechner. Wähle einen Ordner, den dein Cloud-Speicher synchronisiert; jede Unterhaltung wird dort als eigene Datei gespiegelt. Aus, bis du einen Ordner wählst.',
+        hintOn:
+          'An. Jede Unterhaltung wird als eigene Datei in den Ordner unten gespiegelt; andere Rechner mit demselben Ordner übernehmen sie. Geheimnisse werden nie synchronisiert.',
+        folder: 'Sync-Ordner',
+        folderNotSet: 'Nicht festgelegt — Unterhaltungen bleiben auf diesem Rechner.',
+        choose: 'Ordner wählen',
+        change: 'Ändern',
+        turnOff: 'Ausschalten',
+        cannotUse: 'Dieser Ordner kann nicht verwendet werden',
+        folderSet: 'Sync-Ordner festgelegt.',
+        turnedOff: 'Synchronisierung der Unterhaltungen ausgeschaltet.',
+        now: 'Jetzt synchronisieren',
+        nowHint: 'Läuft nach jedem Durchgang von selbst; dies ist für sofort.',
+        last: 'Letzte Synchronisierung {{when}} — {{imported}} herein, {{exported}} hinaus.',
+        lastFailed: 'Letzte Synchronisierung fehlgeschlagen: {{error}}',
+        syncing: 'Synchronisiere…',
+        synced: 'Synchronisiert. {{imported}} herein, {{exported}} hinaus.',
+      },
     },
     appearanceSection: {
       title: 'Darstellung',
@@ -493,6 +552,8 @@ export const de: Catalogue = {
       },
       palette: {
         configuredUnavailable: 'Eingestelltes Modell nicht verfügbar: {{model}}',
+        retired:
+          'Vom Anbieter eingestellt: {{model}} wird nicht mehr angeboten, und jeder Durchgang schlägt fehl. Wähle unten ein anderes Modell.',
         notSet: 'Nicht festgelegt — wähle ein Standardmodell',
         none: 'Keine Modelle verfügbar.',
         noMatch: 'Keine Modelle passen zu „{{query}}“.',

@@ -445,6 +445,65 @@ export const en: Catalogue = {
         changed: 'New sessions will be created in this folder.',
         changeFailed: 'Could not set the folder',
       },
+      review: {
+        title: 'Review',
+        hint: 'A read-only reviewer agent that audits finished work for traceability, statistics, units and provenance.',
+        switch: 'Review after every turn that changes files',
+        switchHint:
+          'Runs one extra model turn in the background per change. The conversation stays usable; read-only turns are skipped.',
+      },
+      notify: {
+        title: 'Notifications',
+        hint: 'Native system notifications for things that finish while you are not looking.',
+        switch: 'Notify when a turn finishes',
+        switchHint:
+          'Sends one system notification when a turn settles — done, failed or interrupted — so you do not have to watch the status dot.',
+      },
+      stall: {
+        title: 'Stall guard',
+        hint: 'Notice a turn that looks stuck — silent too long, or running the same call over and over — and offer Keep waiting / Stop. Nothing is ever auto-interrupted.',
+        browserHint:
+          'In the browser, the warning appears in the conversation only — no system notification.',
+        watch: 'Watch for stuck turns',
+        watchHint:
+          'Only warns — you decide. A long legitimate task (a training run, a poll) is never interrupted.',
+        silence: 'Warn after silence of',
+        silenceHint:
+          'For when you want to be nudged if the agent goes quiet. If you regularly run tasks that stay silent for over an hour, raise this or leave this check off.',
+        silenceCheck: 'Silence check',
+        repeat: 'Warn after the same call repeats',
+        repeatCheck: 'Repetition check',
+        custom: 'Custom…',
+        minutesField: 'Minutes (1–1440)',
+        timesField: 'Times (2–100)',
+        minutes_one: '{{count}} min',
+        minutes_other: '{{count}} min',
+        hours_one: '{{count}} h',
+        hours_other: '{{count}} h',
+        times_one: '{{count}} time',
+        times_other: '{{count}} times',
+      },
+      sync: {
+        title: 'Conversation sync',
+        hintOff:
+          'Keep your conversations on more than one of your own machines. Point this at a folder your cloud drive syncs; each conversation is mirrored there as its own file. Off until you choose a folder.',
+        hintOn:
+          'On. Each conversation is mirrored to the folder below as its own file; other machines pointed at the same folder pick them up. Secrets are never synced.',
+        folder: 'Sync folder',
+        folderNotSet: 'Not set — conversations stay on this machine.',
+        choose: 'Choose folder',
+        change: 'Change',
+        turnOff: 'Turn off',
+        cannotUse: 'That folder cannot be used',
+        folderSet: 'Sync folder set.',
+        turnedOff: 'Conversation sync turned off.',
+        now: 'Sync now',
+        nowHint: 'Runs on its own after each turn; this is for when you want it immediately.',
+        last: 'Last sync {{when}} — {{imported}} in, {{exported}} out.',
+        lastFailed: 'Last sync failed: {{error}}',
+        syncing: 'Syncing…',
+        synced: 'Synced. {{imported}} in, {{exported}} out.',
+      },
     },
     appearanceSection: {
       title: 'Appearance',
@@ -483,6 +542,8 @@ export const en: Catalogue = {
       },
       palette: {
         configuredUnavailable: 'Configured model unavailable: {{model}}',
+        retired:
+          'Retired by its provider: {{model}} is no longer served and every turn will fail. Pick another model below.',
         notSet: 'Not set — pick a default model',
         none: 'No models available.',
         noMatch: 'No models match “{{query}}”.',

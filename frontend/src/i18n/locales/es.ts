@@ -448,6 +448,65 @@ export const es: Catalogue = {
         changed: 'Las nuevas sesiones se crearán en esta carpeta.',
         changeFailed: 'No se pudo establecer la carpeta',
       },
+      review: {
+        title: 'Revisión',
+        hint: 'Un agente revisor de solo lectura que audita el trabajo terminado: trazabilidad, estadística, unidades y procedencia.',
+        switch: 'Revisar tras cada turno que cambie archivos',
+        switchHint:
+          'Ejecuta un turno extra del modelo en segundo plano por cada cambio. La conversación sigue usable; los turnos de solo lectura se omiten.',
+      },
+      notify: {
+        title: 'Notificaciones',
+        hint: 'Notificaciones del sistema para lo que termina mientras no estás mirando.',
+        switch: 'Avisar cuando termine un turno',
+        switchHint:
+          'Envía una notificación del sistema cuando un turno se asienta — hecho, fallido o interrumpido — para que no tengas que vigilar el punto de estado.',
+      },
+      stall: {
+        title: 'Vigía de bloqueos',
+        hint: 'Detecta un turno que parece atascado — demasiado tiempo en silencio o repitiendo la misma llamada — y ofrece Seguir esperando / Detener. Nunca se interrumpe nada automáticamente.',
+        browserHint:
+          'En el navegador, el aviso aparece solo en la conversación, sin notificación del sistema.',
+        watch: 'Vigilar turnos atascados',
+        watchHint:
+          'Solo avisa: tú decides. Una tarea larga y legítima (un entrenamiento, un sondeo) nunca se interrumpe.',
+        silence: 'Avisar tras un silencio de',
+        silenceHint:
+          'Para que te avise si el agente se queda callado. Si sueles ejecutar tareas que pasan más de una hora en silencio, sube este valor o deja esta comprobación apagada.',
+        silenceCheck: 'Comprobación de silencio',
+        repeat: 'Avisar cuando se repita la misma llamada',
+        repeatCheck: 'Comprobación de repetición',
+        custom: 'Personalizado…',
+        minutesField: 'Minutos (1–1440)',
+        timesField: 'Veces (2–100)',
+        minutes_one: '{{count}} min',
+        minutes_other: '{{count}} min',
+        hours_one: '{{count}} h',
+        hours_other: '{{count}} h',
+        times_one: '{{count}} vez',
+        times_other: '{{count}} veces',
+      },
+      sync: {
+        title: 'Sincronización de conversaciones',
+        hintOff:
+          'Mantén tus conversaciones en más de una de tus máquinas. Elige una carpeta que sincronice tu nube; cada conversación se refleja allí como un archivo propio. Apagado hasta que elijas una carpeta.',
+        hintOn:
+          'Activado. Cada conversación se refleja en la carpeta de abajo como un archivo propio; otras máquinas con la misma carpeta las recogen. Los secretos nunca se sincronizan.',
+        folder: 'Carpeta de sincronización',
+        folderNotSet: 'Sin definir: las conversaciones se quedan en esta máquina.',
+        choose: 'Elegir carpeta',
+        change: 'Cambiar',
+        turnOff: 'Desactivar',
+        cannotUse: 'Esa carpeta no se puede usar',
+        folderSet: 'Carpeta de sincronización definida.',
+        turnedOff: 'Sincronización de conversaciones desactivada.',
+        now: 'Sincronizar ahora',
+        nowHint: 'Se ejecuta sola tras cada turno; esto es para cuando la quieras ya.',
+        last: 'Última sincronización {{when}}: {{imported}} entrantes, {{exported}} salientes.',
+        lastFailed: 'La última sincronización falló: {{error}}',
+        syncing: 'Sincronizando…',
+        synced: 'Sincronizado. {{imported}} entrantes, {{exported}} salientes.',
+      },
     },
     appearanceSection: {
       title: 'Apariencia',
@@ -487,6 +546,8 @@ export const es: Catalogue = {
       },
       palette: {
         configuredUnavailable: 'Modelo configurado no disponible: {{model}}',
+        retired:
+          'Retirado por su proveedor: {{model}} ya no se ofrece y cada turno fallará. Elige otro modelo abajo.',
         notSet: 'Sin definir: elige un modelo predeterminado',
         none: 'No hay modelos disponibles.',
         noMatch: 'Ningún modelo coincide con «{{query}}».',

@@ -451,6 +451,65 @@ export const fr: Catalogue = {
         changed: 'Les nouvelles sessions seront créées dans ce dossier.',
         changeFailed: 'Impossible de définir le dossier',
       },
+      review: {
+        title: 'Relecture',
+        hint: 'Un agent relecteur en lecture seule qui audite le travail terminé : traçabilité, statistiques, unités et provenance.',
+        switch: 'Relire après chaque tour qui modifie des fichiers',
+        switchHint:
+          'Lance un tour de modèle supplémentaire en arrière-plan par modification. La conversation reste utilisable ; les tours en lecture seule sont ignorés.',
+      },
+      notify: {
+        title: 'Notifications',
+        hint: 'Notifications système pour ce qui se termine quand vous ne regardez pas.',
+        switch: 'Prévenir à la fin d’un tour',
+        switchHint:
+          'Envoie une notification système quand un tour se termine — réussi, échoué ou interrompu — pour ne pas avoir à surveiller le point d’état.',
+      },
+      stall: {
+        title: 'Garde anti-blocage',
+        hint: 'Repère un tour qui semble bloqué — silencieux trop longtemps, ou répétant le même appel — et propose Continuer d’attendre / Arrêter. Rien n’est jamais interrompu automatiquement.',
+        browserHint:
+          'Dans le navigateur, l’alerte apparaît seulement dans la conversation — sans notification système.',
+        watch: 'Surveiller les tours bloqués',
+        watchHint:
+          'Avertit seulement — vous décidez. Une longue tâche légitime (un entraînement, une attente) n’est jamais interrompue.',
+        silence: 'Avertir après un silence de',
+        silenceHint:
+          'Pour être prévenu si l’agent se tait. Si vos tâches restent souvent silencieuses plus d’une heure, augmentez cette valeur ou laissez ce contrôle désactivé.',
+        silenceCheck: 'Contrôle du silence',
+        repeat: 'Avertir quand le même appel se répète',
+        repeatCheck: 'Contrôle des répétitions',
+        custom: 'Personnalisé…',
+        minutesField: 'Minutes (1–1440)',
+        timesField: 'Fois (2–100)',
+        minutes_one: '{{count}} min',
+        minutes_other: '{{count}} min',
+        hours_one: '{{count}} h',
+        hours_other: '{{count}} h',
+        times_one: '{{count}} fois',
+        times_other: '{{count}} fois',
+      },
+      sync: {
+        title: 'Synchronisation des conversations',
+        hintOff:
+          'Gardez vos conversations sur plusieurs de vos machines. Choisissez un dossier que votre stockage en ligne synchronise ; chaque conversation y est copiée dans son propre fichier. Désactivé tant qu’aucun dossier n’est choisi.',
+        hintOn:
+          'Activé. Chaque conversation est copiée dans le dossier ci-dessous dans son propre fichier ; les autres machines pointant vers ce dossier les récupèrent. Les secrets ne sont jamais synchronisés.',
+        folder: 'Dossier de synchronisation',
+        folderNotSet: 'Non défini — les conversations restent sur cette machine.',
+        choose: 'Choisir un dossier',
+        change: 'Changer',
+        turnOff: 'Désactiver',
+        cannotUse: 'Ce dossier ne peut pas être utilisé',
+        folderSet: 'Dossier de synchronisation défini.',
+        turnedOff: 'Synchronisation des conversations désactivée.',
+        now: 'Synchroniser maintenant',
+        nowHint: 'S’exécute seule après chaque tour ; ceci est pour la lancer tout de suite.',
+        last: 'Dernière synchronisation {{when}} — {{imported}} reçues, {{exported}} envoyées.',
+        lastFailed: 'Échec de la dernière synchronisation : {{error}}',
+        syncing: 'Synchronisation…',
+        synced: 'Synchronisé. {{imported}} reçues, {{exported}} envoyées.',
+      },
     },
     appearanceSection: {
       title: 'Apparence',
@@ -490,6 +549,8 @@ export const fr: Catalogue = {
       },
       palette: {
         configuredUnavailable: 'Modèle configuré indisponible : {{model}}',
+        retired:
+          'Retiré par son fournisseur : {{model}} n’est plus servi et chaque tour échouera. Choisissez un autre modèle ci-dessous.',
         notSet: 'Non défini — choisissez un modèle par défaut',
         none: 'Aucun modèle disponible.',
         noMatch: 'Aucun modèle ne correspond à « {{query}} ».',

@@ -436,6 +436,61 @@ export const ko: Catalogue = {
         changed: '새 세션은 이 폴더에 만들어집니다.',
         changeFailed: '폴더를 설정할 수 없습니다',
       },
+      review: {
+        title: '검토',
+        hint: '끝난 작업을 추적성, 통계, 단위, 출처 관점에서 점검하는 읽기 전용 검토 에이전트.',
+        switch: '파일을 바꾼 턴마다 검토',
+        switchHint:
+          '변경마다 백그라운드에서 모델 턴을 한 번 더 실행합니다. 대화는 계속 쓸 수 있고, 읽기만 한 턴은 건너뜁니다.',
+      },
+      notify: {
+        title: '알림',
+        hint: '보고 있지 않을 때 끝난 일을 시스템 알림으로 알려 줍니다.',
+        switch: '턴이 끝나면 알림',
+        switchHint:
+          '턴이 마무리되면(완료, 실패, 중단) 시스템 알림을 한 번 보내므로 상태 점을 지켜볼 필요가 없습니다.',
+      },
+      stall: {
+        title: '멈춤 감시',
+        hint: '멈춘 것처럼 보이는 턴(너무 오래 조용하거나 같은 호출을 반복)을 알아차리고 계속 기다리기 / 중지를 제안합니다. 자동으로 중단하는 일은 없습니다.',
+        browserHint: '브라우저에서는 경고가 대화 안에만 나타나며 시스템 알림은 없습니다.',
+        watch: '멈춘 턴 감시',
+        watchHint:
+          '경고만 하고 결정은 사용자가 합니다. 정당한 긴 작업(학습 실행, 폴링)은 절대 중단되지 않습니다.',
+        silence: '다음 시간 동안 조용하면 경고',
+        silenceHint:
+          '에이전트가 조용해지면 알림을 받고 싶을 때 씁니다. 한 시간 넘게 조용한 작업을 자주 실행한다면 값을 높이거나 이 검사를 끄세요.',
+        silenceCheck: '침묵 검사',
+        repeat: '같은 호출이 반복되면 경고',
+        repeatCheck: '반복 검사',
+        custom: '사용자 지정…',
+        minutesField: '분 (1–1440)',
+        timesField: '회 (2–100)',
+        minutes_other: '{{count}}분',
+        hours_other: '{{count}}시간',
+        times_other: '{{count}}회',
+      },
+      sync: {
+        title: '대화 동기화',
+        hintOff:
+          '여러 대의 내 컴퓨터에서 대화를 유지합니다. 클라우드 드라이브가 동기화하는 폴더를 지정하면 대화마다 하나의 파일로 그곳에 복제됩니다. 폴더를 고르기 전까지는 꺼져 있습니다.',
+        hintOn:
+          '켜짐. 각 대화는 아래 폴더에 개별 파일로 복제되고, 같은 폴더를 가리키는 다른 컴퓨터가 가져갑니다. 비밀 정보는 동기화되지 않습니다.',
+        folder: '동기화 폴더',
+        folderNotSet: '설정 안 됨 — 대화는 이 컴퓨터에만 남습니다.',
+        choose: '폴더 선택',
+        change: '변경',
+        turnOff: '끄기',
+        cannotUse: '그 폴더는 사용할 수 없습니다',
+        folderSet: '동기화 폴더를 설정했습니다.',
+        turnedOff: '대화 동기화를 껐습니다.',
+        now: '지금 동기화',
+        nowHint: '각 턴이 끝나면 저절로 실행됩니다. 바로 하고 싶을 때 쓰세요.',
+        last: '마지막 동기화 {{when}} — 가져옴 {{imported}}, 내보냄 {{exported}}.',
+        lastFailed: '마지막 동기화 실패: {{error}}',
+        syncing: '동기화 중…',
+        synced: '동기화했습니다. 가져옴 {{imported}}, 내보냄 {{exported}}.',
+      },
     },
     appearanceSection: {
       title: '모양',
@@ -474,6 +529,8 @@ export const ko: Catalogue = {
       },
       palette: {
         configuredUnavailable: '설정된 모델을 사용할 수 없음: {{model}}',
+        retired:
+          '제공자가 지원 종료: {{model}}은(는) 더 이상 제공되지 않아 모든 턴이 실패합니다. 아래에서 다른 모델을 고르세요.',
         notSet: '설정 안 됨 — 기본 모델을 고르세요',
         none: '사용할 수 있는 모델이 없습니다.',
         noMatch: '“{{query}}”와 일치하는 모델이 없습니다.',
