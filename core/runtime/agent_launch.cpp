@@ -47,8 +47,9 @@ Result<void> apply_edit(std::filesystem::path const& file, Editor const& editor)
     auto const text = read_config_text(file);
     if (!text)
         return {};
+    // The configuration holds provider keys and connector tokens: its owner alone may read it.
     if (auto edited = editor(*text))
-        TRY(write_file_atomic(file, *edited));
+        TRY(write_file_atomic(file, *edited, FileAccess::OwnerOnly));
     return {};
 }
 

@@ -52,7 +52,8 @@ std::string memory_path_text(AppEnv const& env) {
 // Writes the new text and relaunches a running server: its base URL, or none.
 Result<std::optional<std::string>> replace_and_relaunch(EnvState const& env, fs::path const& path,
                                                         std::string_view text) {
-    TRY(write_file_atomic(path, text));
+    // Provider keys and connector tokens live here: its owner alone may read it.
+    TRY(write_file_atomic(path, text, FileAccess::OwnerOnly));
     return relaunch_runtime_if_running(env);
 }
 

@@ -2,6 +2,7 @@
 #include "core/config/agent_config_file.h"
 #include "core/runtime/agent_launch.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/runtime/agent_settings.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/json.h"
 #include "tests/fakes/local_http_server.h"
@@ -85,6 +86,25 @@ TEST(AgentLaunch, prepares_the_private_profile_and_every_managed_setting_before_
     EXPECT_TRUE(config["agent"]["build"].contains("prompt"));
     EXPECT_FALSE(config.contains("provider")) << "signed out, so no hosted provider";
     EXPECT_FALSE(config.contains("enabled_providers")) << "nor a limit on the user's own providers";
+}
+
+TEST(AgentLaunch, the_configuration_holding_keys_is_readable_by_its_owner_alone) {
+    auto const mode_of = [](std::filesystem::path const& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 0777;
+    };
+    LaunchFixture fixture;
+    std::filesystem::path const config = fixture.config_folder() / "opencode.json";
+    write_text(config, R"({"provider": {"openai": {"options": {"apiKey": "sk-secret"}}}})");
+    ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
+
+    ASSERT_FALSE(launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}));
+    EXPECT_EQ(mode_of(config), 0600u) << "written at launch";
+
+    ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
+    ASSERT_TRUE(configure_provider(fixture.env, "anthropic", "sk-other", "anthropic/claude", std::nullopt));
+    EXPECT_EQ(mode_of(config), 0600u) << "written by a setting";
 }
 
 TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switched_off) {
