@@ -21,19 +21,7 @@ let model;
 
 const readLog = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
 
-// Runs `body` in the page with the session store as `store`; settles with what it returns.
-async function inPage(body, args = []) {
-  const answer = await window.request('POST', '/execute/async', {
-    script: `const done = arguments[arguments.length - 1];
-      const store = window.__tamsuSessionStore;
-      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(
-        (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error: String(error) }));`,
-    args,
-  });
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
-}
+const inPage = (body, args) => window.inPage(body, args);
 
 const invoke = (name, args) =>
   inPage('return window.__TAMSU__.invoke(args[0], args[1]);', [name, args]);

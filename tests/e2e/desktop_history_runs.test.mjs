@@ -5,13 +5,12 @@
 // models; like some real providers, it numbers its tool calls afresh in every answer.
 // Usage: node desktop_history_runs.test.mjs <tamsu executable> <fakes folder> [screenshot folder]
 //        (under xvfb-run)
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { dataFolder, openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { dataFolder, openDesktopWindow, signIn, startScriptedModel, until, useScriptedModel } from './desktop_session.mjs';
 
 const [executable, fakes, pictures] = process.argv.slice(2);
 if (!executable || !fakes) throw new Error('usage: desktop_history_runs.test.mjs <tamsu> <fakes folder>');
@@ -25,19 +24,7 @@ let model;
 
 const readLog = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
 
-// Runs `body` in the page with the session store as `store`; settles with what it returns.
-async function inPage(body, args = []) {
-  const answer = await desktop.request('POST', '/execute/async', {
-    script: `const done = arguments[arguments.length - 1];
-      const store = window.__tamsuSessionStore;
-      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(
-        (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error: String(error) }));`,
-    args,
-  });
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
-}
+const inPage = (body, args) => desktop.inPage(body, args);
 
 async function invoke(name, args) {
   const answer = await desktop.invoke(name, args);
@@ -74,44 +61,13 @@ const requestedModels = () =>
         .map((line) => JSON.parse(line))
     : [];
 
-async function startModel() {
-  model = spawn('node', [join(fakes, 'scripted-model.mjs')], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-    env: { ...process.env, TAMSU_SCRIPTED_MODELS: HOSTED.join(','), TAMSU_SCRIPTED_MODEL_LOG: modelLog },
-  });
-  return new Promise((resolve, reject) => {
-    model.stdout.on('data', (chunk) => {
-      const port = /listening (\d+)/.exec(chunk.toString());
-      if (port) resolve(Number(port[1]));
-    });
-    model.on('exit', () => reject(new Error('the scripted model ended')));
-  });
-}
-
 before(async () => {
   // The agent's profile names the scripted model as the user's own provider; signed in, the
   // application adds the maker's hosted models (the scripted model's list) when it starts the server.
-  const profile = join(dataFolder(home), 'runtime/xdg-config/opencode');
-  mkdirSync(profile, { recursive: true });
-  const modelPort = await startModel();
-  writeFileSync(
-    join(profile, 'opencode.json'),
-    JSON.stringify({
-      $schema: 'https://opencode.ai/config.json',
-      provider: {
-        scripted: {
-          npm: '@ai-sdk/openai-compatible',
-          name: 'Scripted',
-          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
-          models: { scripted: { name: 'Scripted', tool_call: true } },
-        },
-      },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
-    }),
-  );
+  model = await startScriptedModel({ TAMSU_SCRIPTED_MODELS: HOSTED.join(','), TAMSU_SCRIPTED_MODEL_LOG: modelLog });
+  useScriptedModel(home, model.port);
   signIn(home);
-  desktop = await openDesktopWindow({ executable, home, serviceUrl: `http://127.0.0.1:${modelPort}` });
+  desktop = await openDesktopWindow({ executable, home, serviceUrl: model.url });
   await desktop.request('POST', '/timeouts', { script: 120000 });
   await until(() => execute('return document.readyState === "complete" && !!window.__tamsuSessionStore;'), 'the front end', 60000);
   await until(
@@ -123,7 +79,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  model?.stdin.end();
+  model?.stop();
   rmSync(home, { recursive: true, force: true });
 });
 

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { dataFolder, openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { dataFolder, openDesktopWindow, signIn, until, useScriptedModel } from './desktop_session.mjs';
 
 const [executable, picturesArgument] = process.argv.slice(2);
 if (!executable) throw new Error('usage: desktop_screens.test.mjs <tamsu> [pictures folder]');
@@ -49,50 +49,19 @@ function startChild(program, args, ready, env = {}) {
 function makeProfile(name) {
   const home = join(root, name);
   signIn(home);
-  const profile = join(dataFolder(home), 'runtime/xdg-config/opencode');
-  mkdirSync(profile, { recursive: true });
-  writeFileSync(
-    join(profile, 'opencode.json'),
-    JSON.stringify({
-      $schema: 'https://opencode.ai/config.json',
-      provider: {
-        scripted: {
-          npm: '@ai-sdk/openai-compatible',
-          name: 'Scripted',
-          options: { baseURL: `http://127.0.0.1:${modelPort}/v1`, apiKey: 'x' },
-          models: { scripted: { name: 'Scripted', tool_call: true } },
-        },
+  useScriptedModel(home, modelPort, {
+    agent: {
+      reviewer: {
+        description: 'Reviews finished work',
+        mode: 'subagent',
+        prompt: `You review work.\nANSWER: ${JSON.stringify(REVIEWER_ANSWER)}`,
       },
-      model: 'scripted/scripted',
-      small_model: 'scripted/scripted',
-      agent: {
-        reviewer: {
-          description: 'Reviews finished work',
-          mode: 'subagent',
-          prompt: `You review work.\nANSWER: ${JSON.stringify(REVIEWER_ANSWER)}`,
-        },
-      },
-    }),
-  );
+    },
+  });
   // Each profile is its own application: a lock and socket of its own, not a hand-over.
   const runtime = join(home, 'run');
   mkdirSync(runtime, { recursive: true, mode: 0o700 });
   return { home, env: { XDG_RUNTIME_DIR: runtime } };
-}
-
-/** Runs `body` in the page with the session store as `store` and the layout store as `layout`. */
-async function inPage(window, body, args = []) {
-  const answer = await window.request('POST', '/execute/async', {
-    script: `const done = arguments[arguments.length - 1];
-      const store = window.__tamsuSessionStore;
-      const layout = window.__tamsuLayoutStore;
-      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(
-        (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error: String(error) }));`,
-    args,
-  });
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
 }
 
 const debugLog = (home) => {
@@ -147,7 +116,7 @@ async function openProfile(profile) {
   await until(() => window.pageReady(), 'the page with the watchers on');
   await until(() => /^\d+ connect OK$/m.test(debugLog(profile.home)), 'the page to connect', 120000);
   await until(
-    () => inPage(window, 'return store.getState().agents.some((agent) => agent.name === "reviewer");'),
+    () => window.inPage('return store.getState().agents.some((agent) => agent.name === "reviewer");'),
     'the reviewer agent in the catalogue',
     60000,
   );
@@ -156,7 +125,7 @@ async function openProfile(profile) {
 
 /** Sends a prompt and approves what the agent asks, as the user would, until the turn ends. */
 async function runTurn(window, home, text, sessionId, draftKey) {
-  const id = await inPage(window, 'return store.getState().sendPrompt(args[0], args[1], args[2]);', [
+  const id = await window.inPage('return store.getState().sendPrompt(args[0], args[1], args[2]);', [
     text,
     sessionId,
     draftKey,
@@ -164,8 +133,7 @@ async function runTurn(window, home, text, sessionId, draftKey) {
   assert.match(String(id), /^ses/, `no conversation:\n${debugLog(home).slice(-3000)}`);
   await until(
     () =>
-      inPage(
-        window,
+      window.inPage(
         `const state = store.getState();
          for (const asked of state.permissions) await state.replyPermission(asked.requestId, 'once');
          return !state.runningSessions[args[0]] && state.threads[args[0]]?.blocks.at(-1)?.kind === 'status-line';`,
@@ -205,7 +173,7 @@ test('a turn that writes a file notifies, and its background review puts finding
   await showConversation(window, fit);
 
   await until(() => window.exists('.findings-card'), `the findings card\n${debugLog(home).slice(-3000)}`, 120000);
-  const kinds = await inPage(window, 'return store.getState().threads[args[0]].blocks.map((block) => block.kind);', [fit]);
+  const kinds = await window.inPage('return store.getState().threads[args[0]].blocks.map((block) => block.kind);', [fit]);
   assert.equal(kinds.at(-1), 'reviewer');
   assert.match(await pageText(window), /The growth curve has no units/);
   assert.match(debugLog(home), new RegExp(`auto-review ses\\S+ → ${fit}`));
@@ -223,7 +191,7 @@ test('a turn that writes a file notifies, and its background review puts finding
 
 test('screens are tabs, split panes follow the address, and a draft pane binds to its conversation', async () => {
   const { window, home } = first;
-  await inPage(window, 'layout.getState().addGroup();');
+  await window.inPage('layout.getState().addGroup();');
   await until(async () => (await window.execute('return document.querySelectorAll(".screen-tabs__tab").length;')) === 2, 'two tabs');
 
   // The address of the conversation brings its screen back, with its pane focused.
@@ -231,8 +199,7 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await showConversation(window, fit);
   await until(
     () =>
-      inPage(
-        window,
+      window.inPage(
         'const state = layout.getState(); return state.tree?.kind === "leaf" && state.tree.sessionId === args[0];',
         [fit],
       ),
@@ -240,11 +207,11 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   );
 
   // A split pane is a draft; the conversation it starts is bound to it, and the address follows.
-  const draftLeaf = await inPage(window, 'return layout.getState().split("row", null);');
+  const draftLeaf = await window.inPage('return layout.getState().split("row", null);');
   assert.match(String(draftLeaf), /^p\d+$/);
   await window.typeInto(`[data-leaf-id="${draftLeaf}"] textarea`, 'Say hello.\uE007');
   const bound = await until(
-    () => inPage(window, 'const leaf = layout.getState().tree.children?.find((child) => child.id === args[0]); return leaf?.sessionId;', [draftLeaf]),
+    () => window.inPage('const leaf = layout.getState().tree.children?.find((child) => child.id === args[0]); return leaf?.sessionId;', [draftLeaf]),
     `the draft pane bound to its conversation\n${debugLog(home).slice(-2000)}`,
     120000,
   );
@@ -252,19 +219,19 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await until(async () => (await window.execute('return location.pathname;')) === `/live/${bound}`, 'the address of the new conversation');
 
   // Focusing the other pane moves the address to its conversation.
-  await inPage(window, 'const state = layout.getState(); state.focusLeaf(state.tree.children[0].id);');
+  await window.inPage('const state = layout.getState(); state.focusLeaf(state.tree.children[0].id);');
   await until(async () => (await window.execute('return location.pathname;')) === `/live/${fit}`, 'the address of the focused pane');
 
   // Pictures once the reloaded page is connected again, so that the panes show their conversations.
   await window.screenshots(pictures, 'window-split', () =>
     until(
-      () => inPage(window, 'return store.getState().status === "ready" && document.querySelectorAll("[data-leaf-id]").length >= 2;'),
+      () => window.inPage('return store.getState().status === "ready" && document.querySelectorAll("[data-leaf-id]").length >= 2;'),
       'both panes, connected',
       120000,
     ),
   );
   // Back to one pane for what follows.
-  await inPage(window, 'layout.getState().closePane(args[0]);', [draftLeaf]);
+  await window.inPage('layout.getState().closePane(args[0]);', [draftLeaf]);
 });
 
 // FIXME: in the window the warning has come within 91 s once and not within 180 s another time; the
@@ -272,7 +239,7 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
 test('a silent turn shows the stall warning; keep waiting removes it, stop turn ends the turn', { skip: 'the silence warning does not always come in the window' }, async () => {
   const { window, home } = first;
   const silence = 'This turn has been silent for 1 min. Still running, or stuck?';
-  await inPage(window, 'store.getState().sendPrompt(args[0], args[1]); return true;', ['Think it over.\nHANG: 600', fit]);
+  await window.inPage('store.getState().sendPrompt(args[0], args[1]); return true;', ['Think it over.\nHANG: 600', fit]);
   await until(async () => (await pageText(window)).includes(silence), 'the silence warning', 180000);
   await until(() => notifications().some((entry) => entry.summary === 'Turn may be stuck'), 'the stall notification');
   for (const [width, height] of [
@@ -298,7 +265,7 @@ test('a silent turn shows the stall warning; keep waiting removes it, stop turn 
   }
   await window.setSize(1440, 900);
   await clickButton(window, 'Stop turn');
-  await until(() => inPage(window, 'return !store.getState().runningSessions[args[0]];', [fit]), 'the turn to stop', 60000);
+  await until(() => window.inPage('return !store.getState().runningSessions[args[0]];', [fit]), 'the turn to stop', 60000);
   await until(() => notifications().some((entry) => entry.summary === 'Turn interrupted'), `the interrupted notification\n${debugLog(home).slice(-2000)}`);
   await window.setTheme('light');
 });
@@ -322,8 +289,7 @@ test('the goal chip pauses and resumes the conversation goal', async () => {
   // Resuming lets the agent carry on: the continuation turn runs and ends.
   await until(
     () =>
-      inPage(
-        window,
+      window.inPage(
         `const state = store.getState();
          return !state.runningSessions[args[0]] &&
            state.threads[args[0]].blocks.some((block) => block.kind === 'user' && block.text === args[1]);`,
@@ -333,7 +299,7 @@ test('the goal chip pauses and resumes the conversation goal', async () => {
     120000,
   ).catch(async () => {
     // History shows the continuation as a goal turn rather than a user block.
-    assert.ok(await inPage(window, 'return store.getState().threads[args[0]].blocks.length > 6;', [fit]));
+    assert.ok(await window.inPage('return store.getState().threads[args[0]].blocks.length > 6;', [fit]));
   });
   await window.screenshots(pictures, 'window-goal', () => until(() => window.exists('.goal-chip'), 'the goal chip', 60000));
 });
@@ -342,7 +308,7 @@ test('the goal chip pauses and resumes the conversation goal', async () => {
 // server's own test of the same exchange passes. Left out until the cause is found.
 test('two profiles exchange a conversation through a synced folder', { skip: 'the second window does not import in time' }, async () => {
   const { window, home } = first;
-  const title = await inPage(window, 'return store.getState().sessions.find((session) => session.id === args[0])?.title;', [fit]);
+  const title = await window.inPage('return store.getState().sessions.find((session) => session.id === args[0])?.title;', [fit]);
   await runTurn(window, home, 'One more look.', fit);
   await until(() => readdirSync(syncFolder).length > 0, `the export in the synced folder\n${debugLog(home).slice(-2000)}`, 60000);
 
@@ -354,8 +320,7 @@ test('two profiles exchange a conversation through a synced folder', { skip: 'th
     // The scripted model titles every conversation alike: the imported one is the other one.
     const imported = await until(
       () =>
-        inPage(
-          second.window,
+        second.window.inPage(
           'return store.getState().sessions.find((session) => session.title === args[0] && session.id !== args[1])?.id ?? null;',
           [title, own],
         ),

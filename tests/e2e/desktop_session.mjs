@@ -58,9 +58,10 @@ export async function startScriptedModel(env = {}) {
 
 /**
  * The agent's profile under `home` names the scripted model at `modelPort` as the user's own
- * provider; the application adds its managed settings around it when it starts the agent server.
+ * provider, with the configuration entries of `extra` beside it; the application adds its managed
+ * settings around it when it starts the agent server.
  */
-export function useScriptedModel(home, modelPort) {
+export function useScriptedModel(home, modelPort, extra = {}) {
   const profile = join(dataFolder(home), 'runtime/xdg-config/opencode');
   mkdirSync(profile, { recursive: true });
   writeFileSync(
@@ -77,6 +78,7 @@ export function useScriptedModel(home, modelPort) {
       },
       model: 'scripted/scripted',
       small_model: 'scripted/scripted',
+      ...extra,
     }),
   );
 }
@@ -131,6 +133,24 @@ export class DesktopWindow {
           (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
       args: [name, args],
     });
+  }
+
+  /**
+   * Runs `body` in the page with the session store as `store` and the layout of screens as
+   * `layout` (both exposed when the window is driven by automation); settles with what it returns.
+   */
+  async inPage(body, args = []) {
+    const answer = await this.request('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        const store = window.__tamsuSessionStore;
+        const layout = window.__tamsuLayoutStore;
+        (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(
+          (value) => done({ ok: true, value }),
+          (error) => done({ ok: false, error: String(error) }));`,
+      args,
+    });
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.value;
   }
 
   pageReady() {
