@@ -3,9 +3,9 @@
 // of each in both themes and sizes.
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startHarness, type Harness } from './harness';
+import { bridgeCalls } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 import { pageErrors, picturesFolder, picturesInBothThemes } from './pictures';
 
@@ -103,17 +103,6 @@ async function openDesktop(path: string) {
   await page.goto(harness.base + path);
   return { page, errors };
 }
-
-const bridgeCalls = (page: Page, command: string) =>
-  page.evaluate(
-    (name) =>
-      (
-        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
-      ).__fakeBridge.calls
-        .filter((call) => call.command === name)
-        .map((call) => call.args),
-    command,
-  );
 
 it('skills: the loaded skills by source, one read, edited and saved, and the environment', async () => {
   const { page, errors } = await openDesktop('/skills');

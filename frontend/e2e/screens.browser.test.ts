@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { startHarness, type Harness } from './harness';
+import { bridgeCalls } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 import { picturesFolder, picturesInBothThemes } from './pictures';
 
@@ -122,17 +123,6 @@ const sessionStore = (page: Page) =>
 /** The folders the drafts of new panes will create their sessions in. */
 const draftFolders = async (page: Page) =>
   (await sessionStore(page)).evaluate((store) => Object.values(store.getState().draftWorkspaces));
-
-const bridgeCalls = (page: Page, command: string) =>
-  page.evaluate(
-    (name) =>
-      (
-        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
-      ).__fakeBridge.calls
-        .filter((call) => call.command === name)
-        .map((call) => call.args),
-    command,
-  );
 
 it('screens as tabs: the address, the split panes, a new empty screen and the tab menu', async () => {
   const fit = sessionIds['Fit the growth curve']!;

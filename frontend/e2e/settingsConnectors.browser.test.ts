@@ -4,9 +4,9 @@
 // tests/fakes/scripted-desktop-bridge.js.
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startHarness, type Harness } from './harness';
+import { bridgeCalls, setBridgeAnswer } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 import { pageErrors, picturesFolder, picturesInBothThemes } from './pictures';
 
@@ -88,27 +88,6 @@ async function openDesktop(path: string) {
   return { page, errors };
 }
 
-const calls = (page: Page, command: string) =>
-  page.evaluate(
-    (name) =>
-      (
-        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
-      ).__fakeBridge.calls
-        .filter((call) => call.command === name)
-        .map((call) => call.args),
-    command,
-  );
-
-const answer = (page: Page, command: string, value: unknown) =>
-  page.evaluate(
-    ([name, given]) => {
-      (
-        window as unknown as { __fakeBridge: { answers: Record<string, unknown> } }
-      ).__fakeBridge.answers[name] = given;
-    },
-    [command, value] as const,
-  );
-
 it('memory is edited and saved, and switching it off reconnects the agent', async () => {
   const { page, errors } = await openDesktop('/settings/memory');
   const global = page.getByRole('textbox', { name: 'Global memory' });
@@ -119,7 +98,7 @@ it('memory is edited and saved, and switching it off reconnects the agent', asyn
   await global.fill('## About me\n- Plant ecologist\n\n## How to answer\n- SI units');
   await save.click();
   await page.getByText('Saved').waitFor();
-  expect(await calls(page, 'write_memory')).toEqual([
+  expect(await bridgeCalls(page, 'write_memory')).toEqual([
     {
       scope: 'global',
       directory: null,
@@ -131,7 +110,7 @@ it('memory is edited and saved, and switching it off reconnects the agent', asyn
 
   await page.getByRole('checkbox', { name: 'Apply memory to conversations' }).uncheck();
   await page.getByText('Memory is switched off, so this file is not loaded right now.').waitFor();
-  expect(await calls(page, 'set_memory_enabled')).toEqual([{ enabled: false }]);
+  expect(await bridgeCalls(page, 'set_memory_enabled')).toEqual([{ enabled: false }]);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 }, 90000);
@@ -152,9 +131,9 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
     await address.press('Enter');
     expect(await saveProxy.isDisabled()).toBe(true);
   }
-  expect(await calls(page, 'set_proxy_setting')).toEqual([]);
+  expect(await bridgeCalls(page, 'set_proxy_setting')).toEqual([]);
   await address.fill(' http://127.0.0.1:7890/ ');
-  await answer(page, 'get_proxy_setting', {
+  await setBridgeAnswer(page, 'get_proxy_setting', {
     mode: 'custom',
     url: 'http://127.0.0.1:7890/',
     effective: 'http://127.0.0.1:7890/',
@@ -162,7 +141,7 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
   });
   await saveProxy.click();
   await page.getByText('Proxy setting applied').waitFor({ timeout: 30000 });
-  expect(await calls(page, 'set_proxy_setting')).toEqual([
+  expect(await bridgeCalls(page, 'set_proxy_setting')).toEqual([
     { mode: 'custom', url: 'http://127.0.0.1:7890/' },
   ]);
   await page.getByText('Routing through http://127.0.0.1:7890/').waitFor();
@@ -174,11 +153,11 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
   await pypi.fill('https://mirrors.example.org/pypi/simple ');
   await saveMirrors.click();
   await page.getByText('Mirror settings saved').waitFor();
-  expect(await calls(page, 'set_mirror_setting')).toEqual([
+  expect(await bridgeCalls(page, 'set_mirror_setting')).toEqual([
     { pypi: 'https://mirrors.example.org/pypi/simple', python: '' },
   ]);
 
-  await answer(page, 'python_interpreter', {
+  await setBridgeAnswer(page, 'python_interpreter', {
     configured: '/opt/conda/bin/python3',
     resolved: '/opt/conda/bin/python3',
     source: 'manual',
@@ -187,7 +166,7 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
   await page.getByRole('textbox', { name: 'Interpreter path' }).fill(' /opt/conda/bin/python3 ');
   await page.getByRole('button', { name: 'Use this Python' }).click();
   await page.getByText('manual', { exact: true }).waitFor();
-  expect(await calls(page, 'set_python_path')).toEqual([{ path: '/opt/conda/bin/python3' }]);
+  expect(await bridgeCalls(page, 'set_python_path')).toEqual([{ path: '/opt/conda/bin/python3' }]);
   await page.getByRole('button', { name: 'Clear override' }).waitFor();
   await picturesInBothThemes(page, 'settings-runtime');
   expect(pageErrors(errors)).toEqual([]);
@@ -204,10 +183,14 @@ it('connectors come from the catalogue or a typed server, and are removed again'
   expect(await enableGeo.isDisabled()).toBe(false);
   await picturesInBothThemes(page, 'settings-connectors');
 
-  await answer(page, 'setup_science_mcp', '/home/ana/.local/share/tamsu/science/bin/python');
+  await setBridgeAnswer(
+    page,
+    'setup_science_mcp',
+    '/home/ana/.local/share/tamsu/science/bin/python',
+  );
   await block.getByRole('button', { name: 'Enable Literature search' }).click();
   await page.getByText(/Literature search enabled/).waitFor({ timeout: 30000 });
-  expect(await calls(page, 'setup_science_mcp')).toEqual([{ package: 'paper-search-mcp' }]);
+  expect(await bridgeCalls(page, 'setup_science_mcp')).toEqual([{ package: 'paper-search-mcp' }]);
   await block
     .getByText('/home/ana/.local/share/tamsu/science/bin/python -m paper_search_mcp.server')
     .waitFor({ timeout: 30000 });
@@ -226,7 +209,9 @@ it('connectors come from the catalogue or a typed server, and are removed again'
 
   await block.getByRole('button', { name: 'Remove my-server' }).click();
   await page.getByText('MCP server my-server removed').waitFor({ timeout: 30000 });
-  expect(await calls(page, 'remove_config_entry')).toEqual([{ section: 'mcp', key: 'my-server' }]);
+  expect(await bridgeCalls(page, 'remove_config_entry')).toEqual([
+    { section: 'mcp', key: 'my-server' },
+  ]);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 }, 120000);
@@ -247,7 +232,7 @@ it('browser control refuses a profile with an allow-list, then enables an isolat
       'Browser control setup failed: A Chrome profile cannot be combined with a domain allowlist',
     )
     .waitFor();
-  expect(await calls(page, 'close_agent_browser')).toEqual([]);
+  expect(await bridgeCalls(page, 'close_agent_browser')).toEqual([]);
 
   await browseAs.selectOption('isolated');
   await page.getByRole('switch', { name: 'Show the browser window' }).click();
@@ -256,12 +241,12 @@ it('browser control refuses a profile with an allow-list, then enables an isolat
   await page.getByText(/Browser control enabled/).waitFor({ timeout: 30000 });
   await page.getByRole('button', { name: 'Apply changes' }).waitFor({ timeout: 30000 });
   await page.getByTestId('browser-state').getByText('Enabled', { exact: true }).waitFor();
-  expect(await calls(page, 'close_agent_browser')).toEqual([{}]);
+  expect(await bridgeCalls(page, 'close_agent_browser')).toEqual([{}]);
   await picturesInBothThemes(page, 'settings-browser-enabled');
 
   await page.getByRole('button', { name: 'Disable' }).click();
   await page.getByText('MCP server Browser control removed').waitFor({ timeout: 30000 });
-  expect(await calls(page, 'remove_config_entry')).toEqual([
+  expect(await bridgeCalls(page, 'remove_config_entry')).toEqual([
     { section: 'mcp', key: 'veyra-browser' },
   ]);
   expect(pageErrors(errors)).toEqual([]);
@@ -275,7 +260,7 @@ it('computer use says why it is not available here', async () => {
   });
   expect(await page.getByRole('button', { name: 'Open setup' }).count()).toBe(0);
   await page.getByRole('button', { name: 'Re-check' }).click();
-  await expect.poll(() => calls(page, 'computer_use_status')).toHaveLength(2);
+  await expect.poll(() => bridgeCalls(page, 'computer_use_status')).toHaveLength(2);
   await picturesInBothThemes(page, 'settings-computer');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();

@@ -4,10 +4,10 @@
 // The desktop window's command channel is played by tests/fakes/scripted-desktop-bridge.js.
 import { mkdir, readFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { startHarness, type Harness } from './harness';
+import { bridgeCalls, setBridgeAnswer } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 import { picturesFolder, picturesInBothThemes } from './pictures';
 
@@ -81,27 +81,6 @@ async function openDesktop(answers: Record<string, unknown>, path = '/live') {
   return { page, errors };
 }
 
-const calls = (page: Page, command: string) =>
-  page.evaluate(
-    (name) =>
-      (
-        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
-      ).__fakeBridge.calls
-        .filter((call) => call.command === name)
-        .map((call) => call.args),
-    command,
-  );
-
-const answer = (page: Page, command: string, value: unknown) =>
-  page.evaluate(
-    ([name, answered]) => {
-      (
-        window as unknown as { __fakeBridge: { answers: Record<string, unknown> } }
-      ).__fakeBridge.answers[name] = answered;
-    },
-    [command, value] as const,
-  );
-
 it('signs in by device code: the code, the polling, and the application after the grant', async () => {
   const { page, errors } = await openDesktop({
     ...desktopAnswers(agent, workspace, projectPath),
@@ -120,24 +99,28 @@ it('signs in by device code: the code, the polling, and the application after th
   await picturesInBothThemes(page, 'shell-sign-in');
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
   await page.getByText('KQ4P-7XTM').waitFor();
-  expect(await calls(page, 'open_url')).toEqual([
+  expect(await bridgeCalls(page, 'open_url')).toEqual([
     { url: 'https://tamsu.example/device?code=KQ4P-7XTM' },
   ]);
   // An interval of 0 is polled every second; a failed poll shows its text and polling goes on.
-  await answer(page, 'tamsu_device_poll', { error: 'connection reset' });
+  await setBridgeAnswer(page, 'tamsu_device_poll', { error: 'connection reset' });
   await page.getByText('Could not reach Tamsu: connection reset').waitFor({ timeout: 5000 });
-  await answer(page, 'tamsu_device_poll', 'pending');
+  await setBridgeAnswer(page, 'tamsu_device_poll', 'pending');
   await picturesInBothThemes(page, 'shell-sign-in-code');
-  await answer(page, 'tamsu_status', { managed: true, signedIn: true, labName: 'Growth Lab' });
-  await answer(page, 'tamsu_device_poll', 'granted');
+  await setBridgeAnswer(page, 'tamsu_status', {
+    managed: true,
+    signedIn: true,
+    labName: 'Growth Lab',
+  });
+  await setBridgeAnswer(page, 'tamsu_device_poll', 'granted');
   await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 5000 });
   expect(
-    (await calls(page, 'tamsu_device_poll')).every(
+    (await bridgeCalls(page, 'tamsu_device_poll')).every(
       (args) => JSON.stringify(args) === '{"deviceCode":"dev-123"}',
     ),
   ).toBe(true);
   // Only now does the application start its agent runtime.
-  expect(await calls(page, 'start_runtime')).not.toEqual([]);
+  expect(await bridgeCalls(page, 'start_runtime')).not.toEqual([]);
   expect(errors).toEqual([]);
   await page.close();
 }, 60000);
@@ -157,7 +140,7 @@ it('an expired code brings the sign-in button back with its message', async () =
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
   await page.getByText('The code expired. Start again.').waitFor({ timeout: 5000 });
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).waitFor();
-  expect(await calls(page, 'tamsu_device_poll')).toEqual([]);
+  expect(await bridgeCalls(page, 'tamsu_device_poll')).toEqual([]);
   await page.close();
 }, 30000);
 
@@ -207,8 +190,8 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
     pinned: false,
     imported: false,
   };
-  await answer(page, 'create_project', created);
-  await answer(page, 'list_projects', [...answers.list_projects, created]);
+  await setBridgeAnswer(page, 'create_project', created);
+  await setBridgeAnswer(page, 'list_projects', [...answers.list_projects, created]);
   await sidebar.getByRole('button', { name: 'Add project' }).click();
   await page.getByRole('menuitem', { name: 'Start from scratch' }).click();
   const field = page.getByRole('textbox', { name: 'Project name' });
@@ -217,11 +200,11 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await field.fill('  Growth assays ');
   await field.press('Enter');
   await sidebar.getByText('Growth assays').waitFor();
-  expect(await calls(page, 'create_project')).toEqual([{ name: 'Growth assays' }]);
-  expect(await calls(page, 'set_workspace')).toEqual([{ path: created.path }]);
+  expect(await bridgeCalls(page, 'create_project')).toEqual([{ name: 'Growth assays' }]);
+  expect(await bridgeCalls(page, 'set_workspace')).toEqual([{ path: created.path }]);
 
   // Rename by double-click; Enter submits the trimmed name.
-  await answer(page, 'list_projects', [
+  await setBridgeAnswer(page, 'list_projects', [
     { ...answers.list_projects[0], name: 'Dose curves' },
     created,
   ]);
@@ -230,13 +213,13 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await rename.fill(' Dose curves ');
   await rename.press('Enter');
   await sidebar.getByText('Dose curves').waitFor();
-  expect(await calls(page, 'rename_project')).toEqual([
+  expect(await bridgeCalls(page, 'rename_project')).toEqual([
     { id: 'dose-response', name: 'Dose curves' },
   ]);
 
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Pin' }).click();
-  expect(await calls(page, 'set_project_pinned')).toEqual([{ id: 'growth', pinned: true }]);
+  expect(await bridgeCalls(page, 'set_project_pinned')).toEqual([{ id: 'growth', pinned: true }]);
   await picturesInBothThemes(page, 'shell-sidebar');
 
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
@@ -251,12 +234,12 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await picturesInBothThemes(page, 'shell-confirm-remove');
   await page.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
-  expect(await calls(page, 'delete_project')).toEqual([]);
+  expect(await bridgeCalls(page, 'delete_project')).toEqual([]);
   await sidebar.getByRole('button', { name: /^Growth assays/ }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Remove' }).click();
   await dialog.getByRole('button', { name: 'Remove' }).click();
   await expect
-    .poll(() => calls(page, 'delete_project'), { timeout: 10000 })
+    .poll(() => bridgeCalls(page, 'delete_project'), { timeout: 10000 })
     .toEqual([{ id: 'growth' }]);
   expect(errors).toEqual([]);
   await page.close();
@@ -276,14 +259,14 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   });
   const sidebar = page.getByRole('navigation', { name: 'Sidebar' });
   await sidebar.getByText('Dose response').waitFor();
-  await answer(page, 'pick_folder', join(workspace, 'projects', 'data') + '/');
+  await setBridgeAnswer(page, 'pick_folder', join(workspace, 'projects', 'data') + '/');
   await sidebar.getByRole('button', { name: 'Add project' }).click();
   await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
   await expect
-    .poll(() => calls(page, 'import_project'), { timeout: 10000 })
+    .poll(() => bridgeCalls(page, 'import_project'), { timeout: 10000 })
     .toEqual([{ path: join(workspace, 'projects', 'data') + '/', mode: 'in-place' }]);
 
-  await answer(page, 'pick_folder', '/srv/shared/cell-images');
+  await setBridgeAnswer(page, 'pick_folder', '/srv/shared/cell-images');
   await sidebar.getByRole('button', { name: 'Add project' }).click();
   await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
   const dialog = page.getByRole('dialog', { name: 'Import existing folder' });
@@ -291,9 +274,9 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await picturesInBothThemes(page, 'shell-import');
   await dialog.getByRole('button', { name: /Copy into workspace/ }).click();
   await expect
-    .poll(async () => (await calls(page, 'import_project')).length, { timeout: 10000 })
+    .poll(async () => (await bridgeCalls(page, 'import_project')).length, { timeout: 10000 })
     .toBe(2);
-  expect((await calls(page, 'import_project'))[1]).toEqual({
+  expect((await bridgeCalls(page, 'import_project'))[1]).toEqual({
     path: '/srv/shared/cell-images',
     mode: 'copy',
   });
@@ -335,7 +318,7 @@ it('History lists past conversations and exports them as Markdown with an index'
   await picturesInBothThemes(page, 'shell-export-confirm');
   await page.getByRole('button', { name: 'Choose a folder' }).click();
   await page.getByRole('button', { name: 'Exported 4 conversations.' }).waitFor({ timeout: 20000 });
-  const written = (await calls(page, 'write_export_file')) as {
+  const written = (await bridgeCalls(page, 'write_export_file')) as {
     directory: string;
     name: string;
     contents: string;

@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { startHarness, type Harness } from './harness';
+import { bridgeCalls, setBridgeAnswer } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
 import { picturesFolder, picturesInBothThemes } from './pictures';
 
@@ -166,17 +167,6 @@ async function openDesktop(path: string) {
   return { page, errors };
 }
 
-const calls = (page: Page, command: string) =>
-  page.evaluate(
-    (name) =>
-      (
-        window as unknown as { __fakeBridge: { calls: { command: string; args: unknown }[] } }
-      ).__fakeBridge.calls
-        .filter((call) => call.command === name)
-        .map((call) => call.args),
-    command,
-  );
-
 const emit = (page: Page, event: string, payload: unknown) =>
   page.evaluate(
     ([name, value]) =>
@@ -195,7 +185,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await bar(page).getByText('2 ports').waitFor();
   await bar(page).getByText('3 hosts').waitFor();
   // "auto" with no turn running lets the computer sleep.
-  expect(await calls(page, 'awake_hold')).toEqual([{ on: false }]);
+  expect(await bridgeCalls(page, 'awake_hold')).toEqual([{ on: false }]);
 
   await bar(page).getByRole('button', { name: /VYD/ }).click();
   await page.getByRole('dialog').getByText('all agents').waitFor();
@@ -207,7 +197,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await page.getByRole('dialog').getByText('jupyter-lab').waitFor();
   await page.getByRole('dialog').getByText('public').waitFor();
   await page.getByRole('dialog').getByRole('button', { name: /4097/ }).click();
-  expect(await calls(page, 'open_url')).toEqual([{ url: 'http://localhost:4097' }]);
+  expect(await bridgeCalls(page, 'open_url')).toEqual([{ url: 'http://localhost:4097' }]);
   await page.keyboard.press('Escape');
 
   await bar(page).getByRole('button', { name: '3 hosts' }).click();
@@ -220,14 +210,14 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await rows.nth(1).hover();
   await hosts.getByText('Permission denied').waitFor();
   await rows.first().hover();
-  expect(await calls(page, 'compute_probe')).toEqual([{ host: 'gpu01' }, { host: 'lab' }]);
+  expect(await bridgeCalls(page, 'compute_probe')).toEqual([{ host: 'gpu01' }, { host: 'lab' }]);
   await picturesInBothThemes(page, 'remote-hosts');
   await page.keyboard.press('Escape');
 
   await bar(page).getByRole('button', { name: 'Keep awake — Auto' }).click();
   await page.getByRole('radio', { name: /^On/ }).click();
   await bar(page).getByRole('button', { name: 'Keep awake — On' }).waitFor();
-  expect(await calls(page, 'awake_hold')).toEqual([{ on: false }, { on: true }]);
+  expect(await bridgeCalls(page, 'awake_hold')).toEqual([{ on: false }, { on: true }]);
   expect(await page.evaluate(() => localStorage.getItem('ruvo.awake.mode.v1'))).toBe('on');
   await picturesInBothThemes(page, 'remote-awake');
   expect(errors).toEqual([]);
@@ -277,13 +267,15 @@ it('offers an update, downloads it with progress, installs it and restarts', asy
   await notice.getByRole('button', { name: 'Update' }).click();
   await notice.getByText('Downloading the update… 33 %').waitFor();
   await picturesInBothThemes(page, 'remote-update-downloading');
-  expect(await calls(page, 'plugin:process|restart')).toEqual([]);
+  expect(await bridgeCalls(page, 'plugin:process|restart')).toEqual([]);
   await page.evaluate(() =>
     (window as unknown as { __releaseDownload: () => void }).__releaseDownload(),
   );
   await notice.getByText('Installing, Tamsu will restart…').waitFor();
-  await expect.poll(() => calls(page, 'plugin:process|restart'), { timeout: 5000 }).toEqual([{}]);
-  expect(await calls(page, 'plugin:updater|install')).toEqual([{ rid: 3 }]);
+  await expect
+    .poll(() => bridgeCalls(page, 'plugin:process|restart'), { timeout: 5000 })
+    .toEqual([{}]);
+  expect(await bridgeCalls(page, 'plugin:updater|install')).toEqual([{ rid: 3 }]);
   expect(errors).toEqual([]);
   await page.close();
 }, 60000);
@@ -303,12 +295,12 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
 
   await page.getByRole('button', { name: 'Cancel job 48122' }).click();
   await page.getByText('Job 48122 canceled').waitFor();
-  expect(await calls(page, 'compute_cancel')).toEqual([
+  expect(await bridgeCalls(page, 'compute_cancel')).toEqual([
     { host: 'ana@hpc.lab.example.org', jobId: '48122' },
   ]);
 
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-  expect(await calls(page, 'ssh_connect')).toEqual([{ host: 'lab' }]);
+  expect(await bridgeCalls(page, 'ssh_connect')).toEqual([{ host: 'lab' }]);
   const dialog = page.getByRole('dialog', { name: 'Sign in to lab' });
   await dialog.getByText('Connecting…').waitFor();
   const session = (status: string, prompt: string | null) => ({
@@ -325,7 +317,7 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
   await field.fill('correct horse');
   await picturesInBothThemes(page, 'remote-ssh-sign-in');
   await field.press('Enter');
-  expect(await calls(page, 'ssh_answer')).toEqual([{ host: 'lab', secret: 'correct horse' }]);
+  expect(await bridgeCalls(page, 'ssh_answer')).toEqual([{ host: 'lab', secret: 'correct horse' }]);
   // A second prompt starts from an empty field.
   await emit(page, 'ssh:state', [session('prompt', 'Passcode or option (1-2):')]);
   expect(await dialog.getByLabel('Passcode or option (1-2):').inputValue()).toBe('');
@@ -356,21 +348,17 @@ it('the remote access settings show the gateway, copy its link and renew its tok
   await page.getByLabel('Gateway port').fill('0');
   await page.getByRole('button', { name: 'Apply' }).click();
   await page.getByText('Enter a valid port number (1-65535).').waitFor();
-  expect(await calls(page, 'set_gateway_config')).toEqual([]);
+  expect(await bridgeCalls(page, 'set_gateway_config')).toEqual([]);
 
-  await page.evaluate(() => {
-    (
-      window as unknown as { __fakeBridge: { answers: Record<string, unknown> } }
-    ).__fakeBridge.answers.regenerate_gateway_token = {
-      enabled: true,
-      lan: true,
-      mode: 'full',
-      port: 4098,
-      configuredPort: null,
-      token: 'fresh-token-2',
-      loopbackUrl: 'http://127.0.0.1:4098',
-      lanUrl: 'http://192.168.1.24:4098',
-    };
+  await setBridgeAnswer(page, 'regenerate_gateway_token', {
+    enabled: true,
+    lan: true,
+    mode: 'full',
+    port: 4098,
+    configuredPort: null,
+    token: 'fresh-token-2',
+    loopbackUrl: 'http://127.0.0.1:4098',
+    lanUrl: 'http://192.168.1.24:4098',
   });
   await page.getByRole('button', { name: 'Regenerate token' }).click();
   await page.getByText('New token generated — existing clients must reconnect.').waitFor();
@@ -379,7 +367,7 @@ it('the remote access settings show the gateway, copy its link and renew its tok
   // Back to this device only needs no confirmation.
   await page.getByRole('radio', { name: 'This device only' }).click();
   await expect
-    .poll(() => calls(page, 'set_gateway_config'))
+    .poll(() => bridgeCalls(page, 'set_gateway_config'))
     .toEqual([{ enabled: true, lan: false, mode: 'full', port: null }]);
   expect(errors).toEqual([]);
   await page.close();
