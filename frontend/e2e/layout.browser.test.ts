@@ -53,12 +53,19 @@ it('a pane dragged to another edge stays there after a reload', async () => {
   const { page, errors } = await harness.openPage();
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(harness.base + '/live');
-  await page.evaluate(() => localStorage.clear());
+  // A first start: nothing stored but the tour, taken already.
+  await page.evaluate(() => {
+    localStorage.clear();
+    localStorage.setItem('ruvo.onboarding.tour.v1', '1');
+  });
   await page.reload();
   await page.locator('[data-leaf-id="p1"]').waitFor();
 
-  await page.getByRole('button', { name: 'Split right' }).click();
-  await page.getByRole('button', { name: 'Split right' }).click();
+  // The tab bar's split; each pane's header has one of its own.
+  const split = (name: string) =>
+    page.locator('header', { has: page.getByRole('tablist') }).getByRole('button', { name });
+  await split('Split right').click();
+  await split('Split right').click();
   // Splits and panes count from one series: the first split took p3.
   expect(await drawnLayout(page)).toEqual({ row: ['p1', 'p2', 'p4'] });
 
@@ -73,7 +80,7 @@ it('a pane dragged to another edge stays there after a reload', async () => {
   expect(await drawnLayout(page)).toEqual(docked);
   // New panes continue past the stored ids.
   const storedIds = (stored?.match(/"id":"p\d+"/g) ?? []).map((id) => Number(id.slice(7, -1)));
-  await page.getByRole('button', { name: 'Split down' }).click();
+  await split('Split down').click();
   await page.locator(`[data-leaf-id="p${Math.max(...storedIds) + 1}"]`).waitFor();
   expect(errors).toEqual([]);
   await page.close();

@@ -212,9 +212,16 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
       },
       [fit, key, text] as const,
     );
-  await putWarning();
   const warning = page.getByText(text);
-  await warning.waitFor();
+  await expect
+    .poll(
+      async () => {
+        if ((await warning.count()) === 0) await putWarning();
+        return warning.isVisible();
+      },
+      { timeout: 30000 },
+    )
+    .toBe(true);
   await picturesInBothThemes(page, 'screens-stall');
   if ((await warning.count()) === 0) await putWarning();
   await page.getByRole('button', { name: 'Keep waiting' }).click();

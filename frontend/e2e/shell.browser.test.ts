@@ -397,10 +397,23 @@ it('the tour starts by itself once, points at the composer, and the palette repl
   await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor();
   const hole = page.locator('.tour__hole');
   await hole.waitFor();
-  const input = (await page.locator('[data-tour="composer-input"]').boundingBox())!;
-  const around = (await hole.boundingBox())!;
-  expect(around.x).toBeLessThan(input.x);
-  expect(around.x + around.width).toBeGreaterThan(input.x + input.width);
+  // Other screens keep their composers mounted, hidden: the tour points at the one in view.
+  const input = (await page
+    .locator('[data-tour="composer-input"]')
+    .filter({ visible: true })
+    .boundingBox())!;
+  // The hole glides from the welcome card to the composer.
+  await expect
+    .poll(async () => {
+      const around = (await hole.boundingBox())!;
+      return (
+        around.x < input.x &&
+        around.x + around.width > input.x + input.width &&
+        around.y < input.y &&
+        around.y + around.height > input.y + input.height
+      );
+    })
+    .toBe(true);
   await picturesInBothThemes(page, 'shell-tour-composer');
   await page.keyboard.press('Escape');
   await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor({ state: 'detached' });

@@ -54,6 +54,7 @@ before(async () => {
   desktop = await openDesktopWindow({ executable, home });
   await desktop.request('POST', '/timeouts', { script: 120000 });
   await until(() => desktop.pageReady(), 'the front end');
+  await desktop.skipTour();
   await desktop.setSize(1440, 900);
   // The agent server installs its plugin package from the registry at its first start.
   await until(connected, 'the page to connect to the agent server', 300000).catch((error) => {
@@ -137,8 +138,12 @@ test('the notebooks screen lists notebooks and creates one under a free name', a
   await desktop.click('.catalog__head .button--primary');
   await until(() => clickText('Python notebook', '[role="menu"]'), 'the new notebook menu');
   const created = join(workspace, 'notebook-1.ipynb');
-  await until(() => existsSync(created), 'the new notebook file', 30000);
-  const document = JSON.parse(readFileSync(created, 'utf8'));
+  // The file is made first and its first cell written next.
+  const document = await until(
+    () => existsSync(created) && JSON.parse(readFileSync(created, 'utf8')),
+    'the new notebook file with its cell',
+    30000,
+  );
   assert.equal(document.cells.length, 1);
   assert.equal(document.cells[0].cell_type, 'code');
   // The editor shows the file the back end named, not the one that was already there.

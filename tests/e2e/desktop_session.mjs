@@ -188,6 +188,12 @@ export class DesktopWindow {
     await until(() => this.pageReady(), 'the reloaded page');
   }
 
+  /** Marks the first-start tour as taken and reloads, so that it covers nothing the test clicks. */
+  async skipTour() {
+    await this.execute('localStorage.setItem("ruvo.onboarding.tour.v1", "1"); location.reload();');
+    await until(() => this.pageReady(), 'the reloaded page');
+  }
+
   /** Stores a layout of screens and reloads the page with it. */
   async setLayout(layout) {
     await this.execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [

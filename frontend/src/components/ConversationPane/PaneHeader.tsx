@@ -392,7 +392,8 @@ export function ConversationHeaderControls({
           />
         </Menu>
       )}
-      {!runMode.browserMode && !narrow && !chat && (
+      {/* A narrow pane keeps its splits in its right-click menu and the tab bar. */}
+      {!runMode.browserMode && !narrow && !chat && !compact && (
         <>
           <SplitDestinationMenu
             folder={folder}
@@ -410,7 +411,8 @@ export function ConversationHeaderControls({
           />
         </>
       )}
-      {status !== 'ready' && (
+      {/* In a narrow pane the Connect button alone says the agent is not there. */}
+      {status !== 'ready' && !(compact && !connected) && (
         <span className="conn-badge" data-status={status}>
           {t('live.connBadge.title', {
             status: t(`live.connBadge.status.${status}`, { defaultValue: status }),
