@@ -1,6 +1,7 @@
 // The menu a right click opens on a conversation pane: find, rename, reveal its folder, the
 // splits and closing.
 import * as ContextMenu from '@radix-ui/react-context-menu';
+import { ContextMenuItem } from '../Menu/ContextMenuItem';
 import {
   Columns2,
   FolderOpen,
@@ -11,7 +12,7 @@ import {
   SquareTerminal,
   X,
 } from 'lucide-react';
-import type { ReactElement, ReactNode } from 'react';
+import type { ReactElement } from 'react';
 import { useTranslation } from 'react-i18next';
 import { revealPath } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
@@ -54,21 +55,21 @@ export function ConversationPaneMenu({
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
         <ContextMenu.Content className="menu" aria-label={t('live.paneMenu')}>
-          <Item icon={<Search />} onSelect={onFind}>
+          <ContextMenuItem icon={<Search />} onSelect={onFind}>
             {t('find.find')}
-          </Item>
+          </ContextMenuItem>
           {sessionId && (
-            <Item icon={<Pencil />} onSelect={onRename}>
+            <ContextMenuItem icon={<Pencil />} onSelect={onRename}>
               {t('live.header.rename')}
-            </Item>
+            </ContextMenuItem>
           )}
           {folder && !chat && (
-            <Item
+            <ContextMenuItem
               icon={<FolderOpen />}
               onSelect={() => void revealPath(folder, null).catch(() => undefined)}
             >
               {t('terminal.menu.reveal')}
-            </Item>
+            </ContextMenuItem>
           )}
           {!runMode.browserMode && !narrow && !chat && (
             <>
@@ -83,18 +84,18 @@ export function ConversationPaneMenu({
                   </ContextMenu.SubTrigger>
                   <ContextMenu.Portal>
                     <ContextMenu.SubContent className="menu">
-                      <Item
+                      <ContextMenuItem
                         icon={<MessageSquare />}
                         onSelect={() => splitPane(leafId, folder, dir, 'session')}
                       >
                         {t('terminal.menu.session')}
-                      </Item>
-                      <Item
+                      </ContextMenuItem>
+                      <ContextMenuItem
                         icon={<SquareTerminal />}
                         onSelect={() => splitPane(leafId, folder, dir, 'terminal')}
                       >
                         {t('terminal.menu.terminal')}
-                      </Item>
+                      </ContextMenuItem>
                     </ContextMenu.SubContent>
                   </ContextMenu.Portal>
                 </ContextMenu.Sub>
@@ -104,30 +105,13 @@ export function ConversationPaneMenu({
           {onClose && (
             <>
               <ContextMenu.Separator className="menu__separator" />
-              <Item icon={<X />} onSelect={onClose}>
+              <ContextMenuItem icon={<X />} onSelect={onClose}>
                 {t('group.closePane')}
-              </Item>
+              </ContextMenuItem>
             </>
           )}
         </ContextMenu.Content>
       </ContextMenu.Portal>
     </ContextMenu.Root>
-  );
-}
-
-function Item({
-  icon,
-  children,
-  onSelect,
-}: {
-  icon: ReactNode;
-  children: ReactNode;
-  onSelect: () => void;
-}) {
-  return (
-    <ContextMenu.Item className="menu__item" onSelect={onSelect}>
-      <span className="menu__icon">{icon}</span>
-      <span className="menu__text">{children}</span>
-    </ContextMenu.Item>
   );
 }

@@ -1,4 +1,5 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
+import { ContextMenuItem } from '../Menu/ContextMenuItem';
 import {
   ArrowDown,
   ArrowUp,
@@ -165,7 +166,7 @@ export function TerminalPane({
         </ContextMenu.Trigger>
         <ContextMenu.Portal>
           <ContextMenu.Content className="menu" aria-label={t('terminal.menu.label')}>
-            <Item
+            <ContextMenuItem
               icon={<ClipboardCopy />}
               onSelect={() => {
                 const selection = live?.terminal.getSelection() ?? '';
@@ -173,8 +174,8 @@ export function TerminalPane({
               }}
             >
               {t('terminal.menu.copy')}
-            </Item>
-            <Item
+            </ContextMenuItem>
+            <ContextMenuItem
               icon={<ClipboardPaste />}
               onSelect={() =>
                 void readClipboardText().then((text) => {
@@ -183,12 +184,12 @@ export function TerminalPane({
               }
             >
               {t('terminal.menu.paste')}
-            </Item>
-            <Item icon={<TextSelect />} onSelect={() => live?.terminal.selectAll()}>
+            </ContextMenuItem>
+            <ContextMenuItem icon={<TextSelect />} onSelect={() => live?.terminal.selectAll()}>
               {t('terminal.menu.selectAll')}
-            </Item>
+            </ContextMenuItem>
             <ContextMenu.Separator className="menu__separator" />
-            <Item
+            <ContextMenuItem
               icon={<Eraser />}
               onSelect={() => {
                 live?.terminal.clear();
@@ -196,17 +197,17 @@ export function TerminalPane({
               }}
             >
               {t('terminal.menu.clear')}
-            </Item>
+            </ContextMenuItem>
             {content.cwd && (
-              <Item
+              <ContextMenuItem
                 icon={<FolderOpen />}
                 onSelect={() => void revealPath(content.cwd ?? '', null).catch(() => undefined)}
               >
                 {t('terminal.menu.reveal')}
-              </Item>
+              </ContextMenuItem>
             )}
             {content.agent && resume && (
-              <Item
+              <ContextMenuItem
                 icon={<History />}
                 onSelect={() => {
                   type(`${resume}\n`);
@@ -214,14 +215,14 @@ export function TerminalPane({
                 }}
               >
                 {t('terminal.menu.resume', { agent: agentLabel(content.agent.kind) })}
-              </Item>
+              </ContextMenuItem>
             )}
-            <Item icon={<Search />} onSelect={() => setFinding(true)}>
+            <ContextMenuItem icon={<Search />} onSelect={() => setFinding(true)}>
               {t('terminal.menu.find')}
-            </Item>
-            <Item icon={<Pencil />} onSelect={onRename}>
+            </ContextMenuItem>
+            <ContextMenuItem icon={<Pencil />} onSelect={onRename}>
               {t('terminal.menu.rename')}
-            </Item>
+            </ContextMenuItem>
             <ContextMenu.Separator className="menu__separator" />
             {(['row', 'col'] as const).map((dir) => (
               <ContextMenu.Sub key={dir}>
@@ -233,19 +234,25 @@ export function TerminalPane({
                 </ContextMenu.SubTrigger>
                 <ContextMenu.Portal>
                   <ContextMenu.SubContent className="menu">
-                    <Item icon={<SquareTerminal />} onSelect={() => splitWith(dir, 'terminal')}>
+                    <ContextMenuItem
+                      icon={<SquareTerminal />}
+                      onSelect={() => splitWith(dir, 'terminal')}
+                    >
                       {t('terminal.menu.terminal')}
-                    </Item>
-                    <Item icon={<MessageSquare />} onSelect={() => splitWith(dir, 'session')}>
+                    </ContextMenuItem>
+                    <ContextMenuItem
+                      icon={<MessageSquare />}
+                      onSelect={() => splitWith(dir, 'session')}
+                    >
                       {t('terminal.menu.session')}
-                    </Item>
+                    </ContextMenuItem>
                   </ContextMenu.SubContent>
                 </ContextMenu.Portal>
               </ContextMenu.Sub>
             ))}
-            <Item icon={<X />} onSelect={onClose}>
+            <ContextMenuItem icon={<X />} onSelect={onClose}>
               {t('terminal.menu.close')}
-            </Item>
+            </ContextMenuItem>
           </ContextMenu.Content>
         </ContextMenu.Portal>
       </ContextMenu.Root>
@@ -266,23 +273,6 @@ export function TerminalPane({
 function openInApp(target: Extract<LinkTarget, { kind: 'path' }>) {
   const kind = target.path.toLowerCase().endsWith('.ipynb') ? 'notebook' : 'editor';
   useLayoutStore.getState().addGroup({ kind, path: target.path, root: target.root });
-}
-
-function Item({
-  icon,
-  children,
-  onSelect,
-}: {
-  icon: ReactNode;
-  children: ReactNode;
-  onSelect: () => void;
-}) {
-  return (
-    <ContextMenu.Item className="menu__item" onSelect={onSelect}>
-      <span className="menu__icon">{icon}</span>
-      <span className="menu__text">{children}</span>
-    </ContextMenu.Item>
-  );
 }
 
 function FindBar({ live, onClose }: { live: LiveTerminal; onClose: () => void }) {
