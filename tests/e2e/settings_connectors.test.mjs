@@ -153,8 +153,14 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
   assert.equal((await invoke('get_proxy_setting', {})).mode, 'none');
 
   await fill('input[placeholder="https://mirrors.example.org/pypi/simple"]', 'https://mirror.lab.example/simple');
-  await execute(
-    `[...document.querySelectorAll('button')].filter((b) => b.textContent === 'Save' && !b.disabled).at(-1).click();`,
+  // The direct route is still being applied: the page's controls wait for it.
+  await until(
+    () =>
+      execute(`const save = [...document.querySelectorAll('button')].filter((b) => b.textContent === 'Save' && !b.disabled).at(-1);
+        save?.click();
+        return !!save;`),
+    'the mirrors saved',
+    120000,
   );
   await until(async () => (await invoke('get_mirror_setting', {})).pypi === 'https://mirror.lab.example/simple', 'the stored mirror');
 
