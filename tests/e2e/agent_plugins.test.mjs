@@ -252,7 +252,7 @@ before(async () => {
 after(() => {
   server?.kill();
   model?.close();
-  rmSync(root, { recursive: true, force: true });
+  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('the server answers only callers with its password', async () => {

@@ -66,7 +66,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('the skills screen installs a pasted skill, and edits and saves its file', async () => {

@@ -150,7 +150,7 @@ async function startWithAgentServer() {
   assert.ok(server, 'the application started its agent server');
   const finish = () => {
     driver.kill('SIGKILL');
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   };
   return { home, app: app.pid, server: server.pid, finish };
 }

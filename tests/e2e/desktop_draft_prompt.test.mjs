@@ -45,7 +45,7 @@ before(async () => {
 after(async () => {
   await window?.close();
   model?.stop();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('a prompt in a draft runs a whole turn whose written file is recorded', async () => {

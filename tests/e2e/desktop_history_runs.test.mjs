@@ -80,7 +80,7 @@ before(async () => {
 after(async () => {
   await desktop?.close();
   model?.stop();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 // Blocks of each conversation so far: a turn has ended when a status line follows more blocks.

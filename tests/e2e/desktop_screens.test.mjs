@@ -157,7 +157,7 @@ before(async () => {
 after(async () => {
   await first?.window?.close();
   for (const child of children) child.kill();
-  rmSync(root, { recursive: true, force: true });
+  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 let fit;

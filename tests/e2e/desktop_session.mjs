@@ -227,8 +227,12 @@ export class DesktopWindow {
     await this.setSize(1440, 900);
   }
 
+  /** Ends the session and waits for the driver, so nothing still writes into the profile being removed. */
   async close() {
     await this.request('DELETE', '').catch(() => {});
+    if (this.driver.exitCode !== null || this.driver.signalCode !== null) return;
+    const ended = new Promise((resolve) => this.driver.once('exit', resolve));
     this.driver.kill();
+    await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
   }
 }

@@ -109,7 +109,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('home shows its starters, and the tour runs by itself once', async () => {

@@ -34,7 +34,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 /** Opens a workspace file in the page a separate viewer window shows. */

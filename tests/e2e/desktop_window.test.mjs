@@ -130,7 +130,7 @@ after(async () => {
   if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
   driver?.kill();
   makerService.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('a new computer signs in by device code before the application starts', async () => {

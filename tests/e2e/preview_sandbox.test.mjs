@@ -55,7 +55,7 @@ after(async () => {
   await browser?.close();
   probe?.stdin.end();
   probe?.kill();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 async function titleOnceSettled(page) {

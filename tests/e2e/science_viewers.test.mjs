@@ -99,7 +99,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('a FITS image is drawn with its colour map and reads out pixel and sky position', async () => {

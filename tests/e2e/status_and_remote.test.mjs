@@ -185,7 +185,7 @@ after(async () => {
   await desktop?.close();
   sshd?.stop();
   updateServer?.close();
-  rmSync(root, { recursive: true, force: true });
+  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 // The agent server's message database as it leaves it, in the application's data folder.

@@ -154,7 +154,7 @@ before(async () => {
 
 after(async () => {
   await desktop?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test('a terminal pane runs bash, types its start command once, and finds text', async () => {
