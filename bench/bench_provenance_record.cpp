@@ -40,11 +40,12 @@ int main() {
     (void)capture_environment(workspace, "bench", std::nullopt, python); // warms the caches
     int const rounds = 15;
     double const recording = best_of(rounds, [&](int) {
-        EnvInfo env = capture_environment(workspace, "bench", std::nullopt, python);
         FileEdit edit{"data/out.bin", "bench",      std::nullopt, std::nullopt,
                       std::nullopt,   std::nullopt, std::nullopt};
-        auto const recorded =
-            record_provenance_entry(workspace, std::move(edit), std::move(env), std::nullopt);
+        auto const capture = [&]() -> std::optional<EnvInfo> {
+            return capture_environment(workspace, "bench", std::nullopt, python);
+        };
+        auto const recorded = record_provenance_entry(workspace, std::move(edit), capture, std::nullopt);
         if (!recorded || !recorded->snapshot)
             std::abort();
     });

@@ -24,11 +24,13 @@ Result<RecordedEdit> record_under_lock(ProvenanceState& state, AppEnv const& env
     if (!held)
         return Error("provenance lock poisoned");
     auto workspace = TRY(active_workspace_dir(env));
-    auto interpreter = resolve_python(env);
-    EnvInfo captured = capture_environment(workspace, env.version, std::nullopt,
-                                           interpreter ? std::optional<std::string>(interpreter->interpreter)
-                                                       : std::nullopt);
-    auto record = TRY(record_provenance_entry(workspace, std::move(edit), std::move(captured), std::nullopt));
+    auto const capture = [&]() -> std::optional<EnvInfo> {
+        auto interpreter = resolve_python(env);
+        return capture_environment(workspace, env.version, std::nullopt,
+                                   interpreter ? std::optional<std::string>(interpreter->interpreter)
+                                               : std::nullopt);
+    };
+    auto record = TRY(record_provenance_entry(workspace, std::move(edit), capture, std::nullopt));
     return RecordedEdit{std::move(workspace), std::move(record)};
 }
 

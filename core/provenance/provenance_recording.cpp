@@ -36,7 +36,7 @@ std::string cut_recorded_text(std::string text) {
 }
 
 Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
-                                                 std::optional<EnvInfo> env,
+                                                 EnvironmentCapture const& capture_environment,
                                                  std::optional<std::string> run_id) {
     std::string const relative = TRY(resolve_in_workspace(workspace, edit.path));
     TRY(make_provenance_dir(workspace));
@@ -62,7 +62,7 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
     record.content = cut_if_present(std::move(edit.content));
     record.diff = cut_if_present(std::move(edit.diff));
     record.log = std::move(edit.log);
-    record.env = std::move(env);
+    record.env = capture_environment();
     record.run_id = std::move(run_id);
     record.snapshot = std::move(snapshot);
 

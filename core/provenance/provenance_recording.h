@@ -4,6 +4,7 @@
 #include "core/support/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +28,14 @@ constexpr std::size_t recorded_text_limit = 100'000;
 // `text` whole when it fits the limit, else cut at a character boundary and marked "… [truncated]".
 std::string cut_recorded_text(std::string text);
 
+// Gives the environment a record carries; capturing it may take seconds.
+using EnvironmentCapture = std::function<std::optional<EnvInfo>()>;
+
 // Appends the next version of one file to the workspace's log, with a saved copy when it can be
-// made. The caller holds the provenance lock.
+// made. The copy is taken before the environment is captured, so a write that lands during a slow
+// capture cannot become this version's copy. The caller holds the provenance lock.
 Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
-                                                 std::optional<EnvInfo> env,
+                                                 EnvironmentCapture const& capture_environment,
                                                  std::optional<std::string> run_id);
 
 // The run a set of output files came from.

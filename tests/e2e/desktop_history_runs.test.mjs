@@ -70,6 +70,7 @@ before(async () => {
   desktop = await openDesktopWindow({ executable, home, serviceUrl: model.url });
   await desktop.request('POST', '/timeouts', { script: 120000 });
   await until(() => execute('return document.readyState === "complete" && !!window.__tamsuSessionStore;'), 'the front end', 60000);
+  await desktop.skipTour();
   await until(
     () => execute('return window.__tamsuSessionStore.getState().status === "ready";'),
     `the page to connect\n${readLog().slice(-2000)}`,
@@ -215,14 +216,17 @@ test('a file written twice and run shows its history, its run and its log; a new
   await until(async () => (await texts('.runs-list__command')).includes('python3 fit.py'), 'the run in the runs view');
   await desktop.typeInto('.runs-list__search input', 'fit.py');
   await until(async () => (await texts('.runs-list__command')).join() === 'python3 fit.py', 'the filtered run');
-  // The only run left may already be open.
-  await until(
-    async () =>
-      (await desktop.exists('.runs-list__run[data-open]')) || (await click('.runs-list__row', 'python3 fit.py')) && false,
-    'the open run',
-  );
-  await until(() => click('.runs-list__run[data-open] button', 'Log'), 'the log button');
-  await until(async () => (await texts('.runs-list__log pre')).some((text) => text.includes('fit v2')), `the run's log`);
+  // The search answers after a pause and redraws the list, which closes an open run: open it and
+  // its log until the log stays.
+  await until(async () => {
+    if (await desktop.exists('.runs-list__log'))
+      return (await texts('.runs-list__log pre')).some((text) => text.includes('fit v2'));
+    if (await desktop.exists('.runs-list__run[data-open]')) await click('.runs-list__run[data-open] button', 'Log');
+    else await click('.runs-list__row', 'python3 fit.py');
+    return false;
+  }, `the run's log`).catch(async (error) => {
+    throw new Error(`${error.message}\nthe open run shows: ${(await texts('.runs-list__run[data-open]')).join(' | ')}`);
+  });
 
   // A new default model from the settings: the agent server takes it, and the next turn runs on it.
   await go('/settings/models');

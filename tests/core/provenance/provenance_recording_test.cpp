@@ -11,7 +11,7 @@ using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
-EnvInfo plain_env() {
+std::optional<EnvInfo> plain_env() {
     EnvInfo env;
     env.platform = "p";
     env.app = "a";
@@ -25,7 +25,7 @@ class ProvenanceRecording : public ::testing::Test {
         edit.path = std::move(path);
         edit.tool = "write";
         edit.content = std::move(content);
-        return record_provenance_entry(workspace, std::move(edit), plain_env(), std::nullopt);
+        return record_provenance_entry(workspace, std::move(edit), plain_env, std::nullopt);
     }
     std::vector<ProvenanceRecord> log() const { return read_provenance_log(provenance_log_path(workspace)); }
 
@@ -75,7 +75,7 @@ TEST_F(ProvenanceRecording, cuts_long_texts_at_a_character_boundary) {
                   std::string(100'001, 'c'),
                   std::nullopt,
                   std::string(1'000'000, 'l')};
-    auto const recorded = record_provenance_entry(workspace, edit, plain_env(), std::nullopt);
+    auto const recorded = record_provenance_entry(workspace, edit, plain_env, std::nullopt);
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->content->size(), 100'016u);
     EXPECT_EQ(recorded->log->size(), 1'000'000u);
@@ -102,6 +102,19 @@ TEST_F(ProvenanceRecording, a_copy_is_saved_only_when_the_file_can_be_copied) {
     EXPECT_EQ(read_text(workspace / small->snapshot->path), "hello");
     EXPECT_FALSE(record("big.bin")->snapshot);
     EXPECT_FALSE(record("gone.txt")->snapshot);
+}
+
+TEST_F(ProvenanceRecording, a_write_during_the_environment_capture_does_not_become_the_saved_copy) {
+    write_text(workspace / "fit.py", "print('v1')\n");
+    FileEdit edit{"fit.py", "write", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    auto const next_write_lands = [&]() -> std::optional<EnvInfo> {
+        write_text(workspace / "fit.py", "print('v2')\n");
+        return plain_env();
+    };
+    auto const recorded = record_provenance_entry(workspace, edit, next_write_lands, std::nullopt);
+    ASSERT_TRUE(recorded && recorded->snapshot);
+    EXPECT_EQ(read_text(workspace / recorded->snapshot->path), "print('v1')\n");
+    EXPECT_TRUE(recorded->env);
 }
 
 TEST_F(ProvenanceRecording, run_outputs_are_written_together_with_consecutive_versions) {

@@ -26,7 +26,7 @@ class ArtifactFiles : public ::testing::Test {
         write_text(workspace / path, text);
         return MUST(record_provenance_entry(
             workspace, FileEdit{path, "write", "ses", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-            std::nullopt, std::nullopt));
+            [] { return std::optional<EnvInfo>(); }, std::nullopt));
     }
 
     TempDir dir;
