@@ -1,8 +1,8 @@
 // One real desktop window driven through WebKitWebDriver, as the end-to-end scripts use it: the
 // driver started with a home of the test's own, a session on the tamsu executable, and the page
 // helpers every script needs.
-import { spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
@@ -87,6 +87,24 @@ export function useScriptedModel(home, modelPort, extra = {}) {
  * Starts the driver and a window of `executable` for `home`. The maker's service is at `serviceUrl`
  * (by default nowhere: port 9 of loopback).
  */
+/** The processes whose parent is `pid`. */
+function childProcesses(pid) {
+  try {
+    return execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** A process that has ended but not been reaped yet counts as ended. */
+function isAlive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
 export async function openDesktopWindow({ executable, home, serviceUrl = 'http://127.0.0.1:9', env = {} }) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
@@ -227,12 +245,15 @@ export class DesktopWindow {
     await this.setSize(1440, 900);
   }
 
-  /** Ends the session and waits for the driver, so nothing still writes into the profile being removed. */
+  /** Ends the session and waits for the application to end, so nothing still writes into the profile. */
   async close() {
+    const applications = childProcesses(this.driver.pid);
     await this.request('DELETE', '').catch(() => {});
-    if (this.driver.exitCode !== null || this.driver.signalCode !== null) return;
-    const ended = new Promise((resolve) => this.driver.once('exit', resolve));
-    this.driver.kill();
-    await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    if (this.driver.exitCode === null && this.driver.signalCode === null) {
+      const ended = new Promise((resolve) => this.driver.once('exit', resolve));
+      this.driver.kill();
+      await ended;
+    }
+    await until(() => !applications.some(isAlive), 'the application to end', 60000);
   }
 }

@@ -33,6 +33,13 @@ const invoke = async (name, args) => {
 };
 const pageText = () => execute('return document.body.innerText;');
 const showsText = async (text) => (await pageText()).includes(text);
+const debugLogTail = () => readFileSync(join(dataFolder(home), 'debug.log'), 'utf8').slice(-3000);
+
+/** Waits for `text` on the page; a timeout tells what the page and the debug log showed. */
+const waitForText = (text, what, ms) =>
+  until(() => showsText(text), what, ms).catch(async (error) => {
+    throw new Error(`${error.message}\n--- page\n${await pageText().catch(() => '')}\n--- debug log\n${debugLogTail()}`);
+  });
 const byLabel = (label) => `[aria-label="${label}"]`;
 
 async function go(path) {
@@ -62,6 +69,21 @@ async function choose(css, value) {
     [css, value],
   );
 }
+
+/** Clicks the button of `css` once the page lets it be used. */
+const clickWhenEnabled = (css, what) =>
+  until(
+    () =>
+      execute(
+        `const button = document.querySelector(arguments[0]);
+         if (!button || button.disabled) return false;
+         button.click();
+         return true;`,
+        [css],
+      ),
+    what,
+    120000,
+  );
 
 async function clickButton(text) {
   const clicked = await execute(
@@ -105,6 +127,7 @@ before(async () => {
     env: { PATH: `${fakeBin}:${process.env.PATH}`, TAMSU_FAKE_OPENER_LOG: openerLog },
   });
   await until(() => desktop.pageReady(), 'the front end');
+  await desktop.skipTour();
   await desktop.setSize(1440, 900);
 });
 
@@ -119,16 +142,22 @@ test('global memory is edited in the page and saved through the back end', async
   await until(() => execute('return document.querySelector(arguments[0])?.disabled === false;', [field]), 'the memory file', 60000);
   await fill(field, '## About me\n- Plant ecologist\n');
   await clickButton('Save');
-  await until(() => showsText('Saved'), 'the saved mark');
+  await waitForText('Saved', 'the saved mark');
   assert.equal(await invoke('read_memory', { scope: 'global', directory: null }), '## About me\n- Plant ecologist\n');
   assert.ok(await showsText('Open a project to edit its memory.'));
-  await screenshots('settings-memory', () => until(() => showsText('Plant ecologist'), 'memory after a reload', 60000));
+  await screenshots('settings-memory', () =>
+    until(
+      () => execute('return document.querySelector(arguments[0])?.value.includes("Plant ecologist");', [field]),
+      'memory after a reload',
+      60000,
+    ),
+  );
   await go('/settings/memory');
 });
 
 test('the proxy relaunches the agent server, and the mirrors and interpreter are set', async () => {
   await go('/settings/runtime');
-  await until(() => showsText('Ready ·'), 'the connected runtime', 120000);
+  await waitForText('Ready ·', 'the connected runtime', 120000);
   const startedBefore = await invoke('runtime_started_at', {});
   await until(() => execute(`return !!document.querySelector(arguments[0]);`, [`select${byLabel('Network proxy')}`]), 'the proxy row');
   await choose(`select${byLabel('Network proxy')}`, 'custom');
@@ -140,7 +169,7 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
   );
   await fill(`input${byLabel('Proxy address')}`, 'http://127.0.0.1:7890/');
   await execute(`document.querySelector(arguments[0]).nextElementSibling.click();`, [`input${byLabel('Proxy address')}`]);
-  await until(() => showsText('Routing through http://127.0.0.1:7890/'), 'the custom proxy in force', 120000);
+  await waitForText('Routing through http://127.0.0.1:7890/', 'the custom proxy in force', 120000);
   assert.deepEqual(
     { mode: (await invoke('get_proxy_setting', {})).mode, url: (await invoke('get_proxy_setting', {})).url },
     { mode: 'custom', url: 'http://127.0.0.1:7890/' },
@@ -149,7 +178,7 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
 
   // Nothing listens at that proxy: going direct again brings the agent back for what follows.
   await choose(`select${byLabel('Network proxy')}`, 'none');
-  await until(() => showsText('All agent-runtime connections go direct.'), 'the direct route', 60000);
+  await waitForText('All agent-runtime connections go direct.', 'the direct route', 60000);
   assert.equal((await invoke('get_proxy_setting', {})).mode, 'none');
 
   await fill('input[placeholder="https://mirrors.example.org/pypi/simple"]', 'https://mirror.lab.example/simple');
@@ -166,22 +195,22 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
 
   await fill(`input${byLabel('Interpreter path')}`, '/usr/bin/python3');
   await clickButton('Use this Python');
-  await until(() => showsText('manual'), 'the manual interpreter', 30000);
+  await waitForText('manual', 'the manual interpreter', 30000);
   assert.equal((await invoke('python_interpreter', {})).configured, '/usr/bin/python3');
-  await screenshots('settings-runtime', () => until(() => showsText('Ready ·'), 'the runtime after a reload', 120000));
+  await screenshots('settings-runtime', () => waitForText('Ready ·', 'the runtime after a reload', 120000));
   await go('/settings/runtime');
-  await until(() => showsText('Clear override'), 'the override');
+  await waitForText('Clear override', 'the override');
   await clickButton('Clear override');
   await until(async () => (await invoke('python_interpreter', {})).configured === null, 'the cleared override');
 });
 
 test('a catalogue connector is added with its key kept out of the log, then removed', async () => {
   await go('/settings/connectors');
-  await until(() => showsText('FRED economic data'), 'the catalogue', 120000);
+  await waitForText('FRED economic data', 'the catalogue', 120000);
   await fill(`input${byLabel('FRED_API_KEY')}`, secretKey);
-  await execute(`document.querySelector(arguments[0]).click();`, [`button${byLabel('Enable FRED economic data')}`]);
-  await until(() => showsText('FRED economic data enabled'), 'the enabled connector', 120000);
-  await until(() => showsText('fred-mcp'), 'the listed connector', 60000);
+  await clickWhenEnabled(`button${byLabel('Enable FRED economic data')}`, 'the enable button');
+  await waitForText('FRED economic data enabled', 'the enabled connector', 120000);
+  await waitForText('fred-mcp', 'the listed connector', 60000);
 
   const { file, config } = await agentConfig();
   assert.match(config.mcp.fred.command[0], /\/bin\/fred-mcp$/);
@@ -192,38 +221,38 @@ test('a catalogue connector is added with its key kept out of the log, then remo
   const log = readFileSync(join(dataFolder(home), 'debug.log'), 'utf8');
   assert.equal(log.includes(secretKey), false, 'the debug log holds the key');
 
-  await screenshots('settings-connectors', () => until(() => showsText('fred-mcp'), 'connectors after a reload', 120000));
+  await screenshots('settings-connectors', () => waitForText('fred-mcp', 'connectors after a reload', 120000));
   await go('/settings/connectors');
-  await until(() => showsText('fred-mcp'), 'the listed connector');
-  await execute(`document.querySelector(arguments[0]).click();`, [`button${byLabel('Remove fred')}`]);
-  await until(() => showsText('MCP server fred removed'), 'the removal', 120000);
+  await waitForText('fred-mcp', 'the listed connector');
+  await clickWhenEnabled(`button${byLabel('Remove fred')}`, 'the remove button');
+  await waitForText('MCP server fred removed', 'the removal', 120000);
   assert.equal((await agentConfig())?.config.mcp.fred, undefined);
 });
 
 test("browser control is enabled on Debian's Chromium and disabled again", async () => {
   await go('/settings/browser');
-  await until(() => showsText('Browse as'), 'the browser block', 120000);
+  await waitForText('Browse as', 'the browser block', 120000);
   const chrome = await invoke('detect_chrome', {});
   assert.ok(chrome?.path, 'a Chromium on this machine');
-  await until(() => showsText('Isolated — fresh, logged out'), 'the isolated choice');
+  await until(() => desktop.exists(`select${byLabel('Browse as')} option[value="isolated"]`), 'the isolated choice');
   await choose(`select${byLabel('Browse as')}`, 'isolated');
   await clickButton('Enable');
-  await until(() => showsText('Browser control enabled'), 'the enabled browser control', 120000);
+  await waitForText('Browser control enabled', 'the enabled browser control', 120000);
   const entry = (await agentConfig()).config.mcp['veyra-browser'];
   assert.equal(entry.environment.AGENT_BROWSER_EXECUTABLE_PATH, chrome.path);
   assert.deepEqual(entry.command.slice(1), ['--browser-mcp', resolve(executable, '..', 'agent-browser'), 'mcp', '--tools', 'core']);
-  await until(() => showsText('Apply changes'), 'the enabled footer', 60000);
-  await screenshots('settings-browser', () => until(() => showsText('Apply changes'), 'browser after a reload', 120000));
+  await waitForText('Apply changes', 'the enabled footer', 60000);
+  await screenshots('settings-browser', () => waitForText('Apply changes', 'browser after a reload', 120000));
   await go('/settings/browser');
-  await until(() => showsText('Disable'), 'the disable button', 60000);
+  await waitForText('Disable', 'the disable button', 60000);
   await clickButton('Disable');
-  await until(() => showsText('MCP server Browser control removed'), 'the disabled browser control', 120000);
+  await waitForText('MCP server Browser control removed', 'the disabled browser control', 120000);
   assert.equal((await agentConfig())?.config.mcp['veyra-browser'], undefined);
 });
 
 test('computer use says it is not available on this platform', async () => {
   await go('/settings/computer');
-  await until(() => showsText('this build does not carry the computer-use provider'), 'the availability');
+  await waitForText('this build does not carry the computer-use provider', 'the availability');
   assert.equal(await showsText('Open setup'), false);
-  await screenshots('settings-computer', () => until(() => showsText('computer-use provider'), 'computer use after a reload'));
+  await screenshots('settings-computer', () => waitForText('computer-use provider', 'computer use after a reload'));
 });

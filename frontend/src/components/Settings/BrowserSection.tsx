@@ -9,6 +9,7 @@ import {
   setupBrowserChrome,
 } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
+import { fileName } from '../../core/viewerLink';
 import {
   BROWSER_SERVER,
   DEFAULT_BROWSER_FORM,
@@ -263,9 +264,6 @@ function BrowserBlock({
   );
 }
 
-/** The one browser of its own kind that the back end looks for. */
-const USER_BROWSER_NAME = 'ego lite';
-
 function UserBrowserBlock() {
   const { t } = useTranslation('settings');
   const [browser, setBrowser] = useState<{ appPath: string; command: string | null } | null>(null);
@@ -289,7 +287,7 @@ function UserBrowserBlock() {
   return (
     <SettingsBlock title={t('userBrowser.title')} hint={t('userBrowser.tradeoff')}>
       <SettingsRow
-        title={USER_BROWSER_NAME}
+        title={fileName(browser.appPath)}
         hint={browser.command ? t('userBrowser.cliReachable') : t('userBrowser.cliMissing')}
       >
         <span className="settings-path">{browser.command ?? browser.appPath}</span>
