@@ -194,13 +194,16 @@ test('a file written twice and run shows its history, its run and its log; a new
     async () => (await texts('.history-panel__version[data-open] pre')).some((text) => text.trim() !== ''),
     'the lockfile',
   );
-  await screenshots('window-history', async () => {
+  // Each picture reloads the page, which closes the panel: it is opened again.
+  const historyShown = async () => {
     if (!(await execute('return !!document.querySelector(".history-panel");'))) {
       for (const name of [parts.at(-2), parts.at(-1), 'fit.py']) await click('.files-view__entry', name);
       await click('button[aria-label="History"]');
     }
     return (await texts('.history-panel__chip--version')).length === 2;
-  });
+  };
+  await screenshots('window-history', historyShown);
+  await until(historyShown, 'the history panel');
   await until(() => click('.history-panel__version[data-open] button', 'Reproduce'), 'Reproduce');
   await until(
     async () =>
@@ -227,6 +230,23 @@ test('a file written twice and run shows its history, its run and its log; a new
   }, `the run's log`).catch(async (error) => {
     throw new Error(`${error.message}\nthe open run shows: ${(await texts('.runs-list__run[data-open]')).join(' | ')}`);
   });
+
+  // The appearance settings darken the page and zoom the window itself.
+  await go('/settings/appearance');
+  const width = await execute('return window.innerWidth;');
+  const theme = () => execute('return document.documentElement.getAttribute("data-theme");');
+  await until(() => click('.settings-segments button', 'Dark'), 'the dark theme button');
+  await until(async () => (await theme()) === 'dark', 'the dark theme');
+  await until(() => click('button[aria-label="Zoom in"]'), 'the zoom-in button');
+  await until(
+    async () =>
+      (await texts('.settings-stepper__value')).includes('110%') && (await execute('return window.innerWidth;')) < width,
+    'the zoomed window',
+  );
+  await until(() => click('.settings-stepper button', 'Reset'), 'the zoom reset');
+  await until(async () => (await execute('return window.innerWidth;')) === width, 'the window at 100%');
+  await until(() => click('.settings-segments button', 'Light'), 'the light theme button');
+  await until(async () => (await theme()) === 'light', 'the light theme');
 
   // A new default model from the settings: the agent server takes it, and the next turn runs on it.
   await go('/settings/models');
