@@ -78,13 +78,20 @@ const notifications = () =>
         .filter((entry) => entry.call === 'Notify')
     : [];
 
-/** The button with exactly this text, clicked through the driver as a user would. */
+/** Clicks the shown button with exactly this text; screens kept mounted behind the shown one hold
+ * buttons of the same text. The click is the page's own: the conversation column is scaled with CSS
+ * zoom, where this engine's element boxes disagree with its hit testing, so the driver's pointer
+ * would land beside the button. */
 async function clickButton(window, text) {
-  const found = await window.request('POST', '/element', {
-    using: 'xpath',
-    value: `//button[normalize-space()=${JSON.stringify(text)}]`,
-  });
-  await window.request('POST', `/element/${Object.values(found)[0]}/click`, {});
+  const clicked = await window.execute(
+    `const button = [...document.querySelectorAll('button')].find(
+       (candidate) => candidate.textContent.trim() === arguments[0] && !candidate.closest('[inert]') &&
+         candidate.getClientRects().length > 0);
+     button?.click();
+     return !!button;`,
+    [text],
+  );
+  assert.ok(clicked, `no shown button "${text}"`);
 }
 
 /** Goes to the conversation's address, as a link inside the page does. */
@@ -93,7 +100,15 @@ const showConversation = (window, sessionId) =>
     `/live/${sessionId}`,
   ]);
 
-const pageText = (window) => window.execute('return document.body.innerText;');
+/** The text of the shown screen's conversations, turns out of view included (they skip their
+ * rendering, which takes their text out of innerText). */
+const pageText = (window) =>
+  window.execute(
+    `return [...document.querySelectorAll('.conversation-thread')]
+       .filter((thread) => !thread.closest('[inert]'))
+       .map((thread) => thread.textContent)
+       .join('\\n');`,
+  );
 
 /** Opens a window of the profile with the watchers switched on, and waits for its connection. */
 async function openProfile(profile) {
@@ -106,7 +121,8 @@ async function openProfile(profile) {
   await window.request('POST', '/timeouts', { script: 120000 });
   await until(() => window.pageReady(), 'the page');
   await window.execute(
-    `localStorage.setItem('ruvo.turnNotify.v1', '1');
+    `localStorage.setItem('ruvo.onboarding.tour.v1', '1');
+     localStorage.setItem('ruvo.turnNotify.v1', '1');
      localStorage.setItem('ruvo.autoReview.v1', '1');
      localStorage.setItem('ruvo.stallGuard.v1', JSON.stringify({ enabled: true, channelAEnabled: true, silenceMinutes: 1 }));
      localStorage.setItem('ruvo.sync.dir.v1', arguments[0]);
@@ -124,7 +140,12 @@ async function openProfile(profile) {
 }
 
 /** Sends a prompt and approves what the agent asks, as the user would, until the turn ends. */
+/** A reloaded page (each screenshot reloads it) sends nothing until it has connected again. */
+const connected = (window) =>
+  until(() => window.inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
+
 async function runTurn(window, home, text, sessionId, draftKey) {
+  await connected(window);
   const id = await window.inPage('return store.getState().sendPrompt(args[0], args[1], args[2]);', [
     text,
     sessionId,
@@ -218,14 +239,23 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   assert.notEqual(bound, fit);
   await until(async () => (await window.execute('return location.pathname;')) === `/live/${bound}`, 'the address of the new conversation');
 
-  // Focusing the other pane moves the address to its conversation.
-  await window.inPage('const state = layout.getState(); state.focusLeaf(state.tree.children[0].id);');
-  await until(async () => (await window.execute('return location.pathname;')) === `/live/${fit}`, 'the address of the focused pane');
+  // Focusing the other pane moves the address to its conversation. The page may still be settling
+  // the new address onto the draft pane, which focuses that pane again: focus until it holds.
+  await until(async () => {
+    await window.inPage('const state = layout.getState(); state.focusLeaf(state.tree.children[0].id);');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    return (await window.execute('return location.pathname;')) === `/live/${fit}`;
+  }, 'the address of the focused pane');
 
   // Pictures once the reloaded page is connected again, so that the panes show their conversations.
   await window.screenshots(pictures, 'window-split', () =>
     until(
-      () => window.inPage('return store.getState().status === "ready" && document.querySelectorAll("[data-leaf-id]").length >= 2;'),
+      () =>
+        window.inPage(
+          `const panes = [...document.querySelectorAll('[data-leaf-id]')];
+           return store.getState().status === 'ready' && panes.length >= 2 && panes.every((pane) => pane.querySelector('.turn')) &&
+             !document.body.innerText.includes('Loading conversations');`,
+        ),
       'both panes, connected',
       120000,
     ),
@@ -234,33 +264,55 @@ test('screens are tabs, split panes follow the address, and a draft pane binds t
   await window.inPage('layout.getState().closePane(args[0]);', [draftLeaf]);
 });
 
-// FIXME: in the window the warning has come within 91 s once and not within 180 s another time; the
-// Chromium test of the warning passes. Left out until the cause is found.
-test('a silent turn shows the stall warning; keep waiting removes it, stop turn ends the turn', { skip: 'the silence warning does not always come in the window' }, async () => {
+test('a silent turn shows the stall warning; keep waiting removes it, stop turn ends the turn', async (t) => {
   const { window, home } = first;
+  // A failure here must not leave the silent turn running into the tests after it.
+  t.after(() =>
+    window
+      .inPage('const state = store.getState(); if (state.runningSessions[args[0]]) await state.interrupt(args[0]);', [fit])
+      .catch(() => {}),
+  );
   const silence = 'This turn has been silent for 1 min. Still running, or stuck?';
-  await window.inPage('store.getState().sendPrompt(args[0], args[1]); return true;', ['Think it over.\nHANG: 600', fit]);
-  await until(async () => (await pageText(window)).includes(silence), 'the silence warning', 180000);
+  // Turns out of view skip their rendering, and their text then leaves innerText: the warning is
+  // read from the thread's own text and brought into view for the pictures.
+  const warned = () =>
+    window.execute(
+      `const line = [...document.querySelectorAll('.status-line')].find(
+         (shown) => !shown.closest('[inert]') && shown.textContent.includes(arguments[0]));
+       line?.scrollIntoView({ block: 'center' });
+       return !!line;`,
+      [silence],
+    );
+  await connected(window);
+  assert.equal(await window.inPage('return store.getState().sendPrompt(args[0], args[1]);', ['Think it over.\nHANG: 600', fit]), fit);
+  await until(warned, 'the silence warning', 180000).catch(async (error) => {
+    const running = await window.inPage('return Object.keys(store.getState().runningSessions);');
+    throw new Error(`${error.message}\nrunning: ${running}\n${debugLog(home).slice(-4000)}`);
+  });
   await until(() => notifications().some((entry) => entry.summary === 'Turn may be stuck'), 'the stall notification');
   for (const [width, height] of [
     [1440, 900],
     [1000, 640],
   ]) {
     await window.setSize(width, height);
+    await until(warned, 'the warning at this size');
+    await warned(); // the turn brought into view has laid itself out: the line moved
     await window.screenshot(join(pictures, `window-stall-light-${width}x${height}.png`));
   }
   await window.setSize(1440, 900);
   await clickButton(window, 'Keep waiting');
-  await until(async () => !(await pageText(window)).includes(silence), 'the warning to go');
+  await until(async () => !(await warned()), 'the warning to go');
 
   // After a reload the running turn is watched again; in the dark theme it warns once more.
   await window.setTheme('dark');
-  await until(async () => (await pageText(window)).includes(silence), 'the warning again', 240000);
+  await until(warned, 'the warning again', 240000);
   for (const [width, height] of [
     [1440, 900],
     [1000, 640],
   ]) {
     await window.setSize(width, height);
+    await until(warned, 'the warning at this size');
+    await warned(); // the turn brought into view has laid itself out: the line moved
     await window.screenshot(join(pictures, `window-stall-dark-${width}x${height}.png`));
   }
   await window.setSize(1440, 900);
@@ -304,11 +356,8 @@ test('the goal chip pauses and resumes the conversation goal', async () => {
   await window.screenshots(pictures, 'window-goal', () => until(() => window.exists('.goal-chip'), 'the goal chip', 60000));
 });
 
-// FIXME: the second profile has not imported the first one's conversation in time; the agent
-// server's own test of the same exchange passes. Left out until the cause is found.
-test('two profiles exchange a conversation through a synced folder', { skip: 'the second window does not import in time' }, async () => {
+test('two profiles exchange a conversation through a synced folder', async () => {
   const { window, home } = first;
-  const title = await window.inPage('return store.getState().sessions.find((session) => session.id === args[0])?.title;', [fit]);
   await runTurn(window, home, 'One more look.', fit);
   await until(() => readdirSync(syncFolder).length > 0, `the export in the synced folder\n${debugLog(home).slice(-2000)}`, 60000);
 
@@ -317,17 +366,20 @@ test('two profiles exchange a conversation through a synced folder', { skip: 'th
   try {
     // A turn's end on the second computer runs its sync pass, which imports the first one's file.
     const own = await runTurn(second.window, second.home, 'Hello from the second computer.', undefined, 'draft');
-    // The scripted model titles every conversation alike: the imported one is the other one.
-    const imported = await until(
-      () =>
-        second.window.inPage(
-          'return store.getState().sessions.find((session) => session.title === args[0] && session.id !== args[1])?.id ?? null;',
-          [title, own],
-        ),
-      `the imported conversation\n${debugLog(second.home).slice(-3000)}`,
+    // An imported conversation keeps its id.
+    await until(
+      () => second.window.inPage('return store.getState().sessions.some((session) => session.id === args[0]);', [fit]),
+      'the imported conversation',
       90000,
-    );
-    await showConversation(second.window, imported);
+    ).catch(async (error) => {
+      const last = await second.window.execute('return localStorage.getItem("ruvo.sync.last.v1");');
+      const listed = await second.window.inPage('return store.getState().sessions.map((session) => session.id);');
+      throw new Error(
+        `${error.message}\nlast sync: ${last}\nlisted beside ${own}: ${listed.join(', ')}\n` +
+          `mirror: ${readdirSync(syncFolder).join(', ')}\n${debugLog(second.home).slice(-1500)}`,
+      );
+    });
+    await showConversation(second.window, fit);
     await until(async () => (await pageText(second.window)).includes('The growth curve has no units'), 'the imported findings', 60000);
     await second.window.screenshots(pictures, 'window-synced', () =>
       until(() => second.window.exists('.findings-card'), 'the imported conversation after a reload', 60000),

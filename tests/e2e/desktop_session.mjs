@@ -220,7 +220,12 @@ export class DesktopWindow {
     await until(() => this.pageReady(), 'the page with its layout');
   }
 
+  /** A picture of the page once it has painted what it last laid out (a resize repaints late). */
   async screenshot(file) {
+    await this.request('POST', '/execute/async', {
+      script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));',
+      args: [],
+    });
     writeFileSync(file, Buffer.from(await this.request('GET', '/screenshot'), 'base64'));
   }
 
