@@ -2,6 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { createMemoryRouter } from 'react-router';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
+// Routes load their screens lazily; a busy machine can take seconds to import one.
+const LAZY = { timeout: 15000 };
+
 type Loaded = Awaited<ReturnType<typeof loadApp>>;
 
 // The run-mode flags are fixed when the bundle loads, so each mode gets a fresh copy of the modules.
@@ -37,7 +40,7 @@ afterEach(() => {
 describe('routes', () => {
   it.each(['/', '/index.html'])('%s is replaced by /live', async (path) => {
     const router = start(browser, path);
-    expect(await screen.findByRole('heading', { name: 'Workspace' })).toBeDefined();
+    expect(await screen.findByRole('heading', { name: 'Workspace' }, LAZY)).toBeDefined();
     expect(router.state.location.pathname).toBe('/live');
     expect(router.state.historyAction).toBe('REPLACE');
   });
@@ -56,15 +59,15 @@ describe('routes', () => {
     ['/settings/appearance', 'Appearance'],
   ])('%s shows %s', async (path, title) => {
     start(browser, path);
-    expect(await screen.findByRole('heading', { name: title })).toBeDefined();
+    expect(await screen.findByRole('heading', { name: title }, LAZY)).toBeDefined();
   });
 
   it('an unknown path shows the not-found page whose link leads back', async () => {
     const router = start(browser, '/no/such/screen');
-    expect(await screen.findByRole('heading', { name: '404 — Not found' })).toBeDefined();
+    expect(await screen.findByRole('heading', { name: '404 — Not found' }, LAZY)).toBeDefined();
     expect(screen.getByText('This page does not exist.')).toBeDefined();
     fireEvent.click(screen.getByRole('link', { name: 'Back to workspace' }));
-    expect(await screen.findByRole('heading', { name: 'Workspace' })).toBeDefined();
+    expect(await screen.findByRole('heading', { name: 'Workspace' }, LAZY)).toBeDefined();
     expect(router.state.location.pathname).toBe('/live');
   });
 });
@@ -77,7 +80,7 @@ describe('detached viewer route', () => {
     ['a full link outside the desktop app', '/detached?directory=%2Fw&path=a.csv'],
   ])('refuses %s', async (_name, path) => {
     start(browser, path);
-    expect((await screen.findByRole('alert')).textContent).toBe('Invalid viewer link.');
+    expect((await screen.findByRole('alert', {}, LAZY)).textContent).toBe('Invalid viewer link.');
   });
 
   it('shows the file and closes its own window in the desktop app', async () => {
@@ -96,9 +99,9 @@ describe('detached viewer route', () => {
 
 it('switching the language changes the texts and the document language', async () => {
   start(browser, '/live');
-  await screen.findByRole('heading', { name: 'Workspace' });
+  await screen.findByRole('heading', { name: 'Workspace' }, LAZY);
   act(() => browser.usePreferencesStore.getState().setLocale('de'));
-  expect(await screen.findByRole('heading', { name: 'Arbeitsbereich' })).toBeDefined();
+  expect(await screen.findByRole('heading', { name: 'Arbeitsbereich' }, LAZY)).toBeDefined();
   expect(document.documentElement.lang).toBe('de');
   expect(document.documentElement.dir).toBe('ltr');
   expect(localStorage.getItem('ruvo.locale')).toBe('de');

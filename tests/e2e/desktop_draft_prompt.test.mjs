@@ -18,6 +18,7 @@ const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-draft-'));
 const logFile = join(dataFolder(home), 'debug.log');
 let window;
 let model;
+let conversation;
 
 const readLog = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
 
@@ -54,6 +55,7 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
     `Save the results.\nCALLS: ${JSON.stringify(calls)}`,
   ]);
   assert.match(String(id), /^ses/, `no session was created:\n${readLog()}`);
+  conversation = id;
 
   // The user approves what the agent asks for, as in the conversation view.
   let state;
@@ -111,4 +113,34 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
     timeout: 10000,
   });
   assert.equal(snapshotted, 'a,b\n1,2\n');
+});
+
+test('in a conversation scaled by a larger text size, the find bar marks the words where they are drawn', async () => {
+  assert.ok(conversation, 'the first test made the conversation');
+  // The text size scales the conversation's column with CSS zoom.
+  await window.execute(
+    `localStorage.setItem("ruvo.contentFontSize", "18");
+     localStorage.setItem("ruvo.onboarding.tour.v1", "1");
+     location.reload();`,
+  );
+  await until(() => window.pageReady(), 'the reloaded page');
+  await until(() => inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
+  await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
+    `/live/${conversation}`,
+  ]);
+  await until(() => window.exists('[data-agent-message]'), 'the answer');
+  await window.execute(
+    'document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "f", ctrlKey: true, bubbles: true }));',
+  );
+  await until(() => window.exists('.find-bar input'), 'the find bar');
+  await window.typeInto('.find-bar input', 'written');
+  await until(() => window.exists('.vyd-find-hit-current'), 'the marked word');
+  const marked = await window.execute(
+    `const mark = document.querySelector('.vyd-find-hit-current').getBoundingClientRect();
+     const under = document.elementFromPoint(mark.x + mark.width / 2, mark.y + mark.height / 2);
+     return { zoom: getComputedStyle(document.querySelector('.conversation-pane__column')).zoom,
+              under: under?.closest('[data-agent-message]')?.textContent ?? under?.outerHTML.slice(0, 200) ?? null };`,
+  );
+  assert.notEqual(Number(marked.zoom), 1);
+  assert.match(String(marked.under), /The file is written/, 'the mark lies over the answer that holds the word');
 });

@@ -11,6 +11,7 @@ import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { quoted } from '../Composer/composerText';
+import { paintedRangeBox } from '../../core/paintedBox';
 import { memoryTarget } from './memoryTarget';
 import './SelectionToolbar.css';
 
@@ -33,7 +34,7 @@ function selectionInOneAnswer(scope: HTMLElement): { text: string; rect: DOMRect
   if (!start || start !== answerOf(selection.focusNode) || !scope.contains(start)) return null;
   const text = selection.toString().trim();
   if (!text) return null;
-  return { text: text.slice(0, TEXT_LIMIT), rect: selection.getRangeAt(0).getBoundingClientRect() };
+  return { text: text.slice(0, TEXT_LIMIT), rect: paintedRangeBox(selection.getRangeAt(0)) };
 }
 
 /** Appends the text to the project's memory (else the global one) and says where it went. */

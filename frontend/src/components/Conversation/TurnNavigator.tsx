@@ -4,6 +4,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from './markdownText';
+import { paintedBox, paintedScale } from '../../core/paintedBox';
 import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';
 
@@ -85,9 +86,10 @@ export function TurnNavigator({
       let found = marks.length - 1;
       if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
         const line = box.top + box.height / 3;
+        const scale = paintedScale(marks[0]!);
         found = 0;
         marks.forEach((mark, index) => {
-          if (mark.getBoundingClientRect().top <= line) found = index;
+          if (mark.getBoundingClientRect().top * scale <= line) found = index;
         });
       }
       setActive(found);
@@ -122,9 +124,7 @@ export function TurnNavigator({
       const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
       if (!target) return;
       const top =
-        target.getBoundingClientRect().top -
-        scroller.getBoundingClientRect().top +
-        scroller.scrollTop;
+        paintedBox(target).top - scroller.getBoundingClientRect().top + scroller.scrollTop;
       const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
       scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
     },

@@ -3,6 +3,7 @@
 import { CaseSensitive, ChevronDown, ChevronUp, Regex, X } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { paintedBox, paintedRangeBox, paintedRangeLines } from '../../core/paintedBox';
 import { findHits } from './findHits';
 import './FindBar.css';
 
@@ -33,13 +34,13 @@ function overlayOf(scope: HTMLElement): HTMLElement {
 function draw(scope: HTMLElement, hits: Range[], current: number) {
   const overlay = overlayOf(scope);
   overlay.replaceChildren();
-  const box = scope.getBoundingClientRect();
+  const box = paintedBox(scope);
   const scale = scope.offsetWidth > 0 ? box.width / scope.offsetWidth : 1;
   const view = box.height;
   hits.forEach((hit, index) => {
-    const bounds = hit.getBoundingClientRect();
+    const bounds = paintedRangeBox(hit);
     if (bounds.bottom < box.top - view || bounds.top > box.bottom + view) return;
-    for (const rect of hit.getClientRects()) {
+    for (const rect of paintedRangeLines(hit)) {
       const mark = scope.ownerDocument.createElement('div');
       mark.className = index === current ? 'vyd-find-hit vyd-find-hit-current' : 'vyd-find-hit';
       mark.style.left = `${(rect.left - box.left) / scale + scope.scrollLeft}px`;
