@@ -259,6 +259,17 @@ export class DesktopWindow {
       this.driver.kill();
       await ended;
     }
-    await until(() => !applications.some(isAlive), 'the application to end', 60000);
+    // A window with work still open (a terminal typed into, say) asks before it closes, so the
+    // application may outlive the session: it is then ended as the system would end it.
+    const ended = () => !applications.some(isAlive);
+    for (const [signal, wait] of [
+      [null, 15000],
+      ['SIGTERM', 30000],
+      ['SIGKILL', 10000],
+    ]) {
+      if (signal) for (const pid of applications.filter(isAlive)) process.kill(pid, signal);
+      if (await until(ended, 'the application to end', wait).catch(() => false)) return;
+    }
+    throw new Error('the application did not end');
   }
 }
