@@ -214,10 +214,23 @@ export class DesktopWindow {
 
   /** Stores a layout of screens and reloads the page with it. */
   async setLayout(layout) {
-    await this.execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [
-      JSON.stringify(layout),
-    ]);
-    await until(() => this.pageReady(), 'the page with its layout');
+    const shown = layout.groups.find((group) => group.id === layout.activeGroupId) ?? layout.groups[0];
+    const leaves = [];
+    const collect = (node) => (node.kind === 'leaf' ? leaves.push(node.id) : node.children.forEach(collect));
+    collect(shown.tree);
+    // A page still starting stores its own layout, which can land after ours: store it again until
+    // the reloaded page shows it.
+    await until(async () => {
+      await this.execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [
+        JSON.stringify(layout),
+      ]);
+      await until(() => this.pageReady(), 'the page with its layout');
+      return until(
+        () => this.execute('return arguments[0].every((id) => document.querySelector(`[data-leaf-id="${id}"]`));', [leaves]),
+        'the layout',
+        15000,
+      ).catch(() => false);
+    }, 'the layout to hold', 120000);
   }
 
   /** A picture of the page once it has painted what it last laid out (a resize repaints late). */

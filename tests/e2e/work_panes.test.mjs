@@ -148,8 +148,7 @@ before(async () => {
     ],
   };
   const layout = { groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }], activeGroupId: 'g1' };
-  await execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [JSON.stringify(layout)]);
-  await until(pageReady, 'the page with the panes');
+  await desktop.setLayout(layout);
 });
 
 after(async () => {
