@@ -72,7 +72,12 @@ TEST(StopSequence, asks_the_agent_browser_to_close_its_sessions_when_it_ships) {
     close_managed_browsers(std::nullopt);
     close_managed_browsers(dir / "missing-agent-browser");
     close_managed_browsers(std::filesystem::path(TAMSU_FAKES_DIR) / "agent-browser");
-    for (int i = 0; i < 1500 && !std::filesystem::exists(dir / "calls.txt"); ++i)
+    // The fake makes its log before it writes the line: wait for the whole line.
+    auto const written = [&] {
+        std::error_code error;
+        return std::filesystem::file_size(dir / "calls.txt", error) >= 38 && !error;
+    };
+    for (int i = 0; i < 1500 && !written(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(testing::read_text(dir / "calls.txt"), "--namespace veyra-desktop close --all\n");
 }
