@@ -80,11 +80,24 @@ std::optional<std::string> lan_address() {
     socklen_t length = sizeof local;
     if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return std::nullopt;
+    return lan_address_of(ntohl(local.sin_addr.s_addr));
+}
+
+} // namespace
+
+std::optional<std::string> lan_address_of(std::uint32_t address) {
+    // A host whose route out is loopback, or that has no address yet, offers none another device
+    // could reach.
+    if ((address >> 24) == 127 || (address >> 24) == 0)
+        return std::nullopt;
+    in_addr const network{htonl(address)};
     char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) == nullptr)
+    if (::inet_ntop(AF_INET, &network, text, sizeof text) == nullptr)
         return std::nullopt;
     return std::string(text);
 }
+
+namespace {
 
 Json optional_port(std::optional<std::uint16_t> port) {
     return port ? Json(*port) : Json(nullptr);

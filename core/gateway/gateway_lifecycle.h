@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tamsu {
@@ -25,6 +26,10 @@ void stop_gateway(AppEnv const& env, GatewayState& state);
 
 // At launch: starts when enabled and a token is set; a failure leaves it stopped, unreported.
 void start_gateway_if_enabled(EnvState const& env, GatewayState& state);
+
+// The dotted form of the address the system would send from (host byte order), as the address
+// other devices reach the gateway at; none for a loopback address.
+std::optional<std::string> lan_address_of(std::uint32_t address);
 
 // The status as the front end sees it.
 Json gateway_status_core(AppEnv const& env, GatewayState& state);

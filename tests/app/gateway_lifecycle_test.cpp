@@ -36,6 +36,17 @@ int health_with(std::uint16_t port, std::string const& token) {
                                                         token + "\r\n\r\n"));
 }
 
+TEST(GatewayLifecycle, the_lan_address_is_one_another_device_can_reach) {
+    struct Case {
+        std::uint32_t address;
+        std::optional<std::string> shown;
+    };
+    for (Case const& c :
+         {Case{0xC0A8'0105, "192.168.1.5"}, Case{0x0A00'0002, "10.0.0.2"}, Case{0x7F00'0001, std::nullopt},
+          Case{0x7F01'0203, std::nullopt}, Case{0, std::nullopt}})
+        EXPECT_EQ(lan_address_of(c.address), c.shown) << std::hex << c.address;
+}
+
 TEST(GatewayLifecycle, lan_on_and_off_rebinds_the_preferred_port_at_once) {
     Desktop desktop;
     std::uint16_t const port = platform::probe_free_loopback_port().value();

@@ -6,6 +6,7 @@
 //        (needs a display: run under xvfb-run)
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import { createSocket } from 'node:dgram';
 import {
   chmodSync,
   copyFileSync,
@@ -309,11 +310,22 @@ test('remote machines are added in the compute settings, probed over ssh and sho
   });
 });
 
+function outgoingAddress() {
+  return new Promise((resolve) => {
+    const socket = createSocket('udp4');
+    socket.on('error', () => resolve(null));
+    socket.connect(80, '8.8.8.8', (error) => {
+      resolve(error ? null : socket.address().address);
+      socket.close();
+    });
+  });
+}
+
 test('remote access opens the gateway to the local network and a renewed token replaces the old one', async () => {
   await go('/settings/remote');
   await until(() => desktop.exists('[role="switch"][aria-label="Enable remote access"]'), 'the remote access switch');
   await press('Enable remote access');
-  const addresses = () => texts('.address-line code');
+  const addresses = () => texts('.address-line:not(.address-line--wide) code');
   const [loopback] = await until(async () => {
     const shown = await addresses();
     return /^http:\/\/127\.0\.0\.1:\d+$/.test(shown[0] ?? '') && shown;
@@ -326,12 +338,16 @@ test('remote access opens the gateway to the local network and a renewed token r
     /This exposes the gateway to everyone on your local network\./,
   );
   await press('Continue', '[role="alertdialog"]');
-  const lan = await until(async () => {
+  // A machine whose route out is loopback (or that has none) has no address to offer the network.
+  const outgoing = await outgoingAddress();
+  const lanHost = outgoing && !/^(127|0)\./.test(outgoing) ? outgoing : null;
+  const [, lanRow] = await until(async () => {
     const shown = await addresses();
-    return shown.find((address) => address !== loopback && /^http:\/\/[\d.]+:\d+$/.test(address.trim()))?.trim();
+    const offered = shown[1] !== undefined && shown[1] !== '—';
+    return shown.length === 2 && offered === Boolean(lanHost) && shown;
   }, 'the local network address');
-  assert.notEqual(new URL(lan).hostname, '127.0.0.1');
-  assert.equal(new URL(lan).port, new URL(loopback).port);
+  if (lanHost) assert.equal(lanRow, `http://${lanHost}:${new URL(loopback).port}`);
+  const lan = lanHost ? lanRow : loopback;
 
   const shownToken = () => desktop.textOf('.token-line__value');
   assert.match(await shownToken(), /^•+$/, 'the token is hidden until revealed');
