@@ -326,7 +326,7 @@ test('remote access opens the gateway to the local network and a renewed token r
   await until(() => desktop.exists('[role="switch"][aria-label="Enable remote access"]'), 'the remote access switch');
   await press('Enable remote access');
   const addresses = () => texts('.address-line:not(.address-line--wide) code');
-  const [loopback] = await until(async () => {
+  await until(async () => {
     const shown = await addresses();
     return /^http:\/\/127\.0\.0\.1:\d+$/.test(shown[0] ?? '') && shown;
   }, 'the loopback address');
@@ -341,13 +341,14 @@ test('remote access opens the gateway to the local network and a renewed token r
   // A machine whose route out is loopback (or that has none) has no address to offer the network.
   const outgoing = await outgoingAddress();
   const lanHost = outgoing && !/^(127|0)\./.test(outgoing) ? outgoing : null;
-  const [, lanRow] = await until(async () => {
+  // The restart may land on another port when a neighbour took the default one meanwhile.
+  const [loopbackRow, lanRow] = await until(async () => {
     const shown = await addresses();
     const offered = shown[1] !== undefined && shown[1] !== '—';
     return shown.length === 2 && offered === Boolean(lanHost) && shown;
   }, 'the local network address');
-  if (lanHost) assert.equal(lanRow, `http://${lanHost}:${new URL(loopback).port}`);
-  const lan = lanHost ? lanRow : loopback;
+  if (lanHost) assert.equal(lanRow, `http://${lanHost}:${new URL(loopbackRow).port}`);
+  const lan = lanHost ? lanRow : loopbackRow;
 
   const shownToken = () => desktop.textOf('.token-line__value');
   assert.match(await shownToken(), /^•+$/, 'the token is hidden until revealed');
