@@ -83,6 +83,10 @@ std::optional<std::string> lan_address() {
     return lan_address_of(ntohl(local.sin_addr.s_addr));
 }
 
+Json optional_port(std::optional<std::uint16_t> port) {
+    return port ? Json(*port) : Json(nullptr);
+}
+
 } // namespace
 
 std::optional<std::string> lan_address_of(std::uint32_t address) {
@@ -96,14 +100,6 @@ std::optional<std::string> lan_address_of(std::uint32_t address) {
         return std::nullopt;
     return std::string(text);
 }
-
-namespace {
-
-Json optional_port(std::optional<std::uint16_t> port) {
-    return port ? Json(*port) : Json(nullptr);
-}
-
-} // namespace
 
 Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, GatewaySettings const& settings,
                                     std::optional<std::uint16_t> port) {

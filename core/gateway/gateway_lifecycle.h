@@ -28,7 +28,7 @@ void stop_gateway(AppEnv const& env, GatewayState& state);
 void start_gateway_if_enabled(EnvState const& env, GatewayState& state);
 
 // The dotted form of the address the system would send from (host byte order), as the address
-// other devices reach the gateway at; none for a loopback address.
+// other devices reach the gateway at; none for a loopback or unset (0.x) address.
 std::optional<std::string> lan_address_of(std::uint32_t address);
 
 // The status as the front end sees it.
