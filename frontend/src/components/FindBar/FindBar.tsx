@@ -17,6 +17,17 @@ export interface FindBarProps {
 const OVERLAY_ATTRIBUTE = 'data-vyd-find-overlay';
 let drawing: symbol | null = null;
 
+const skipped = (node: Node | null) =>
+  node instanceof Element && node.closest('[data-find-skip]') !== null;
+
+/** A change to the searched text, not to the bar or its marks. */
+function changesText(record: MutationRecord): boolean {
+  const target = record.target instanceof Element ? record.target : record.target.parentElement;
+  if (skipped(target)) return false;
+  const nodes = [...record.addedNodes, ...record.removedNodes];
+  return record.type !== 'childList' || !nodes.every(skipped);
+}
+
 function overlayOf(scope: HTMLElement): HTMLElement {
   let overlay = scope.querySelector<HTMLElement>(`:scope > [${OVERLAY_ATTRIBUTE}]`);
   if (!overlay) {
@@ -63,11 +74,31 @@ export function FindBar({ scope, generation, onClose }: FindBarProps) {
   const input = useRef<HTMLInputElement>(null);
   const bar = useRef<HTMLDivElement>(null);
 
+  // Text can change under one generation, as when plain lines give way to their Markdown once it
+  // has loaded: the hits found in the old nodes would mark nothing. Taken again once a frame.
+  const [rendered, setRendered] = useState(0);
+  useEffect(() => {
+    if (!scope) return;
+    let frame = 0;
+    const observer = new MutationObserver((records) => {
+      if (frame || !records.some(changesText)) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        setRendered((count) => count + 1);
+      });
+    });
+    observer.observe(scope, { childList: true, subtree: true, characterData: true });
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [scope]);
+
   const hits = useMemo(
     () => (scope ? findHits(scope, query, { matchCase, regex }) : []),
-    // The generation stands for the scope's content.
+    // The generation and the count of renders stand for the scope's content.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [scope, query, matchCase, regex, generation],
+    [scope, query, matchCase, regex, generation, rendered],
   );
   const shown = hits.length === 0 ? 0 : Math.min(current, hits.length - 1);
 

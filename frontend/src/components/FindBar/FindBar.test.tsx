@@ -1,0 +1,44 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, expect, it } from 'vitest';
+import { setupI18n } from '../../i18n';
+import { FindBar } from './FindBar';
+
+beforeAll(() => {
+  setupI18n('en');
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    disconnect() {}
+  } as never;
+  // The page lays nothing out here: a range has a line while its text is in the page, as in an
+  // engine, and none once its nodes were replaced.
+  Range.prototype.getBoundingClientRect = () => new DOMRect(10, 20, 40, 16);
+  Range.prototype.getClientRects = function (this: Range) {
+    const lines = this.startContainer.isConnected ? [new DOMRect(10, 20, 40, 16)] : [];
+    return Object.assign(lines, { item: (index: number) => lines[index] ?? null });
+  };
+});
+afterEach(cleanup);
+
+const nextFrame = () => act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+
+it('finds the words again when the text is drawn anew under the same generation', async () => {
+  const scope = document.createElement('div');
+  scope.innerHTML = '<p>The file is written.</p>';
+  scope.getBoundingClientRect = () => new DOMRect(0, 0, 400, 300);
+  document.body.appendChild(scope);
+  render(<FindBar scope={scope} generation={1} onClose={() => {}} />);
+  fireEvent.change(screen.getByRole('textbox', { name: 'Find in conversation' }), {
+    target: { value: 'written' },
+  });
+  expect(screen.getByText('1/1')).toBeDefined();
+
+  // Plain lines giving way to their rendered form: new nodes, one more hit.
+  scope.querySelector('p')!.outerHTML =
+    '<div><p>The file is <em>written</em>, written twice.</p></div>';
+  await nextFrame();
+  await nextFrame();
+  expect(screen.getByText('1/2')).toBeDefined();
+  expect(scope.querySelectorAll('.vyd-find-hit-current')).toHaveLength(1);
+  expect(scope.querySelectorAll('.vyd-find-hit')).toHaveLength(2);
+  scope.remove();
+});
