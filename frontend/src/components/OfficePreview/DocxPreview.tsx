@@ -19,7 +19,12 @@ export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     let observer: ResizeObserver | null = null;
     void (async () => {
       try {
-        const { renderAsync } = await import('docx-preview');
+        const [{ renderAsync }, { checkOfficeArchive }] = await Promise.all([
+          import('docx-preview'),
+          import('./officeArchive'),
+        ]);
+        await checkOfficeArchive(bytes);
+        if (!current) return;
         await renderAsync(bytes, page, page, { inWrapper: true });
         if (!current) return;
         dropUnsafeLinks(page);

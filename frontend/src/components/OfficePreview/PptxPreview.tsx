@@ -27,10 +27,13 @@ export function PptxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     let previewer: { destroy(): void } | null = null;
     void (async () => {
       try {
-        const [renderer, { normalizePptxForPreview }] = await Promise.all([
+        const [renderer, { normalizePptxForPreview }, { checkOfficeArchive }] = await Promise.all([
           import('pptx-preview'),
           import('./pptxRepair'),
+          import('./officeArchive'),
         ]);
+        await checkOfficeArchive(bytes);
+        if (!current) return;
         const repaired = await normalizePptxForPreview(bytes);
         if (!current) return;
         const width = Math.max(element.clientWidth - PAGE_PADDING, MIN_WIDTH);

@@ -7,6 +7,7 @@ import {
   dropMissingContentTypeOverrides,
   normalizePptxForPreview,
 } from './pptxRepair';
+import { archiveEntries, checkOfficeArchive, inflatePart } from './officeArchive';
 import { argbColour, parseRange, workbookSheets } from './workbookSheets';
 
 async function workbook(build: (book: ExcelJS.Workbook) => void): Promise<Uint8Array> {
@@ -91,8 +92,28 @@ describe('workbookSheets', () => {
     );
     const forged = await zip.generateAsync({ type: 'uint8array' });
     await expect(workbookSheets(forged)).rejects.toThrow(
-      /sheet1\.xml claims 17179869184 merged cells, more than its \d+ bytes can hold/,
+      /sheet1\.xml claims 17179869184 merged cells, more than the file's \d+ bytes can hold/,
     );
+  });
+
+  it('measures merges against the compressed file, so padding that inflates cannot buy cells', async () => {
+    const zip = await JSZip.loadAsync(
+      await workbook((book) => (book.addWorksheet('Padded').getCell('A1').value = 1)),
+    );
+    const part = 'xl/worksheets/sheet1.xml';
+    const xml = await zip.file(part)!.async('string');
+    // 6.4 MB of spaces compress to a few kilobytes; 100 million cells fit under 16 per inflated byte.
+    const padding = ' '.repeat(6_400_000);
+    zip.file(
+      part,
+      xml.replace(
+        '</sheetData>',
+        `</sheetData>${padding}<mergeCells count="1"><mergeCell ref="A1:CV1000000"/></mergeCells>`,
+      ),
+    );
+    const padded = await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
+    expect(padded.byteLength).toBeLessThan(64 * 1024);
+    await expect(workbookSheets(padded)).rejects.toThrow(/claims 100000000 merged cells/);
   });
 
   it.each([
@@ -191,5 +212,53 @@ describe('the slide repair', () => {
     );
     const clean = await zip.generateAsync({ type: 'uint8array' });
     expect(await normalizePptxForPreview(clean)).toBe(clean);
+  });
+});
+
+describe('checkOfficeArchive', () => {
+  async function archive(parts: Record<string, string>, compression: 'STORE' | 'DEFLATE') {
+    const zip = new JSZip();
+    for (const [name, text] of Object.entries(parts)) zip.file(name, text);
+    return zip.generateAsync({ type: 'uint8array', compression });
+  }
+
+  it.each(['STORE', 'DEFLATE'] as const)('reads the parts of a %s archive', async (compression) => {
+    const bytes = await archive({ 'a.xml': '<a/>', 'word/b.xml': 'b'.repeat(5000) }, compression);
+    expect(archiveEntries(bytes).map((entry) => entry.name)).toEqual([
+      'a.xml',
+      'word/',
+      'word/b.xml',
+    ]);
+    const texts = await checkOfficeArchive(bytes, (name) => name.startsWith('word/'));
+    expect([...texts.keys()]).toEqual(['word/b.xml']);
+    expect(texts.get('word/b.xml')).toHaveLength(5000);
+  });
+
+  it('stops inflating a part at its cap and names it', async () => {
+    const bytes = await archive({ 'xl/worksheets/sheet1.xml': ' '.repeat(3_000_000) }, 'DEFLATE');
+    const entry = archiveEntries(bytes).find((part) => part.name.endsWith('sheet1.xml'));
+    await expect(inflatePart(bytes, entry!, 1_000_000)).rejects.toThrow(
+      'xl/worksheets/sheet1.xml is too large to preview',
+    );
+    await expect(
+      checkOfficeArchive(bytes, () => false, { part: 1_000_000, total: 10_000_000 }),
+    ).rejects.toThrow('sheet1.xml is too large to preview');
+  });
+
+  it('caps the parts together', async () => {
+    const bytes = await archive(
+      { 'a.xml': 'a'.repeat(600_000), 'b.xml': 'b'.repeat(600_000) },
+      'DEFLATE',
+    );
+    await expect(
+      checkOfficeArchive(bytes, () => false, { part: 1_000_000, total: 1_000_000 }),
+    ).rejects.toThrow('the document is too large to preview');
+  });
+
+  it.each([
+    ['bytes that are no zip', new Uint8Array(100)],
+    ['an empty file', new Uint8Array(0)],
+  ])('refuses %s', async (_, bytes) => {
+    await expect(checkOfficeArchive(bytes)).rejects.toThrow('not a readable office document');
   });
 });

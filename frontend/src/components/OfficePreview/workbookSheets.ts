@@ -1,7 +1,7 @@
 // A workbook's worksheets turned into HTML tables: merges, column widths, cell styles and the
 // displayed text, capped at 500 rows by 50 columns per sheet.
 import type { Borders, Cell, Fill, Worksheet } from 'exceljs';
-import JSZip from 'jszip';
+import { checkOfficeArchive } from './officeArchive';
 
 export interface SheetPreview {
   name: string;
@@ -12,9 +12,10 @@ export interface SheetPreview {
 export const MAX_SHEET_ROWS = 500;
 export const MAX_SHEET_COLUMNS = 50;
 /**
- * The reader materialises every cell a merge covers. A real sheet spends bytes on what it holds,
- * so merges claiming far more cells than the sheet's bytes are a forged file, refused before the
- * reader allocates them.
+ * The reader materialises every cell a merge covers. A real workbook spends bytes on what it
+ * holds, so merges claiming far more cells than the file's compressed bytes are a forged file,
+ * refused before the reader allocates them. The inflated text is no measure: padding that
+ * compresses a thousandfold would let a tiny file claim millions of cells.
  */
 const MERGED_CELLS_PER_BYTE = 16;
 
@@ -70,24 +71,24 @@ function fontFamily(name: string): string | null {
   return kept === '' ? null : kept;
 }
 
-/** Refuses a sheet part whose merges claim more cells than its bytes can hold. */
-export function checkMergeClaims(name: string, sheetXml: string): void {
+/** Refuses a sheet part whose merges claim more cells than the file's bytes can hold. */
+function checkMergeClaims(name: string, sheetXml: string, fileBytes: number): void {
   let claimed = 0;
   for (const match of sheetXml.matchAll(/<(?:\w+:)?mergeCell\b[^>]*\bref="([^"]*)"/g)) {
     const range = parseRange(match[1]!);
     if (range) claimed += (range.bottom - range.top + 1) * (range.right - range.left + 1);
   }
-  const bytes = new TextEncoder().encode(sheetXml).length;
-  if (claimed > bytes * MERGED_CELLS_PER_BYTE)
+  if (claimed > fileBytes * MERGED_CELLS_PER_BYTE)
     throw new Error(
-      `${name} claims ${claimed} merged cells, more than its ${bytes} bytes can hold`,
+      `${name} claims ${claimed} merged cells, more than the file's ${fileBytes} bytes can hold`,
     );
 }
 
+const WORKSHEET_PART = /^xl\/worksheets\/[^/]+\.xml$/;
+
 async function checkWorksheetParts(bytes: Uint8Array): Promise<void> {
-  const zip = await JSZip.loadAsync(bytes);
-  const parts = zip.file(/^xl\/worksheets\/[^/]+\.xml$/);
-  for (const part of parts) checkMergeClaims(part.name, await part.async('string'));
+  const sheets = await checkOfficeArchive(bytes, (name) => WORKSHEET_PART.test(name));
+  for (const [name, xml] of sheets) checkMergeClaims(name, xml, bytes.byteLength);
 }
 
 function borderStyle(borders: Partial<Borders> | undefined): string {
