@@ -1,3 +1,7 @@
+// @vitest-environment jsdom
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
+import Markdown from 'react-markdown';
 import { describe, expect, it } from 'vitest';
 import type { MessageRecord, SessionSummary } from '../agent/records';
 import {
@@ -94,6 +98,22 @@ describe('one conversation as Markdown', () => {
   ])('a user message saying %j is kept: %s', (prompt, kept) => {
     const markdown = conversationMarkdown({ id: 's', title: 't' }, [user(text(prompt))]);
     expect(markdown.includes('## You')).toBe(kept);
+  });
+
+  it('fences tool commands and outputs past any backticks they hold', () => {
+    const output = 'before\n```\nnot the end\n````\nafter';
+    const command = "echo '```'";
+    const markdown = conversationMarkdown(session, [
+      assistant([{ type: 'tool', tool: 'bash', state: { input: { command }, output } }]),
+      assistant([text('Next turn.')]),
+    ]);
+    const html = renderToStaticMarkup(createElement(Markdown, null, markdown));
+    const blocks = new DOMParser().parseFromString(html, 'text/html').querySelectorAll('pre code');
+    expect(Array.from(blocks, (block) => block.textContent)).toEqual([
+      command + '\n',
+      output + '\n',
+    ]);
+    expect(html).toContain('<p>Next turn.</p>');
   });
 
   it('cuts a long tool output at 2000 characters', () => {

@@ -21,7 +21,12 @@ const isContinuation = (text: string) =>
 
 const isoTime = (ms: number | undefined) =>
   ms === undefined ? undefined : new Date(ms).toISOString();
-const FENCE = '```';
+/** A code fence longer than any run of backticks in the text, so the text cannot close it. */
+export function fenceFor(text: string): string {
+  let longest = 0;
+  for (const run of text.match(/`+/g) ?? []) longest = Math.max(longest, run.length);
+  return '`'.repeat(Math.max(3, longest + 1));
+}
 
 function textsOf(parts: unknown[]): string[] {
   const texts: string[] = [];
@@ -43,13 +48,17 @@ function toolLines(raw: unknown): string[] {
     '',
   ];
   const command = asText(asObject(state?.input)?.command)?.trim();
-  if (command) lines.push(FENCE + 'sh', command, FENCE, '');
+  if (command) {
+    const fence = fenceFor(command);
+    lines.push(fence + 'sh', command, fence, '');
+  }
   const output = asText(state?.output) ?? '';
   if (output.trim() !== '') {
     const kept = output.trimEnd();
     const shown =
       kept.length > TOOL_OUTPUT_LIMIT ? `${kept.slice(0, TOOL_OUTPUT_LIMIT)}\n… (truncated)` : kept;
-    lines.push(FENCE, shown, FENCE, '');
+    const fence = fenceFor(shown);
+    lines.push(fence, shown, fence, '');
   }
   lines.push('</details>', '');
   return lines;
