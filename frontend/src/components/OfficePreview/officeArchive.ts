@@ -154,9 +154,9 @@ export async function inflatePart(
     return { size: compressed.byteLength, data: keep ? compressed : null };
   }
   if (entry.method !== DEFLATED) throw damaged(`${entry.name} uses compression ${entry.method}`);
-  const source = new ReadableStream<Uint8Array>({
+  const source = new ReadableStream<BufferSource>({
     start(controller) {
-      controller.enqueue(compressed);
+      controller.enqueue(compressed as Uint8Array<ArrayBuffer>);
       controller.close();
     },
   });

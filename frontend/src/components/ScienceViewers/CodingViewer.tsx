@@ -1,8 +1,8 @@
 import { Check } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
-import { codeColour, codedSegments, readCoding, type Segment } from './coding';
+import { codeColour, readCoding, segmentsBySource, type CodingDoc, type Segment } from './coding';
 import { errorMessage, ViewerFailure, ViewerFrame } from './ViewerParts';
 
 export interface CodingViewerProps {
@@ -83,36 +83,57 @@ export default function CodingViewer({ filename, text }: CodingViewerProps) {
               </ul>
             </div>
           )}
-          {doc.sources.map((source) => (
-            <article key={source.id} className="coding-viewer__source">
-              <h3>{source.title ?? source.id}</h3>
-              <p className="coding-viewer__text">
-                {codedSegments(doc, source.id).map((segment) => {
-                  if (segment.codes.length === 0)
-                    return <span key={segment.start}>{segment.text}</span>;
-                  const has = isolated !== null && segment.codes.includes(isolated);
-                  const colour = codeColour(doc, has ? isolated : segment.codes[0]!);
-                  return (
-                    <mark
-                      key={segment.start}
-                      className="coding-viewer__span"
-                      // Faded spans keep their text readable: only the highlight fades.
-                      data-faded={isolated !== null && !has ? '' : undefined}
-                      style={{
-                        background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
-                      }}
-                      onPointerEnter={() => setHovered(segment)}
-                      onPointerLeave={() => setHovered(null)}
-                    >
-                      {segment.text}
-                    </mark>
-                  );
-                })}
-              </p>
-            </article>
-          ))}
+          <CodedSources doc={doc} isolated={isolated} onHover={setHovered} />
         </div>
       </div>
     </ViewerFrame>
   );
 }
+
+/**
+ * The sources' highlighted text. Segments are cut once per file, and hovering, which only changes
+ * the footer, leaves this part as it is: a large transcript is not drawn again on a pointer move.
+ */
+const CodedSources = memo(function CodedSources({
+  doc,
+  isolated,
+  onHover,
+}: {
+  doc: CodingDoc;
+  isolated: string | null;
+  onHover: (segment: Segment | null) => void;
+}) {
+  const segments = useMemo(() => segmentsBySource(doc), [doc]);
+  return (
+    <>
+      {doc.sources.map((source) => (
+        <article key={source.id} className="coding-viewer__source">
+          <h3>{source.title ?? source.id}</h3>
+          <p className="coding-viewer__text">
+            {(segments.get(source.id) ?? []).map((segment) => {
+              if (segment.codes.length === 0)
+                return <span key={segment.start}>{segment.text}</span>;
+              const has = isolated !== null && segment.codes.includes(isolated);
+              const colour = codeColour(doc, has ? isolated : segment.codes[0]!);
+              return (
+                <mark
+                  key={segment.start}
+                  className="coding-viewer__span"
+                  // Faded spans keep their text readable: only the highlight fades.
+                  data-faded={isolated !== null && !has ? '' : undefined}
+                  style={{
+                    background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
+                  }}
+                  onPointerEnter={() => onHover(segment)}
+                  onPointerLeave={() => onHover(null)}
+                >
+                  {segment.text}
+                </mark>
+              );
+            })}
+          </p>
+        </article>
+      ))}
+    </>
+  );
+});

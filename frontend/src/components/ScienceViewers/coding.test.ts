@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { codeColour, codedSegments, readCoding } from './coding';
+import { codeColour, codedSegments, readCoding, segmentsBySource, type Segment } from './coding';
 
 const doc = (annotations: unknown[], codes: unknown[] = [{ name: 'trust' }, { name: 'cost' }]) =>
   readCoding(
@@ -63,6 +63,60 @@ describe('codedSegments', () => {
       { text: 'klmno', start: 10, end: 15, codes: ['two'] },
       { text: 'pqrst', start: 15, end: 20, codes: [] },
     ]);
+  });
+
+  it('cuts every source in one pass as testing each span against each piece would', () => {
+    // A small pseudo-random generator keeps the cases the same from run to run.
+    let seed = 7;
+    const next = (limit: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % limit;
+    };
+    const text = 'x'.repeat(60);
+    const annotations = Array.from({ length: 80 }, () => {
+      const start = next(62) - 1;
+      return {
+        source: next(3) === 0 ? 'b' : 'a',
+        code: `c${next(5)}`,
+        start,
+        end: start + next(20),
+      };
+    });
+    const coding = readCoding(
+      JSON.stringify({
+        sources: [
+          { id: 'a', text },
+          { id: 'b', text: text.slice(0, 30) },
+        ],
+        codes: [],
+        annotations,
+      }),
+    );
+    const reference = (id: string, length: number): Segment[] => {
+      const spans = annotations.filter(
+        (span) =>
+          span.source === id && span.start >= 0 && span.end <= length && span.start < span.end,
+      );
+      const cuts = [
+        ...new Set([0, length, ...spans.flatMap((span) => [span.start, span.end])]),
+      ].sort((left, right) => left - right);
+      return cuts.slice(0, -1).map((start, index) => ({
+        text: 'x'.repeat(cuts[index + 1]! - start),
+        start,
+        end: cuts[index + 1]!,
+        codes: [
+          ...new Set(
+            spans
+              .filter((span) => span.start <= start && span.end >= cuts[index + 1]!)
+              .map((span) => span.code),
+          ),
+        ],
+      }));
+    };
+    const all = segmentsBySource(coding);
+    expect(all.get('a')).toEqual(reference('a', 60));
+    expect(all.get('b')).toEqual(reference('b', 30));
+    expect(codedSegments(coding, 'a')).toEqual(reference('a', 60));
   });
 
   it('colours a code by its own colour or its place in the codebook', () => {

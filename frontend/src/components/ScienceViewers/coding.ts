@@ -129,30 +129,123 @@ export function readCoding(text: string): CodingDoc {
   return { sources, codes, annotations, warnings, countByCode, quoteOf };
 }
 
+type Span = Annotation & { start: number; end: number };
+
+/** Smallest-first heap of span positions, for "the first active span of a code". */
+class PositionHeap {
+  private readonly items: number[] = [];
+  get size() {
+    return this.items.length;
+  }
+  peek(): number | undefined {
+    return this.items[0];
+  }
+  push(value: number) {
+    const items = this.items;
+    items.push(value);
+    for (let at = items.length - 1; at > 0;) {
+      const parent = (at - 1) >> 1;
+      if (items[parent]! <= value) break;
+      items[at] = items[parent]!;
+      items[parent] = value;
+      at = parent;
+    }
+  }
+  pop() {
+    const items = this.items;
+    const last = items.pop()!;
+    if (items.length === 0) return;
+    items[0] = last;
+    for (let at = 0; ;) {
+      const left = 2 * at + 1;
+      if (left >= items.length) break;
+      const child = left + 1 < items.length && items[left + 1]! < items[left]! ? left + 1 : left;
+      if (items[child]! >= items[at]!) break;
+      [items[at], items[child]] = [items[child]!, items[at]!];
+      at = child;
+    }
+  }
+}
+
+/**
+ * One sweep over the sorted span ends: a piece's codes are those of the spans open over it, in
+ * the order of each code's first open span. Work grows with n·log n plus what is listed, where
+ * testing every span against every piece grew with the square of the spans.
+ */
+function sweepSegments(text: string, spans: Span[]): Segment[] {
+  const opening = new Map<number, number[]>();
+  const closing = new Map<number, number[]>();
+  const add = (map: Map<number, number[]>, at: number, index: number) => {
+    const list = map.get(at);
+    if (list) list.push(index);
+    else map.set(at, [index]);
+  };
+  spans.forEach((span, index) => {
+    add(opening, span.start, index);
+    add(closing, span.end, index);
+  });
+  const cuts = [...new Set([0, text.length, ...opening.keys(), ...closing.keys()])].sort(
+    (a, b) => a - b,
+  );
+  const open = new Array<boolean>(spans.length).fill(false);
+  const heaps = new Map<string, PositionHeap>();
+  const segments: Segment[] = [];
+  for (let i = 0; i + 1 < cuts.length; i += 1) {
+    const start = cuts[i]!;
+    for (const index of closing.get(start) ?? []) open[index] = false;
+    for (const index of opening.get(start) ?? []) {
+      open[index] = true;
+      const code = spans[index]!.code;
+      let heap = heaps.get(code);
+      if (!heap) heaps.set(code, (heap = new PositionHeap()));
+      heap.push(index);
+    }
+    const firsts: [number, string][] = [];
+    for (const [code, heap] of heaps) {
+      while (heap.size > 0 && !open[heap.peek()!]) heap.pop();
+      if (heap.size === 0) heaps.delete(code);
+      else firsts.push([heap.peek()!, code]);
+    }
+    firsts.sort((a, b) => a[0] - b[0]);
+    const end = cuts[i + 1]!;
+    segments.push({
+      text: text.slice(start, end),
+      start,
+      end,
+      codes: firsts.map(([, code]) => code),
+    });
+  }
+  return segments;
+}
+
+/** Every source's segments, computed in one pass over the annotations. */
+export function segmentsBySource(doc: CodingDoc): Map<string, Segment[]> {
+  const spansOf = new Map<string, Span[]>();
+  const textOfSource = new Map<string, string>();
+  for (const source of doc.sources)
+    if (!textOfSource.has(source.id)) textOfSource.set(source.id, source.text);
+  for (const annotation of doc.annotations) {
+    const text = textOfSource.get(annotation.source);
+    if (text === undefined || !validSpan(annotation, text.length)) continue;
+    const list = spansOf.get(annotation.source);
+    if (list) list.push(annotation);
+    else spansOf.set(annotation.source, [annotation]);
+  }
+  const segments = new Map<string, Segment[]>();
+  for (const [id, text] of textOfSource)
+    segments.set(id, sweepSegments(text, spansOf.get(id) ?? []));
+  return segments;
+}
+
 /** The source's text cut at every span boundary, each piece with the codes covering it. */
 export function codedSegments(doc: CodingDoc, sourceId: string): Segment[] {
   const source = doc.sources.find((candidate) => candidate.id === sourceId);
   if (!source) return [];
-  const length = source.text.length;
   const spans = doc.annotations.filter(
-    (annotation): annotation is Annotation & { start: number; end: number } =>
-      annotation.source === sourceId && validSpan(annotation, length),
+    (annotation): annotation is Span =>
+      annotation.source === sourceId && validSpan(annotation, source.text.length),
   );
-  const cuts = [...new Set([0, length, ...spans.flatMap((span) => [span.start, span.end])])].sort(
-    (a, b) => a - b,
-  );
-  const segments: Segment[] = [];
-  for (let i = 0; i + 1 < cuts.length; i += 1) {
-    const start = cuts[i]!;
-    const end = cuts[i + 1]!;
-    const codes = [
-      ...new Set(
-        spans.filter((span) => span.start <= start && span.end >= end).map((span) => span.code),
-      ),
-    ];
-    segments.push({ text: source.text.slice(start, end), start, end, codes });
-  }
-  return segments;
+  return sweepSegments(source.text, spans);
 }
 
 /** A code's colour: its own, or a series colour by its place in the codebook. */
