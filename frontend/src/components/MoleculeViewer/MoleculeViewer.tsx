@@ -4,11 +4,12 @@ import { useTranslation } from 'react-i18next';
 import {
   isProteinLike,
   isSmilesFile,
+  MAX_SMILES_STRUCTURES,
   moleculeFormat,
-  smilesToSdf,
   startingStyle,
   type MoleculeStyle,
 } from './molecule';
+import { convertSmiles } from './smilesOffThread';
 import '../MeshViewer/viewer3d.css';
 
 /** Degrees turned per pixel the pointer moves while dragging. */
@@ -37,7 +38,9 @@ function applyStyle(viewer: Viewer, style: MoleculeStyle, proteinLike: boolean) 
 }
 
 type Status =
-  { phase: 'rendering' } | { phase: 'done'; atoms: number } | { phase: 'failed'; message: string };
+  | { phase: 'rendering' }
+  | { phase: 'done'; atoms: number; notShown: number }
+  | { phase: 'failed'; message: string };
 
 /** A chemical structure drawn in 3D, turned with the pointer and zoomed with the wheel. */
 export function MoleculeViewer({ filename, text }: { filename: string; text: string }) {
@@ -60,16 +63,21 @@ export function MoleculeViewer({ filename, text }: { filename: string; text: str
     let current = true;
     let frame = 0;
     let observer: ResizeObserver | null = null;
+    let cancelConversion = () => {};
     const report = (next: Status) => current && setStatus({ key: renderKey, status: next });
     element.replaceChildren();
     void (async () => {
       try {
         let data = text;
+        let notShown = 0;
         if (isSmilesFile(filename)) {
-          const converted = await smilesToSdf(text);
+          const conversion = convertSmiles(text);
+          cancelConversion = conversion.cancel;
+          const converted = await conversion.records;
           if (converted === null)
             return report({ phase: 'failed', message: t('molecule.noStructuresFound') });
-          data = converted;
+          data = converted.sdf;
+          notShown = converted.notShown;
         }
         if (!current) return;
         if (!hasWebGl())
@@ -83,7 +91,7 @@ export function MoleculeViewer({ filename, text }: { filename: string; text: str
         applyStyle(created, style, proteinLike);
         created.zoomTo();
         created.render();
-        report({ phase: 'done', atoms: created.selectedAtoms({}).length });
+        report({ phase: 'done', atoms: created.selectedAtoms({}).length, notShown });
         frame = requestAnimationFrame(() => {
           created.resize();
           created.render();
@@ -102,6 +110,7 @@ export function MoleculeViewer({ filename, text }: { filename: string; text: str
     })();
     return () => {
       current = false;
+      cancelConversion();
       cancelAnimationFrame(frame);
       observer?.disconnect();
       viewer.current?.clear();
@@ -203,6 +212,14 @@ export function MoleculeViewer({ filename, text }: { filename: string; text: str
         <p className="viewer3d__info">
           <span>{format.toUpperCase()}</span>
           <span>{t('molecule.atomCount', { count: shown.atoms })}</span>
+          {shown.notShown > 0 && (
+            <span>
+              {t('molecule.structuresNotShown', {
+                count: shown.notShown,
+                shown: MAX_SMILES_STRUCTURES,
+              })}
+            </span>
+          )}
         </p>
       )}
     </div>

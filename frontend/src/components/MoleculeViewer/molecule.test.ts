@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { isProteinLike, moleculeFormat, smilesToSdf, startingStyle } from './molecule';
+import {
+  isProteinLike,
+  MAX_SMILES_STRUCTURES,
+  moleculeFormat,
+  smilesToSdf,
+  startingStyle,
+} from './molecule';
 
 const atom = (serial: number, name: string) =>
   `ATOM  ${String(serial).padStart(5)} ${name.padEnd(4)} ALA A${String(serial).padStart(4)}      11.104   6.134  -6.504  1.00  0.00           C`;
@@ -36,8 +42,9 @@ describe('isProteinLike', () => {
 
 describe('smilesToSdf', () => {
   it('names each structure and skips comments and lines that do not parse', async () => {
-    const sdf = await smilesToSdf('CCO ethanol\n# a comment\n\nC1CC(\nc1ccccc1\n');
-    expect(sdf).not.toBeNull();
+    const converted = await smilesToSdf('CCO ethanol\n# a comment\n\nC1CC(\nc1ccccc1\n');
+    expect(converted?.notShown).toBe(0);
+    const sdf = converted?.sdf;
     const records = sdf!.split('$$$$\n');
     expect(records.at(-1)).toBe('');
     expect(records.slice(0, -1).map((record) => record.replace(/^\n/, '').split('\n')[0])).toEqual([
@@ -47,6 +54,16 @@ describe('smilesToSdf', () => {
     expect(records[0]).toMatch(/^ethanol\n.*\n\n {2}3 {2}2 .*V2000\n/);
     expect(records[1]).toMatch(/\n {2}6 {2}6 .*V2000\n/);
     expect(sdf!.endsWith('M  END\n$$$$\n')).toBe(true);
+  });
+
+  it('draws the first structures of a long list and counts the rest unread', async () => {
+    const lines = Array.from(
+      { length: MAX_SMILES_STRUCTURES + 4801 },
+      (_, i) => `C${'C'.repeat(i % 5)}O`,
+    );
+    const converted = await smilesToSdf(['C1CC(', ...lines].join('\n'));
+    expect(converted!.sdf.match(/\$\$\$\$\n/g)).toHaveLength(MAX_SMILES_STRUCTURES);
+    expect(converted!.notShown).toBe(4801);
   });
 
   it.each([

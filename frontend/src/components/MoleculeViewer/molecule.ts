@@ -48,8 +48,18 @@ export function startingStyle(filename: string, text: string): MoleculeStyle {
   return macromolecular && isProteinLike(text) ? 'cartoon' : 'stick';
 }
 
+/** The most structures of a SMILES list drawn; the rest are counted, not converted. */
+export const MAX_SMILES_STRUCTURES = 200;
+
+export interface SmilesRecords {
+  /** The structure records as SD text. */
+  sdf: string;
+  /** Lines past the cap, left unconverted. */
+  notShown: number;
+}
+
 /** Structure records of a SMILES list, or null when no line holds a structure. */
-export async function smilesToSdf(text: string): Promise<string | null> {
+export async function smilesToSdf(text: string): Promise<SmilesRecords | null> {
   const lines = text
     .split(/\r?\n/)
     .map((line) => line.trim())
@@ -57,7 +67,10 @@ export async function smilesToSdf(text: string): Promise<string | null> {
   if (lines.length === 0) return null;
   const { Molecule } = await import('openchemlib');
   const records: string[] = [];
+  let read = 0;
   for (const line of lines) {
+    if (records.length === MAX_SMILES_STRUCTURES) break;
+    read += 1;
     const [smiles = '', ...rest] = line.split(/\s+/);
     const name = rest.join(' ') || `Structure ${records.length + 1}`;
     let molfile: string;
@@ -74,5 +87,5 @@ export async function smilesToSdf(text: string): Promise<string | null> {
     records.push(body.join('\n'));
   }
   if (records.length === 0) return null;
-  return records.join('\n$$$$\n') + '\n$$$$\n';
+  return { sdf: records.join('\n$$$$\n') + '\n$$$$\n', notShown: lines.length - read };
 }

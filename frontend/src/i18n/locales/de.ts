@@ -1762,6 +1762,10 @@ export const de: Catalogue = {
       resetView: 'Ansicht zurücksetzen',
       atomCount_one: '{{count}} Atom',
       atomCount_other: '{{count}} Atome',
+      structuresNotShown_one:
+        '{{count}} weitere Struktur nicht gezeichnet (die ersten {{shown}} schon)',
+      structuresNotShown_other:
+        '{{count}} weitere Strukturen nicht gezeichnet (die ersten {{shown}} schon)',
     },
     mesh: {
       unsupportedFormat: 'Nicht unterstütztes 3D-Format: .{{ext}}',

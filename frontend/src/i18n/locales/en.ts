@@ -1737,6 +1737,8 @@ export const en: Catalogue = {
       resetView: 'Reset view',
       atomCount_one: '{{count}} atom',
       atomCount_other: '{{count}} atoms',
+      structuresNotShown_one: '{{count}} more structure not drawn (the first {{shown}} are)',
+      structuresNotShown_other: '{{count}} more structures not drawn (the first {{shown}} are)',
     },
     mesh: {
       unsupportedFormat: 'Unsupported 3D format: .{{ext}}',

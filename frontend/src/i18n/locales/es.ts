@@ -1750,6 +1750,10 @@ export const es: Catalogue = {
       resetView: 'Restablecer vista',
       atomCount_one: '{{count}} átomo',
       atomCount_other: '{{count}} átomos',
+      structuresNotShown_one:
+        '{{count}} estructura más sin dibujar (se dibujan las primeras {{shown}})',
+      structuresNotShown_other:
+        '{{count}} estructuras más sin dibujar (se dibujan las primeras {{shown}})',
     },
     mesh: {
       unsupportedFormat: 'Formato 3D no admitido: .{{ext}}',

@@ -1762,6 +1762,10 @@ export const fr: Catalogue = {
       resetView: 'Réinitialiser la vue',
       atomCount_one: '{{count}} atome',
       atomCount_other: '{{count}} atomes',
+      structuresNotShown_one:
+        '{{count}} structure de plus non dessinée (les {{shown}} premières le sont)',
+      structuresNotShown_other:
+        '{{count}} structures de plus non dessinées (les {{shown}} premières le sont)',
     },
     mesh: {
       unsupportedFormat: 'Format 3D non pris en charge : .{{ext}}',

@@ -1706,6 +1706,8 @@ export const ja: Catalogue = {
       },
       resetView: '表示をリセット',
       atomCount_other: '{{count}} 原子',
+      structuresNotShown_other:
+        '残り {{count}} 件の構造は描画していません（最初の {{shown}} 件のみ）',
     },
     mesh: {
       unsupportedFormat: '対応していない 3D 形式です: .{{ext}}',

@@ -1683,6 +1683,8 @@ export const ko: Catalogue = {
       },
       resetView: '보기 초기화',
       atomCount_other: '원자 {{count}}개',
+      structuresNotShown_other:
+        '나머지 구조 {{count}}개는 그리지 않았습니다 (처음 {{shown}}개만 표시)',
     },
     mesh: {
       unsupportedFormat: '지원하지 않는 3D 형식: .{{ext}}',

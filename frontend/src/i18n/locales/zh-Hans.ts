@@ -1651,6 +1651,7 @@ export const zhHans: Catalogue = {
       },
       resetView: '重置视图',
       atomCount_other: '{{count}} 个原子',
+      structuresNotShown_other: '其余 {{count}} 个结构未绘制（仅绘制前 {{shown}} 个）',
     },
     mesh: {
       unsupportedFormat: '不支持的 3D 格式：.{{ext}}',
