@@ -1620,6 +1620,7 @@ export const de: Catalogue = {
       sourceDesktopOnly: 'Der Quelltext ist in der Desktop-App verfügbar.',
       htmlPreviewTitle: 'HTML-Vorschau',
       pdfPreviewTitle: 'PDF-Vorschau',
+      pdfLoadError: 'Dieses PDF kann nicht angezeigt werden: {{message}}',
       tabs: {
         preview: 'Vorschau',
         code: 'Code',

@@ -1598,6 +1598,7 @@ export const en: Catalogue = {
       sourceDesktopOnly: 'Source is available in the desktop app.',
       htmlPreviewTitle: 'HTML preview',
       pdfPreviewTitle: 'PDF preview',
+      pdfLoadError: 'Could not show this PDF: {{message}}',
       tabs: {
         preview: 'Preview',
         code: 'Code',

@@ -1609,6 +1609,7 @@ export const es: Catalogue = {
       sourceDesktopOnly: 'El código fuente está disponible en la aplicación de escritorio.',
       htmlPreviewTitle: 'Vista previa HTML',
       pdfPreviewTitle: 'Vista previa PDF',
+      pdfLoadError: 'No se puede mostrar este PDF: {{message}}',
       tabs: {
         preview: 'Vista previa',
         code: 'Código',

@@ -1620,6 +1620,7 @@ export const fr: Catalogue = {
       sourceDesktopOnly: 'La source est disponible dans l’application de bureau.',
       htmlPreviewTitle: 'Aperçu HTML',
       pdfPreviewTitle: 'Aperçu PDF',
+      pdfLoadError: 'Impossible d’afficher ce PDF : {{message}}',
       tabs: {
         preview: 'Aperçu',
         code: 'Code',

@@ -1570,6 +1570,7 @@ export const ja: Catalogue = {
       sourceDesktopOnly: 'ソースはデスクトップアプリで利用できます。',
       htmlPreviewTitle: 'HTML プレビュー',
       pdfPreviewTitle: 'PDF プレビュー',
+      pdfLoadError: 'この PDF を表示できません: {{message}}',
       tabs: {
         preview: 'プレビュー',
         code: 'コード',

@@ -1548,6 +1548,7 @@ export const ko: Catalogue = {
       sourceDesktopOnly: '소스는 데스크톱 앱에서 볼 수 있습니다.',
       htmlPreviewTitle: 'HTML 미리 보기',
       pdfPreviewTitle: 'PDF 미리 보기',
+      pdfLoadError: '이 PDF를 표시할 수 없습니다: {{message}}',
       tabs: {
         preview: '미리 보기',
         code: '코드',

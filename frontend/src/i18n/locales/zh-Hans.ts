@@ -1519,6 +1519,7 @@ export const zhHans: Catalogue = {
       sourceDesktopOnly: '源代码仅在桌面应用中可用。',
       htmlPreviewTitle: 'HTML 预览',
       pdfPreviewTitle: 'PDF 预览',
+      pdfLoadError: '无法显示此 PDF：{{message}}',
       tabs: {
         preview: '预览',
         code: '代码',
