@@ -36,6 +36,52 @@ interface ArtifactContent {
   data?: unknown;
 }
 
+/** The desktop's cap on a previewed file (the back end refuses larger reads with this text). */
+export const MAX_PREVIEW_BYTES = 25 * 1024 * 1024;
+const TOO_LARGE = `file too large to preview (>${MAX_PREVIEW_BYTES / (1024 * 1024)} MB)`;
+
+class TooLargeError extends Error {
+  constructor() {
+    super(TOO_LARGE);
+  }
+}
+
+/**
+ * A response's body, refused once it passes the cap: by its declared length before reading, and
+ * by counting while reading, since a server need not declare one.
+ */
+export async function boundedBody(
+  response: Response,
+  limit = MAX_PREVIEW_BYTES,
+): Promise<Uint8Array> {
+  const declared = Number(response.headers.get('content-length') ?? NaN);
+  if (declared > limit) {
+    await response.body?.cancel().catch(() => undefined);
+    throw new TooLargeError();
+  }
+  if (!response.body) return new Uint8Array(0);
+  const reader = response.body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > limit) {
+      await reader.cancel().catch(() => undefined);
+      throw new TooLargeError();
+    }
+    chunks.push(value);
+  }
+  const body = new Uint8Array(size);
+  let offset = 0;
+  for (const chunk of chunks) {
+    body.set(chunk, offset);
+    offset += chunk.byteLength;
+  }
+  return body;
+}
+
 export function decodeBase64(data: string): Uint8Array {
   const binary = atob(data);
   const bytes = new Uint8Array(binary.length);
@@ -73,12 +119,12 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
       if (isUrlKind(kind)) loaded.url = url;
       if (isTextKind(kind) && request.content === undefined) {
         const response = url ? await fetch(url).catch(() => null) : null;
-        if (response?.ok) loaded.text = await response.text();
+        if (response?.ok) loaded.text = new TextDecoder().decode(await boundedBody(response));
         else if (!quietWithoutText) loaded.notice = 'mobileNoPreview';
       }
       if (isByteKind(kind)) {
         const response = url ? await fetch(url).catch(() => null) : null;
-        if (response?.ok) loaded.bytes = new Uint8Array(await response.arrayBuffer());
+        if (response?.ok) loaded.bytes = await boundedBody(response);
         else loaded.notice = 'mobileNoPreview';
       }
       return loaded;

@@ -1,0 +1,45 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { boundedBody, isTooLarge, loadFile, MAX_PREVIEW_BYTES } from './loadFile';
+
+vi.mock('../../bridge/runMode', () => ({ runMode: { browserMode: true, desktop: false } }));
+vi.mock('../../bridge/commands', () => ({
+  previewUrl: () => Promise.resolve('http://127.0.0.1:1/files/big'),
+  previewDetachedUrl: () => Promise.resolve(null),
+  readArtifact: () => Promise.resolve(null),
+  readDetachedArtifact: () => Promise.resolve(null),
+}));
+
+/** A body of `size` bytes in 1 MiB pieces, with or without a declared length. */
+function body(size: number, declared: boolean): { response: Response; pulled: () => number } {
+  let sent = 0;
+  const stream = new ReadableStream<Uint8Array>({
+    pull(controller) {
+      const piece = Math.min(1 << 20, size - sent);
+      if (piece === 0) return controller.close();
+      sent += piece;
+      controller.enqueue(new Uint8Array(piece));
+    },
+  });
+  const headers = declared ? { 'content-length': String(size) } : undefined;
+  return { response: new Response(stream, { headers }), pulled: () => sent };
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the preview in browser mode', () => {
+  it.each([
+    ['declares its length', true],
+    ['declares none', false],
+  ])('refuses a file over the cap that %s, with the large-file notice', async (_, declared) => {
+    const big = body(MAX_PREVIEW_BYTES + 5 * (1 << 20), declared);
+    vi.stubGlobal('fetch', () => Promise.resolve(big.response));
+    const loaded = await loadFile({ path: 'big.xlsx', root: null, kind: 'xlsx' });
+    expect([loaded.bytes, isTooLarge(loaded.error)]).toEqual([null, true]);
+    expect(big.pulled()).toBeLessThanOrEqual(MAX_PREVIEW_BYTES + 2 * (1 << 20));
+  });
+
+  it('reads a file under the cap whole', async () => {
+    const { response } = body(3 << 20, false);
+    expect((await boundedBody(response)).byteLength).toBe(3 << 20);
+  });
+});
