@@ -41,6 +41,12 @@ export default defineConfig({
         },
       },
       {
+        // Front-end modules against the back end's real commands, run by CTest once the C++
+        // probes are built (their paths come in the environment).
+        extends: true,
+        test: { name: 'backend', environment: 'node', include: ['src/**/*.backend.ts'] },
+      },
+      {
         // Benchmarks in the browser, for `make bench`: they print ratios and time nothing else.
         extends: true,
         test: {
