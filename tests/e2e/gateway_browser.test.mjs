@@ -5,28 +5,22 @@
 // its composer, shows the answer and the written file's block as they stream in, and opens that
 // file from the Files screen through a ticket.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
-import { spawn } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { dirname, join, relative, sep } from "node:path";
-import { fileURLToPath } from "node:url";
-import { createInterface } from "node:readline";
-import test, { after, before } from "node:test";
-import assert from "node:assert/strict";
+import { spawn } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, relative, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
 
-const require = createRequire(
-  new URL("../../frontend/package.json", import.meta.url),
-);
-const { chromium } = require("playwright-core");
+const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
 
 const probeProgram = process.argv[2];
-if (!probeProgram)
-  throw new Error("usage: gateway_browser.test.mjs <gateway_probe>");
+if (!probeProgram) throw new Error('usage: gateway_browser.test.mjs <gateway_probe>');
 
-const scriptedModel = join(
-  dirname(fileURLToPath(import.meta.url)),
-  "../fakes/scripted-model.mjs",
-);
+const scriptedModel = join(dirname(fileURLToPath(import.meta.url)), '../fakes/scripted-model.mjs');
 
 let model;
 let probe;
@@ -35,40 +29,25 @@ let gateway;
 
 before(async () => {
   // Every child has a time limit, whatever becomes of this test run.
-  model = spawn("timeout", ["-k", "5", "600", "node", scriptedModel], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+  model = spawn('timeout', ['-k', '5', '600', 'node', scriptedModel], { stdio: ['pipe', 'pipe', 'inherit'] });
   const modelPort = await new Promise((resolve, reject) => {
-    model.on("exit", (code) =>
-      reject(new Error(`the scripted model exited with ${code}`)),
-    );
-    createInterface({ input: model.stdout }).on("line", (line) => {
+    model.on('exit', (code) => reject(new Error(`the scripted model exited with ${code}`)));
+    createInterface({ input: model.stdout }).on('line', (line) => {
       const port = /^listening (\d+)$/.exec(line);
       if (port) resolve(port[1]);
     });
   });
-  probe = spawn("timeout", ["-k", "5", "600", probeProgram, modelPort], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+  probe = spawn('timeout', ['-k', '5', '600', probeProgram, modelPort], { stdio: ['pipe', 'pipe', 'inherit'] });
   const [line] = await new Promise((resolve, reject) => {
-    probe.on("error", reject);
-    probe.on("exit", (code) =>
-      reject(new Error(`the probe exited with ${code}`)),
-    );
-    createInterface({ input: probe.stdout }).once("line", (first) =>
-      resolve([first]),
-    );
+    probe.on('error', reject);
+    probe.on('exit', (code) => reject(new Error(`the probe exited with ${code}`)));
+    createInterface({ input: probe.stdout }).once('line', (first) => resolve([first]));
   });
   gateway = JSON.parse(line);
   browser = await chromium.launch({
-    executablePath: process.env.TAMSU_CHROMIUM ?? "/usr/bin/chromium",
+    executablePath: process.env.TAMSU_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--no-first-run",
-    ],
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
   });
 });
 
@@ -84,72 +63,56 @@ async function untilOk(page, path, init) {
   for (;;) {
     const answer = await page.evaluate(
       async ([target, options]) => {
-        const token = localStorage.getItem("vy_gateway_token");
+        const token = localStorage.getItem('vy_gateway_token');
         const reply = await fetch(target, {
           ...options,
-          headers: {
-            Authorization: `Bearer ${token}`,
-            "Content-Type": "application/json",
-          },
+          headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
         });
         return { status: reply.status, body: await reply.text() };
       },
       [path, init ?? {}],
     );
-    if (
-      (answer.status !== 502 && answer.status !== 503) ||
-      Date.now() > deadline
-    )
-      return answer;
+    if ((answer.status !== 502 && answer.status !== 503) || Date.now() > deadline) return answer;
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
 }
 
-test("the web client loads through the gateway with its token and reaches /v1", async () => {
+test('the web client loads through the gateway with its token and reaches /v1', async () => {
   const page = await browser.newPage();
   await page.goto(`${gateway.url}/?token=${gateway.token}`);
   assert.equal(await page.evaluate(() => window.__VY_WEB__), true);
-  assert.equal(
-    await page.evaluate(() => localStorage.getItem("vy_gateway_token")),
-    gateway.token,
-  );
+  assert.equal(await page.evaluate(() => localStorage.getItem('vy_gateway_token')), gateway.token);
 
-  const projects = await untilOk(page, "/v1/projects");
+  const projects = await untilOk(page, '/v1/projects');
   assert.equal(projects.status, 200, projects.body);
   assert.ok(Array.isArray(JSON.parse(projects.body)));
-  const sessions = await untilOk(page, "/v1/sessions");
+  const sessions = await untilOk(page, '/v1/sessions');
   assert.equal(sessions.status, 200, sessions.body);
   assert.ok(Array.isArray(JSON.parse(sessions.body)));
 
-  const whoami = await untilOk(page, "/v1/whoami");
+  const whoami = await untilOk(page, '/v1/whoami');
   assert.equal(whoami.status, 200, whoami.body);
   assert.equal(JSON.parse(whoami.body).directory, gateway.workspace);
   await page.close();
 });
 
-test("a prompt sent through /v1 reaches the agent server and its model answers", async () => {
+test('a prompt sent through /v1 reaches the agent server and its model answers', async () => {
   const page = await browser.newPage();
   await page.goto(`${gateway.url}/?token=${gateway.token}`);
-  const created = await untilOk(page, "/v1/sessions", {
-    method: "POST",
-    body: JSON.stringify({ title: "From the browser" }),
+  const created = await untilOk(page, '/v1/sessions', {
+    method: 'POST',
+    body: JSON.stringify({ title: 'From the browser' }),
   });
   assert.equal(created.status, 200, created.body);
   const { id } = JSON.parse(created.body);
-  const listed = await untilOk(page, "/v1/sessions");
-  assert.ok(
-    JSON.parse(listed.body).some((session) => session.id === id),
-    listed.body,
-  );
+  const listed = await untilOk(page, '/v1/sessions');
+  assert.ok(JSON.parse(listed.body).some((session) => session.id === id), listed.body);
 
   const prompted = await untilOk(page, `/v1/sessions/${id}/prompt`, {
-    method: "POST",
-    body: JSON.stringify({ text: "Tell me about the workspace." }),
+    method: 'POST',
+    body: JSON.stringify({ text: 'Tell me about the workspace.' }),
   });
-  assert.ok(
-    prompted.status >= 200 && prompted.status < 300,
-    `${prompted.status} ${prompted.body}`,
-  );
+  assert.ok(prompted.status >= 200 && prompted.status < 300, `${prompted.status} ${prompted.body}`);
 
   // The scripted model's whole reply, as the agent server recorded it.
   const deadline = Date.now() + 180000;
@@ -160,36 +123,28 @@ test("a prompt sent through /v1 reaches the agent server and its model answers",
     messages = JSON.parse(reply.body);
     const answered = messages.some(
       (message) =>
-        message.info?.role === "assistant" &&
-        message.parts?.some(
-          (part) =>
-            part.type === "text" && part.text === "The file is written.",
-        ),
+        message.info?.role === 'assistant' &&
+        message.parts?.some((part) => part.type === 'text' && part.text === 'The file is written.'),
     );
     if (answered) break;
-    assert.ok(
-      Date.now() < deadline,
-      `no answer from the model: ${JSON.stringify(messages)}`,
-    );
+    assert.ok(Date.now() < deadline, `no answer from the model: ${JSON.stringify(messages)}`);
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
   assert.ok(
     messages.some(
       (message) =>
-        message.info?.role === "user" &&
-        message.parts?.some(
-          (part) => part.text === "Tell me about the workspace.",
-        ),
+        message.info?.role === 'user' &&
+        message.parts?.some((part) => part.text === 'Tell me about the workspace.'),
     ),
   );
   const status = await untilOk(page, `/v1/sessions/${id}/status`);
-  assert.equal(JSON.parse(status.body).lastRole, "assistant", status.body);
+  assert.equal(JSON.parse(status.body).lastRole, 'assistant', status.body);
   await page.close();
 });
 
-test("a workspace file opened through a ticket cannot read the token", async () => {
+test('a workspace file opened through a ticket cannot read the token', async () => {
   writeFileSync(
-    join(gateway.workspace, "probe.svg"),
+    join(gateway.workspace, 'probe.svg'),
     `<svg xmlns="http://www.w3.org/2000/svg"><script>
       let seen;
       try { seen = 'read: ' + localStorage.getItem('vy_gateway_token'); } catch (error) { seen = 'refused: ' + error.name; }
@@ -198,14 +153,10 @@ test("a workspace file opened through a ticket cannot read the token", async () 
   );
   const page = await browser.newPage();
   await page.goto(`${gateway.url}/?token=${gateway.token}`);
-  const ticket = await untilOk(page, "/v1/fs/ticket?path=probe.svg");
+  const ticket = await untilOk(page, '/v1/fs/ticket?path=probe.svg');
   assert.equal(ticket.status, 200, ticket.body);
-  await page.goto(
-    `${gateway.url}/v1/fs/read?ticket=${JSON.parse(ticket.body).ticket}`,
-  );
-  const seen = await page.evaluate(() =>
-    document.documentElement.getAttribute("data-seen"),
-  );
+  await page.goto(`${gateway.url}/v1/fs/read?ticket=${JSON.parse(ticket.body).ticket}`);
+  const seen = await page.evaluate(() => document.documentElement.getAttribute('data-seen'));
   // Scripts of the file either do not run at all or run in an origin without the web client's storage.
   assert.ok(seen === null || /^refused|^read: null$/.test(seen), String(seen));
   await page.close();
@@ -221,73 +172,53 @@ async function until(condition, what) {
   }
 }
 
-test("a user sends a prompt, sees the answer and the written file, and opens it from Files", async () => {
+test('a user sends a prompt, sees the answer and the written file, and opens it from Files', async () => {
   const page = await browser.newPage();
   await page.setViewportSize({ width: 1440, height: 900 });
   const requests = [];
-  page.on("request", (request) =>
-    requests.push(
-      new URL(request.url()).pathname + new URL(request.url()).search,
-    ),
-  );
-  await page.addInitScript(() =>
-    localStorage.setItem("ruvo.onboarding.tour.v1", "1"),
-  );
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    requests.push(url.pathname + url.search);
+  });
+  await page.addInitScript(() => localStorage.setItem('ruvo.onboarding.tour.v1', '1'));
   await page.goto(`${gateway.url}/live?token=${gateway.token}`);
 
-  const written = join(gateway.workspace, "from-the-web.txt");
-  const calls = [
-    {
-      name: "write",
-      args: { filePath: written, content: "written from the web client\n" },
-    },
-  ];
-  const box = page.locator(".composer__input:visible");
+  const written = join(gateway.workspace, 'from-the-web.txt');
+  const calls = [{ name: 'write', args: { filePath: written, content: 'written from the web client\n' } }];
+  const box = page.locator('.composer__input:visible');
   await box.waitFor({ timeout: 180000 });
   await box.fill(`Write the note.\nCALLS: ${JSON.stringify(calls)}`);
   // Sending waits for the connection to the agent server through the gateway.
-  const send = page.getByRole("button", { name: "Send", exact: true });
-  await until(() => send.isEnabled(), "the composer can send");
-  await box.press("Enter");
+  const send = page.getByRole('button', { name: 'Send', exact: true });
+  await until(() => send.isEnabled(), 'the composer can send');
+  await box.press('Enter');
 
+  // The write streams in as a block of the turn; once the answer is in, the work folds behind a
+  // toggle that opens it again.
+  await page.locator('.agent-message').filter({ hasText: 'The file is written.' }).first().waitFor({ timeout: 180000 });
+  const toggle = page.locator('.worked__toggle').first();
+  if (await toggle.count()) await toggle.click();
+  const group = page.locator('.worked__body .tool-group__head').first();
+  if (await group.count()) await group.click();
   await page
-    .locator(".agent-message")
-    .filter({ hasText: "The file is written." })
-    .first()
-    .waitFor({ timeout: 180000 });
-  await page
-    .locator(".artifact-card, .tool-row")
-    .filter({ hasText: "from-the-web.txt" })
+    .locator('.tool-row, .artifact-card')
+    .filter({ hasText: 'from-the-web.txt' })
     .first()
     .waitFor({ timeout: 60000 });
-  assert.equal(readFileSync(written, "utf8"), "written from the web client\n");
+  assert.equal(readFileSync(written, 'utf8'), 'written from the web client\n');
 
   // The Files screen lists the base folder; the workspace lies somewhere below it.
   await page.goto(`${gateway.url}/files`);
-  const base = await untilOk(page, "/v1/artifacts/base");
+  const base = await untilOk(page, '/v1/artifacts/base');
   assert.equal(base.status, 200, base.body);
-  const steps = relative(JSON.parse(base.body), gateway.workspace)
-    .split(sep)
-    .filter(Boolean);
-  for (const name of [...steps, "from-the-web.txt"]) {
-    const entry = page
-      .locator(".files-view__entry")
-      .filter({ hasText: name })
-      .first();
+  const steps = relative(JSON.parse(base.body), gateway.workspace).split(sep).filter(Boolean);
+  for (const name of [...steps, 'from-the-web.txt']) {
+    const entry = page.locator('.files-view__entry').filter({ hasText: name }).first();
     await entry.waitFor({ timeout: 60000 });
     await entry.click();
   }
-  await page
-    .locator(".files-view__preview")
-    .getByText("written from the web client")
-    .waitFor({ timeout: 60000 });
-  assert.ok(
-    requests.some((path) => path.startsWith("/v1/fs/ticket?")),
-    requests.join("\n"),
-  );
-  assert.ok(
-    requests.some((path) => path.startsWith("/v1/fs/read?ticket=")),
-    requests.join("\n"),
-  );
+  await page.locator('.files-view__preview').getByText('written from the web client').waitFor({ timeout: 60000 });
+  assert.ok(requests.some((path) => path.startsWith('/v1/fs/ticket?')), requests.join('\n'));
+  assert.ok(requests.some((path) => path.startsWith('/v1/fs/read?ticket=')), requests.join('\n'));
   await page.close();
 });
