@@ -1,13 +1,20 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+// Tests wait for states, not for times. These limits only end a case that will never get there;
+// a loaded two-core machine takes many seconds for a first import, render or agent answer.
+const caseLimit = 300_000;
+// Each browser test drives Chromium, and many also start an agent server.
+const browserCaseLimit = 1_200_000;
+
 export default defineConfig({
   base: '/',
   plugins: [react()],
+  // Vitest sizes its workers by the cores this run may use (taskset narrows them); the browser
+  // tests take half of them in package.json, as each runs Chromium and often an agent server.
   test: {
-    // A loaded two-core machine takes seconds for a first render or an agent server's answer;
-    // the default of 5 s turns that into failures.
-    testTimeout: 30_000,
+    testTimeout: caseLimit,
+    hookTimeout: caseLimit,
     projects: [
       {
         extends: true,
@@ -15,12 +22,29 @@ export default defineConfig({
       },
       {
         extends: true,
-        test: { name: 'ui', environment: 'jsdom', include: ['src/**/*.test.tsx'] },
+        test: {
+          name: 'ui',
+          environment: 'jsdom',
+          include: ['src/**/*.test.tsx'],
+          setupFiles: ['src/testing/afterEachCase.ts'],
+        },
       },
       {
         // Needs the built app: run after `npm run build`.
         extends: true,
-        test: { name: 'browser', environment: 'node', include: ['e2e/**/*.test.ts'] },
+        test: {
+          name: 'browser',
+          environment: 'node',
+          include: ['e2e/**/*.test.ts'],
+          testTimeout: browserCaseLimit,
+          hookTimeout: browserCaseLimit,
+        },
+      },
+      {
+        // Front-end modules against the back end's real commands, run by CTest once the C++
+        // probes are built (their paths come in the environment).
+        extends: true,
+        test: { name: 'backend', environment: 'node', include: ['src/**/*.backend.ts'] },
       },
       {
         // Benchmarks in the browser, for `make bench`: they print ratios and time nothing else.

@@ -27,6 +27,8 @@ debian_packages=(
   nginx-light
   # The interpreters behind the notebook kernels.
   python3 r-base-core
+  # Virtual environments with pip, made offline by the tests that record installed packages.
+  python3-venv
   # Checks that the notebooks the front end saves are valid for Jupyter.
   python3-nbformat
   # Word and Excel files the front end's viewer tests write.

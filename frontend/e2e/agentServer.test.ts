@@ -103,7 +103,7 @@ beforeAll(async () => {
     config: { permission: { edit: 'allow', bash: 'allow', read: 'allow' } },
   });
   ({ workspace, base } = server);
-}, 120000);
+});
 
 afterAll(() => server?.stop());
 
@@ -154,7 +154,7 @@ it('reads the configured model and providers', async () => {
   const scripted = (await agent.listProviders()).find((provider) => provider.id === 'scripted');
   expect(scripted?.models.map((model) => model.id)).toEqual(['scripted']);
   // The first catalogue read waits for the server's model list, which it cannot fetch offline.
-}, 60000);
+});
 
 it('streams a whole turn, with the credential of the event stream in its address only', async () => {
   // An EventSource cannot send headers: the stream must open on the address's credential alone.
@@ -199,7 +199,7 @@ it('streams a whole turn, with the credential of the event stream in its address
   const history = await agent.getMessages(id);
   expect(history.map((message) => message.role)).toEqual(['user', 'assistant', 'assistant']);
   expect(history[2]?.usage?.input).toBeGreaterThan(0);
-}, 90000);
+});
 
 it('turns a draft into a session whose written file and finished turn are recorded', async () => {
   const agent = client();
@@ -266,7 +266,7 @@ it('turns a draft into a session whose written file and finished turn are record
   expect(view.state.threads['draft:pane1']).toBeUndefined();
   // Reopened later, the stored history shows what the live events showed.
   expect(threadFromHistory(history, [], TEXTS).blocks).toEqual(blocks.slice(0, -1));
-}, 90000);
+});
 
 it('streams a session of another folder through that folder’s own client', async () => {
   const other = join(server.root, 'other project');
@@ -325,7 +325,7 @@ it('streams a session of another folder through that folder’s own client', asy
   expect(view.state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
   // The runtime's own client never hears the other folder's turn.
   expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
-}, 120000);
+});
 
 it('a turn that the provider refuses with 401 signs the computer out', async () => {
   const agent = client();
@@ -353,4 +353,4 @@ it('a turn that the provider refuses with 401 signs the computer out', async () 
     text: 'This device was signed out. Sign in again.',
     tone: 'error',
   });
-}, 90000);
+});

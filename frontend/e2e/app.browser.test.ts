@@ -8,7 +8,7 @@ let base: string;
 beforeAll(async () => {
   harness = await startHarness();
   base = harness.base;
-}, 30000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -41,7 +41,7 @@ it('starts on /live and switches language across a reload', async () => {
   // The profile's storage is shared by the tests.
   await page.evaluate(() => localStorage.clear());
   await page.close();
-}, 30000);
+});
 
 it('in browser mode takes the token from the address, and a 401 brings back the token screen', async () => {
   const { page } = await openPage();
@@ -68,4 +68,4 @@ it('in browser mode takes the token from the address, and a 401 brings back the 
   expect(stored).toContain('Bearer wrong');
   expect(await page.evaluate(() => localStorage.getItem('vy_gateway_token'))).toBeNull();
   await page.close();
-}, 30000);
+});

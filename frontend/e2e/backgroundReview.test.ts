@@ -33,7 +33,7 @@ beforeAll(async () => {
       },
     },
   });
-}, 120000);
+});
 
 afterAll(() => server?.stop());
 
@@ -197,4 +197,4 @@ it('puts the reviewer findings after the reviewed turn and keeps them in its his
   expect(loaded.blocks.filter((block) => block.kind === 'reviewer')).toEqual([
     { kind: 'reviewer', ...FINDINGS },
   ]);
-}, 240000);
+});

@@ -29,7 +29,7 @@ beforeAll(async () => {
   workspace = join(agent.root, 'base', 'growth');
   await mkdir(join(workspace, '.opencode/skills/curve-fit'), { recursive: true });
   await writeFile(join(workspace, '.opencode/skills/curve-fit/SKILL.md'), SKILL_FILE);
-}, 150000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -148,7 +148,7 @@ it('skills: the loaded skills by source, one read, edited and saved, and the env
   await page.getByRole('textbox', { name: /Paste a SKILL\.md/ }).waitFor();
   await picturesInBothThemes(page, 'skills-install');
   expect(pageErrors(errors)).toEqual([]);
-}, 240000);
+});
 
 it('agents: the runtime\u2019s agents, one agent\u2019s tool permissions, and a conversation with plan', async () => {
   const { page, errors } = await openDesktop('/agents');
@@ -188,7 +188,7 @@ it('agents: the runtime\u2019s agents, one agent\u2019s tool permissions, and a 
   await planRow.getByRole('button', { name: 'Start a conversation with plan' }).click();
   await page.waitForURL(/\/live/);
   expect(pageErrors(errors)).toEqual([]);
-}, 240000);
+});
 
 it('notebooks: the list, a new notebook under the name the back end chose, and JupyterLab', async () => {
   const { page, errors } = await openDesktop('/notebooks');
@@ -222,4 +222,4 @@ it('notebooks: the list, a new notebook under the name the back end chose, and J
     .toEqual({ path: 'notebook-1.ipynb', root: 'workspace' });
   await picturesInBothThemes(page, 'notebooks-editor');
   expect(pageErrors(errors)).toEqual([]);
-}, 240000);
+});

@@ -95,7 +95,7 @@ beforeAll(async () => {
   harness = await startHarness((request, response) => bridge.handle(request, response), built);
   await harness.context.addInitScript(pageBridgeScript);
   await mkdir(pictures, { recursive: true });
-}, 600_000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -174,7 +174,7 @@ it('opens an empty draft at its greeting, with the model, mode and folder of its
       await picture(page, `composer-draft-${theme}-${size[0]}x${size[1]}`);
       expect(errors).toEqual([]);
     }
-}, 120_000);
+});
 
 it('offers the models in the stored order, pins a choice to the draft and takes its colour', async () => {
   const { page, errors } = await open('draft');
@@ -384,4 +384,4 @@ it('says when the provider retries and when its limit is reached', async () => {
       await picture(limit.page, `conversation-limit-${theme}-${size[0]}x${size[1]}`);
       expect([...retry.errors, ...limit.errors]).toEqual([]);
     }
-}, 120_000);
+});

@@ -31,7 +31,7 @@ beforeAll(async () => {
   });
   harness = await startHarness(undefined, built);
   await mkdir(pictures, { recursive: true });
-}, 600_000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -127,7 +127,7 @@ it('draws an answer with a formula, highlighted code and a table, and folds the 
   await page.locator('.worked').first().scrollIntoViewIfNeeded();
   await picture(page, 'conversation-worked-open-light-1440x900');
   expect(errors).toEqual([]);
-}, 120_000);
+});
 
 it('shows a waiting call as its own card and asks for permission above the composer', async () => {
   for (const theme of themes)
@@ -146,7 +146,7 @@ it('shows a waiting call as its own card and asks for permission above the compo
       await picture(page, `conversation-permission-${theme}-${size[0]}x${size[1]}`);
       expect(errors).toEqual([]);
     }
-}, 120_000);
+});
 
 it('offers the options of a question as buttons, and "Something else…" needs Submit', async () => {
   const { page, errors } = await open('question', { theme: 'dark' });
@@ -300,7 +300,7 @@ it('plots the trajectory beside the conversation and filters its steps', async (
     // Below a 1024 px window the panel takes the conversation's place.
     '.trajectory',
   );
-}, 120_000);
+});
 
 it('lists the sub-agents and opens a child conversation from its tool row', async () => {
   const { page, errors } = await open('work');
@@ -333,7 +333,7 @@ it('lists the sub-agents and opens a child conversation from its tool row', asyn
     },
     '.subagents',
   );
-}, 120_000);
+});
 
 it('shows a presented file inline, folds it and opens it over the whole window', async () => {
   const { page, errors } = await open('work', { extra: { review: 'running' } });
@@ -371,7 +371,7 @@ it('shows a presented file inline, folds it and opens it over the whole window',
     await card.getByRole('button', { name: 'Maximize' }).click();
     await shown.getByRole('dialog').locator('table').waitFor();
   });
-}, 180_000);
+});
 
 it('in a split screen the side panel takes the pane, title bar included', async () => {
   const { page, errors } = await open('work', {
@@ -390,4 +390,4 @@ it('in a split screen the side panel takes the pane, title bar included', async 
   await pane.locator('.conversation-thread').waitFor();
   expect(await pane.locator('.pane__header').isVisible()).toBe(true);
   expect(errors).toEqual([]);
-}, 120_000);
+});

@@ -133,7 +133,7 @@ beforeAll(async () => {
   bridge = new DesktopBridge(base);
   harness = await startHarness((request, response) => bridge.handle(request, response));
   await harness.context.addInitScript(pageBridgeScript);
-}, 60000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -272,7 +272,7 @@ it('browses the base folder and previews each kind of file', async () => {
   await page.getByRole('alert').getByText('Invalid viewer link.').waitFor();
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('edits a file by hand, and a Markdown file with autosave that reloads an outside change', async () => {
   const { page, errors } = await harness.openPage();
@@ -330,7 +330,9 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   const writesBefore = bridge.recorded.writes.length;
   await page.keyboard.type('Done.');
   await expect.poll(() => status.getAttribute('data-status')).toBe('unsaved');
-  await expect.poll(() => bridge.recorded.writes.length, { timeout: 5000 }).toBe(writesBefore + 1);
+  await expect
+    .poll(() => bridge.recorded.writes.length, { timeout: 60_000 })
+    .toBe(writesBefore + 1);
   await expect.poll(() => status.getAttribute('data-status')).toBe('saved');
   expect(bridge.recorded.writes.at(-1)?.content.endsWith('Done.')).toBe(true);
   await picturesInBothThemes(page, 'editor-markdown');
@@ -338,7 +340,7 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   // Our own saves, even slow ones, never read as an outside change.
   bridge.writeDelayMs = 2500;
   await page.keyboard.type(' Again.');
-  await expect.poll(() => status.getAttribute('data-status'), { timeout: 5000 }).toBe('saving');
+  await expect.poll(() => status.getAttribute('data-status'), { timeout: 60_000 }).toBe('saving');
   await page.waitForTimeout(4500);
   expect(await page.getByRole('button', { name: 'Changed on disk — reload' }).count()).toBe(0);
   bridge.writeDelayMs = 0;
@@ -346,11 +348,11 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   // Something else writes the file: the warning shows within a poll, and Reload takes its text.
   await writeFile(join(base, 'projects/alpha/reports/summary.md'), '# Rewritten by the agent\n');
   const reload = page.getByRole('button', { name: 'Changed on disk — reload' });
-  await reload.waitFor({ timeout: 5000 });
+  await reload.waitFor({ timeout: 60_000 });
   await picturesInBothThemes(page, 'editor-changed-on-disk');
   await reload.click();
   await prose.getByText('# Rewritten by the agent').waitFor();
   await expect.poll(() => status.getAttribute('data-status')).toBe('saved');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});

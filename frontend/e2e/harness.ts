@@ -72,7 +72,7 @@ export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promis
       '--disable-sync',
     ],
   });
-  context.setDefaultTimeout(10000);
+  context.setDefaultTimeout(60_000);
 
   return {
     base: `http://127.0.0.1:${address.port}`,

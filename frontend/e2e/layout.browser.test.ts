@@ -12,7 +12,7 @@ let harness: Harness;
 
 beforeAll(async () => {
   harness = await startHarness();
-}, 30000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -84,7 +84,7 @@ it('a pane dragged to another edge stays there after a reload', async () => {
   await page.locator(`[data-leaf-id="p${Math.max(...storedIds) + 1}"]`).waitFor();
   expect(errors).toEqual([]);
   await page.close();
-}, 30000);
+});
 
 it('draws both themes from the stored preference and saves pictures of them', async () => {
   await mkdir(pictures, { recursive: true });
@@ -113,4 +113,4 @@ it('draws both themes from the stored preference and saves pictures of them', as
   expect(errors).toEqual([]);
   await page.evaluate(() => localStorage.clear());
   await page.close();
-}, 60000);
+});

@@ -22,12 +22,12 @@ beforeAll(async () => {
     }),
   ]);
   await mkdir(join(agent.root, 'work'), { recursive: true });
-}, 300_000);
+});
 
 afterAll(async () => {
   await harness?.close();
   await agent?.stop();
-}, 60_000);
+});
 
 it('names a default model its provider retired and offers only the served ones', async () => {
   const { page, errors } = await harness.openPage();
@@ -77,4 +77,4 @@ it('names a default model its provider retired and offers only the served ones',
   expect(offered).not.toContain('old-free');
   await picturesInBothThemes(page, 'settings-models-retired');
   expect(pageErrors(errors)).toEqual([]);
-}, 300_000);
+});

@@ -112,7 +112,7 @@ beforeAll(async () => {
   );
   harness = await startHarness((request, response) => bridge.handle(request, response));
   await harness.context.addInitScript(pageBridgeScript);
-}, 60000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -172,7 +172,7 @@ it("lists a file's versions, opens the lockfile and drafts a reproduce prompt", 
     .poll(() => page.locator('.composer__input').first().inputValue())
     .toContain('Reproduce `fit.py` (provenance v1). It was produced with Python 3.11.4 on');
   expect(pageErrors(errors)).toEqual([]);
-}, 60000);
+});
 
 it('lists runs by day, filters them and opens a log', async () => {
   const { page, errors } = await harness.openPage();
@@ -219,7 +219,7 @@ it('lists runs by day, filters them and opens a log', async () => {
     )
     .waitFor();
   expect(pageErrors(errors)).toEqual([]);
-}, 60000);
+});
 
 it('changes the theme and the zoom, and shows each section', async () => {
   const { page, errors } = await harness.openPage();
@@ -246,7 +246,7 @@ it('changes the theme and the zoom, and shows each section', async () => {
   await page.getByRole('heading', { name: 'General', level: 1 }).waitFor();
   expect(await page.locator('.settings-path').textContent()).toBe(base);
   expect(pageErrors(errors)).toEqual([]);
-}, 90000);
+});
 
 it('switches the turn watchers and sets a sync folder in General', async () => {
   const { page, errors } = await harness.openPage();
@@ -292,4 +292,4 @@ it('switches the turn watchers and sets a sync folder in General', async () => {
   await page.getByText('Conversation sync turned off.').waitFor();
   await page.getByText('Not set — conversations stay on this machine.').waitFor();
   expect(pageErrors(errors)).toEqual([]);
-}, 60000);
+});

@@ -124,7 +124,7 @@ export async function startAgentServer(options: AgentServerOptions = {}): Promis
   server.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
   server.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
   const authorization = `Basic ${Buffer.from(`opencode:${password}`).toString('base64')}`;
-  const deadline = Date.now() + 90000;
+  const deadline = Date.now() + 300_000;
   for (;;) {
     const ok = await fetch(`${base}/config`, {
       headers: { Authorization: authorization },

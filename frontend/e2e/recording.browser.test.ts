@@ -21,12 +21,12 @@ beforeAll(async () => {
   [harness, agent] = await Promise.all([startHarness(), startAgentServer({ hosted: true })]);
   workspace = join(agent.root, 'work');
   await mkdir(workspace, { recursive: true });
-}, 300_000);
+});
 
 afterAll(async () => {
   await harness?.close();
   await agent?.stop();
-}, 60_000);
+});
 
 async function send(page: Page, text: string) {
   const box = page.locator('.composer__input:visible');
@@ -83,10 +83,10 @@ it("records each turn's write of the same file", async () => {
     await expect.poll(() => answers.count(), { timeout: 120_000 }).toBe(turn);
   }
   await expect
-    .poll(() => recorded(page), { timeout: 30_000 })
+    .poll(() => recorded(page), { timeout: 60_000 })
     .toEqual([
       ['fit.py', 'print("fit v1")'],
       ['fit.py', 'print("fit v2")'],
     ]);
   expect(pageErrors(errors)).toEqual([]);
-}, 300_000);
+});

@@ -43,7 +43,7 @@ beforeAll(async () => {
   bridge = new DesktopBridge(base);
   harness = await startHarness((request, response) => bridge.handle(request, response));
   await harness.context.addInitScript(pageBridgeScript);
-}, 90000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -143,7 +143,7 @@ it('draws a FITS image with its stretches, colour maps and sky readout, and a sp
     .waitFor();
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('draws the DOS and band charts of VASP output', async () => {
   const { page, errors } = await harness.openPage();
@@ -171,7 +171,7 @@ it('draws the DOS and band charts of VASP output', async () => {
   await picturesInBothThemes(page, 'viewer-bands');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('draws genome tracks that zoom and pan inside their bounds', async () => {
   const { page, errors } = await harness.openPage();
@@ -231,7 +231,7 @@ it('draws genome tracks that zoom and pan inside their bounds', async () => {
   await picturesInBothThemes(page, 'viewer-genome-bed');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 150000);
+});
 
 it('shows a coded transcript, a phase diagram with its hull and an anomaly map', async () => {
   const { page, errors } = await harness.openPage();
@@ -294,4 +294,4 @@ it('shows a coded transcript, a phase diagram with its hull and an anomaly map',
   await picturesInBothThemes(page, 'viewer-anomaly');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 150000);
+});

@@ -31,7 +31,7 @@ beforeAll(async () => {
   });
   for (const title of ['Fit the growth curve', '光谱拟合与噪声估计的完整流程说明文档第二版'])
     sessionIds[title] = await client.createSession(title);
-}, 150000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -127,7 +127,7 @@ const draftFolders = async (page: Page) =>
 it('screens as tabs: the address, the split panes, a new empty screen and the tab menu', async () => {
   const fit = sessionIds['Fit the growth curve']!;
   const { page, errors } = await openDesktop(`/live/${fit}`, null);
-  await page.getByRole('tab', { name: 'Fit the growth c…' }).waitFor({ timeout: 30000 });
+  await page.getByRole('tab', { name: 'Fit the growth c…' }).waitFor({ timeout: 60_000 });
 
   await page
     .locator('header', { has: page.getByRole('tablist') })
@@ -164,7 +164,7 @@ it('screens as tabs: the address, the split panes, a new empty screen and the ta
   await picturesInBothThemes(page, 'screens-split');
   expect(errors).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('a stall warning offers to keep waiting; the goal chip pauses and resumes', async () => {
   const fit = sessionIds['Fit the growth curve']!;
@@ -173,7 +173,7 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
     status: 'active',
     autoTurns: 3,
   });
-  await page.getByText('auto-turn 3').waitFor({ timeout: 30000 });
+  await page.getByText('auto-turn 3').waitFor({ timeout: 60_000 });
 
   // A warning line as the stall guard puts it into the thread of a running turn.
   const key = `${fit}:B:read({"filePath":"growth.csv"})`;
@@ -219,7 +219,7 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
         if ((await warning.count()) === 0) await putWarning();
         return warning.isVisible();
       },
-      { timeout: 30000 },
+      { timeout: 60_000 },
     )
     .toBe(true);
   await picturesInBothThemes(page, 'screens-stall');
@@ -239,14 +239,14 @@ it('a stall warning offers to keep waiting; the goal chip pauses and resumes', a
   ]);
   expect(errors).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('the pane menu finds, renames, reveals the folder and splits off a terminal', async () => {
   const fit = sessionIds['Fit the growth curve']!;
   const { page, errors } = await openDesktop(`/live/${fit}`, null);
   const pane = page.locator('[data-leaf-id]');
   await page.locator('.conversation-title', { hasText: 'Fit the growth curve' }).waitFor({
-    timeout: 30000,
+    timeout: 60_000,
   });
   // The split asks where the new pane's session works; it goes on in this conversation's folder.
   await page.locator('.pane__header').getByRole('button', { name: 'Split right' }).click();
@@ -317,7 +317,7 @@ it('the pane menu finds, renames, reveals the folder and splits off a terminal',
   await expect.poll(() => page.locator('.conversation-pane').count()).toBe(0);
   expect(errors).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('opens the runs of a session beside it, and evaluates a notebook cell through the agent', async () => {
   const fit = sessionIds['光谱拟合与噪声估计的完整流程说明文档第二版']!;
@@ -350,7 +350,7 @@ it('opens the runs of a session beside it, and evaluates a notebook cell through
   });
   // The runs toggle shows once the session is known to have runs.
   const toggle = page.getByRole('button', { name: 'Runs' });
-  await toggle.waitFor({ timeout: 30000 });
+  await toggle.waitFor({ timeout: 60_000 });
   await toggle.click();
   const panel = page.getByRole('region', { name: 'Runs' });
   await panel.getByText('python fit.py --data growth.csv').waitFor();
@@ -390,4 +390,4 @@ it('opens the runs of a session beside it, and evaluates a notebook cell through
   });
   expect(errors).toEqual([]);
   await page.close();
-}, 120000);
+});

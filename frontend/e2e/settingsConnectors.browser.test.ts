@@ -18,7 +18,7 @@ let agent: AgentServer;
 beforeAll(async () => {
   await mkdir(picturesFolder, { recursive: true });
   [harness, agent] = await Promise.all([startHarness(), startAgentServer()]);
-}, 150000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -91,7 +91,7 @@ async function openDesktop(path: string) {
 it('memory is edited and saved, and switching it off reconnects the agent', async () => {
   const { page, errors } = await openDesktop('/settings/memory');
   const global = page.getByRole('textbox', { name: 'Global memory' });
-  await expect.poll(() => global.inputValue(), { timeout: 30000 }).toContain('Plant ecologist');
+  await expect.poll(() => global.inputValue(), { timeout: 60_000 }).toContain('Plant ecologist');
   await page.getByText('Open a project to edit its memory.').waitFor();
   const save = page.getByRole('button', { name: 'Save' });
   expect(await save.isDisabled()).toBe(true);
@@ -113,15 +113,17 @@ it('memory is edited and saved, and switching it off reconnects the agent', asyn
   expect(await bridgeCalls(page, 'set_memory_enabled')).toEqual([{ enabled: false }]);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 90000);
+});
 
 it('the runtime section checks the proxy and mirror addresses and sets the interpreter', async () => {
   const { page, errors } = await openDesktop('/settings/runtime');
-  await page.getByText(/socks5:\/\/127\.0\.0\.1:1080 is a SOCKS proxy/).waitFor({ timeout: 30000 });
+  await page
+    .getByText(/socks5:\/\/127\.0\.0\.1:1080 is a SOCKS proxy/)
+    .waitFor({ timeout: 60_000 });
   await page.getByText(/The system proxy has changed since the runtime started/).waitFor();
   await page.getByText('/usr/bin/python3').waitFor();
   await page.getByText('auto-detected').waitFor();
-  await page.getByText(/^Ready( · .*)? · OpenCode /).waitFor({ timeout: 30000 });
+  await page.getByText(/^Ready( · .*)? · OpenCode /).waitFor({ timeout: 60_000 });
 
   await page.getByRole('combobox', { name: 'Network proxy' }).selectOption('custom');
   const address = page.getByRole('textbox', { name: 'Proxy address' });
@@ -140,7 +142,7 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
     restartNeeded: false,
   });
   await saveProxy.click();
-  await page.getByText('Proxy setting applied').waitFor({ timeout: 30000 });
+  await page.getByText('Proxy setting applied').waitFor({ timeout: 60_000 });
   expect(await bridgeCalls(page, 'set_proxy_setting')).toEqual([
     { mode: 'custom', url: 'http://127.0.0.1:7890/' },
   ]);
@@ -171,12 +173,12 @@ it('the runtime section checks the proxy and mirror addresses and sets the inter
   await picturesInBothThemes(page, 'settings-runtime');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('connectors come from the catalogue or a typed server, and are removed again', async () => {
   const { page, errors } = await openDesktop('/settings/connectors');
   const block = page.getByRole('region', { name: 'MCP servers' });
-  await block.getByText('Literature search').waitFor({ timeout: 30000 });
+  await block.getByText('Literature search').waitFor({ timeout: 60_000 });
   const enableGeo = block.getByRole('button', { name: 'Enable GEO (Gene Expression Omnibus)' });
   expect(await enableGeo.isDisabled()).toBe(true);
   await block.getByRole('textbox', { name: 'GEOMCP_EMAIL' }).fill('ana@lab.example.org');
@@ -189,11 +191,11 @@ it('connectors come from the catalogue or a typed server, and are removed again'
     '/home/ana/.local/share/tamsu/science/bin/python',
   );
   await block.getByRole('button', { name: 'Enable Literature search' }).click();
-  await page.getByText(/Literature search enabled/).waitFor({ timeout: 30000 });
+  await page.getByText(/Literature search enabled/).waitFor({ timeout: 60_000 });
   expect(await bridgeCalls(page, 'setup_science_mcp')).toEqual([{ package: 'paper-search-mcp' }]);
   await block
     .getByText('/home/ana/.local/share/tamsu/science/bin/python -m paper_search_mcp.server')
-    .waitFor({ timeout: 30000 });
+    .waitFor({ timeout: 60_000 });
   expect(await block.getByRole('button', { name: 'Enable Literature search' }).count()).toBe(0);
 
   await block.getByRole('textbox', { name: 'Name — e.g. jupyter, playwright' }).fill('!!!');
@@ -202,26 +204,26 @@ it('connectors come from the catalogue or a typed server, and are removed again'
   await page.getByText('Name and command/URL are required.').waitFor();
   await block.getByRole('textbox', { name: 'Name — e.g. jupyter, playwright' }).fill('My Server!');
   await block.getByRole('button', { name: 'Add server' }).click();
-  await page.getByText('MCP server my-server added').waitFor({ timeout: 30000 });
-  await block.getByText('npx -y @playwright/mcp').waitFor({ timeout: 30000 });
+  await page.getByText('MCP server my-server added').waitFor({ timeout: 60_000 });
+  await block.getByText('npx -y @playwright/mcp').waitFor({ timeout: 60_000 });
   await block.getByRole('button', { name: 'Add server' }).scrollIntoViewIfNeeded();
   await picturesInBothThemes(page, 'settings-connectors-added');
 
   await block.getByRole('button', { name: 'Remove my-server' }).click();
-  await page.getByText('MCP server my-server removed').waitFor({ timeout: 30000 });
+  await page.getByText('MCP server my-server removed').waitFor({ timeout: 60_000 });
   expect(await bridgeCalls(page, 'remove_config_entry')).toEqual([
     { section: 'mcp', key: 'my-server' },
   ]);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('browser control refuses a profile with an allow-list, then enables an isolated Chrome', async () => {
   const { page, errors } = await openDesktop('/settings/browser');
   const browseAs = page.getByRole('combobox', { name: 'Browse as' });
   await browseAs.locator('option', { hasText: 'Work · /home/ana/.config/chromium/Work' }).waitFor({
     state: 'attached',
-    timeout: 30000,
+    timeout: 60_000,
   });
   await page.getByText('Using: Google Chrome').waitFor();
   await browseAs.selectOption('/home/ana/.config/chromium/Work');
@@ -238,25 +240,25 @@ it('browser control refuses a profile with an allow-list, then enables an isolat
   await page.getByRole('switch', { name: 'Show the browser window' }).click();
   await picturesInBothThemes(page, 'settings-browser');
   await page.getByRole('button', { name: 'Enable', exact: true }).click();
-  await page.getByText(/Browser control enabled/).waitFor({ timeout: 30000 });
-  await page.getByRole('button', { name: 'Apply changes' }).waitFor({ timeout: 30000 });
+  await page.getByText(/Browser control enabled/).waitFor({ timeout: 60_000 });
+  await page.getByRole('button', { name: 'Apply changes' }).waitFor({ timeout: 60_000 });
   await page.getByTestId('browser-state').getByText('Enabled', { exact: true }).waitFor();
   expect(await bridgeCalls(page, 'close_agent_browser')).toEqual([{}]);
   await picturesInBothThemes(page, 'settings-browser-enabled');
 
   await page.getByRole('button', { name: 'Disable' }).click();
-  await page.getByText('MCP server Browser control removed').waitFor({ timeout: 30000 });
+  await page.getByText('MCP server Browser control removed').waitFor({ timeout: 60_000 });
   expect(await bridgeCalls(page, 'remove_config_entry')).toEqual([
     { section: 'mcp', key: 'veyra-browser' },
   ]);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('computer use says why it is not available here', async () => {
   const { page, errors } = await openDesktop('/settings/computer');
   await page.getByText('this build does not carry the computer-use provider').waitFor({
-    timeout: 30000,
+    timeout: 60_000,
   });
   expect(await page.getByRole('button', { name: 'Open setup' }).count()).toBe(0);
   await page.getByRole('button', { name: 'Re-check' }).click();
@@ -264,4 +266,4 @@ it('computer use says why it is not available here', async () => {
   await picturesInBothThemes(page, 'settings-computer');
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
-}, 60000);
+});

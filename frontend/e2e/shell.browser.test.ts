@@ -30,7 +30,7 @@ beforeAll(async () => {
   for (const title of ['Fit the growth curve', 'Figures | tables', 'Literature check'])
     sessionIds[title] = await client(workspace).createSession(title);
   await client(projectPath).createSession('Dose-response fit');
-}, 150000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -104,7 +104,7 @@ it('signs in by device code: the code, the polling, and the application after th
   ]);
   // An interval of 0 is polled every second; a failed poll shows its text and polling goes on.
   await setBridgeAnswer(page, 'tamsu_device_poll', { error: 'connection reset' });
-  await page.getByText('Could not reach Tamsu: connection reset').waitFor({ timeout: 5000 });
+  await page.getByText('Could not reach Tamsu: connection reset').waitFor({ timeout: 60_000 });
   await setBridgeAnswer(page, 'tamsu_device_poll', 'pending');
   await picturesInBothThemes(page, 'shell-sign-in-code');
   await setBridgeAnswer(page, 'tamsu_status', {
@@ -113,7 +113,7 @@ it('signs in by device code: the code, the polling, and the application after th
     labName: 'Growth Lab',
   });
   await setBridgeAnswer(page, 'tamsu_device_poll', 'granted');
-  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 5000 });
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 60_000 });
   expect(
     (await bridgeCalls(page, 'tamsu_device_poll')).every(
       (args) => JSON.stringify(args) === '{"deviceCode":"dev-123"}',
@@ -123,7 +123,7 @@ it('signs in by device code: the code, the polling, and the application after th
   expect(await bridgeCalls(page, 'start_runtime')).not.toEqual([]);
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+});
 
 it('an expired code brings the sign-in button back with its message', async () => {
   const { page } = await openDesktop({
@@ -138,19 +138,19 @@ it('an expired code brings the sign-in button back with its message', async () =
     },
   });
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
-  await page.getByText('The code expired. Start again.').waitFor({ timeout: 5000 });
+  await page.getByText('The code expired. Start again.').waitFor({ timeout: 60_000 });
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).waitFor();
   expect(await bridgeCalls(page, 'tamsu_device_poll')).toEqual([]);
   await page.close();
-}, 30000);
+});
 
 it('shows home with its starters, and a failing example shows its error toast', async () => {
   const { page, errors } = await openDesktop({
     ...desktopAnswers(agent, workspace, projectPath),
     install_example: { error: 'disk full' },
   });
-  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 30000 });
-  await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 60_000 });
+  await page.getByText('Fit the growth curve').waitFor({ timeout: 60_000 });
   await picturesInBothThemes(page, 'shell-home');
 
   await page.getByRole('button', { name: /Explore an example: climate trends/ }).click();
@@ -163,24 +163,24 @@ it('shows home with its starters, and a failing example shows its error toast', 
   );
   await page.reload();
   const inbox = page.getByRole('region', { name: 'Inbox' });
-  await inbox.getByRole('button', { name: /Literature check/ }).waitFor({ timeout: 30000 });
+  await inbox.getByRole('button', { name: /Literature check/ }).waitFor({ timeout: 60_000 });
   await picturesInBothThemes(page, 'shell-inbox');
   await inbox.getByRole('button', { name: /Literature check/ }).click();
   await expect
-    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
+    .poll(() => new URL(page.url()).pathname, { timeout: 60_000 })
     .toBe(`/live/${sessionIds['Literature check']}`);
   await inbox.waitFor({ state: 'detached' });
   expect(await page.evaluate(() => localStorage.getItem('ruvo.inbox.finished.v1'))).toBe('[]');
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+});
 
 it('creates, renames, pins and removes a project from the sidebar, asking before removing', async () => {
   const answers = desktopAnswers(agent, workspace, projectPath);
   const { page, errors } = await openDesktop(answers);
   const sidebar = page.getByRole('navigation', { name: 'Sidebar' });
   await sidebar.getByText('Dose response').waitFor();
-  await sidebar.getByText('Dose-response fit').waitFor({ timeout: 30000 });
+  await sidebar.getByText('Dose-response fit').waitFor({ timeout: 60_000 });
 
   const created = {
     id: 'growth',
@@ -229,7 +229,7 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
     .getByText('This removes the project from the sidebar. Files on disk will not be deleted.')
     .waitFor();
   await expect
-    .poll(() => page.evaluate(() => document.activeElement?.textContent), { timeout: 10000 })
+    .poll(() => page.evaluate(() => document.activeElement?.textContent), { timeout: 60_000 })
     .toBe('Cancel');
   await picturesInBothThemes(page, 'shell-confirm-remove');
   await page.keyboard.press('Escape');
@@ -239,11 +239,11 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await page.getByRole('menuitem', { name: 'Remove' }).click();
   await dialog.getByRole('button', { name: 'Remove' }).click();
   await expect
-    .poll(() => bridgeCalls(page, 'delete_project'), { timeout: 10000 })
+    .poll(() => bridgeCalls(page, 'delete_project'), { timeout: 60_000 })
     .toEqual([{ id: 'growth' }]);
   expect(errors).toEqual([]);
   await page.close();
-}, 90000);
+});
 
 it('imports a folder inside the base folder in place, and asks how for one outside', async () => {
   const answers = desktopAnswers(agent, workspace, projectPath);
@@ -263,7 +263,7 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await sidebar.getByRole('button', { name: 'Add project' }).click();
   await page.getByRole('menuitem', { name: 'Use an existing folder' }).click();
   await expect
-    .poll(() => bridgeCalls(page, 'import_project'), { timeout: 10000 })
+    .poll(() => bridgeCalls(page, 'import_project'), { timeout: 60_000 })
     .toEqual([{ path: join(workspace, 'projects', 'data') + '/', mode: 'in-place' }]);
 
   await setBridgeAnswer(page, 'pick_folder', '/srv/shared/cell-images');
@@ -274,14 +274,14 @@ it('imports a folder inside the base folder in place, and asks how for one outsi
   await picturesInBothThemes(page, 'shell-import');
   await dialog.getByRole('button', { name: /Copy into workspace/ }).click();
   await expect
-    .poll(async () => (await bridgeCalls(page, 'import_project')).length, { timeout: 10000 })
+    .poll(async () => (await bridgeCalls(page, 'import_project')).length, { timeout: 60_000 })
     .toBe(2);
   expect((await bridgeCalls(page, 'import_project'))[1]).toEqual({
     path: '/srv/shared/cell-images',
     mode: 'copy',
   });
   await page.close();
-}, 60000);
+});
 
 it('History lists past conversations and exports them as Markdown with an index', async () => {
   const { page, errors } = await openDesktop(
@@ -292,17 +292,17 @@ it('History lists past conversations and exports them as Markdown with an index'
   await page
     .getByRole('main')
     .getByRole('button', { name: 'Figures | tables', exact: true })
-    .waitFor({ timeout: 30000 });
+    .waitFor({ timeout: 60_000 });
   await picturesInBothThemes(page, 'shell-history');
 
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('growth');
   await expect
-    .poll(() => page.locator('.history__title').allTextContents(), { timeout: 10000 })
+    .poll(() => page.locator('.history__title').allTextContents(), { timeout: 60_000 })
     .toEqual(['Fit the growth curve']);
   await page.getByRole('searchbox', { name: 'Search conversations' }).fill('');
   await expect
     .poll(async () => (await page.locator('.history__title').allTextContents()).length, {
-      timeout: 10000,
+      timeout: 60_000,
     })
     .toBe(4);
 
@@ -317,7 +317,9 @@ it('History lists past conversations and exports them as Markdown with an index'
   await page.getByRole('alertdialog', { name: 'Export conversations?' }).waitFor();
   await picturesInBothThemes(page, 'shell-export-confirm');
   await page.getByRole('button', { name: 'Choose a folder' }).click();
-  await page.getByRole('button', { name: 'Exported 4 conversations.' }).waitFor({ timeout: 20000 });
+  await page
+    .getByRole('button', { name: 'Exported 4 conversations.' })
+    .waitFor({ timeout: 60_000 });
   const written = (await bridgeCalls(page, 'write_export_file')) as {
     directory: string;
     name: string;
@@ -339,19 +341,19 @@ it('History lists past conversations and exports them as Markdown with an index'
   );
   expect(errors).toEqual([]);
   await page.close();
-}, 90000);
+});
 
 it('the palettes run actions and open conversations; screen shortcuts wrap around', async () => {
   const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
   await page.getByRole('heading', { name: 'Start with…' }).waitFor();
-  await page.getByText('Fit the growth curve').waitFor({ timeout: 30000 });
+  await page.getByText('Fit the growth curve').waitFor({ timeout: 60_000 });
 
   await page.keyboard.press('Control+k');
   await page.getByRole('option', { name: 'Open settings' }).waitFor();
   await picturesInBothThemes(page, 'shell-command-palette');
   await page.keyboard.type('settings');
   await page.keyboard.press('Enter');
-  await expect.poll(() => new URL(page.url()).pathname, { timeout: 10000 }).toBe('/settings');
+  await expect.poll(() => new URL(page.url()).pathname, { timeout: 60_000 }).toBe('/settings');
 
   await page.keyboard.press('Control+Shift+J');
   const jump = page.getByRole('dialog', { name: 'Jump to' });
@@ -360,7 +362,7 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   await page.keyboard.type('literature');
   await jump.getByRole('option', { name: /Literature check/ }).click();
   await expect
-    .poll(() => new URL(page.url()).pathname, { timeout: 10000 })
+    .poll(() => new URL(page.url()).pathname, { timeout: 60_000 })
     .toMatch(/^\/live\/ses_/);
 
   // Three Screens in the default project; Ctrl+Shift+] from the last goes to the first.
@@ -384,14 +386,14 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
   expect(await active()).toBe(ids.at(-1));
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+});
 
 it('the tour starts by itself once, points at the composer, and the palette replays it', async () => {
   const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
   await page.evaluate(() => localStorage.removeItem('ruvo.onboarding.tour.v1'));
   await page.reload();
   // The first start with the composer in view opens the tour by itself.
-  await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor({ timeout: 30000 });
+  await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).waitFor({ timeout: 60_000 });
   await picturesInBothThemes(page, 'shell-tour-welcome');
   await page.getByRole('button', { name: 'Start' }).click();
   await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor();
@@ -419,7 +421,7 @@ it('the tour starts by itself once, points at the composer, and the palette repl
   await page.getByRole('dialog', { name: 'Ask for anything' }).waitFor({ state: 'detached' });
   expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
   await page.reload();
-  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 30000 });
+  await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 60_000 });
   await page.waitForTimeout(1500);
   expect(await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).count()).toBe(0);
 
@@ -441,12 +443,12 @@ it('the tour starts by itself once, points at the composer, and the palette repl
   await page.getByRole('dialog', { name: 'Try it now' }).waitFor({ state: 'detached' });
   expect(errors).toEqual([]);
   await page.close();
-}, 90000);
+});
 
 it('a conversation dragged from the sidebar carries a card beside the pointer', async () => {
   const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
   const row = page.getByText('Fit the growth curve');
-  await row.waitFor({ timeout: 30000 });
+  await row.waitFor({ timeout: 60_000 });
   const box = (await row.boundingBox())!;
   await page.mouse.move(box.x + 20, box.y + box.height / 2);
   await page.mouse.down();
@@ -463,7 +465,7 @@ it('a conversation dragged from the sidebar carries a card beside the pointer', 
   await ghost.waitFor({ state: 'detached' });
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+});
 
 it('keeps every picture', async () => {
   // A picture that failed to save would leave nothing to look at.

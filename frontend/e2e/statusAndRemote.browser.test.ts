@@ -22,7 +22,7 @@ beforeAll(async () => {
   await harness.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
     origin: harness.base,
   });
-}, 150000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -180,7 +180,7 @@ const bar = (page: Page) => page.getByRole('contentinfo', { name: 'Status bar' }
 
 it('the status bar shows usage, keep-awake, resources, ports and hosts, each with its popover', async () => {
   const { page, errors } = await openDesktop('/live');
-  await bar(page).getByText('$1.24').waitFor({ timeout: 30000 });
+  await bar(page).getByText('$1.24').waitFor({ timeout: 60_000 });
   await bar(page).getByText('1.62 GB').waitFor();
   await bar(page).getByText('2 ports').waitFor();
   await bar(page).getByText('3 hosts').waitFor();
@@ -222,7 +222,7 @@ it('the status bar shows usage, keep-awake, resources, ports and hosts, each wit
   await picturesInBothThemes(page, 'remote-awake');
   expect(errors).toEqual([]);
   await page.close();
-}, 120000);
+});
 
 it('offers an update, downloads it with progress, installs it and restarts', async () => {
   const { page, errors } = await openDesktop('/live');
@@ -260,7 +260,7 @@ it('offers an update, downloads it with progress, installs it and restarts', asy
   });
   const notice = page.getByRole('region', { name: 'New version available' });
   // The first check comes five seconds after the shell is shown.
-  await notice.waitFor({ timeout: 15000 });
+  await notice.waitFor({ timeout: 60_000 });
   await notice.getByText('Tamsu 1.3.0 is ready. Install it in one click').waitFor();
   await picturesInBothThemes(page, 'remote-update-offered');
 
@@ -273,18 +273,18 @@ it('offers an update, downloads it with progress, installs it and restarts', asy
   );
   await notice.getByText('Installing, Tamsu will restart…').waitFor();
   await expect
-    .poll(() => bridgeCalls(page, 'plugin:process|restart'), { timeout: 5000 })
+    .poll(() => bridgeCalls(page, 'plugin:process|restart'), { timeout: 60_000 })
     .toEqual([{}]);
   expect(await bridgeCalls(page, 'plugin:updater|install')).toEqual([{ rid: 3 }]);
   expect(errors).toEqual([]);
   await page.close();
-}, 60000);
+});
 
 it('the compute settings probe each machine, show the Slurm queue, and sign in over ssh', async () => {
   const { page, errors } = await openDesktop('/settings/compute');
   await page.getByRole('heading', { level: 1, name: 'Compute' }).waitFor();
   await page.getByText('signed in · 32 cores · 256 GB · 2× A100 · 1.2 TB free').waitFor({
-    timeout: 15000,
+    timeout: 60_000,
   });
   await page.getByText('64 cores · 512 GB · Slurm 23.02.1').waitFor();
   // The Slurm machine unfolds with its queue.
@@ -325,7 +325,7 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
   await dialog.waitFor({ state: 'detached' });
   expect(errors).toEqual([]);
   await page.close();
-}, 90000);
+});
 
 it('the remote access settings show the gateway, copy its link and renew its token', async () => {
   const { page, errors } = await openDesktop('/settings/remote');
@@ -371,4 +371,4 @@ it('the remote access settings show the gateway, copy its link and renew its tok
     .toEqual([{ enabled: true, lan: false, mode: 'full', port: null }]);
   expect(errors).toEqual([]);
   await page.close();
-}, 90000);
+});

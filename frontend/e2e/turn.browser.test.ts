@@ -26,12 +26,12 @@ beforeAll(async () => {
   ]);
   workspace = join(agent.root, 'work');
   await mkdir(workspace, { recursive: true });
-}, 300_000);
+});
 
 afterAll(async () => {
   await harness?.close();
   await agent?.stop();
-}, 60_000);
+});
 
 async function openDesktop() {
   const { page, errors } = await harness.openPage();
@@ -148,7 +148,7 @@ it('answers a permission with "Allow once" and a question with one click, and th
   expect(await question.textContent()).toContain('Which scale should the y axis use?');
   await picturesInBothThemes(page, 'turn-question');
   await question.getByRole('radio', { name: /^Logarithmic/ }).click();
-  await expect.poll(() => question.count(), { timeout: 30_000 }).toBe(0);
+  await expect.poll(() => question.count(), { timeout: 60_000 }).toBe(0);
   await expect.poll(() => answers.count(), { timeout: 90_000 }).toBe(2);
   const asked = (await storedParts(page)).find((part) => part.tool === 'question');
   expect(asked?.state?.status).toBe('completed');
@@ -193,4 +193,4 @@ it('answers a permission with "Allow once" and a question with one click, and th
       /^<referenced-conversation title="[^"]*">\nAsked: Check that commands run\.[\s\S]*\n\nConcluded: The file is written\.\n<\/referenced-conversation>\n\nCarry on from/,
     );
   expect(errors).toEqual([]);
-}, 400_000);
+});

@@ -46,7 +46,7 @@ beforeAll(async () => {
   const bridge = new DesktopBridge(base);
   harness = await startHarness((request, response) => bridge.handle(request, response));
   await harness.context.addInitScript(pageBridgeScript);
-}, 60000);
+});
 
 afterAll(async () => {
   await harness?.close();
@@ -77,7 +77,7 @@ const inPage = (page: Page, selector: string) =>
     selector,
   );
 
-it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_000 }, async () => {
+it('renders Word, Excel and PowerPoint files in isolated pages', async () => {
   const { page, errors } = await harness.openPage();
   await page.setViewportSize({ width: 1440, height: 900 });
 
@@ -108,7 +108,7 @@ it('renders Word, Excel and PowerPoint files in isolated pages', { timeout: 240_
   expect(await page.getByRole('tab').allTextContents()).toEqual(['Results', 'Raw']);
   await picturesInBothThemes(page, 'viewer-xlsx');
   await page.getByRole('tab', { name: 'Raw' }).click();
-  await expect.poll(async () => (await inPage(page, 'td'))[0]?.text, { timeout: 10_000 }).toBe('t');
+  await expect.poll(async () => (await inPage(page, 'td'))[0]?.text, { timeout: 60_000 }).toBe('t');
 
   await open(page, 'talk.pptx');
   await expect
@@ -150,7 +150,7 @@ it('shows a CSV file as a table and as a chart', async () => {
   await page.close();
 });
 
-it('draws molecules from SDF, PDB and SMILES files', { timeout: 240_000 }, async () => {
+it('draws molecules from SDF, PDB and SMILES files', async () => {
   const { page, errors } = await harness.openPage();
   await page.setViewportSize({ width: 1440, height: 900 });
   const styles = () => page.locator('.viewer3d__controls button[aria-pressed]').allTextContents();
@@ -180,7 +180,7 @@ it('draws molecules from SDF, PDB and SMILES files', { timeout: 240_000 }, async
   await page.close();
 });
 
-it('draws 3D models and warns of one that draws nothing', { timeout: 240_000 }, async () => {
+it('draws 3D models and warns of one that draws nothing', async () => {
   const { page, errors } = await harness.openPage();
   await page.setViewportSize({ width: 1440, height: 900 });
 

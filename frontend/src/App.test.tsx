@@ -1,14 +1,19 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { createMemoryRouter } from 'react-router';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { finishedBeforeNextCase } from './testing/inFlight';
 
 // Routes load their screens lazily; a busy machine can take seconds to import one.
-const LAZY = { timeout: 15000 };
+const LAZY = { timeout: 120_000 };
 
-type Loaded = Awaited<ReturnType<typeof loadApp>>;
+type Loaded = Awaited<ReturnType<typeof importApp>>;
 
 // The run-mode flags are fixed when the bundle loads, so each mode gets a fresh copy of the modules.
-async function loadApp() {
+function loadApp() {
+  return finishedBeforeNextCase(importApp());
+}
+
+async function importApp() {
   vi.resetModules();
   const [{ App }, { routes }, { setupI18n }, { usePreferencesStore }] = await Promise.all([
     import('./App'),
@@ -30,7 +35,7 @@ let browser: Loaded;
 
 beforeAll(async () => {
   browser = await loadApp();
-}, 20000);
+});
 
 afterEach(() => {
   cleanup();
@@ -90,11 +95,11 @@ describe('detached viewer route', () => {
     start(desktop, '/detached?directory=%2Fw&path=data%2Frun%201.csv');
     // The preview is its own chunk; its first import is slow on a loaded machine.
     const heading = { name: 'data/run 1.csv' };
-    expect(await screen.findByRole('heading', heading, { timeout: 15000 })).toBeDefined();
+    expect(await screen.findByRole('heading', heading, LAZY)).toBeDefined();
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Close viewer' }));
     expect(invoke).toHaveBeenCalledWith('plugin:window|close', {});
-  }, 20000);
+  });
 });
 
 it('switching the language changes the texts and the document language', async () => {

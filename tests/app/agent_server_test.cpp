@@ -88,7 +88,7 @@ struct Server {
     }
     // Waits for the monitor to record the end of the server.
     Json failure_after_exit() {
-        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
              std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
             Json failure = MUST(harness.call("runtime_failure"));
             if (!failure.is_null())

@@ -50,7 +50,7 @@ TEST(CliShim, installs_once_runs_the_program_and_puts_its_folder_on_path_through
     platform::ProcessOptions run;
     run.program = "/bin/sh";
     run.arguments = {"-c", ". \"$0\"; vyd hello world", (world.dir / "home/.profile").string()};
-    auto const ran = MUST(platform::run_captured(run, std::chrono::seconds(10)));
+    auto const ran = MUST(platform::run_captured(run, std::chrono::seconds(60)));
     EXPECT_EQ(ran.stdout_text, "hello world\n");
 }
 
@@ -98,7 +98,7 @@ TEST(CliShim, the_shim_removes_itself_once_the_program_is_gone) {
     fs::remove(world.dir / "app/vyd");
     platform::ProcessOptions run;
     run.program = shim;
-    auto const ran = MUST(platform::run_captured(run, std::chrono::seconds(10)));
+    auto const ran = MUST(platform::run_captured(run, std::chrono::seconds(60)));
     EXPECT_EQ(ran.status.code, 127);
     EXPECT_NE(ran.stderr_text.find("no longer installed"), std::string::npos);
     EXPECT_FALSE(fs::exists(shim));

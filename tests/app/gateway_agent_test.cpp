@@ -167,7 +167,7 @@ TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_ga
                             "GET /event HTTP/1.1\r\nAuthorization: Bearer " + agent.token + "\r\n\r\n");
         std::string received;
         char buffer[4096];
-        for (auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
              received.find("server.connected") == std::string::npos &&
              std::chrono::steady_clock::now() < deadline;) {
             pollfd wanted{stream.get(), POLLIN, 0};

@@ -279,7 +279,7 @@ TEST(GatewayServer, past_the_connection_cap_the_next_client_gets_503) {
     EXPECT_EQ(reply_body(refused), R"({"error":"too many connections"})");
     idle.clear();
     std::string answered;
-    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
          std::chrono::steady_clock::now() < deadline && reply_status(answered) != 200;
          std::this_thread::sleep_for(50ms))
         answered = gateway.get("/v1/health");

@@ -82,7 +82,7 @@ class KernelCommands : public ::testing::Test {
 
 // Waits until the process has ended (and is left for its parent to reap).
 void wait_until_dead(std::uint32_t pid) {
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(5ms)) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
@@ -222,7 +222,7 @@ TEST_F(KernelCommands, a_reset_ends_a_running_cell_and_leaves_the_next_kernel_al
     auto running = harness.call_async(
         "kernel_execute", Payload{Json{{"code", "open(" + to_compact_json(marker.string()) +
                                                     ", 'w').close()\nimport time\ntime.sleep(120)"}}});
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
          !fs::exists(marker) && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(fs::exists(marker));
@@ -387,10 +387,17 @@ TEST_F(KernelCommands, r_cells_keep_their_environment_and_answer_like_python_one
     EXPECT_TRUE(fs::exists(harness.app_data_dir() / "runtime/kernel/kernel_bridge.R"));
 }
 
-TEST_F(KernelCommands, r_text_outside_ascii_survives_an_application_without_a_utf8_locale) {
-    EnvOverride const lang("LANG", "C");
-    EnvOverride const all("LC_ALL", std::nullopt);
-    EnvOverride const ctype("LC_CTYPE", std::nullopt);
+// An application started without a UTF-8 locale. The variables are set before the harness starts
+// its threads: changing the environment beside running threads is a data race.
+struct WithoutUtf8Locale {
+    EnvOverride const lang{"LANG", "C"};
+    EnvOverride const all{"LC_ALL", std::nullopt};
+    EnvOverride const ctype{"LC_CTYPE", std::nullopt};
+};
+
+class KernelCommandsWithoutUtf8Locale : private WithoutUtf8Locale, public KernelCommands {};
+
+TEST_F(KernelCommandsWithoutUtf8Locale, r_text_outside_ascii_survives) {
     Reply const reply = cell("s <- 'h\u00e9llo \u2713'\ncat(s, '\\n')\ns", Json{{"language", "r"}});
     EXPECT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.stdout_text, "h\u00e9llo \u2713 ");

@@ -65,7 +65,7 @@ std::optional<ScriptedModel> start_scripted_model(std::filesystem::path const& r
         return std::nullopt;
     }
     std::string output;
-    auto const deadline = std::chrono::steady_clock::now() + 30s;
+    auto const deadline = std::chrono::steady_clock::now() + 120s;
     while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd poll_fd{child->stdout_pipe().get(), POLLIN, 0};
         if (::poll(&poll_fd, 1, 500) <= 0)

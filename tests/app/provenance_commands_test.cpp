@@ -1,6 +1,9 @@
 #include "core/provenance/provenance_record.h"
+#include "tamsu/platform/process.h"
+#include "tamsu/platform/program_lookup.h"
 #include "tests/support/command_harness.h"
 
+#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
@@ -46,13 +49,55 @@ TEST_F(ProvenanceCommands, the_reply_is_the_appended_line_and_lists_read_it_back
     EXPECT_EQ(harness.call("list_provenance", {{"path", "../x"}}).error().text(),
               "path must stay inside the workspace");
 
-    if (reply->at("env").contains("packages")) {
-        auto const lockfile =
-            harness.call("read_env_lockfile", {{"hash", (*reply)["env"]["packages"]["hash"]}});
-        ASSERT_TRUE(lockfile);
-        EXPECT_FALSE(lockfile->get<std::string>().empty());
-    }
     EXPECT_EQ(harness.call("read_env_lockfile", {{"hash", "../../x"}}).error().text(), "invalid lockfile id");
+}
+
+// A wheel written by hand (no build tools, no index), installed offline into a fresh virtual
+// environment: the interpreter then always has one package to name.
+constexpr char const* make_venv_with_a_package = R"(
+import base64, hashlib, pathlib, subprocess, sys, zipfile
+root = pathlib.Path(sys.argv[1])
+files = {
+    "tamsu_fixture/__init__.py": b"",
+    "tamsu_fixture-1.0.dist-info/METADATA": b"Metadata-Version: 2.1\nName: tamsu-fixture\nVersion: 1.0\n",
+    "tamsu_fixture-1.0.dist-info/WHEEL":
+        b"Wheel-Version: 1.0\nGenerator: tests\nRoot-Is-Purelib: true\nTag: py3-none-any\n",
+}
+def digest(data):
+    return base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+record = "".join(f"{name},sha256={digest(data)},{len(data)}\n" for name, data in files.items())
+record += "tamsu_fixture-1.0.dist-info/RECORD,,\n"
+wheel = root / "tamsu_fixture-1.0-py3-none-any.whl"
+with zipfile.ZipFile(wheel, "w") as archive:
+    for name, data in files.items():
+        archive.writestr(name, data)
+    archive.writestr("tamsu_fixture-1.0.dist-info/RECORD", record)
+subprocess.run([sys.executable, "-m", "venv", str(root / "venv")], check=True)
+subprocess.run([str(root / "venv/bin/python3"), "-m", "pip", "install", "--no-index", "--no-deps",
+                "--disable-pip-version-check", "--quiet", "--find-links", str(root), "tamsu-fixture"], check=True)
+)";
+
+TEST_F(ProvenanceCommands, the_set_interpreters_packages_are_recorded_and_their_lockfile_reads_back) {
+    auto const python = platform::find_on_path_in("python3", "/usr/bin:/usr/local/bin");
+    ASSERT_TRUE(python) << "the distribution's python3";
+    platform::ProcessOptions made;
+    made.program = *python;
+    made.arguments = {"-c", make_venv_with_a_package, harness.root().string()};
+    made.stderr_mode = platform::Stdio::Pipe;
+    auto const ran = platform::run_captured(made, std::chrono::minutes(10));
+    ASSERT_TRUE(ran) << ran.error().text();
+    ASSERT_TRUE(ran->status.success()) << ran->stderr_text;
+    write_text(harness.app_data_dir() / "runtime/python-path.txt",
+               (harness.root() / "venv/bin/python3").string());
+
+    write_text(workspace / "out.txt", "x");
+    auto const reply = harness.call("record_provenance", {{"path", "out.txt"}, {"tool", "write"}});
+    ASSERT_TRUE(reply) << reply.error().text();
+    ASSERT_TRUE(reply->at("env").contains("packages")) << to_compact_json(*reply);
+    EXPECT_EQ((*reply)["env"]["packages"]["count"], 1);
+    auto const lockfile = harness.call("read_env_lockfile", {{"hash", (*reply)["env"]["packages"]["hash"]}});
+    ASSERT_TRUE(lockfile) << lockfile.error().text();
+    EXPECT_EQ(lockfile->get<std::string>(), "tamsu-fixture==1.0");
 }
 
 TEST_F(ProvenanceCommands, concurrent_recordings_of_one_file_get_consecutive_versions) {

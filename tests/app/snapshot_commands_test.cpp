@@ -54,7 +54,7 @@ TEST(SetupHook, watches_the_active_workspace_for_snapshots) {
         show.program = "git";
         show.working_dir = workspace;
         show.arguments = {"show", ref + ":results/table.csv"};
-        auto const ran = platform::run_captured(show, std::chrono::seconds(10));
+        auto const ran = platform::run_captured(show, std::chrono::seconds(60));
         return ran && ran->status.success() && ran->stdout_text == "a,b\n";
     };
     while (!committed() && std::chrono::steady_clock::now() < deadline)

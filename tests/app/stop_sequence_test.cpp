@@ -115,13 +115,13 @@ TEST(HandOver, a_second_desktop_start_ends_with_code_0_without_a_display) {
     environment.set("XDG_RUNTIME_DIR", home.path().string());
     environment.unset("XDG_DATA_HOME");
     platform::ProcessOptions first_start;
-    first_start.program = "xvfb-run";
-    first_start.arguments = {"-a", TAMSU_EXECUTABLE};
+    first_start.program = TAMSU_VIRTUAL_DISPLAY;
+    first_start.arguments = {TAMSU_EXECUTABLE};
     first_start.environment = environment;
     auto first = MUST(platform::spawn_process(first_start));
     ASSERT_TRUE(
         testing::eventually([&] { return testing::flock_is_held(home / "org.tamsu.rudariv-sim.lock"); },
-                            std::chrono::seconds(10)))
+                            std::chrono::seconds(60)))
         << "the first copy did not take the lock";
 
     platform::ProcessOptions second_start;

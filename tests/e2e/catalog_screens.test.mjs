@@ -91,7 +91,7 @@ test('the skills screen installs a pasted skill, and edits and saves its file', 
   await until(() => exists(row), 'the skill after the pictures', 120000);
   await desktop.click(row);
   const contents = `textarea${byLabel('Skill contents')}`;
-  await until(() => exists(contents), 'the skill file in its dialog', 30000);
+  await until(() => exists(contents), 'the skill file in its dialog', 120000);
   assert.equal(await exists('.skill-dialog__badge'), false, 'a user skill is editable');
   await desktop.typeInto(contents, 'Report the blank wells.\uE007');
   if (pictures) await desktop.screenshot(join(pictures, 'real-skill-dialog.png'));
@@ -114,7 +114,7 @@ test('the agents screen lists the runtime\u2019s agents and shows what their too
   const plan = `button${byLabel('View details for plan')}`;
   await until(() => exists(plan), 'the agents after the pictures', 120000);
   await desktop.click(plan);
-  await until(() => exists('.agent-details__tool'), 'the tool cards of plan', 30000);
+  await until(() => exists('.agent-details__tool'), 'the tool cards of plan', 120000);
   const chips = await texts('.agent-details__chip');
   assert.ok(chips.length > 0);
   if (pictures) await desktop.screenshot(join(pictures, 'real-agent-details.png'));
@@ -147,7 +147,7 @@ test('the notebooks screen lists notebooks and creates one under a free name', a
   assert.equal(document.cells.length, 1);
   assert.equal(document.cells[0].cell_type, 'code');
   // The editor shows the file the back end named, not the one that was already there.
-  await until(() => exists('.notebook__path'), 'the notebook editor', 30000);
+  await until(() => exists('.notebook__path'), 'the notebook editor', 120000);
   assert.match(await desktop.textOf('.notebook__path'), /notebook-1\.ipynb/);
   if (pictures) await desktop.screenshot(join(pictures, 'real-notebook-created.png'));
 });

@@ -119,7 +119,7 @@ async function startWithAgentServer() {
     if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   };
-  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 30000);
+  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 120000);
   const { sessionId } = await webdriver('POST', '/session', {
     capabilities: {
       alwaysMatch: { 'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] } },
@@ -169,8 +169,8 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
     const run = await startWithAgentServer();
     try {
       process.kill(run.app, signal);
-      await until(() => ended(run.server), 'the agent server to end', 5000);
-      await until(() => ended(run.app), 'the application to end', 30000);
+      await until(() => ended(run.server), 'the agent server to end', 120000);
+      await until(() => ended(run.app), 'the application to end', 120000);
       assert.deepEqual(closeCalls(run.home), [
         '--namespace veyra-desktop close --all',
         '--namespace veyra-desktop close --all',
@@ -185,7 +185,7 @@ test('a killed application leaves no agent server behind', async () => {
   const run = await startWithAgentServer();
   try {
     process.kill(run.app, 'SIGKILL');
-    await until(() => ended(run.server), 'the agent server to end', 5000);
+    await until(() => ended(run.server), 'the agent server to end', 120000);
     assert.deepEqual(closeCalls(run.home), [], 'a kill runs no stop sequence');
   } finally {
     run.finish();

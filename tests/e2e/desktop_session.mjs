@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 /** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
-export async function until(condition, what, limitMs = 30000) {
+export async function until(condition, what, limitMs = 120000) {
   const deadline = Date.now() + limitMs;
   let last;
   for (;;) {

@@ -117,7 +117,7 @@ test('home shows its starters, and the tour runs by itself once', async () => {
   await until(async () => (await bodyText()).includes('Start with…'), 'the starters', 240000);
   assert.ok(await desktop.exists('[data-tour="starter-example-airway"]'));
   // A fresh profile gets the tour; closing it marks it done, so a reload does not bring it back.
-  await until(async () => (await bodyText()).includes('Welcome to Tamsu'), 'the tour', 30000);
+  await until(async () => (await bodyText()).includes('Welcome to Tamsu'), 'the tour', 120000);
   if (pictures) await desktop.screenshot(join(pictures, 'shell-tour-light-1440x900.png'));
   await chord(ESCAPE);
   await until(async () => !(await bodyText()).includes('Welcome to Tamsu'), 'the tour to close');

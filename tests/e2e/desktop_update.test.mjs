@@ -85,7 +85,7 @@ function inPage(script) {
   return webdriver('POST', `/session/${session}/execute/sync`, { script, args: [] });
 }
 
-async function until(condition, what, limitMs = 30000) {
+async function until(condition, what, limitMs = 120000) {
   const deadline = Date.now() + limitMs;
   for (;;) {
     try {

@@ -36,7 +36,7 @@ function invoke(name, args) {
   });
 }
 
-async function until(condition, what, limitMs = 30000) {
+async function until(condition, what, limitMs = 120000) {
   const deadline = Date.now() + limitMs;
   for (;;) {
     try {
@@ -147,7 +147,7 @@ test('a new computer signs in by device code before the application starts', asy
   await until(async () => (await script('return document.body.textContent')).includes('WXYZ-2345'), 'the code');
   await until(() => existsSync(openerLog), 'the confirmation page to be opened');
   assert.equal(readFileSync(openerLog, 'utf8').trim(), 'https://tamsu.example/device?code=WXYZ-2345');
-  await until(async () => (await script('return location.pathname')) === '/live', 'the application', 30000);
+  await until(async () => (await script('return location.pathname')) === '/live', 'the application', 120000);
   assert.deepEqual(service.polls, ['device-e2e', 'device-e2e', 'device-e2e']);
   assert.equal(service.starts, 1);
   assert.deepEqual(await invoke('tamsu_status', {}), {
@@ -170,7 +170,7 @@ test('the window shows the embedded front end', async () => {
   await until(async () => {
     screenshot = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
     return pngHasContent(screenshot);
-  }, 'a painted window', 15000);
+  }, 'a painted window', 120000);
   if (process.env.TAMSU_E2E_SCREENSHOT) writeFileSync(process.env.TAMSU_E2E_SCREENSHOT, screenshot);
 });
 

@@ -1,12 +1,14 @@
 // The web client in Debian's Chromium, served by the real gateway in front of the real agent
 // server: it loads with the token, lists sessions and projects through /v1, and a prompt it sends
 // through /v1 is answered by the scripted model endpoint; a workspace file it opens runs
-// sandboxed, away from the token it keeps.
+// sandboxed, away from the token it keeps. Driven as a user would, the client sends a prompt from
+// its composer, shows the answer and the written file's block as they stream in, and opens that
+// file from the Files screen through a ticket.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
 import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { dirname, join } from 'node:path';
+import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import test, { after, before } from 'node:test';
@@ -57,7 +59,7 @@ after(async () => {
 
 // The agent server takes a while to answer after its start, as the front end knows.
 async function untilOk(page, path, init) {
-  const deadline = Date.now() + 60000;
+  const deadline = Date.now() + 180000;
   for (;;) {
     const answer = await page.evaluate(
       async ([target, options]) => {
@@ -113,7 +115,7 @@ test('a prompt sent through /v1 reaches the agent server and its model answers',
   assert.ok(prompted.status >= 200 && prompted.status < 300, `${prompted.status} ${prompted.body}`);
 
   // The scripted model's whole reply, as the agent server recorded it.
-  const deadline = Date.now() + 90000;
+  const deadline = Date.now() + 180000;
   let messages = [];
   for (;;) {
     const reply = await untilOk(page, `/v1/sessions/${id}/messages`);
@@ -157,5 +159,66 @@ test('a workspace file opened through a ticket cannot read the token', async () 
   const seen = await page.evaluate(() => document.documentElement.getAttribute('data-seen'));
   // Scripts of the file either do not run at all or run in an origin without the web client's storage.
   assert.ok(seen === null || /^refused|^read: null$/.test(seen), String(seen));
+  await page.close();
+});
+
+// Waits until `condition` holds, within a generous bound: a loaded machine is slow, not wrong.
+async function until(condition, what) {
+  const deadline = Date.now() + 180000;
+  for (;;) {
+    if (await condition()) return;
+    assert.ok(Date.now() < deadline, `never came: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+test('a user sends a prompt, sees the answer and the written file, and opens it from Files', async () => {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const requests = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    requests.push(url.pathname + url.search);
+  });
+  await page.addInitScript(() => localStorage.setItem('ruvo.onboarding.tour.v1', '1'));
+  await page.goto(`${gateway.url}/live?token=${gateway.token}`);
+
+  const written = join(gateway.workspace, 'from-the-web.txt');
+  const calls = [{ name: 'write', args: { filePath: written, content: 'written from the web client\n' } }];
+  const box = page.locator('.composer__input:visible');
+  await box.waitFor({ timeout: 180000 });
+  await box.fill(`Write the note.\nCALLS: ${JSON.stringify(calls)}`);
+  // Sending waits for the connection to the agent server through the gateway.
+  const send = page.getByRole('button', { name: 'Send', exact: true });
+  await until(() => send.isEnabled(), 'the composer can send');
+  await box.press('Enter');
+
+  // The write streams in as a block of the turn; once the answer is in, the work folds behind a
+  // toggle that opens it again.
+  await page.locator('.agent-message').filter({ hasText: 'The file is written.' }).first().waitFor({ timeout: 180000 });
+  const toggle = page.locator('.worked__toggle').first();
+  if (await toggle.count()) await toggle.click();
+  const group = page.locator('.worked__body .tool-group__head').first();
+  if (await group.count()) await group.click();
+  await page
+    .locator('.tool-row, .artifact-card')
+    .filter({ hasText: 'from-the-web.txt' })
+    .first()
+    .waitFor({ timeout: 60000 });
+  assert.equal(readFileSync(written, 'utf8'), 'written from the web client\n');
+
+  // The Files screen lists the base folder; the workspace lies somewhere below it.
+  await page.goto(`${gateway.url}/files`);
+  const base = await untilOk(page, '/v1/artifacts/base');
+  assert.equal(base.status, 200, base.body);
+  const steps = relative(JSON.parse(base.body), gateway.workspace).split(sep).filter(Boolean);
+  for (const name of [...steps, 'from-the-web.txt']) {
+    const entry = page.locator('.files-view__entry').filter({ hasText: name }).first();
+    await entry.waitFor({ timeout: 60000 });
+    await entry.click();
+  }
+  await page.locator('.files-view__preview').getByText('written from the web client').waitFor({ timeout: 60000 });
+  assert.ok(requests.some((path) => path.startsWith('/v1/fs/ticket?')), requests.join('\n'));
+  assert.ok(requests.some((path) => path.startsWith('/v1/fs/read?ticket=')), requests.join('\n'));
   await page.close();
 });

@@ -52,7 +52,7 @@ export async function startLoopbackSshd({ folder, home, hosts, remotePath, remot
   const server = spawn('/usr/sbin/sshd', ['-D', '-e', '-f', join(folder, 'sshd_config')], {
     stdio: ['ignore', 'ignore', 'ignore'],
   });
-  await until(() => listening(port), 'sshd on loopback', 20000);
+  await until(() => listening(port), 'sshd on loopback', 120000);
 
   const config = Object.entries(hosts)
     .map(

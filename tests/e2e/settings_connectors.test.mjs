@@ -195,7 +195,7 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
 
   await fill(`input${byLabel('Interpreter path')}`, '/usr/bin/python3');
   await clickButton('Use this Python');
-  await waitForText('manual', 'the manual interpreter', 30000);
+  await waitForText('manual', 'the manual interpreter', 120000);
   assert.equal((await invoke('python_interpreter', {})).configured, '/usr/bin/python3');
   await screenshots('settings-runtime', () => waitForText('Ready ·', 'the runtime after a reload', 120000));
   await go('/settings/runtime');

@@ -129,7 +129,7 @@ void BrowserMcpSession::close_input() {
 
 std::pair<platform::ExitStatus, std::string> BrowserMcpSession::finish() {
     close_input();
-    auto status = m_proxy->wait_for(std::chrono::seconds(20));
+    auto status = m_proxy->wait_for(std::chrono::seconds(60));
     if (!status) {
         ADD_FAILURE() << "the proxy did not end";
         m_proxy->kill_group();

@@ -41,8 +41,8 @@ std::future<Result<Json>> CommandHarness::call_async(std::string_view command, P
 
 Result<Json> CommandHarness::call(std::string_view command, Json payload, Dispatcher const* dispatcher) {
     auto answer = call_async(command, Payload{std::move(payload)}, dispatcher);
-    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
-        return Error("the command did not answer within 30 s");
+    if (answer.wait_for(std::chrono::seconds(300)) != std::future_status::ready)
+        return Error("the command did not answer within 300 s");
     return answer.get();
 }
 

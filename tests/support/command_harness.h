@@ -24,7 +24,7 @@ class CommandHarness {
     // command has is refused as the window refuses it.
     std::future<Result<Json>> call_async(std::string_view command, Payload payload,
                                          Dispatcher const* dispatcher = nullptr);
-    // Waits for the answer (at most 30 s).
+    // Waits for the answer (at most 300 s: a loaded machine is slow, a hung command is not).
     Result<Json> call(std::string_view command, Json payload = Json::object(),
                       Dispatcher const* dispatcher = nullptr);
 

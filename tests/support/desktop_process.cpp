@@ -36,8 +36,8 @@ platform::ChildProcess start_desktop_in_virtual_display(std::filesystem::path co
                                                         platform::Environment environment) {
     environment.set("ASAN_OPTIONS", "detect_leaks=0");
     platform::ProcessOptions options;
-    options.program = "xvfb-run";
-    options.arguments = {"-a", executable.string()};
+    options.program = TAMSU_VIRTUAL_DISPLAY;
+    options.arguments = {executable.string()};
     options.environment = std::move(environment);
     return MUST(platform::spawn_process(options));
 }

@@ -67,7 +67,7 @@ class EventRecorder : public platform::WebviewShell {
 
     // Waits until `done` holds for the events so far; false after `limit`.
     bool wait_until(std::function<bool(std::vector<RecordedEvent> const&)> const& done,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+                    std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, limit, [&] { return done(m_events); });
     }

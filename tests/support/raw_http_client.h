@@ -38,7 +38,7 @@ inline bool send_bytes(int socket, std::string_view bytes) {
 }
 
 // Everything the server sends until it closes, or until `limit` passes.
-inline std::string read_until_closed(int socket, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline std::string read_until_closed(int socket, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     std::string received;
     auto const deadline = std::chrono::steady_clock::now() + limit;
     char buffer[8192];
@@ -59,7 +59,7 @@ inline std::string read_until_closed(int socket, std::chrono::milliseconds limit
 
 // One whole exchange: the request as given, the reply until the server closes.
 inline std::string raw_exchange(std::uint16_t port, std::string_view request,
-                                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     UniqueFd socket = connect_loopback(port);
     if (!socket || !send_bytes(socket.get(), request))
         return {};

@@ -19,7 +19,7 @@ function validate(text: string): void {
   execFileSync(
     '/usr/bin/python3',
     ['-c', 'import json, sys, nbformat; nbformat.validate(json.load(sys.stdin))'],
-    { input: text, timeout: 20000, stdio: ['pipe', 'pipe', 'pipe'] },
+    { input: text, timeout: 120_000, stdio: ['pipe', 'pipe', 'pipe'] },
   );
 }
 

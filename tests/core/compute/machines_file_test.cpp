@@ -1,6 +1,7 @@
 #include "core/compute/machines_file.h"
 #include "core/environment/runtime_paths.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,13 +126,13 @@ TEST_F(MachinesFile, an_unusable_file_fails_changes_and_is_never_overwritten) {
 }
 
 TEST_F(MachinesFile, an_unreadable_file_is_an_error_not_an_empty_list) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads any file";
     testing::write_text(machines_file(), "{\"machines\":[{\"host\":\"kept\"}]}");
-    std::filesystem::permissions(machines_file(), std::filesystem::perms::none);
-    EXPECT_FALSE(add_compute_machine(*m_env, "new", std::nullopt));
-    std::filesystem::permissions(machines_file(), std::filesystem::perms::owner_read);
-    EXPECT_THAT(hosts(), ElementsAre("kept"));
+    testing::as_unprivileged_user(m_dir.path(), [&] {
+        std::filesystem::permissions(machines_file(), std::filesystem::perms::none);
+        EXPECT_FALSE(add_compute_machine(*m_env, "new", std::nullopt));
+        std::filesystem::permissions(machines_file(), std::filesystem::perms::owner_read);
+        EXPECT_THAT(hosts(), ElementsAre("kept"));
+    });
 }
 
 TEST_F(MachinesFile, add_appends_or_relabels_and_remove_takes_every_duplicate) {

@@ -24,6 +24,10 @@ TEST(SshHosts, host_texts_pass_only_with_plain_characters_and_no_leading_dash_in
         {"alice@", false},
         {"-oProxyCommand=touch", false},
         {"alice@-oProxyCommand=x", false},
+        // Options made only of characters a host may hold: the leading dash alone refuses them.
+        {"-oProxyJump", false},
+        {"-v", false},
+        {"alice@-oProxyJump", false},
         {"login node", false},
         {"login:22", false},
         {"[::1]", false},

@@ -22,10 +22,13 @@ TEST(SshRunner, a_host_that_could_be_an_option_is_refused_before_ssh_runs) {
     // Were ssh started, this program would leave its mark.
     testing::write_text(dir / "ssh", "#!/bin/sh\ntouch '" + (dir / "ran").string() + "'\n");
     std::filesystem::permissions(dir / "ssh", std::filesystem::perms::owner_all);
-    auto const refused = run_ssh_command("-oProxyCommand=touch /tmp/x", "true", SshClient{dir / "ssh", {}});
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "invalid host");
-    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+    // The last two hold nothing but characters a host may hold: only the leading dash gives them away.
+    for (char const* host : {"-oProxyCommand=touch /tmp/x", "-oProxyJump", "alice@-v"}) {
+        auto const refused = run_ssh_command(host, "true", SshClient{dir / "ssh", {}});
+        ASSERT_FALSE(refused) << host;
+        EXPECT_EQ(refused.error().text(), "invalid host") << host;
+        EXPECT_FALSE(std::filesystem::exists(dir / "ran")) << host;
+    }
 }
 
 TEST(SshRunner, a_missing_client_is_reported_as_such) {

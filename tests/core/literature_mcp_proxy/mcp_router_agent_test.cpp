@@ -60,7 +60,7 @@ TEST(McpRouterAgent, the_agent_server_connects_and_lists_tools_through_the_route
     EXPECT_EQ(status, R"({"docs":{"status":"connected"}})");
     // The server asked for the router's tools, for which the router fetched the connector's catalog.
     EXPECT_TRUE(
-        testing::eventually([&] { return !scenario.received_with_method("tools/list").empty(); }, 30s));
+        testing::eventually([&] { return !scenario.received_with_method("tools/list").empty(); }, 60s));
     EXPECT_EQ(scenario.received_with_method("initialize").size(), 1u);
     server->kill_group();
 }

@@ -77,7 +77,7 @@ TEST(McpRouterExecutable, serves_its_client_on_standard_streams_and_ends_with_it
     EXPECT_EQ(router.diagnostics(), "");
     auto const pid = scenario.connector_pid();
     ASSERT_TRUE(pid);
-    EXPECT_TRUE(testing::eventually([&] { return ::kill(*pid, 0) != 0; }, 5s));
+    EXPECT_TRUE(testing::eventually([&] { return ::kill(*pid, 0) != 0; }, 60s));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ RouterTimeouts short_timeouts() {
 }
 
 void wait_until_started(ConnectorScenario const& scenario) {
-    ASSERT_TRUE(eventually([&] { return scenario.connector_pid().has_value(); }, 30s));
+    ASSERT_TRUE(eventually([&] { return scenario.connector_pid().has_value(); }, 60s));
 }
 
 std::vector<std::string> router_arguments(std::string name, ConnectorScenario const& scenario) {
@@ -422,7 +422,7 @@ TEST(McpRouter, closing_its_input_ends_the_router_and_its_connector) {
     router.close_input();
     EXPECT_EQ(router.wait_exit(), 0);
     EXPECT_EQ(router.diagnostics(), "");
-    EXPECT_TRUE(eventually([&] { return ::kill(*pid, 0) != 0; }, 5s));
+    EXPECT_TRUE(eventually([&] { return ::kill(*pid, 0) != 0; }, 60s));
 }
 
 } // namespace

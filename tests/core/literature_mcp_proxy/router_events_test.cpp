@@ -27,7 +27,7 @@ std::vector<std::string> events_of(Reader reader, std::string const& bytes) {
     write_end.reset();
     std::vector<std::string> events;
     for (;;) {
-        auto received = receiver.receive_until(std::chrono::steady_clock::now() + 10s);
+        auto received = receiver.receive_until(std::chrono::steady_clock::now() + 60s);
         if (!std::holds_alternative<RouterEvent>(received))
             break;
         RouterEvent const& event = std::get<RouterEvent>(received);

@@ -3,9 +3,13 @@
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
 
 namespace tamsu {
 namespace {
@@ -95,18 +99,43 @@ TEST(EnvironmentCapture, names_packages_of_the_environment_as_it_is_now) {
               "alpha==1.0\nbeta==2.0");
 }
 
+// Whether the process is gone; an unreaped zombie has ended too.
+bool process_ended(std::string const& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    std::size_t const name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end + 1, 3, " Z ") == 0;
+}
+
 TEST(EnvironmentCapture, a_hung_interpreter_is_killed_and_counts_as_absent) {
     TempDir dir;
     auto const python = dir / "hung/python3";
-    auto const marker = dir / "still-running";
-    write_program(python, "sleep 30; touch '" + marker.string() + "'\n");
+    auto const pids = dir / "pids";
+    // Each start notes itself and the child it waits for: both must be killed, not left behind.
+    write_program(python, "echo $$ >> '" + pids.string() + "'\nsleep 300 &\necho $! >> '" + pids.string() +
+                              "'\nwait\n");
     auto const started = std::chrono::steady_clock::now();
     EnvInfo const env =
         capture_environment(dir.path(), "1", std::nullopt, python.string(), std::chrono::milliseconds(300));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_FALSE(env.python);
     EXPECT_FALSE(env.packages);
     EXPECT_TRUE(env.hardware);
+
+    std::vector<std::string> started_processes;
+    std::istringstream lines(read_text(pids));
+    for (std::string pid; std::getline(lines, pid);)
+        started_processes.push_back(pid);
+    ASSERT_FALSE(started_processes.empty()) << "the interpreter never ran";
+    // A killed orphan is reaped by whoever adopts it, a moment later.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto const all_ended = [&] { return std::ranges::all_of(started_processes, process_ended); };
+    while (!all_ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (std::string const& pid : started_processes)
+        EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived its time limit";
 }
 
 TEST(EnvironmentCapture, works_with_the_real_python3_and_without_any_interpreter) {

@@ -11,6 +11,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tamsu {
 namespace {
@@ -117,12 +119,22 @@ TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording)
     auto const now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    auto walk = std::async(std::launch::async, [&] {
-        return find_run_outputs(workspace, static_cast<std::uint64_t>(now) - 60'000,
-                                static_cast<std::uint64_t>(now));
+    std::promise<std::vector<RunArtifact>> walked;
+    auto walk = walked.get_future();
+    std::thread walker([&] {
+        walked.set_value(find_run_outputs(workspace, static_cast<std::uint64_t>(now) - 60'000,
+                                          static_cast<std::uint64_t>(now)));
     });
-    ASSERT_EQ(walk.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-        << "the walk hung on a pipe";
+    bool const hung = walk.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    // A reader stuck opening the pipe is let go by a writer, so the hang is reported instead of
+    // the test waiting for ever on its own thread.
+    while (hung && walk.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        int const writer = ::open((workspace / "out/stream").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    walker.join();
+    ASSERT_FALSE(hung) << "the walk hung on a pipe";
     auto const outputs = walk.get();
     EXPECT_EQ(outputs.size(), 3u);
     for (auto const& output : outputs)

@@ -1,5 +1,6 @@
 #include "core/runs_index/runs_index_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -90,16 +91,16 @@ TEST(RunsIndexDatabase, a_null_version_fails_the_open_and_drops_nothing) {
 }
 
 TEST(RunsIndexDatabase, an_unwritable_base_fails_with_the_system_text) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
     TempDir dir;
     std::filesystem::create_directories(dir / "base");
-    ::chmod((dir / "base").c_str(), 0500);
-    auto database = open_runs_index(dir / "base");
-    ::chmod((dir / "base").c_str(), 0700);
-    ASSERT_FALSE(database);
-    EXPECT_NE(database.error().text().find("Permission denied"), std::string::npos)
-        << database.error().text();
+    testing::as_unprivileged_user(dir.path(), [&] {
+        ::chmod((dir / "base").c_str(), 0500);
+        auto database = open_runs_index(dir / "base");
+        ::chmod((dir / "base").c_str(), 0700);
+        ASSERT_FALSE(database);
+        EXPECT_NE(database.error().text().find("Permission denied"), std::string::npos)
+            << database.error().text();
+    });
 }
 
 } // namespace

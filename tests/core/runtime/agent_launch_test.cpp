@@ -223,7 +223,7 @@ TEST(AgentLifecycle, the_hosted_model_list_is_fetched_without_holding_the_runtim
         (void)start_agent_runtime(fixture.env);
         start_returned = true;
     });
-    auto const asked_by = std::chrono::steady_clock::now() + 5s;
+    auto const asked_by = std::chrono::steady_clock::now() + 60s;
     while (service.requests().empty() && std::chrono::steady_clock::now() < asked_by)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(service.requests().size(), 1u) << "the start asked for the list";

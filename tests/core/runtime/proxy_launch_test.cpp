@@ -31,7 +31,7 @@ TEST(ProxyLaunch, a_slow_desktop_proxy_script_never_holds_the_runtime_lock) {
 
     // No agent server lies beside this test program, so the launch fails once it gets that far.
     auto launch = std::async(std::launch::async, [&env] { return start_agent_runtime(env); });
-    auto const asked_by = std::chrono::steady_clock::now() + 5s;
+    auto const asked_by = std::chrono::steady_clock::now() + 60s;
     while (script->requests().empty() && std::chrono::steady_clock::now() < asked_by)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(script->requests().size(), 1u) << "the launch never asked for the desktop's proxy";

@@ -204,7 +204,7 @@ TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
     auto first = std::make_shared<std::promise<Result<bool>>>();
     auto answer = first->get_future();
     std::thread([first, folder = dir.path()] { first->set_value(snapshot_workspace(folder, "m")); }).detach();
-    bool const answered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    bool const answered = answer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     set_git_time_limit(limit_before);
 
     ASSERT_TRUE(answered) << "the hung git still holds the snapshot";
@@ -230,7 +230,7 @@ TEST(SnapshotWorkspace, the_stop_ends_a_git_run_in_progress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill_running_git();
 
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(answer.get());
     pid_t const hung = std::stoi(read_text(dir / "git.pid"));
     EXPECT_NE(::kill(hung, 0), 0);

@@ -104,7 +104,7 @@ TEST(WorkspaceWatcher, a_missing_folder_is_reported_and_the_previous_workspace_s
                                                             ": No such file or directory (os error 2)\n");
 
     write_text(dir / "notes.txt", "n");
-    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    auto const deadline = std::chrono::steady_clock::now() + 60s;
     while (!fs::exists(dir / ".git" / ".veyra-snapshots") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(fs::exists(dir / ".git" / ".veyra-snapshots"))

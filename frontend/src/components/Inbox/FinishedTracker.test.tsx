@@ -1,6 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { finishedBeforeNextCase } from '../../testing/inFlight';
 
 const onePane = (sessionId: string) =>
   JSON.stringify({
@@ -18,7 +19,11 @@ const onePane = (sessionId: string) =>
 
 let hidden = false;
 
-async function mount(path: string) {
+function mount(path: string) {
+  return finishedBeforeNextCase(importAndMount(path));
+}
+
+async function importAndMount(path: string) {
   vi.resetModules();
   const [{ FinishedTracker }, { useSessionStore }, { useInboxStore }] = await Promise.all([
     import('./FinishedTracker'),

@@ -44,4 +44,4 @@ it('a pane that shows a presented file previews it in its conversation’s folde
   );
   expect(screen.getByTestId('preview').textContent).toBe('out/fit.png in /lab/growth');
   expect(screen.getByRole('button', { name: 'Maximize panel' })).toBeTruthy();
-}, 20000);
+});

@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { finishedBeforeNextCase } from '../../testing/inFlight';
 
 const twoPanes = JSON.stringify({
   groups: [
@@ -24,7 +25,11 @@ const twoPanes = JSON.stringify({
 });
 
 // Each test loads the modules afresh, since the run mode is fixed when they load; that is slow.
-async function mount() {
+function mount() {
+  return finishedBeforeNextCase(mountScreenView());
+}
+
+async function mountScreenView() {
   vi.resetModules();
   const [{ ScreenView }, { TooltipProvider }, { setupI18n }, { MemoryRouter }] = await Promise.all([
     import('./ScreenView'),
@@ -59,7 +64,7 @@ it('draws the stored panes, and closing one leaves the other filling the screen'
   fireEvent.click(screen.getAllByRole('button', { name: 'Close pane' })[0]!);
   expect(screen.getAllByRole('region')).toHaveLength(1);
   expect(screen.queryByRole('separator')).toBeNull();
-}, 20000);
+});
 
 it('in browser mode shows only the focused pane and offers no splitting', async () => {
   window.__VY_WEB__ = true;
@@ -68,4 +73,4 @@ it('in browser mode shows only the focused pane and offers no splitting', async 
     'build',
   ]);
   expect(screen.queryByRole('button', { name: 'Split right' })).toBeNull();
-}, 20000);
+});

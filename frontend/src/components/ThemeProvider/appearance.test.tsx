@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { finishedBeforeNextCase } from '../../testing/inFlight';
 
 type Listener = () => void;
 
@@ -32,7 +33,11 @@ function shellWithoutOperations() {
   return { invoke, listen: () => () => {} };
 }
 
-async function mountProviders() {
+function mountProviders() {
+  return finishedBeforeNextCase(importAndMountProviders());
+}
+
+async function importAndMountProviders() {
   vi.resetModules();
   const [{ ThemeProvider }, { ZoomProvider }, { usePreferencesStore }] = await Promise.all([
     import('./ThemeProvider'),
