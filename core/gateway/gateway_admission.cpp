@@ -41,4 +41,9 @@ void GatewayAdmission::leave(std::uint64_t connection) {
     m_users.erase(connection);
 }
 
+std::size_t GatewayAdmission::users() const {
+    std::lock_guard const guard(m_lock);
+    return m_users.size();
+}
+
 } // namespace tamsu

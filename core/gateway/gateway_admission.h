@@ -27,6 +27,7 @@ class GatewayAdmission {
     // Gives back what the connection holds; called before its socket closes, so that no shutdown
     // reaches a descriptor that was reused.
     void leave(std::uint64_t connection);
+    std::size_t users() const;
 
   private:
     struct Stranger {
@@ -34,7 +35,7 @@ class GatewayAdmission {
         int socket;
     };
 
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::size_t m_max_strangers;
     std::size_t m_max_users;
     std::uint64_t m_next = 0;

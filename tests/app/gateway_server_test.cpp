@@ -292,8 +292,14 @@ TEST(GatewayServer, only_clients_with_the_token_take_the_slots_and_past_them_the
         testing::send_bytes(stalled.back().get(), "POST /v1/projects HTTP/1.1\r\nAuthorization: Bearer " +
                                                       gateway.token + "\r\nContent-Length: 100\r\n\r\n");
     }
-    ASSERT_TRUE(answered_with(gateway, "/v1/whoami", 503));
-    EXPECT_EQ(reply_body(gateway.get_with_token("/v1/whoami")), R"({"error":"too many connections"})");
+    GatewayAdmission const& admission = *gateway.state->running->context->admission;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         admission.users() < limits.max_connections && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(admission.users(), limits.max_connections);
+    std::string const refused = gateway.get_with_token("/v1/whoami");
+    EXPECT_EQ(reply_status(refused), 503);
+    EXPECT_EQ(reply_body(refused), R"({"error":"too many connections"})");
     EXPECT_EQ(reply_status(gateway.get("/v1/health")), 200) << "a route without the token needs no slot";
     stalled.clear();
     EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << "the slots are free again";
@@ -591,30 +597,30 @@ TEST(GatewayPassThrough, a_configuration_answer_comes_back_without_its_secrets) 
 
 TEST(GatewayPassThrough, a_waiting_relay_ends_and_frees_its_slot_when_its_client_goes_or_the_token_changes) {
     GatewayLimits limits;
-    limits.max_connections = 2;
+    limits.max_connections = 1;
     Gateway gateway(limits);
-    // An agent server that answers its health check, then takes far longer with every answer than
-    // the test waits.
-    using Response = testing::LocalHttpServer::Response;
-    testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {200, "[]", 60s}});
-    point_runtime_at(gateway.env(), agent, 0);
     for (bool const renew : {false, true}) {
-        std::vector<UniqueFd> waiting;
-        for (std::size_t index = 0; index < limits.max_connections; ++index) {
-            waiting.push_back(testing::connect_loopback(gateway.port));
-            testing::send_bytes(waiting.back().get(), "GET /session HTTP/1.1\r\nAuthorization: Bearer " +
-                                                          gateway.token + "\r\n\r\n");
-        }
-        ASSERT_TRUE(answered_with(gateway, "/v1/whoami", 503)) << "the relays hold both slots";
+        // An agent server that answers its health check, then takes far longer with every answer
+        // than the test waits.
+        using Response = testing::LocalHttpServer::Response;
+        testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {200, "[]", 60s}});
+        point_runtime_at(gateway.env(), agent, 0);
+        UniqueFd waiting = testing::connect_loopback(gateway.port);
+        testing::send_bytes(waiting.get(),
+                            "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             forwarded(agent).empty() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(forwarded(agent).size(), 1u) << "the relay waits for the agent server";
+        EXPECT_EQ(reply_status(gateway.get_with_token("/v1/whoami")), 503) << "the relay holds the slot";
         if (renew) {
             (void)regenerate_gateway_token_core(gateway.env(), *gateway.state);
             gateway.token = read_gateway_settings(gateway.env()).token;
-            for (auto const& client : waiting)
-                EXPECT_EQ(reply_status(testing::read_until_closed(client.get(), 10s)), 401);
+            EXPECT_EQ(reply_status(testing::read_until_closed(waiting.get(), 10s)), 401);
         } else {
-            waiting.clear();
+            waiting.reset();
         }
-        EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << (renew ? "renewal" : "clients gone");
+        EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << (renew ? "renewal" : "client gone");
     }
 }
 
