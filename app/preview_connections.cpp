@@ -7,7 +7,6 @@
 #include "core/workspace/root_scope.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -25,10 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Descriptors are the one resource a flood of connections could exhaust; past this many, new
-// connections are closed at once. Slow clients hold no thread, so the cap is no lockout by
-// itself: each one leaves within its time limits.
-constexpr int max_open_connections = 512;
+// Connections open at once, shared out evenly among the threads. Descriptors are the one resource
+// a flood of connections could exhaust; slow clients hold no thread.
+constexpr unsigned max_open_connections = 512;
 constexpr unsigned max_threads = 8;
 constexpr int events_per_wait = 64;
 
@@ -178,14 +176,15 @@ struct Connection {
 struct Server {
     UniqueFd listener;
     std::shared_ptr<PreviewContext const> context;
-    std::atomic<int> open_connections = 0;
 };
 
 // One thread's share of the connections: it accepts some of them and serves each from accept to
 // close, without blocking on any one client.
 class ConnectionLoop {
   public:
-    explicit ConnectionLoop(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
+    // `max_connections` is this thread's share of the server's connections.
+    ConnectionLoop(std::shared_ptr<Server> server, std::size_t max_connections)
+        : m_server(std::move(server)), m_max_connections(max_connections) {}
 
     // The loop's own wait set, with the listener in it; fails with the system's error text.
     Result<void> prepare() {
@@ -254,9 +253,12 @@ class ConnectionLoop {
                 }
                 return;
             }
-            if (m_server->open_connections.fetch_add(1) >= max_open_connections) {
-                m_server->open_connections.fetch_sub(1);
-                continue;
+            // Descriptors are the one resource a flood of connections could exhaust. A client
+            // that has not finished its head is a stranger: the oldest one gives way.
+            if (m_reading.size() + m_answering.size() >= m_max_connections) {
+                if (m_reading.empty())
+                    continue;
+                finish(*m_reading.front());
             }
             auto connection = std::make_unique<Connection>();
             connection->socket = std::move(socket);
@@ -358,7 +360,6 @@ class ConnectionLoop {
         connection.closed = true;
         connection.socket.reset();
         connection.answer.file.reset();
-        m_server->open_connections.fetch_sub(1);
         auto& queue = queue_of(connection.phase);
         // Freed after the current batch of events, which may still name it.
         m_finished.push_back(std::move(*connection.queued));
@@ -374,6 +375,7 @@ class ConnectionLoop {
     }
 
     std::shared_ptr<Server> m_server;
+    std::size_t m_max_connections;
     UniqueFd m_epoll;
     std::list<std::unique_ptr<Connection>> m_reading;
     std::list<std::unique_ptr<Connection>> m_answering;
@@ -391,9 +393,10 @@ Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<Previe
     server->listener = std::move(listener);
     server->context = std::move(context);
     unsigned const thread_count = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
+    std::size_t const share = max_open_connections / thread_count;
     std::vector<std::unique_ptr<ConnectionLoop>> loops;
     for (unsigned index = 0; index < thread_count; ++index) {
-        loops.push_back(std::make_unique<ConnectionLoop>(server));
+        loops.push_back(std::make_unique<ConnectionLoop>(server, share));
         TRY(loops.back()->prepare());
     }
     for (auto& loop : loops) {

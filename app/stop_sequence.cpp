@@ -42,7 +42,7 @@ std::vector<StopStep> exit_stop_steps() {
         {"notebook kernels", [](Application& app) { shutdown_kernels(*app.states().get<KernelState>()); }},
         {"JupyterLab", [](Application& app) { stop_jupyter(*app.states().get<JupyterState>()); }},
         {"gateway",
-         [](Application& app) { stop_gateway(*env_state(app), *app.states().get<GatewayState>()); }},
+         [](Application& app) { close_gateway(*env_state(app), *app.states().get<GatewayState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
         {"ssh sessions", [](Application& app) { close_all_ssh_sessions(*app.states().get<SshState>()); }},
         {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},

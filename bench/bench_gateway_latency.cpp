@@ -1,7 +1,9 @@
-// The latency the gateway adds in front of the agent server: a /v1 session list and a pass-through
-// GET through the gateway, each against the same request sent straight to the agent server in the
-// same run. Requests alternate between the two, so a busy moment of the machine hurts both alike;
-// each goes on a connection of its own, as the gateway answers one request per connection.
+// The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
+// GET, a pass-through answer of more than 10 MB and the first event of an event stream through the
+// gateway, each against the same request sent straight to the agent server in the same run.
+// Requests alternate between the two, so a busy moment of the machine hurts both alike; each goes
+// on a connection of its own, as the gateway answers one request per connection. During the large
+// answers the process's peak memory is measured against its idle size.
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -32,15 +35,22 @@ using Clock = std::chrono::steady_clock;
 constexpr int samples = 400;
 constexpr int warm_up = 20;
 constexpr int sessions = 20;
+constexpr int large_samples = 60;
+constexpr std::size_t large_title = 5 * 1024 * 1024;
+constexpr int large_sessions = 2;
 
 struct Endpoint {
     std::uint16_t port = 0;
     std::string authorization;
 };
 
-// One request on a new connection, read until the server closes: the status, 0 on a failure.
+enum class ReadUntil { Closed, FirstEvent };
+
+// One request on a new connection, read until the server closes (or, for an event stream, until
+// its first event): the status, 0 on a failure. The body is counted, not kept, so that the
+// client's memory does not mix with the gateway's.
 int exchange(Endpoint const& endpoint, std::string const& method, std::string const& target,
-             std::string const& body = "") {
+             std::string const& body = "", ReadUntil until = ReadUntil::Closed) {
     int const socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
         return 0;
@@ -66,18 +76,41 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
         ::close(socket);
         return 0;
     }
-    std::string reply;
-    char buffer[16384];
+    // The head and, for a stream, its first event; later bytes are only counted.
+    std::string start;
+    std::size_t received = 0;
+    char buffer[65536];
     while (true) {
         ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
         if (count <= 0)
             break;
-        reply.append(buffer, static_cast<std::size_t>(count));
+        received += static_cast<std::size_t>(count);
+        if (start.size() < 4096)
+            start.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(count), 4096));
+        std::size_t const head_end = start.find("\r\n\r\n");
+        if (until == ReadUntil::FirstEvent && head_end != std::string::npos &&
+            start.find("\n\n", head_end + 4) != std::string::npos)
+            break;
     }
     ::close(socket);
-    if (!reply.starts_with("HTTP/1.1 ") || reply.size() < 12)
+    if (!start.starts_with("HTTP/1.1 ") || start.size() < 12)
         return 0;
-    return std::stoi(reply.substr(9, 3));
+    return std::stoi(start.substr(9, 3));
+}
+
+// The process's resident memory now, and its peak since the last reset, in bytes.
+std::size_t memory_field(std::string const& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(name + ":"))
+            return std::stoul(line.substr(name.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+void reset_peak_memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::uint16_t port_of(std::string const& url) {
@@ -110,23 +143,40 @@ struct Pair {
     std::string name;
     std::string gateway_target;
     std::string direct_target;
+    ReadUntil until = ReadUntil::Closed;
+    int rounds = samples;
+};
+
+struct Measured {
+    bool ok = false;
+    // The peak memory of the process during the requests through the gateway, over its size
+    // before them.
+    std::size_t gateway_memory = 0;
 };
 
 // Milliseconds per request, through the gateway and straight, alternating.
-bool measure(Pair const& pair, Endpoint const& gateway, Endpoint const& direct) {
+Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& direct) {
     std::vector<double> through;
     std::vector<double> straight;
-    for (int round = 0; round < warm_up + samples; ++round) {
+    Measured measured;
+    for (int round = 0; round < warm_up + pair.rounds; ++round) {
         for (bool const via_gateway : {round % 2 == 0, round % 2 != 0}) {
+            std::size_t const idle = memory_field("VmRSS");
+            if (via_gateway)
+                reset_peak_memory();
             auto const start = Clock::now();
-            int const status = via_gateway ? exchange(gateway, "GET", pair.gateway_target)
-                                           : exchange(direct, "GET", pair.direct_target);
+            int const status = via_gateway ? exchange(gateway, "GET", pair.gateway_target, "", pair.until)
+                                           : exchange(direct, "GET", pair.direct_target, "", pair.until);
             double const milliseconds =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (status != 200) {
                 std::fprintf(stderr, "%s: status %d %s\n", pair.name.c_str(), status,
                              via_gateway ? "through the gateway" : "from the agent server");
-                return false;
+                return measured;
+            }
+            if (via_gateway) {
+                std::size_t const peak = memory_field("VmHWM");
+                measured.gateway_memory = std::max(measured.gateway_memory, peak > idle ? peak - idle : 0);
             }
             if (round >= warm_up)
                 (via_gateway ? through : straight).push_back(milliseconds);
@@ -137,7 +187,8 @@ bool measure(Pair const& pair, Endpoint const& gateway, Endpoint const& direct) 
     std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %7.2fx %7.2fx\n", pair.name.c_str(), gateway_times.p50,
                 direct_times.p50, gateway_times.p99, direct_times.p99, gateway_times.p50 / direct_times.p50,
                 gateway_times.p99 / direct_times.p99);
-    return true;
+    measured.ok = true;
+    return measured;
 }
 
 } // namespace
@@ -178,10 +229,25 @@ int main() {
                                R"({"title":"Bench )" + std::to_string(index) + R"("})");
             std::printf("%-28s %9s %9s %9s %9s %8s %8s\n", "gateway vs agent server, ms", "p50 gw", "p50 dir",
                         "p99 gw", "p99 dir", "p50", "p99");
-            bool const measured =
-                measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct) &&
-                measure({"pass-through GET /session", "/session", "/session"}, gateway, direct);
-            outcome = measured ? 0 : 1;
+            bool measured =
+                measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct).ok &&
+                measure({"pass-through GET /session", "/session", "/session"}, gateway, direct).ok &&
+                measure(
+                    {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
+                    gateway, direct)
+                    .ok;
+            // Sessions with long titles make the list an answer of more than 10 MB.
+            for (int index = 0; index < large_sessions && measured; ++index)
+                measured = exchange(direct, "POST", "/session",
+                                    R"({"title":")" + std::string(large_title, 'x') + R"("})") == 200;
+            Measured const large = measured ? measure({"pass-through 10 MB answer", "/session", "/session",
+                                                       ReadUntil::Closed, large_samples},
+                                                      gateway, direct)
+                                            : Measured{};
+            if (large.ok)
+                std::printf("%-28s %9.1f MB over idle (at most 32)\n", "gateway memory, 10 MB relay",
+                            static_cast<double>(large.gateway_memory) / (1024.0 * 1024.0));
+            outcome = large.ok ? 0 : 1;
         }
         stop_gateway(*env, state);
         stop_agent_runtime(*env);

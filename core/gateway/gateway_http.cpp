@@ -6,6 +6,7 @@
 #include "core/workspace/preview_request.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace tamsu {
@@ -160,23 +161,36 @@ std::string_view http_reason(std::uint16_t status) {
     }
 }
 
+std::string http_response_head(std::uint16_t status, std::string_view content_type,
+                               std::optional<std::uint64_t> length, std::string_view extra_headers) {
+    std::string head;
+    head.reserve(200);
+    head += "HTTP/1.1 ";
+    head += std::to_string(status);
+    head += ' ';
+    head += http_reason(status);
+    head += "\r\nContent-Type: ";
+    head += content_type;
+    if (length) {
+        head += "\r\nContent-Length: ";
+        head += std::to_string(*length);
+    }
+    head += "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\n";
+    head += extra_headers;
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
 std::string http_response_bytes(std::uint16_t status, std::string_view content_type, std::string_view body,
                                 std::string_view extra_headers) {
-    std::string bytes;
-    bytes.reserve(200 + body.size());
-    bytes += "HTTP/1.1 ";
-    bytes += std::to_string(status);
-    bytes += ' ';
-    bytes += http_reason(status);
-    bytes += "\r\nContent-Type: ";
-    bytes += content_type;
-    bytes += "\r\nContent-Length: ";
-    bytes += std::to_string(body.size());
-    bytes += "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\n";
-    bytes += extra_headers;
-    bytes += "Connection: close\r\n\r\n";
+    std::string bytes = http_response_head(status, content_type, body.size(), extra_headers);
     bytes += body;
     return bytes;
+}
+
+bool client_went_away(int socket) {
+    pollfd wanted{socket, POLLRDHUP, 0};
+    return ::poll(&wanted, 1, 0) == 1 && (wanted.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void send_all(int socket, std::string_view bytes) {

@@ -29,9 +29,15 @@ struct GatewayLimits {
     std::size_t max_line = 8192;
     std::size_t max_headers = 100;
     std::size_t max_body = 8'388'608;
+    // Connections of clients whose token was checked, at once.
     std::size_t max_connections = 64;
+    // Connections not yet known (head unread, token unchecked, or a route that needs none); when
+    // they are all taken, the oldest gives way to a newcomer.
+    std::size_t max_strangers = 256;
     std::chrono::milliseconds head_deadline{10'000};
     std::chrono::milliseconds body_deadline{30'000};
+    // A relayed answer that is no event stream ends after this long.
+    std::chrono::milliseconds answer_deadline{300'000};
 };
 
 // Gathers the head of one request from what its connection receives, line by line.
@@ -65,10 +71,17 @@ class GatewayHeadReader {
 // An unsigned decimal with one optional "+"; anything else, an overflow included, gives 0.
 std::uint64_t parse_content_length(std::string_view value);
 
+// The head of a reply whose body follows; without a length the body ends with the connection.
+std::string http_response_head(std::uint16_t status, std::string_view content_type,
+                               std::optional<std::uint64_t> length, std::string_view extra_headers = {});
 // The whole reply: head (Connection: close) and body.
 std::string http_response_bytes(std::uint16_t status, std::string_view content_type, std::string_view body,
                                 std::string_view extra_headers = {});
 std::string_view http_reason(std::uint16_t status);
+
+// Whether the client has closed its side (or its connection failed); never waits. A request is
+// read whole before its answer, so a client that half-closes after it counts as gone too.
+bool client_went_away(int socket);
 
 // Writes every byte unless the peer goes away; errors are not reported.
 void send_all(int socket, std::string_view bytes);

@@ -87,25 +87,32 @@ Json optional_port(std::optional<std::uint16_t> port) {
     return port ? Json(*port) : Json(nullptr);
 }
 
-} // namespace
-
-std::optional<std::string> lan_address_of(std::uint32_t address) {
-    // A host whose route out is loopback, or that has no address yet, offers none another device
-    // could reach.
-    if ((address >> 24) == 127 || (address >> 24) == 0)
-        return std::nullopt;
-    in_addr const network{htonl(address)};
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &network, text, sizeof text) == nullptr)
-        return std::nullopt;
-    return std::string(text);
+// The stop and start themselves; the caller holds `state.lifecycle`.
+void stop_running(AppEnv const& env, GatewayState& state) {
+    std::optional<RunningGateway> running;
+    {
+        std::lock_guard const guard(state.lock);
+        running = std::exchange(state.running, std::nullopt);
+    }
+    if (!running)
+        return;
+    running->context->stop.store(true);
+    if (running->accept_thread.joinable())
+        running->accept_thread.join();
+    std::uint16_t const port = running->port;
+    (void)update_gateway_settings(env, [&](GatewaySettings& stored) {
+        if (stored.port == port)
+            stored.port.reset();
+    });
 }
 
-Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, GatewaySettings const& settings,
+Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, GatewaySettings const& settings,
                                     std::optional<std::uint16_t> port) {
+    if (state.closed)
+        return Error("the application is closing");
     if (settings.token.empty())
         return Error("gateway token is not set");
-    stop_gateway(*env, state);
+    stop_running(*env, state);
 
     UniqueFd listener;
     if (port) {
@@ -131,6 +138,8 @@ Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, Ga
     context->asset_resolver = state.asset_lookup;
     context->on_sessions_changed = state.sessions_changed;
     context->limits = state.limits;
+    context->admission =
+        std::make_unique<GatewayAdmission>(state.limits.max_strangers, state.limits.max_connections);
     RunningGateway running{context, actual, settings.lan, {}};
     try {
         running.accept_thread = std::thread(gateway_accept_loop, std::move(listener), context);
@@ -149,22 +158,35 @@ Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, Ga
     return actual;
 }
 
+} // namespace
+
+std::optional<std::string> lan_address_of(std::uint32_t address) {
+    // A host whose route out is loopback, or that has no address yet, offers none another device
+    // could reach.
+    if ((address >> 24) == 127 || (address >> 24) == 0)
+        return std::nullopt;
+    in_addr const network{htonl(address)};
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &network, text, sizeof text) == nullptr)
+        return std::nullopt;
+    return std::string(text);
+}
+
+Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, GatewaySettings const& settings,
+                                    std::optional<std::uint16_t> port) {
+    std::lock_guard const serial(state.lifecycle);
+    return start_running(env, state, settings, port);
+}
+
 void stop_gateway(AppEnv const& env, GatewayState& state) {
-    std::optional<RunningGateway> running;
-    {
-        std::lock_guard const guard(state.lock);
-        running = std::exchange(state.running, std::nullopt);
-    }
-    if (!running)
-        return;
-    running->context->stop.store(true);
-    if (running->accept_thread.joinable())
-        running->accept_thread.join();
-    std::uint16_t const port = running->port;
-    (void)update_gateway_settings(env, [&](GatewaySettings& stored) {
-        if (stored.port == port)
-            stored.port.reset();
-    });
+    std::lock_guard const serial(state.lifecycle);
+    stop_running(env, state);
+}
+
+void close_gateway(AppEnv const& env, GatewayState& state) {
+    std::lock_guard const serial(state.lifecycle);
+    state.closed = true;
+    stop_running(env, state);
 }
 
 void start_gateway_if_enabled(EnvState const& env, GatewayState& state) {
@@ -198,6 +220,7 @@ Json gateway_status_core(AppEnv const& env, GatewayState& state) {
 Result<Json> set_gateway_config_core(EnvState const& env, GatewayState& state, bool enabled, bool lan,
                                      std::string_view mode, std::optional<std::uint16_t> port) {
     std::optional<std::uint16_t> const preferred = port && *port != 0 ? port : std::nullopt;
+    std::lock_guard const serial(state.lifecycle);
     GatewaySettings const settings = TRY(update_gateway_settings(*env, [&](GatewaySettings& stored) {
         stored.enabled = enabled;
         stored.lan = lan;
@@ -207,7 +230,7 @@ Result<Json> set_gateway_config_core(EnvState const& env, GatewayState& state, b
             stored.token = random_hex(24);
     }));
     if (!enabled) {
-        stop_gateway(*env, state);
+        stop_running(*env, state);
         return gateway_status_core(*env, state);
     }
     bool restart = false;
@@ -223,11 +246,12 @@ Result<Json> set_gateway_config_core(EnvState const& env, GatewayState& state, b
         }
     }
     if (restart)
-        TRY(start_gateway(env, state, settings, preferred));
+        TRY(start_running(env, state, settings, preferred));
     return gateway_status_core(*env, state);
 }
 
 Result<Json> regenerate_gateway_token_core(AppEnv const& env, GatewayState& state) {
+    std::lock_guard const serial(state.lifecycle);
     GatewaySettings const settings =
         TRY(update_gateway_settings(env, [](GatewaySettings& stored) { stored.token = random_hex(24); }));
     {

@@ -24,6 +24,9 @@ Result<std::uint16_t> start_gateway(EnvState const& env, GatewayState& state, Ga
 // event relays end. Other connections finish their one request.
 void stop_gateway(AppEnv const& env, GatewayState& state);
 
+// At exit: stops the gateway for good; later starts fail.
+void close_gateway(AppEnv const& env, GatewayState& state);
+
 // At launch: starts when enabled and a token is set; a failure leaves it stopped, unreported.
 void start_gateway_if_enabled(EnvState const& env, GatewayState& state);
 

@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_server.h"
 
 #include "core/gateway/gateway_files.h"
+#include "core/gateway/gateway_pass_through.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
 #include "core/support/utf8.h"
@@ -153,12 +154,7 @@ void close_gently(UniqueFd socket) {
     }
 }
 
-struct ConnectionSlot {
-    GatewayContext& context;
-    ~ConnectionSlot() { context.open_connections.fetch_sub(1); }
-};
-
-void route_request(int socket, GatewayHeadReader& reader, GatewayContext& context) {
+void route_request(int socket, GatewayHeadReader& reader, GatewayContext& context, std::uint64_t connection) {
     GatewayRequest& request = reader.request();
     GatewayLimits const& limits = context.limits;
     if (reader.body_length() > limits.max_body)
@@ -176,6 +172,10 @@ void route_request(int socket, GatewayHeadReader& reader, GatewayContext& contex
     auto const authorised_with_body = [&]() {
         if (!check_gateway_auth(request, context.auth->token())) {
             write_json_error(socket, 401, "unauthorized");
+            return false;
+        }
+        if (!context.admission->promote(connection)) {
+            write_json_error(socket, 503, "too many connections");
             return false;
         }
         if (context.auth->read_only() && request.method != "GET") {
@@ -241,15 +241,16 @@ bool is_web_asset_path(std::string_view path) {
     return std::ranges::find(web_asset_extensions, name.substr(dot + 1)) != web_asset_extensions.end();
 }
 
-void handle_gateway_connection(UniqueFd socket, std::shared_ptr<GatewayContext> const& context) {
-    ConnectionSlot const slot{*context};
+void handle_gateway_connection(UniqueFd socket, std::shared_ptr<GatewayContext> const& context,
+                               std::uint64_t connection) {
     timeval const sending{static_cast<time_t>(send_timeout.count()), 0};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &sending, sizeof sending);
     GatewayHeadReader reader(context->limits);
     if (read_head(socket.get(), reader, context->limits) == HeadOutcome::Bad)
         write_json_error(socket.get(), 400, "bad request");
     else
-        route_request(socket.get(), reader, *context);
+        route_request(socket.get(), reader, *context, connection);
+    context->admission->leave(connection);
     close_gently(std::move(socket));
 }
 
@@ -266,21 +267,14 @@ void gateway_accept_loop(UniqueFd listener, std::shared_ptr<GatewayContext> cont
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             continue;
         }
-        if (context->open_connections.fetch_add(1) >= context->limits.max_connections) {
-            context->open_connections.fetch_sub(1);
-            // The reply is small enough for the socket's buffer, so this send does not wait.
-            std::string const busy =
-                http_response_bytes(503, json_content_type, error_json_body("too many connections"));
-            (void)::send(socket.get(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            continue;
-        }
+        std::uint64_t const connection = context->admission->admit(socket.get());
         try {
-            std::thread([socket = std::move(socket), context]() mutable {
-                handle_gateway_connection(std::move(socket), context);
+            std::thread([socket = std::move(socket), context, connection]() mutable {
+                handle_gateway_connection(std::move(socket), context, connection);
             }).detach();
         } catch (std::system_error const&) {
             // No thread for it: the connection closes unanswered, as the lambda's socket goes.
-            context->open_connections.fetch_sub(1);
+            context->admission->leave(connection);
         }
     }
 }

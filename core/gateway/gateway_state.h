@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/environment/app_env.h"
+#include "core/gateway/gateway_admission.h"
 #include "core/gateway/gateway_auth.h"
 #include "core/gateway/gateway_http.h"
 
@@ -30,8 +31,14 @@ struct GatewayContext {
     std::function<void()> on_sessions_changed;
     // Set when the gateway stops: the accept loop and every event relay end.
     std::atomic<bool> stop = false;
-    std::atomic<std::size_t> open_connections = 0;
     GatewayLimits limits;
+    std::unique_ptr<GatewayAdmission> admission;
+
+    // Whether an open relay must end now: the gateway stopped, the token changed since
+    // `generation` or the client went away.
+    bool relay_must_end(int socket, std::uint64_t generation) const {
+        return stop.load() || auth->generation() != generation || client_went_away(socket);
+    }
 };
 
 // The gateway that listens now.
@@ -47,6 +54,11 @@ struct GatewayState {
     GatewayAssetLookup asset_lookup;
     // Tells every window that the gateway created or deleted a session.
     std::function<void()> sessions_changed;
+    // Held through a whole start, stop, rebind or renewal, so that they happen one after another;
+    // taken before `lock`.
+    std::mutex lifecycle;
+    // Set by the exit under `lifecycle`: no gateway starts after it.
+    bool closed = false;
     // Guards `running`; held only for short decisions and swaps, and taken before a token lock.
     std::mutex lock;
     std::optional<RunningGateway> running;

@@ -1,12 +1,11 @@
 #include "core/gateway/gateway_upstream.h"
 
+#include "core/gateway/upstream_connection.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/ascii_text.h"
 #include "core/support/path_text.h"
-#include "core/support/unicode_text.h"
 #include "core/workspace/locations.h"
 
-#include <array>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -21,18 +20,6 @@ constexpr long upstream_timeout_seconds = 120;
 constexpr long event_timeout_seconds = 30;
 constexpr long health_timeout_ms = 2000;
 constexpr std::chrono::seconds answer_wait{30};
-constexpr std::array redaction_fragments = {"apikey",   "secret",        "token",
-                                            "password", "authorization", "credential"};
-
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The handles keep their connections to the agent server open between requests; a connection
 // thread borrows one for its exchange.
@@ -69,14 +56,6 @@ UpstreamPool& shared_upstream_client() {
     return *pool;
 }
 
-struct Borrowed {
-    CURL* handle = shared_upstream_client().take();
-    ~Borrowed() {
-        if (handle != nullptr)
-            shared_upstream_client().give_back(handle);
-    }
-};
-
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
@@ -86,75 +65,12 @@ std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
-// Keeps the Content-Type of the last response head (an interim one may come first).
-std::size_t note_content_type(char* data, std::size_t size, std::size_t count, void* target) {
-    auto& type = *static_cast<std::optional<std::string>*>(target);
-    std::string_view const line(data, size * count);
-    if (line.starts_with("HTTP/"))
-        type.reset();
-    else if (starts_with_ignoring_ascii_case(line, "content-type:")) {
-        std::string_view value = line.substr(13);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() &&
-               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        type = std::string(value);
-    }
-    return size * count;
-}
-
-// The agent server is on loopback: never through a proxy, never redirected elsewhere.
-void set_common_options(CURL* handle, std::string const& url, std::string const& password) {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(handle, CURLOPT_USERNAME, "opencode");
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
-}
-
-bool is_token_character(char character) {
-    static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-           (character >= '0' && character <= '9') || others.find(character) != std::string_view::npos;
-}
-
-bool is_method_token(std::string_view method) {
-    return !method.empty() && std::ranges::all_of(method, is_token_character);
-}
-
-struct Exchange {
-    std::string method;
-    std::string url;
-    std::optional<std::string> body;
-    std::string content_type;
-};
-
-Result<UpstreamResponse> send_upstream(Exchange const& exchange) {
-    Borrowed borrowed;
+Result<UpstreamResponse> send_upstream(UpstreamExchange const& exchange) {
+    BorrowedUpstreamHandle borrowed;
     if (borrowed.handle == nullptr)
         return Error("could not create HTTP client");
     CURL* handle = borrowed.handle;
-    std::string const password = runtime_password_value();
-    set_common_options(handle, exchange.url, password);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, upstream_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, upstream_timeout_seconds);
-    HeaderList headers(curl_slist_append(nullptr, "Expect:"));
-    std::string content_type_header;
-    if (exchange.body) {
-        content_type_header = "Content-Type: " + exchange.content_type;
-        headers.reset(curl_slist_append(headers.release(), content_type_header.c_str()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, exchange.body->data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
-    }
-    if (exchange.method == "HEAD")
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    else if (exchange.method != (exchange.body ? "POST" : "GET"))
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    CurlHeaderList const headers = prepare_upstream_exchange(handle, exchange, runtime_password_value());
     UpstreamResponse response;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
@@ -170,68 +86,10 @@ Result<UpstreamResponse> send_upstream(Exchange const& exchange) {
     return response;
 }
 
-Result<std::string> base_url(AppEnv& env) {
-    auto url = runtime_base_url(env);
-    if (!url)
-        return Error("runtime not started");
-    return std::move(*url);
-}
-
-// The agent server takes connections a moment before it answers them, and a request taken in that
-// moment is never answered: it would hold its client for the whole upstream time limit. So before
-// the first exchange with a newly started server, a short health request is repeated until one is
-// answered. A refused connection is answered at once as it is: the server is not there.
-Result<void> await_answering(AppEnv& env, std::string const& base) {
-    static std::mutex lock;
-    static std::string answered; // the server, by address and start, that answered last
-    std::string const server = base + "@" + std::to_string(runtime_started_at_ms(env).value_or(0));
-    {
-        std::lock_guard const guard(lock);
-        if (answered == server)
-            return {};
-    }
-    std::string const password = runtime_password_value();
-    std::string const url = base + "/global/health";
-    for (auto const deadline = std::chrono::steady_clock::now() + answer_wait;;) {
-        Borrowed borrowed;
-        if (borrowed.handle == nullptr)
-            return Error("could not create HTTP client");
-        set_common_options(borrowed.handle, url, password);
-        curl_easy_setopt(borrowed.handle, CURLOPT_TIMEOUT_MS, health_timeout_ms);
-        curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, discard_body);
-        CURLcode const result = curl_easy_perform(borrowed.handle);
-        if (result == CURLE_OK) {
-            std::lock_guard const guard(lock);
-            answered = server;
-            return {};
-        }
-        if (result != CURLE_OPERATION_TIMEDOUT)
-            return Error(curl_easy_strerror(result));
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Error("the agent server does not answer");
-    }
-}
-
 Result<std::string> answering_base_url(AppEnv& env) {
-    auto base = TRY(base_url(env));
+    auto base = TRY(upstream_base_url(env));
     TRY(await_answering(env, base));
     return base;
-}
-
-bool is_visible_header_text(std::string_view text) {
-    return std::ranges::all_of(text, [](char character) {
-        auto const byte = static_cast<unsigned char>(character);
-        return byte == '\t' || (byte >= 0x20 && byte <= 0x7e);
-    });
-}
-
-bool starts_with_ascii_case(std::string_view path, std::string_view prefix) {
-    return starts_with_ignoring_ascii_case(path, prefix);
-}
-
-bool is_config_path(std::string_view path) {
-    return starts_with_ascii_case(path, "/global/config") || starts_with_ascii_case(path, "/config") ||
-           starts_with_ascii_case(path, "/provider");
 }
 
 std::optional<unsigned char> hex_value(char character) {
@@ -282,18 +140,127 @@ std::string encode_path_segment(std::string_view segment) {
     return encoded;
 }
 
-void write_redacted(int socket, Result<UpstreamResponse> const& outcome) {
-    if (!outcome)
-        return write_json_error(socket, 502, "upstream: " + outcome.error().text());
-    std::string body = "{}";
-    if (auto value = parse_json(outcome->body, DuplicateKeys::KeepLast)) {
-        redact_secrets(*value);
-        body = to_compact_json(*value);
+} // namespace
+
+CurlHeaderList prepare_upstream_exchange(CURL* handle, UpstreamExchange const& exchange,
+                                         std::string const& password) {
+    set_common_options(handle, exchange.url, password);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, upstream_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, upstream_timeout_seconds);
+    CurlHeaderList headers(curl_slist_append(nullptr, "Expect:"));
+    if (exchange.body) {
+        std::string const content_type_header = "Content-Type: " + exchange.content_type;
+        headers.reset(curl_slist_append(headers.release(), content_type_header.c_str()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, exchange.body->data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
     }
-    write_http_response(socket, outcome->status, json_content_type, body);
+    if (exchange.method == "HEAD")
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    else if (exchange.method != (exchange.body ? "POST" : "GET"))
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    return headers;
 }
 
-} // namespace
+BorrowedUpstreamHandle::BorrowedUpstreamHandle() : handle(shared_upstream_client().take()) {}
+
+BorrowedUpstreamHandle::~BorrowedUpstreamHandle() {
+    if (handle != nullptr)
+        shared_upstream_client().give_back(handle);
+}
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Keeps the Content-Type of the last response head (an interim one may come first).
+std::size_t note_content_type(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& type = *static_cast<std::optional<std::string>*>(target);
+    std::string_view const line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        type.reset();
+    else if (starts_with_ignoring_ascii_case(line, "content-type:")) {
+        std::string_view value = line.substr(13);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        type = std::string(value);
+    }
+    return size * count;
+}
+
+// The agent server is on loopback: never through a proxy, never redirected elsewhere.
+void set_common_options(CURL* handle, std::string const& url, std::string const& password) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, "opencode");
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+}
+
+Result<std::string> upstream_base_url(AppEnv& env) {
+    auto url = runtime_base_url(env);
+    if (!url)
+        return Error("runtime not started");
+    return std::move(*url);
+}
+
+// The agent server takes connections a moment before it answers them, and a request taken in that
+// moment is never answered: it would hold its client for the whole upstream time limit. So before
+// the first exchange with a newly started server, a short health request is repeated until one is
+// answered. A refused connection is answered at once as it is: the server is not there.
+Result<void> await_answering(AppEnv& env, std::string const& base) {
+    static std::mutex lock;
+    static std::string answered; // the server, by address and start, that answered last
+    std::string const server = base + "@" + std::to_string(runtime_started_at_ms(env).value_or(0));
+    {
+        std::lock_guard const guard(lock);
+        if (answered == server)
+            return {};
+    }
+    std::string const password = runtime_password_value();
+    std::string const url = base + "/global/health";
+    for (auto const deadline = std::chrono::steady_clock::now() + answer_wait;;) {
+        BorrowedUpstreamHandle borrowed;
+        if (borrowed.handle == nullptr)
+            return Error("could not create HTTP client");
+        set_common_options(borrowed.handle, url, password);
+        curl_easy_setopt(borrowed.handle, CURLOPT_TIMEOUT_MS, health_timeout_ms);
+        curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, discard_body);
+        CURLcode const result = curl_easy_perform(borrowed.handle);
+        if (result == CURLE_OK) {
+            std::lock_guard const guard(lock);
+            answered = server;
+            return {};
+        }
+        if (result != CURLE_OPERATION_TIMEDOUT)
+            return Error(curl_easy_strerror(result));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Error("the agent server does not answer");
+    }
+}
+
+bool is_visible_header_text(std::string_view text) {
+    return std::ranges::all_of(text, [](char character) {
+        auto const byte = static_cast<unsigned char>(character);
+        return byte == '\t' || (byte >= 0x20 && byte <= 0x7e);
+    });
+}
+
+bool starts_with_ascii_case(std::string_view path, std::string_view prefix) {
+    return starts_with_ignoring_ascii_case(path, prefix);
+}
+
+bool is_config_path(std::string_view path) {
+    return starts_with_ascii_case(path, "/global/config") || starts_with_ascii_case(path, "/config") ||
+           starts_with_ascii_case(path, "/provider");
+}
 
 std::string percent_encode(std::string_view text) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -374,46 +341,6 @@ std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path) 
     return normalised;
 }
 
-void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context) {
-    // The agent server decodes escapes and collapses "//" itself, so the checks look at the path
-    // as it will, and that path is what goes on.
-    auto const normalised = normalise_forward_path(request.path);
-    if (!normalised)
-        return write_json_error(socket, 400, "bad request");
-    std::string_view const path = normalised->decoded;
-    if (path.size() >= 5 && starts_with_ascii_case(path, "/auth"))
-        return write_json_error(socket, 403, "managed on the desktop");
-    bool const config = is_config_path(path);
-    if (config && request.method != "GET" &&
-        !(starts_with_ascii_case(path, "/global/config") && is_model_only_config_patch(request.body)))
-        return write_json_error(socket, 403, "provider/model config is managed on the desktop");
-    if (request.method == "GET" && path == "/event") {
-        auto directory = query_param(request.query, "directory");
-        return serve_gateway_events(socket, context,
-                                    directory ? *directory : active_workspace_text(*context.env));
-    }
-    auto const base = base_url(*context.env);
-    if (!base)
-        return write_json_error(socket, 503, "runtime not started");
-    if (!is_method_token(request.method))
-        return write_json_error(socket, 400, "bad method");
-    if (auto const answering = await_answering(*context.env, *base); !answering)
-        return write_json_error(socket, 502, "upstream: " + answering.error().text());
-    Exchange exchange{request.method, *base + normalised->encoded, std::nullopt, {}};
-    if (request.query && !request.query->empty())
-        exchange.url += "?" + *request.query;
-    if (!request.body.empty()) {
-        exchange.body = request.body;
-        exchange.content_type = std::string(request.header("content-type").value_or("application/json"));
-        if (!is_visible_header_text(exchange.content_type))
-            exchange.content_type = "application/json";
-    }
-    auto const outcome = send_upstream(exchange);
-    if (config)
-        return write_redacted(socket, outcome);
-    relay_upstream_reply(socket, outcome);
-}
-
 namespace {
 
 struct EventRelay {
@@ -459,16 +386,17 @@ std::size_t relay_events(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-// Called often while the stream is open, data or not: a stop or a new token ends it.
+// Called often while the stream is open, data or not: a stop, a new token or the client's going
+// ends it.
 int check_relay(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto const& relay = *static_cast<EventRelay*>(target);
-    return relay.context->stop.load() || relay.context->auth->generation() != relay.generation ? 1 : 0;
+    return relay.context->relay_must_end(relay.socket, relay.generation) ? 1 : 0;
 }
 
 } // namespace
 
 void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
-    auto const base = base_url(*context.env);
+    auto const base = upstream_base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
     if (auto const answering = await_answering(*context.env, *base); !answering)
@@ -514,24 +442,6 @@ void serve_gateway_events(int socket, GatewayContext& context, std::string const
     if (result == CURLE_ABORTED_BY_CALLBACK)
         return write_json_error(socket, 503, "gateway stopped");
     write_json_error(socket, 502, curl_easy_strerror(result));
-}
-
-void redact_secrets(Json& value) {
-    if (value.is_object()) {
-        for (auto& [name, member] : value.items()) {
-            std::string const lower = to_lower_case(name);
-            bool const secret = std::ranges::any_of(redaction_fragments, [&](char const* fragment) {
-                return lower.find(fragment) != std::string::npos;
-            });
-            if (secret)
-                member = "__redacted__";
-            else
-                redact_secrets(member);
-        }
-    } else if (value.is_array()) {
-        for (auto& element : value)
-            redact_secrets(element);
-    }
 }
 
 bool is_model_only_config_patch(std::string_view body) {

@@ -39,9 +39,6 @@ Result<UpstreamResponse> upstream_delete(AppEnv& env, std::string_view path);
 // Writes the agent server's reply, or 502 "upstream: ..." for an error; true for a 2xx status.
 bool relay_upstream_reply(int socket, Result<UpstreamResponse> const& outcome);
 
-// The pass-through of an authenticated request that no other route took.
-void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context);
-
 // Relays the agent server's event stream for one folder until either side ends, the gateway stops
 // or its token changes.
 void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory);
@@ -56,7 +53,6 @@ struct NormalisedPath {
 };
 std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path);
 
-void redact_secrets(Json& value);
 bool is_model_only_config_patch(std::string_view body);
 std::string active_workspace_text(AppEnv const& env);
 std::optional<std::string> body_string_field(std::string_view body, std::string_view name);

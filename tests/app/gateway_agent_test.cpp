@@ -148,7 +148,7 @@ TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
         else
             EXPECT_TRUE(status == 400 || status == 403) << method << " " << path << " " << reply;
     }
-    EXPECT_THAT(reply_body(agent.send("GET", "/%63onfig")), HasSubstr(R"("apiKey":"__redacted__")"));
+    EXPECT_EQ(reply_status(agent.send("GET", "/%63onfig")), 403) << "the web client never reads it";
     auto const auth_after = std::filesystem::exists(auth_file) ? testing::read_text(auth_file) : "(none)";
     EXPECT_EQ(auth_after, auth_before);
     EXPECT_THAT(agent.direct("GET", "/config").second, HasSubstr(secret)) << "the configuration is unchanged";
@@ -192,6 +192,47 @@ TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_ga
         testing::read_until_closed(stream.get(), 15s);
         EXPECT_LT(std::chrono::steady_clock::now() - ended_from, 5s) << (renew ? "renewal" : "stop");
     }
+}
+
+// Reads until the text arrives, the stream ends or the bound passes.
+std::string read_until_seen(int socket, std::string_view text, std::chrono::seconds bound) {
+    std::string received;
+    char buffer[4096];
+    for (auto deadline = std::chrono::steady_clock::now() + bound;
+         received.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+        pollfd wanted{socket, POLLIN, 0};
+        if (::poll(&wanted, 1, 500) == 1) {
+            ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    return received;
+}
+
+TEST(GatewayAgent, abandoned_event_streams_give_their_slots_back) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    std::size_t const streams = GatewayLimits{}.max_connections;
+    std::vector<UniqueFd> opened;
+    for (std::size_t index = 0; index < streams; ++index) {
+        opened.push_back(testing::connect_loopback(agent.port));
+        testing::send_bytes(opened.back().get(), "GET /global/event HTTP/1.1\r\nAuthorization: Bearer " +
+                                                     agent.token + "\r\n\r\n");
+    }
+    // Each stream is relayed as it comes: its head arrives while it stays open.
+    for (auto const& stream : opened)
+        ASSERT_THAT(read_until_seen(stream.get(), "\r\n\r\n", 30s),
+                    ::testing::StartsWith("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream"));
+    opened.clear();
+    (void)regenerate_gateway_token_core(agent.env(), *agent.state);
+    agent.token = read_gateway_settings(agent.env()).token;
+    int status = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         status != 200 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
+        status = reply_status(agent.send("GET", "/session", "", 10s));
+    EXPECT_EQ(status, 200);
 }
 
 TEST(GatewayAgent, requests_sent_while_the_agent_server_starts_are_all_answered) {

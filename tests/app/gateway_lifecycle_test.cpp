@@ -5,10 +5,14 @@
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
 
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -34,6 +38,33 @@ struct Desktop {
 int health_with(std::uint16_t port, std::string const& token) {
     return reply_status(testing::raw_exchange(port, "GET /v1/whoami HTTP/1.1\r\nAuthorization: Bearer " +
                                                         token + "\r\n\r\n"));
+}
+
+// The TCP sockets of this process that listen: their inodes, matched against the kernel's tables.
+std::size_t listening_sockets_of_this_process() {
+    std::set<std::string> listening;
+    for (char const* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                inode;
+            if (state == "0A")
+                listening.insert(inode);
+        }
+    }
+    std::size_t count = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with("socket:[") &&
+            listening.contains(target.substr(8, target.size() - 9)))
+            ++count;
+    }
+    return count;
 }
 
 TEST(GatewayLifecycle, the_lan_address_is_one_another_device_can_reach) {
@@ -202,6 +233,42 @@ TEST(GatewayLifecycle, changes_of_the_settings_at_once_never_undo_each_other) {
     GatewaySettings const settings = read_gateway_settings(env);
     EXPECT_EQ(settings.preferred_port, rounds);
     EXPECT_EQ(settings.port, rounds);
+}
+
+TEST(GatewayLifecycle, starts_stops_and_renewals_at_once_leave_one_gateway_and_none_after_the_exit) {
+    testing::CommandHarness harness;
+    EnvState const env = env_state(harness.app());
+    auto const state = harness.app().states().get<GatewayState>();
+    std::size_t const listening_before = listening_sockets_of_this_process();
+    auto const toggle = [&](unsigned seed) {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        for (unsigned round = seed; std::chrono::steady_clock::now() < until; ++round) {
+            bool const enabled = round % 5 != 0;
+            (void)(round % 3 == 0
+                       ? regenerate_gateway_token_core(*env, *state)
+                       : set_gateway_config_core(env, *state, enabled, round % 2 == 0, "full", std::nullopt));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned index = 0; index < 16; ++index)
+        threads.emplace_back(toggle, index);
+    for (auto& thread : threads)
+        thread.join();
+
+    // One listener, whatever the last call was, and it answers.
+    EXPECT_LE(listening_sockets_of_this_process(), listening_before + 1);
+    auto status = set_gateway_config_core(env, *state, true, false, "full", std::nullopt);
+    ASSERT_TRUE(status) << status.error().text();
+    auto const port = (*status)["port"].get<std::uint16_t>();
+    std::string const token = (*status)["token"].get<std::string>();
+    EXPECT_EQ(health_with(port, token), 200);
+    EXPECT_EQ(listening_sockets_of_this_process(), listening_before + 1);
+
+    close_gateway(*env, *state);
+    EXPECT_EQ(listening_sockets_of_this_process(), listening_before);
+    EXPECT_FALSE(set_gateway_config_core(env, *state, true, false, "full", std::nullopt))
+        << "no gateway starts after the exit";
+    EXPECT_EQ(gateway_status_core(*env, *state)["running"], false);
 }
 
 } // namespace

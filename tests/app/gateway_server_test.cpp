@@ -61,6 +61,8 @@ struct Gateway {
 
 std::string const unauthorized = R"({"error":"unauthorized"})";
 
+void point_runtime_at(AppEnv& env, testing::LocalHttpServer const& server, std::uint64_t started_at);
+
 TEST(GatewayServer, refuses_every_guarded_route_without_the_right_credential) {
     Gateway gateway;
     std::string const wrong_token = std::string(48, 'f');
@@ -124,7 +126,9 @@ TEST(GatewayServer, routes_in_its_fixed_order) {
         {"GET /live/abc HTTP/1.1\r\n\r\n", 200, web_flag},
         {"GET /runs/ HTTP/1.1\r\n\r\n", 200, web_flag},
         {"GET //projects HTTP/1.1\r\n\r\n", 200, web_flag},
-        {"GET /history HTTP/1.1\r\n" + bearer + "\r\n", 503, R"({"error":"runtime not started"})"},
+        {"GET /session HTTP/1.1\r\n" + bearer + "\r\n", 503, R"({"error":"runtime not started"})"},
+        {"GET /history HTTP/1.1\r\n" + bearer + "\r\n", 403,
+         R"({"error":"not available through the gateway"})"},
         {"GET /v1/whoami HTTP/1.1\r\n" + bearer + "\r\n", 200, R"({"mode":"full","directory":")"},
         {"GET /v1/whoami?token=" + gateway.token + " HTTP/1.1\r\n\r\n", 200, R"("mode":"full")"},
         {"GET /v1/sessions/ HTTP/1.1\r\n" + bearer + "\r\n", 404, R"({"error":"not found"})"},
@@ -265,25 +269,80 @@ TEST(GatewayServer, slow_and_endless_clients_are_cut_off_while_others_are_served
     EXPECT_EQ(reply_status(testing::read_until_closed(stalled.get(), 10s)), 400);
 }
 
-TEST(GatewayServer, past_the_connection_cap_the_next_client_gets_503) {
+// Polls the request until it is answered with the status, within a generous bound.
+bool answered_with(Gateway& gateway, std::string const& target, int status, bool with_token = true) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        std::string const reply = with_token ? gateway.get_with_token(target) : gateway.get(target);
+        if (reply_status(reply) == status)
+            return true;
+    }
+    return false;
+}
+
+TEST(GatewayServer, only_clients_with_the_token_take_the_slots_and_past_them_the_next_gets_503) {
     GatewayLimits limits;
-    limits.head_deadline = 3s;
+    limits.max_connections = 4;
+    limits.body_deadline = 20s;
     Gateway gateway(limits);
-    std::vector<UniqueFd> idle;
-    for (std::size_t index = 0; index < limits.max_connections; ++index)
-        idle.push_back(testing::connect_loopback(gateway.port));
-    // The accept thread takes them in turn; give it a moment to count them all.
-    std::this_thread::sleep_for(300ms);
-    std::string const refused = gateway.get("/v1/health");
+    // Each holds a slot while the gateway waits for a body that never comes.
+    std::vector<UniqueFd> stalled;
+    for (std::size_t index = 0; index < limits.max_connections; ++index) {
+        stalled.push_back(testing::connect_loopback(gateway.port));
+        testing::send_bytes(stalled.back().get(), "POST /v1/projects HTTP/1.1\r\nAuthorization: Bearer " +
+                                                      gateway.token + "\r\nContent-Length: 100\r\n\r\n");
+    }
+    GatewayAdmission const& admission = *gateway.state->running->context->admission;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         admission.users() < limits.max_connections && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(admission.users(), limits.max_connections);
+    std::string const refused = gateway.get_with_token("/v1/whoami");
     EXPECT_EQ(reply_status(refused), 503);
     EXPECT_EQ(reply_body(refused), R"({"error":"too many connections"})");
-    idle.clear();
-    std::string answered;
-    for (auto deadline = std::chrono::steady_clock::now() + 60s;
-         std::chrono::steady_clock::now() < deadline && reply_status(answered) != 200;
-         std::this_thread::sleep_for(50ms))
-        answered = gateway.get("/v1/health");
-    EXPECT_EQ(reply_status(answered), 200) << "the idle connections' places are free again";
+    EXPECT_EQ(reply_status(gateway.get("/v1/health")), 200) << "a route without the token needs no slot";
+    stalled.clear();
+    EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << "the slots are free again";
+}
+
+TEST(GatewayServer, strangers_without_the_token_never_starve_a_user) {
+    struct Case {
+        std::size_t max_strangers;
+        std::size_t strangers;
+    };
+    for (Case const& c : {Case{GatewayLimits{}.max_strangers, 200}, Case{16, 60}}) {
+        GatewayLimits limits;
+        limits.max_strangers = c.max_strangers;
+        Gateway gateway(limits);
+        testing::LocalHttpServer agent({200, "[]"});
+        point_runtime_at(gateway.env(), agent, 0);
+
+        // Slow clients without the token: each has begun its head and adds a byte now and then.
+        std::vector<UniqueFd> strangers;
+        for (std::size_t index = 0; index < c.strangers; ++index) {
+            strangers.push_back(testing::connect_loopback(gateway.port));
+            testing::send_bytes(strangers.back().get(), "GET /v1/sessions HTTP/1.1\r\nX-Slow: ");
+        }
+        std::atomic<bool> done = false;
+        std::thread drip([&] {
+            while (!done.load()) {
+                for (auto const& stranger : strangers)
+                    (void)::send(stranger.get(), "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                for (int wait = 0; wait < 20 && !done.load(); ++wait)
+                    std::this_thread::sleep_for(50ms);
+            }
+        });
+        for (int round = 0; round < 100; ++round) {
+            for (std::string const target : {"/v1/health", "/v1/sessions"}) {
+                auto const started = std::chrono::steady_clock::now();
+                std::string const reply = gateway.get_with_token(target);
+                EXPECT_EQ(reply_status(reply), 200) << c.strangers << " " << target << " #" << round << reply;
+                EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << target << " #" << round;
+            }
+        }
+        done.store(true);
+        drip.join();
+    }
 }
 
 TEST(GatewayServer, workspace_files_are_sent_sandboxed_whatever_their_type) {
@@ -457,17 +516,112 @@ TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_onl
     Gateway gateway;
     testing::LocalHttpServer agent({422, R"({"detail":"x"})"});
     point_runtime_at(gateway.env(), agent, 0);
-    std::string const reply = gateway.send("POST /session/x?a=%20b&c HTTP/1.1\r\nAuthorization: Bearer " +
-                                           gateway.token + "\r\nCookie: c=1\r\nContent-Length: 2\r\n\r\n{}");
+    std::string const reply =
+        gateway.send("POST /session/x/abort?a=%20b&c HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+                     "\r\nCookie: c=1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(testing::reply_head(reply).substr(0, 15), "HTTP/1.1 422 OK");
     EXPECT_EQ(reply_body(reply), R"({"detail":"x"})");
     std::string const sent = forwarded(agent).at(0);
-    EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x?a=%20b&c HTTP/1.1\r\n"));
+    EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x/abort?a=%20b&c HTTP/1.1\r\n"));
     EXPECT_THAT(sent,
                 HasSubstr("Authorization: Basic " + gateway_basic_credential(runtime_password_value())));
     EXPECT_THAT(sent, HasSubstr("Content-Type: application/json"));
     EXPECT_THAT(sent, Not(HasSubstr(gateway.token)));
     EXPECT_THAT(sent, Not(HasSubstr("Cookie")));
+}
+
+TEST(GatewayPassThrough, only_the_web_clients_routes_reach_the_agent_server_with_either_token) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({200, "{}"});
+    point_runtime_at(gateway.env(), agent, 0);
+    struct Case {
+        std::string method;
+        std::string path;
+        bool allowed;
+    };
+    Case const cases[] = {
+        {"GET", "/session", true},
+        {"POST", "/session", true},
+        {"DELETE", "/session/ses_1", true},
+        {"PATCH", "/session/ses_1", true},
+        {"POST", "/session/ses_1/prompt_async", true},
+        {"POST", "/permission/per_1/reply", true},
+        {"GET", "/experimental/tool/ids", true},
+        {"GET", "/config/providers", true},
+        {"DELETE", "/api/credential/x", false},
+        {"PUT", "/api/credential/x", false},
+        {"GET", "/file/content?path=/etc/passwd", false},
+        {"POST", "/pty", false},
+        {"POST", "/session/ses_1/message", false},
+        {"POST", "/instance/dispose", false},
+        {"GET", "/config", false},
+        {"GET", "/%63onfig", false},
+        {"DELETE", "/session/ses_1/share", false},
+        {"GET", "/session/ses_1/", false},
+    };
+    for (bool const read_only : {false, true}) {
+        gateway.auth().set_read_only(read_only);
+        for (auto const& [method, path, allowed] : cases) {
+            std::size_t const before = forwarded(agent).size();
+            std::string const body = method == "GET" || method == "DELETE" ? "" : "{}";
+            std::string request =
+                method + " " + path + " HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n";
+            if (!body.empty())
+                request += "Content-Length: 2\r\n";
+            std::string const reply = gateway.send(request + "\r\n" + body);
+            bool const reaches = allowed && (!read_only || method == "GET");
+            EXPECT_EQ(forwarded(agent).size(), before + (reaches ? 1 : 0))
+                << read_only << " " << method << path;
+            EXPECT_EQ(reply_status(reply), reaches ? 200 : 403)
+                << read_only << " " << method << path << reply;
+        }
+    }
+}
+
+TEST(GatewayPassThrough, a_configuration_answer_comes_back_without_its_secrets) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({200,
+                                    R"({"model":"acme/m",)"
+                                    R"("provider":{"acme":{"name":"Acme","options":{"apiKey":"sk-1"}}},)"
+                                    R"("mcp":{"gh":{"type":"local","environment":{"GITHUB_PAT":"ghp-2"}},)"
+                                    R"("web":{"type":"remote","headers":{"X-Api-Key":"hk-3"}}}})"});
+    point_runtime_at(gateway.env(), agent, 0);
+    std::string const reply = gateway.get_with_token("/global/config");
+    EXPECT_EQ(reply_status(reply), 200);
+    EXPECT_EQ(reply_body(reply),
+              R"({"model":"acme/m",)"
+              R"("provider":{"acme":{"name":"Acme","options":{"apiKey":"__redacted__"}}},)"
+              R"("mcp":{"gh":{"type":"local","environment":{"GITHUB_PAT":"__redacted__"}},)"
+              R"("web":{"type":"remote","headers":{"X-Api-Key":"__redacted__"}}}})");
+}
+
+TEST(GatewayPassThrough, a_waiting_relay_ends_and_frees_its_slot_when_its_client_goes_or_the_token_changes) {
+    GatewayLimits limits;
+    limits.max_connections = 1;
+    Gateway gateway(limits);
+    for (bool const renew : {false, true}) {
+        // An agent server that answers its health check, then takes far longer with every answer
+        // than the test waits.
+        using Response = testing::LocalHttpServer::Response;
+        testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {200, "[]", 60s}});
+        point_runtime_at(gateway.env(), agent, 0);
+        UniqueFd waiting = testing::connect_loopback(gateway.port);
+        testing::send_bytes(waiting.get(),
+                            "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+        for (auto deadline = std::chrono::steady_clock::now() + 60s;
+             forwarded(agent).empty() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(forwarded(agent).size(), 1u) << "the relay waits for the agent server";
+        EXPECT_EQ(reply_status(gateway.get_with_token("/v1/whoami")), 503) << "the relay holds the slot";
+        if (renew) {
+            (void)regenerate_gateway_token_core(gateway.env(), *gateway.state);
+            gateway.token = read_gateway_settings(gateway.env()).token;
+            EXPECT_EQ(reply_status(testing::read_until_closed(waiting.get(), 10s)), 401);
+        } else {
+            waiting.reset();
+        }
+        EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << (renew ? "renewal" : "client gone");
+    }
 }
 
 } // namespace

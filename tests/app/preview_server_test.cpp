@@ -432,5 +432,25 @@ TEST(PreviewServerLimits, a_client_that_stops_reading_loses_its_answer_after_the
     EXPECT_LT(received, size);
 }
 
+TEST(PreviewServerLimits, idle_connections_past_the_cap_give_way_to_a_new_client) {
+    CommandHarness harness;
+    auto const workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+    write_text(workspace / "a.txt", "quick");
+    auto const state = harness.app().states().get<PreviewState>();
+    auto const server = MUST(ensure_preview_server(harness.app(), *state));
+
+    // More than the server keeps open at once, none of them sending a byte.
+    std::vector<int> idle;
+    for (int index = 0; index < 600; ++index)
+        idle.push_back(connect_to(server.port));
+    for (int round = 0; round < 5; ++round) {
+        std::string const answer =
+            http_exchange(server.port, "GET /" + server.token + "/w/a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200 OK\r\n")) << round;
+    }
+    for (int const socket : idle)
+        ::close(socket);
+}
+
 } // namespace
 } // namespace tamsu

@@ -1,5 +1,7 @@
+#include "core/gateway/gateway_agent_routes.h"
 #include "core/gateway/gateway_auth.h"
 #include "core/gateway/gateway_http.h"
+#include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_settings.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
@@ -245,17 +247,62 @@ TEST(GatewayPassThrough, paths_are_checked_as_the_agent_server_will_read_them) {
     }
 }
 
-TEST(GatewayPassThrough, redacts_secret_members_at_any_depth) {
-    Json config =
-        parse_json(R"({"provider":{"openai":{"options":{"apiKey":"k","headers":{"Authorization":"b"},
-        "maxTokens":5,"baseURL":"u"}}},"list":[{"clientSecret":{"deep":1}},{"name":"n"}],"model":"m"})")
-            .value();
+TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
+    Json config = parse_json(R"({
+        "provider":{"acme":{"options":{"apiKey":"k","baseURL":"u","region":"eu"},"name":"Acme",
+                            "models":{"m":{"limit":{"context":5}}}}},
+        "mcp":{"local":{"type":"local","command":["run"],"environment":{"GITHUB_PAT":"ghp"}},
+               "remote":{"type":"remote","url":"https://x","headers":{"X-Custom":"h"}}},
+        "list":[{"clientSecret":{"deep":1}},{"name":"n"}],
+        "api_key":"a","api-key":"b","X-Api-Key":"c","Authorization":"d","maxTokens":7,"Pass_Word":"e",
+        "model":"acme/m"})")
+                      .value();
     redact_secrets(config);
-    EXPECT_EQ(
-        to_compact_json(config),
-        R"({"provider":{"openai":{"options":{"apiKey":"__redacted__","headers":{"Authorization":"__redacted__"},)"
-        R"("maxTokens":"__redacted__","baseURL":"u"}}},"list":[{"clientSecret":"__redacted__"},{"name":"n"}],)"
-        R"("model":"m"})");
+    Json const expected = parse_json(R"({
+        "provider":{"acme":{"options":{"apiKey":"__redacted__","baseURL":"__redacted__","region":"__redacted__"},
+                            "name":"Acme","models":{"m":{"limit":{"context":5}}}}},
+        "mcp":{"local":{"type":"local","command":["run"],"environment":{"GITHUB_PAT":"__redacted__"}},
+               "remote":{"type":"remote","url":"https://x","headers":{"X-Custom":"__redacted__"}}},
+        "list":[{"clientSecret":"__redacted__"},{"name":"n"}],
+        "api_key":"__redacted__","api-key":"__redacted__","X-Api-Key":"__redacted__",
+        "Authorization":"__redacted__","maxTokens":"__redacted__","Pass_Word":"__redacted__",
+        "model":"acme/m"})")
+                              .value();
+    EXPECT_EQ(to_compact_json(config), to_compact_json(expected));
+}
+
+TEST(GatewayPassThrough, only_the_web_clients_agent_routes_pass) {
+    struct Case {
+        std::string_view method;
+        std::string_view path;
+        bool passes;
+    };
+    Case const cases[] = {
+        {"GET", "/session", true},
+        {"POST", "/session", true},
+        {"GET", "/session/ses_1", true},
+        {"DELETE", "/session/ses_1", true},
+        {"POST", "/session/ses_1/prompt_async", true},
+        {"PATCH", "/session/s/message/m/part/p", true},
+        {"GET", "/event", true},
+        {"GET", "/global/event", true},
+        {"PATCH", "/global/config", true},
+        {"POST", "/question/q/reject", true},
+        {"POST", "/session/ses_1/message", false},
+        {"POST", "/session/ses_1/unknown", false},
+        {"PUT", "/session/ses_1", false},
+        {"DELETE", "/api/credential/x", false},
+        {"GET", "/file/content", false},
+        {"POST", "/pty", false},
+        {"GET", "/session/", false},
+        {"GET", "/session/a/b", false},
+        {"GET", "/Session", false},
+        {"get", "/session", false},
+        {"GET", "session", false},
+        {"POST", "/mcp//auth", false},
+    };
+    for (auto const& [method, path, passes] : cases)
+        EXPECT_EQ(is_web_client_agent_route(method, path), passes) << method << " " << path;
 }
 
 TEST(GatewayPassThrough, only_a_model_change_of_the_configuration_passes) {

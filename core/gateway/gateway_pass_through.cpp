@@ -1,0 +1,234 @@
+#include "core/gateway/gateway_pass_through.h"
+
+#include "core/gateway/gateway_agent_routes.h"
+#include "core/gateway/gateway_redaction.h"
+#include "core/gateway/gateway_upstream.h"
+#include "core/gateway/upstream_connection.h"
+#include "core/runtime/agent_runtime.h"
+#include "core/support/ascii_text.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace tamsu {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A configuration answer is read whole to be redacted; none is near this size.
+constexpr std::size_t max_config_answer = 8 * 1024 * 1024;
+// A client that takes nothing for this long loses its relay.
+constexpr std::chrono::seconds client_stall_limit{30};
+// How often a relay waiting on a slow client looks at the gateway's stop and token.
+constexpr int send_poll_ms = 100;
+
+enum class Ending { None, Stopped, Renewed, ClientGone, TooLong, TooLarge };
+
+struct StreamedAnswer {
+    int socket = -1;
+    GatewayContext* context = nullptr;
+    std::uint64_t generation = 0;
+    CURL* handle = nullptr;
+    Clock::time_point deadline;
+    // A configuration answer, kept whole to be redacted.
+    bool redact = false;
+    std::string kept;
+    std::optional<std::string> content_type;
+    bool head_sent = false;
+    bool event_stream = false;
+    Ending ending = Ending::None;
+};
+
+std::uint16_t answer_status(CURL* handle) {
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return static_cast<std::uint16_t>(status);
+}
+
+std::string answer_content_type(StreamedAnswer const& answer) {
+    if (answer.content_type && is_visible_header_text(*answer.content_type))
+        return *answer.content_type;
+    return "application/json";
+}
+
+Ending ending_now(StreamedAnswer const& answer) {
+    GatewayContext const& context = *answer.context;
+    if (context.stop.load())
+        return Ending::Stopped;
+    if (context.auth->generation() != answer.generation)
+        return Ending::Renewed;
+    if (client_went_away(answer.socket))
+        return Ending::ClientGone;
+    if (!answer.event_stream && Clock::now() >= answer.deadline)
+        return Ending::TooLong;
+    return Ending::None;
+}
+
+// Sends while the client takes the bytes; a client that stalls waits in short polls, so that a stop
+// or a renewal ends the relay without waiting for it.
+bool send_to_client(StreamedAnswer& answer, std::string_view bytes) {
+    auto stalled_since = Clock::now();
+    while (!bytes.empty()) {
+        ssize_t const sent = ::send(answer.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            stalled_since = Clock::now();
+            continue;
+        }
+        if (sent < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            answer.ending = Ending::ClientGone;
+            return false;
+        }
+        if ((answer.ending = ending_now(answer)) != Ending::None)
+            return false;
+        if (Clock::now() - stalled_since >= client_stall_limit) {
+            answer.ending = Ending::ClientGone;
+            return false;
+        }
+        pollfd wanted{answer.socket, POLLOUT, 0};
+        ::poll(&wanted, 1, send_poll_ms);
+    }
+    return true;
+}
+
+bool send_head(StreamedAnswer& answer) {
+    std::string const type = answer_content_type(answer);
+    answer.event_stream = starts_with_ignoring_ascii_case(type, "text/event-stream");
+    curl_off_t length = -1;
+    curl_easy_getinfo(answer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::optional<std::uint64_t> const known =
+        length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
+    answer.head_sent = true;
+    return send_to_client(answer, http_response_head(answer_status(answer.handle), type, known));
+}
+
+std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& answer = *static_cast<StreamedAnswer*>(target);
+    std::size_t const length = size * count;
+    if (answer.redact) {
+        if (answer.kept.size() + length > max_config_answer) {
+            answer.ending = Ending::TooLarge;
+            return 0;
+        }
+        answer.kept.append(data, length);
+        return length;
+    }
+    return send_to_client(answer, std::string_view(data, length)) ? length : 0;
+}
+
+// The head goes to the client as soon as the agent server's head is complete, so that a stream
+// that is slow to say anything still shows it is open.
+std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& answer = *static_cast<StreamedAnswer*>(target);
+    std::size_t const length = note_content_type(data, size, count, &answer.content_type);
+    bool const head_ended = std::string_view(data, length) == "\r\n";
+    if (!head_ended || answer.redact || answer.head_sent || answer_status(answer.handle) < 200)
+        return length;
+    return send_head(answer) ? length : 0;
+}
+
+// Called about once a second while the answer is open, data or not.
+int check_answer(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& answer = *static_cast<StreamedAnswer*>(target);
+    answer.ending = ending_now(answer);
+    return answer.ending == Ending::None ? 0 : 1;
+}
+
+void write_redacted(int socket, std::uint16_t status, std::string const& body) {
+    std::string reply = "{}";
+    if (auto value = parse_json(body, DuplicateKeys::KeepLast)) {
+        redact_secrets(*value);
+        reply = to_compact_json(*value);
+    }
+    write_http_response(socket, status, json_content_type, reply);
+}
+
+void write_failure(int socket, StreamedAnswer const& answer, CURLcode result) {
+    switch (answer.ending) {
+    case Ending::ClientGone:
+        return;
+    case Ending::Stopped:
+        return write_json_error(socket, 503, "gateway stopped");
+    case Ending::Renewed:
+        return write_json_error(socket, 401, "unauthorized");
+    case Ending::TooLong:
+        return write_json_error(socket, 502, "upstream: the answer took too long");
+    case Ending::TooLarge:
+        return write_json_error(socket, 502, "upstream: the answer is too large");
+    case Ending::None:
+        return write_json_error(socket, 502, std::string("upstream: ") + curl_easy_strerror(result));
+    }
+}
+
+void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, GatewayContext& context) {
+    BorrowedUpstreamHandle borrowed;
+    if (borrowed.handle == nullptr)
+        return write_json_error(socket, 502, "upstream: could not create HTTP client");
+    StreamedAnswer answer;
+    answer.socket = socket;
+    answer.context = &context;
+    answer.generation = context.auth->generation();
+    answer.handle = borrowed.handle;
+    answer.deadline = Clock::now() + context.limits.answer_deadline;
+    answer.redact = redact;
+    CurlHeaderList const headers =
+        prepare_upstream_exchange(borrowed.handle, exchange, runtime_password_value());
+    curl_easy_setopt(borrowed.handle, CURLOPT_HEADERFUNCTION, relay_head);
+    curl_easy_setopt(borrowed.handle, CURLOPT_HEADERDATA, &answer);
+    curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, relay_body);
+    curl_easy_setopt(borrowed.handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(borrowed.handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(borrowed.handle, CURLOPT_XFERINFOFUNCTION, check_answer);
+    curl_easy_setopt(borrowed.handle, CURLOPT_XFERINFODATA, &answer);
+    CURLcode const result = curl_easy_perform(borrowed.handle);
+    curl_easy_setopt(borrowed.handle, CURLOPT_HTTPHEADER, nullptr);
+    if (answer.head_sent)
+        return; // ended or cut short: the client sees the connection close
+    if (result != CURLE_OK)
+        return write_failure(socket, answer, result);
+    write_redacted(socket, answer_status(borrowed.handle), answer.kept);
+}
+
+} // namespace
+
+void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context) {
+    // The agent server decodes escapes and collapses "//" itself, so the checks look at the path
+    // as it will, and that path is what goes on.
+    auto const normalised = normalise_forward_path(request.path);
+    if (!normalised)
+        return write_json_error(socket, 400, "bad request");
+    std::string_view const path = normalised->decoded;
+    if (path.size() >= 5 && starts_with_ascii_case(path, "/auth"))
+        return write_json_error(socket, 403, "managed on the desktop");
+    bool const config = is_config_path(path);
+    if (config && request.method != "GET" &&
+        !(starts_with_ascii_case(path, "/global/config") && is_model_only_config_patch(request.body)))
+        return write_json_error(socket, 403, "provider/model config is managed on the desktop");
+    if (!is_web_client_agent_route(request.method, path))
+        return write_json_error(socket, 403, "not available through the gateway");
+    if (request.method == "GET" && path == "/event") {
+        auto directory = query_param(request.query, "directory");
+        return serve_gateway_events(socket, context,
+                                    directory ? *directory : active_workspace_text(*context.env));
+    }
+    auto const base = upstream_base_url(*context.env);
+    if (!base)
+        return write_json_error(socket, 503, "runtime not started");
+    if (auto const answering = await_answering(*context.env, *base); !answering)
+        return write_json_error(socket, 502, "upstream: " + answering.error().text());
+    UpstreamExchange exchange{request.method, *base + normalised->encoded, std::nullopt, {}};
+    if (request.query && !request.query->empty())
+        exchange.url += "?" + *request.query;
+    if (!request.body.empty()) {
+        exchange.body = request.body;
+        exchange.content_type = std::string(request.header("content-type").value_or("application/json"));
+        if (!is_visible_header_text(exchange.content_type))
+            exchange.content_type = "application/json";
+    }
+    stream_answer(socket, exchange, config, context);
+}
+
+} // namespace tamsu

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/gateway/gateway_state.h"
+
+namespace tamsu {
+
+// The pass-through of an authenticated request that no other route took: only the routes the web
+// client uses reach the agent server, and its answer is streamed back as it arrives. The relay
+// ends when the client goes away, the gateway stops, its token changes or, unless the answer is
+// an event stream, the answer's time limit passes.
+void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context);
+
+} // namespace tamsu
