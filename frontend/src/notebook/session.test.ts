@@ -93,7 +93,7 @@ it('a failed save stays unsaved and says why; the next change retries', async ()
 it('an edit typed while a save is writing stays unsaved and is written next', async () => {
   const { disk, io } = fakeDisk(newNotebookText('python'));
   const held: (() => void)[] = [];
-  const write = io.write;
+  const write = io.write.bind(io);
   io.write = (text) => new Promise((done) => held.push(() => done(write(text))));
   const session = createNotebookSession(io);
   await session.load();

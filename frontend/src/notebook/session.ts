@@ -148,6 +148,9 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
       pollTimer ??= setInterval(() => void this.poll(), POLL_MS);
     },
 
+    /** Unsaved cells that no pending save will write: the last save failed. */
+    wouldLoseText: () => !get().saved && saveTimer === null && !writing,
+
     dispose() {
       if (pollTimer) clearInterval(pollTimer);
       pollTimer = null;

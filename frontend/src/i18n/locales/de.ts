@@ -1501,6 +1501,11 @@ export const de: Catalogue = {
         body: 'Dein nicht gesendeter Entwurf in diesem Bereich geht verloren. Die Unterhaltung und die Dateien im Arbeitsbereich bleiben erhalten.',
         confirm: 'Bereich schließen',
       },
+      paneUnsaved: {
+        title: 'Ohne Speichern schließen?',
+        body: 'Dieser Bereich enthält nicht gespeicherte Änderungen. Beim Schließen gehen sie verloren.',
+        confirm: 'Ohne Speichern schließen',
+      },
       empty: {
         title: 'Leerer Bildschirm',
         hint: 'Zieh eine Sitzung aus der Seitenleiste hierher, um zu beginnen, oder drücke {{shortcut}} zum Teilen.',

@@ -1481,6 +1481,11 @@ export const en: Catalogue = {
         body: 'Your unsent draft in this panel will be lost. The conversation and workspace files are kept.',
         confirm: 'Close panel',
       },
+      paneUnsaved: {
+        title: 'Close without saving?',
+        body: 'This pane holds changes that are not saved. Closing it loses them.',
+        confirm: 'Close without saving',
+      },
       empty: {
         title: 'Empty screen',
         hint: 'Drag a session from the sidebar here to start, or press {{shortcut}} to split.',

@@ -1490,6 +1490,11 @@ export const es: Catalogue = {
         body: 'Se perderá el borrador sin enviar de este panel. La conversación y los archivos del espacio de trabajo se conservan.',
         confirm: 'Cerrar panel',
       },
+      paneUnsaved: {
+        title: '¿Cerrar sin guardar?',
+        body: 'Este panel tiene cambios sin guardar. Al cerrarlo se pierden.',
+        confirm: 'Cerrar sin guardar',
+      },
       empty: {
         title: 'Pantalla vacía',
         hint: 'Arrastra aquí una sesión desde la barra lateral para empezar, o pulsa {{shortcut}} para dividir.',

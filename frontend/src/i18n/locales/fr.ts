@@ -1500,6 +1500,11 @@ export const fr: Catalogue = {
         body: 'Le brouillon non envoyé de ce panneau sera perdu. La conversation et les fichiers de l’espace de travail sont conservés.',
         confirm: 'Fermer le panneau',
       },
+      paneUnsaved: {
+        title: 'Fermer sans enregistrer ?',
+        body: 'Ce volet contient des modifications non enregistrées. En le fermant, vous les perdez.',
+        confirm: 'Fermer sans enregistrer',
+      },
       empty: {
         title: 'Écran vide',
         hint: 'Faites glisser une session depuis la barre latérale pour commencer, ou appuyez sur {{shortcut}} pour diviser.',

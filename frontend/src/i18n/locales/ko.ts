@@ -1437,6 +1437,11 @@ export const ko: Catalogue = {
         body: '이 패널에서 보내지 않은 초안이 사라집니다. 대화와 작업 공간 파일은 유지됩니다.',
         confirm: '패널 닫기',
       },
+      paneUnsaved: {
+        title: '저장하지 않고 닫을까요?',
+        body: '이 창에 저장되지 않은 변경 내용이 있습니다. 닫으면 사라집니다.',
+        confirm: '저장하지 않고 닫기',
+      },
       empty: {
         title: '빈 화면',
         hint: '사이드바에서 세션을 여기로 끌어와 시작하거나 {{shortcut}}를 눌러 분할하세요.',

@@ -1410,6 +1410,11 @@ export const zhHans: Catalogue = {
         body: '此面板中未发送的草稿将丢失。对话和工作区文件会保留。',
         confirm: '关闭面板',
       },
+      paneUnsaved: {
+        title: '不保存就关闭？',
+        body: '此窗格中有未保存的更改。关闭后这些更改将丢失。',
+        confirm: '不保存并关闭',
+      },
       empty: {
         title: '空屏幕',
         hint: '从侧边栏拖一个会话到这里开始,或按 {{shortcut}} 拆分。',
