@@ -31,6 +31,7 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
+import { conversationTexts, draftTexts, reviewerTexts, skillInstallTexts } from './sessionTexts';
 import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { publishSessionEvent } from '../agent/sessionEvents';
@@ -181,7 +182,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     loadCatalog: catalog.ops.loadCatalog,
     errorText,
     now: () => new Date(),
-    texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
+    texts: draftTexts,
   });
   const projects = createProjects({
     get,
@@ -237,18 +238,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     errorText,
     sleep,
     now: () => Date.now(),
-    text: {
-      interrupted: i18n.t('session:statusLine.interrupted'),
-      done: i18n.t('session:statusLine.done'),
-      unfinished: i18n.t('session:statusLine.unfinished'),
-      sendFailed: (message) => i18n.t('session:statusLine.sendFailed', { message }),
-      loadFailed: (message) => i18n.t('session:statusLine.loadFailed', { message }),
-      compactWhileRunning: i18n.t('session:compaction.whileRunning'),
-      compactFailed: i18n.t('session:compaction.failed'),
-      compacted: i18n.t('session:compaction.done'),
-      imagesUnsent: (names) => i18n.t('session:attachments.imagesUnsent', { names }),
-      deviceRevoked: i18n.t('settings:tamsu.deviceRevoked'),
-    },
+    text: conversationTexts,
   });
   const skills = createSkillInstall({
     get,
@@ -269,13 +259,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     log,
     errorText,
     now: () => new Date(),
-    texts: {
-      sessionTitle: i18n.t('session:skillInstall.sessionTitle'),
-      echo: (input) => i18n.t('session:skillInstall.echo', { input }),
-      agentPrompt: (input) => i18n.t('pages:skills.install.agentPrompt', { input }),
-      installed: (name) => i18n.t('session:skillInstall.installed', { name }),
-      adoptionFailed: (detail) => i18n.t('session:skillInstall.adoptionFailed', { detail }),
-    },
+    texts: skillInstallTexts,
   });
   async function detectToolsNow(): Promise<void> {
     try {
@@ -297,11 +281,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     log,
     errorText,
     now: () => Date.now(),
-    texts: () => ({
-      sessionTitle: i18n.t('session:reviewer.sessionTitle'),
-      noResult: i18n.t('session:reviewer.noResult'),
-      incomplete: i18n.t('session:reviewer.incomplete'),
-    }),
+    texts: reviewerTexts,
   });
   reviewer = review;
   useBackgroundReviewStore.getState().setCanceller((sessionId) => {
