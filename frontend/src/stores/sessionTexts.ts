@@ -31,6 +31,9 @@ export const conversationTexts: ConversationTexts = {
   get deviceRevoked() {
     return i18n.t('settings:tamsu.deviceRevoked');
   },
+  get stopUnanswered() {
+    return i18n.t('session:statusLine.stopUnanswered');
+  },
 };
 
 export const draftTexts: DraftDeps['texts'] = {

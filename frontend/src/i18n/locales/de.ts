@@ -943,6 +943,8 @@ export const de: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'Der Agent-Server hat das Anhalten nicht rechtzeitig bestätigt. Der Durchgang wurde hier beendet; der Server beendet eventuell noch seinen aktuellen Schritt.',
       interrupted: 'Unterbrochen',
       done: 'Fertig',
       unfinished:

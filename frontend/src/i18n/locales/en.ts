@@ -928,6 +928,8 @@ export const en: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'The agent server did not confirm the stop in time. The turn was ended here; the server may still finish its current step.',
       interrupted: 'Interrupted',
       done: 'Done',
       unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',

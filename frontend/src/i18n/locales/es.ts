@@ -937,6 +937,8 @@ export const es: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'El servidor del agente no confirmó la detención a tiempo. El turno se terminó aquí; el servidor aún puede terminar su paso actual.',
       interrupted: 'Interrumpido',
       done: 'Listo',
       unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',

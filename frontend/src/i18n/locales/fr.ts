@@ -943,6 +943,8 @@ export const fr: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'Le serveur d’agent n’a pas confirmé l’arrêt à temps. Le tour a été arrêté ici ; le serveur peut encore terminer son étape en cours.',
       interrupted: 'Interrompu',
       done: 'Terminé',
       unfinished:

@@ -920,6 +920,8 @@ export const ja: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'エージェントサーバーが停止を時間内に確認しませんでした。このターンはここで終了しました。サーバーは現在のステップをまだ終えるかもしれません。',
       interrupted: '中断しました',
       done: '完了',
       unfinished:

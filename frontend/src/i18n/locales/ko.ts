@@ -907,6 +907,8 @@ export const ko: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        '에이전트 서버가 제때 중지를 확인하지 않았습니다. 이 턴은 여기서 끝났으며, 서버는 현재 단계를 아직 마칠 수 있습니다.',
       interrupted: '중단됨',
       done: '완료',
       unfinished: '중단됨 — 이 턴이 끝나지 않았습니다. 계속하려면 새 메시지를 보내세요.',

@@ -883,6 +883,7 @@ export const zhHans: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered: '智能体服务器未及时确认停止。本轮已在此结束；服务器可能仍会完成当前步骤。',
       interrupted: '已中断',
       done: '完成',
       unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
