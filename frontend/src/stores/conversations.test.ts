@@ -355,6 +355,7 @@ describe('stopping a turn', () => {
       {
         recordProvenance: () => Promise.resolve(),
         recordRun: () => Promise.resolve(),
+        readFile: () => Promise.resolve(null),
         commitWorkspaceSnapshot: snapshot,
         log: () => {},
         errorText: String,

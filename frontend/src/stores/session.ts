@@ -31,6 +31,7 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
+import { asObject } from '../agent/jsonShape';
 import { conversationTexts, draftTexts, reviewerTexts, skillInstallTexts } from './sessionTexts';
 import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
@@ -300,7 +301,17 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     });
   }
   const record = createAutoRecorder(
-    { recordProvenance, recordRun, commitWorkspaceSnapshot, log, errorText },
+    {
+      recordProvenance,
+      recordRun,
+      commitWorkspaceSnapshot,
+      readFile: async (path) => {
+        const file = asObject(await readArtifact(path, null));
+        return file?.encoding === 'utf8' && typeof file.data === 'string' ? file.data : null;
+      },
+      log,
+      errorText,
+    },
     {
       defaultModel: () => get().defaultModel,
       isReviewSession: (sessionId) => review.isRunningReview(sessionId),
