@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const de: Catalogue = {
   common: {
     actions: {
+      retry: 'Erneut versuchen',
       save: 'Speichern',
       cancel: 'Abbrechen',
       remove: 'Entfernen',

@@ -4,6 +4,7 @@ import type { Catalogue } from '../catalogue';
 export const en: Catalogue = {
   common: {
     actions: {
+      retry: 'Retry',
       save: 'Save',
       cancel: 'Cancel',
       remove: 'Remove',

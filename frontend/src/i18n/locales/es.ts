@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const es: Catalogue = {
   common: {
     actions: {
+      retry: 'Reintentar',
       save: 'Guardar',
       cancel: 'Cancelar',
       remove: 'Quitar',

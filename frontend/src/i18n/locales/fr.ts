@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const fr: Catalogue = {
   common: {
     actions: {
+      retry: 'Réessayer',
       save: 'Enregistrer',
       cancel: 'Annuler',
       remove: 'Retirer',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const ja: Catalogue = {
   common: {
     actions: {
+      retry: '再試行',
       save: '保存',
       cancel: 'キャンセル',
       remove: '削除',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const ko: Catalogue = {
   common: {
     actions: {
+      retry: '다시 시도',
       save: '저장',
       cancel: '취소',
       remove: '제거',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const zhHans: Catalogue = {
   common: {
     actions: {
+      retry: '重试',
       save: '保存',
       cancel: '取消',
       remove: '移除',
