@@ -208,7 +208,15 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     streamClient: streams.clientFor,
     streamCount: streams.count,
     signOut: (notice) => {
-      if (runMode.desktopApp) void useSignInStore.getState().signOut(notice);
+      if (runMode.desktopApp)
+        useSignInStore
+          .getState()
+          .signOut(notice)
+          .catch((error: unknown) =>
+            showErrorToast(
+              i18n.t('settings:models.account.signOutFailed', { message: errorText(error) }),
+            ),
+          );
     },
     sshConnect: (host) => void useSshStore.getState().connect(host),
     carryScroll: scrollPositions.carry,

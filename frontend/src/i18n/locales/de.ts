@@ -204,6 +204,7 @@ export const de: Catalogue = {
         tokens: 'Tokens',
       },
       awake: {
+        failed: 'Der Computer konnte nicht wach gehalten werden: {{message}}',
         title: 'Wach halten',
         active: 'Aktiv',
         inactive: 'Inaktiv',
@@ -531,6 +532,7 @@ export const de: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Abmelden fehlgeschlagen: {{message}}',
         title: 'Tamsu-Konto',
         hint: 'Die KI dieser App läuft über das Tamsu-Konto deines Labors.',
         connectedTo: 'Verbunden mit {{lab}}',
@@ -2078,6 +2080,8 @@ export const de: Catalogue = {
       },
     },
     signIn: {
+      address:
+        'Oder öffnen Sie diese Adresse in einem beliebigen Browser und geben Sie den Code ein:',
       title: 'Bei Tamsu anmelden',
       text: 'Die KI Ihres Labors läuft über Ihr Tamsu-Konto. Melden Sie sich auf diesem Computer einmal an, um zu beginnen.',
       button: 'Mit Tamsu anmelden',

@@ -204,6 +204,7 @@ export const en: Catalogue = {
         tokens: 'tokens',
       },
       awake: {
+        failed: 'Could not keep the computer awake: {{message}}',
         title: 'Keep awake',
         active: 'Active',
         inactive: 'Inactive',
@@ -522,6 +523,7 @@ export const en: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Could not sign out: {{message}}',
         title: 'Tamsu account',
         hint: "The AI of this app runs through your lab's Tamsu account.",
         connectedTo: 'Connected to {{lab}}',
@@ -2049,6 +2051,7 @@ export const en: Catalogue = {
       },
     },
     signIn: {
+      address: 'Or open this address in any browser and enter the code:',
       title: 'Sign in to Tamsu',
       text: "Your lab's AI runs through your Tamsu account. Sign in once on this computer to start.",
       button: 'Sign in with Tamsu',

@@ -203,6 +203,7 @@ export const es: Catalogue = {
         tokens: 'tokens',
       },
       awake: {
+        failed: 'No se pudo mantener el equipo despierto: {{message}}',
         title: 'Mantener despierto',
         active: 'Activo',
         inactive: 'Inactivo',
@@ -525,6 +526,7 @@ export const es: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'No se pudo cerrar la sesión: {{message}}',
         title: 'Cuenta de Tamsu',
         hint: 'La IA de esta aplicación funciona a través de la cuenta de Tamsu de tu laboratorio.',
         connectedTo: 'Conectado a {{lab}}',
@@ -2065,6 +2067,7 @@ export const es: Catalogue = {
       },
     },
     signIn: {
+      address: 'O abre esta dirección en cualquier navegador e introduce el código:',
       title: 'Iniciar sesión en Tamsu',
       text: 'La IA de tu laboratorio funciona a través de tu cuenta de Tamsu. Inicia sesión una vez en este ordenador para empezar.',
       button: 'Iniciar sesión con Tamsu',

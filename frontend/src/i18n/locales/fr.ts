@@ -203,6 +203,7 @@ export const fr: Catalogue = {
         tokens: 'jetons',
       },
       awake: {
+        failed: 'Impossible de garder l’ordinateur éveillé : {{message}}',
         title: 'Rester éveillé',
         active: 'Actif',
         inactive: 'Inactif',
@@ -528,6 +529,7 @@ export const fr: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Impossible de se déconnecter : {{message}}',
         title: 'Compte Tamsu',
         hint: 'L’IA de cette application passe par le compte Tamsu de votre laboratoire.',
         connectedTo: 'Connecté à {{lab}}',
@@ -2080,6 +2082,7 @@ export const fr: Catalogue = {
       },
     },
     signIn: {
+      address: 'Ou ouvrez cette adresse dans n’importe quel navigateur et saisissez le code :',
       title: 'Se connecter à Tamsu',
       text: "L'IA de votre laboratoire passe par votre compte Tamsu. Connectez-vous une fois sur cet ordinateur pour commencer.",
       button: 'Se connecter avec Tamsu',

@@ -202,6 +202,7 @@ export const ja: Catalogue = {
         tokens: 'トークン',
       },
       awake: {
+        failed: 'コンピューターをスリープさせないようにできませんでした: {{message}}',
         title: 'スリープ防止',
         active: '有効',
         inactive: '無効',
@@ -517,6 +518,7 @@ export const ja: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'サインアウトできませんでした: {{message}}',
         title: 'Tamsu アカウント',
         hint: 'このアプリの AI は研究室の Tamsu アカウントを通じて動作します。',
         connectedTo: '{{lab}} に接続済み',
@@ -2009,6 +2011,7 @@ export const ja: Catalogue = {
       },
     },
     signIn: {
+      address: 'または、任意のブラウザーでこのアドレスを開き、コードを入力してください:',
       title: 'Tamsu にサインイン',
       text: '研究室の AI は Tamsu アカウントを通じて動きます。このコンピュータで一度サインインすると始められます。',
       button: 'Tamsu でサインイン',

@@ -200,6 +200,7 @@ export const ko: Catalogue = {
         tokens: '토큰',
       },
       awake: {
+        failed: '컴퓨터를 깨어 있게 할 수 없습니다: {{message}}',
         title: '절전 방지',
         active: '켜짐',
         inactive: '꺼짐',
@@ -509,6 +510,7 @@ export const ko: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: '로그아웃할 수 없습니다: {{message}}',
         title: 'Tamsu 계정',
         hint: '이 앱의 AI는 연구실의 Tamsu 계정을 통해 동작합니다.',
         connectedTo: '{{lab}}에 연결됨',
@@ -1985,6 +1987,7 @@ export const ko: Catalogue = {
       },
     },
     signIn: {
+      address: '또는 아무 브라우저에서 이 주소를 열고 코드를 입력하세요:',
       title: 'Tamsu에 로그인',
       text: '연구실의 AI는 Tamsu 계정을 통해 작동합니다. 이 컴퓨터에서 한 번 로그인하면 시작할 수 있습니다.',
       button: 'Tamsu로 로그인',

@@ -199,6 +199,7 @@ export const zhHans: Catalogue = {
         tokens: '令牌',
       },
       awake: {
+        failed: '无法使电脑保持唤醒：{{message}}',
         title: '保持唤醒',
         active: '已启用',
         inactive: '未启用',
@@ -497,6 +498,7 @@ export const zhHans: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: '无法退出登录：{{message}}',
         title: 'Tamsu 账户',
         hint: '此应用的 AI 通过你实验室的 Tamsu 账户运行。',
         connectedTo: '已连接到 {{lab}}',
@@ -1948,6 +1950,7 @@ export const zhHans: Catalogue = {
       },
     },
     signIn: {
+      address: '或者在任意浏览器中打开此地址并输入代码：',
       title: '登录 Tamsu',
       text: '你实验室的 AI 通过你的 Tamsu 账户运行。在这台电脑上登录一次即可开始。',
       button: '使用 Tamsu 登录',
