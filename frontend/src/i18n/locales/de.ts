@@ -190,6 +190,7 @@ export const de: Catalogue = {
     },
     statusBar: {
       label: 'Statusleiste',
+      failed: 'Nutzung konnte nicht gelesen werden: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Nutzung',

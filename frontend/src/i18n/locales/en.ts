@@ -190,6 +190,7 @@ export const en: Catalogue = {
     },
     statusBar: {
       label: 'Status bar',
+      failed: 'Could not read usage: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Usage',

@@ -189,6 +189,7 @@ export const es: Catalogue = {
     },
     statusBar: {
       label: 'Barra de estado',
+      failed: 'No se pudo leer el uso: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Uso',

@@ -189,6 +189,7 @@ export const fr: Catalogue = {
     },
     statusBar: {
       label: 'Barre d’état',
+      failed: 'Impossible de lire l’utilisation : {{message}}',
       usage: {
         label: 'VYD',
         title: 'Utilisation',

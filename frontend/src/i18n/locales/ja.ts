@@ -188,6 +188,7 @@ export const ja: Catalogue = {
     },
     statusBar: {
       label: 'ステータスバー',
+      failed: '使用量を読み取れませんでした: {{message}}',
       usage: {
         label: 'VYD',
         title: '使用量',

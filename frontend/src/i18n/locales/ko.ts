@@ -186,6 +186,7 @@ export const ko: Catalogue = {
     },
     statusBar: {
       label: '상태 표시줄',
+      failed: '사용량을 읽을 수 없습니다: {{message}}',
       usage: {
         label: 'VYD',
         title: '사용량',

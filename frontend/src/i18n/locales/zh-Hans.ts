@@ -185,6 +185,7 @@ export const zhHans: Catalogue = {
     },
     statusBar: {
       label: '状态栏',
+      failed: '无法读取用量：{{message}}',
       usage: {
         label: 'VYD',
         title: '用量',
