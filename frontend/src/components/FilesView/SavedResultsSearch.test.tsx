@@ -109,7 +109,7 @@ describe('the search over saved results', () => {
       .mockResolvedValueOnce({ rows: [row('fit.py')], total: 1 });
     await type(show(), 'fit');
     expect(screen.getByRole('alert').textContent).toContain('runs index: database is locked');
-    expect(screen.queryByText(/No saved results match/)).toBeNull();
+    expect(screen.queryByText('No saved result matches.')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_DELAY_MS));
     expect(screen.getByText('fit.py')).toBeDefined();
