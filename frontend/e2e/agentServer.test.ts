@@ -40,6 +40,7 @@ const TEXTS = {
   compacted: 'Compressed',
   imagesUnsent: (names: string) => `Could not read ${names}`,
   deviceRevoked: 'This device was signed out. Sign in again.',
+  stopUnanswered: 'The server did not confirm the stop.',
 };
 
 type ConversationsDeps = Parameters<typeof createConversations>[0];
@@ -210,6 +211,7 @@ it('turns a draft into a session whose written file and finished turn are record
     {
       recordProvenance: (entry) => Promise.resolve(void recorded.push(entry)),
       recordRun: () => Promise.resolve(),
+      readFile: (path) => Promise.resolve(readFileSync(join(workspace, path), 'utf8')),
       commitWorkspaceSnapshot: (message) => Promise.resolve(snapshots.push(message) > 0),
       log: () => {},
       errorText: String,
@@ -247,7 +249,9 @@ it('turns a draft into a session whose written file and finished turn are record
     {
       path: 'results.csv',
       tool: 'write',
-      content: 'a,b\n1,2',
+      // The file as the tool left it on disk.
+      content: 'a,b\n1,2\n',
+      diff: undefined,
       log: 'write → results.csv',
       sessionId: id,
       model: 'scripted/scripted',

@@ -109,6 +109,7 @@ it('puts the reviewer findings after the reviewed turn and keeps them in its his
       compacted: 'Compressed',
       imagesUnsent: (names) => `Could not read ${names}`,
       deviceRevoked: 'Signed out',
+      stopUnanswered: 'Stop not confirmed',
     },
   });
   const phases: Record<string, ReviewPhase> = {};

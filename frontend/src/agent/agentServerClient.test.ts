@@ -250,17 +250,42 @@ describe('requests', () => {
     ]);
   });
 
-  it('gives up on a timed request after its time with a fixed text', async () => {
-    vi.useFakeTimers();
+  describe('a server that accepts and never answers', () => {
     const hanging = (_sent: Sent, signal?: AbortSignal | null) =>
       new Promise<Response>((_resolve, reject) => {
         signal?.addEventListener('abort', () => reject(new Error('aborted')));
       });
-    const server = fakeServer({ 'GET /session/s1/message': hanging });
-    const pending = client(server, { requestTimeoutMs: 1000 }).getMessages('s1');
-    const outcome = expect(pending).rejects.toThrow(TIMED_OUT);
-    await vi.advanceTimersByTimeAsync(1000);
-    await outcome;
+    const neverAnswers = () => ({
+      sent: [] as Sent[],
+      fetchImpl: ((_input: string | URL, init?: RequestInit) =>
+        hanging({} as Sent, init?.signal)) as typeof fetch,
+    });
+    const calls: [string, (c: AgentServerClient) => Promise<unknown>, number][] = [
+      ['messages', (c) => c.getMessages('s1'), 1000],
+      ['abort', (c) => c.abortSession('s1'), 1000],
+      ['delete', (c) => c.deleteSession('s1'), 1000],
+      ['revert', (c) => c.revert('s1', 'm1'), 1000],
+      ['skills', (c) => c.listSkills(), 1000],
+      ['agents', (c) => c.listAgents(), 1000],
+      ['commands', (c) => c.listCommands(), 1000],
+      ['providers', (c) => c.listProviders(), 1000],
+      ['MCP servers', (c) => c.listMcpServers(), 1000],
+      ['question reply', (c) => c.answerQuestion('q1', [['yes']]), 1000],
+      ['compaction', (c) => c.compactSession('s1', 'zen', 'big'), 5000],
+      ['shell', (c) => c.runShell('s1', 'ls'), 5000],
+    ];
+    it.each(calls)('gives up on %s after its time with a fixed text', async (_, call, limit) => {
+      vi.useFakeTimers();
+      const options = { requestTimeoutMs: 1000, slowRequestTimeoutMs: 5000 };
+      const pending = call(client(neverAnswers(), options));
+      let settled = false;
+      pending.catch(() => undefined).finally(() => (settled = true));
+      const outcome = expect(pending).rejects.toThrow(TIMED_OUT);
+      await vi.advanceTimersByTimeAsync(limit - 1);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await outcome;
+    });
   });
 
   it('archives into its own metadata key and removes the key when it empties', async () => {

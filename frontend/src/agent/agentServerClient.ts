@@ -34,6 +34,9 @@ export const OPEN_FAILED = 'Could not open OpenCode event stream';
 export const NO_COMPACTION_MODEL = 'No model to compact with — pick one in the model picker first.';
 
 /** The reconnect waits of a dropped event stream; after the last failed attempt it reports "error". */
+/** Compaction, shell and command requests answer only when their work is done. */
+export const SLOW_REQUEST_TIMEOUT_MS = 10 * 60 * 1000;
+
 export const RECONNECT_WAITS_MS = [250, 1000, 2000, 3000, 3000, 3000, 3000, 3000];
 
 export interface AgentServerClientOptions {
@@ -43,6 +46,8 @@ export interface AgentServerClientOptions {
   directory?: string;
   connectTimeoutMs?: number;
   requestTimeoutMs?: number;
+  /** Time allowed for a request that runs a model turn or a command before it answers. */
+  slowRequestTimeoutMs?: number;
   /** When given, the event stream is read through it instead of an EventSource. */
   fetchImpl?: typeof fetch;
 }
@@ -76,7 +81,8 @@ export interface ProviderCatalog {
 interface RequestOptions {
   body?: unknown;
   folder?: boolean;
-  timed?: boolean;
+  /** Requests the server answers only after a model turn, a command or a reload wait longer. */
+  slow?: boolean;
   failure: string;
 }
 
@@ -97,6 +103,7 @@ export class AgentServerClient extends AgentConnection {
   private readonly credential: string | undefined;
   private readonly connectTimeoutMs: number;
   private readonly requestTimeoutMs: number;
+  private readonly slowRequestTimeoutMs: number;
   private readonly fetchImpl: typeof fetch;
   private readonly fetchedStream: boolean;
   private readonly translator = new EventTranslator();
@@ -118,6 +125,7 @@ export class AgentServerClient extends AgentConnection {
         : basicCredential(options.username ?? 'opencode', options.password);
     this.connectTimeoutMs = options.connectTimeoutMs ?? 5000;
     this.requestTimeoutMs = options.requestTimeoutMs ?? 15000;
+    this.slowRequestTimeoutMs = options.slowRequestTimeoutMs ?? SLOW_REQUEST_TIMEOUT_MS;
     this.fetchedStream = options.fetchImpl !== undefined;
     this.fetchImpl = options.fetchImpl ?? ((input, init) => fetch(input, init));
   }
@@ -149,13 +157,15 @@ export class AgentServerClient extends AgentConnection {
       body: hasBody ? JSON.stringify(options.body) : undefined,
     };
     const url = this.url(path, options.folder);
-    if (!options.timed) return this.answer(await this.fetchImpl(url, init), options.failure);
     const controller = new AbortController();
     let timedOut = false;
-    const timer = setTimeout(() => {
-      timedOut = true;
-      controller.abort();
-    }, this.requestTimeoutMs);
+    const timer = setTimeout(
+      () => {
+        timedOut = true;
+        controller.abort();
+      },
+      options.slow ? this.slowRequestTimeoutMs : this.requestTimeoutMs,
+    );
     try {
       const response = await this.fetchImpl(url, { ...init, signal: controller.signal });
       return await this.answer(response, options.failure);
@@ -184,7 +194,6 @@ export class AgentServerClient extends AgentConnection {
     const answer = await this.request('POST', '/session', {
       body: title !== undefined ? { title } : {},
       folder: true,
-      timed: true,
       failure: 'Failed to create session',
     });
     return asText(asObject(answer)?.id) ?? '';
@@ -194,7 +203,6 @@ export class AgentServerClient extends AgentConnection {
     const answer = await this.request('POST', `/session/${segment(sessionId)}/fork`, {
       body: messageID !== undefined ? { messageID } : {},
       folder: true,
-      timed: true,
       failure: 'Failed to fork session',
     });
     return asText(asObject(answer)?.id) ?? '';
@@ -238,13 +246,12 @@ export class AgentServerClient extends AgentConnection {
     let answer: unknown;
     try {
       answer = await this.request('GET', `/experimental/session?${query.toString()}`, {
-        timed: true,
         failure,
       });
     } catch {
       if (options.cursor !== undefined && options.cursor !== null)
         return { sessions: [], nextCursor: null };
-      const whole = await this.request('GET', '/session', { timed: true, failure });
+      const whole = await this.request('GET', '/session', { failure });
       return { sessions: summaries(whole), nextCursor: null };
     }
     const sessions = summaries(answer);
@@ -257,7 +264,6 @@ export class AgentServerClient extends AgentConnection {
   async setSessionArchived(sessionId: string, archived: boolean): Promise<void> {
     const path = `/session/${segment(sessionId)}`;
     const session = await this.request('GET', path, {
-      timed: true,
       failure: 'Failed to read the session',
     });
     const metadata = { ...objectOrEmpty(asObject(session)?.metadata) };
@@ -268,7 +274,6 @@ export class AgentServerClient extends AgentConnection {
     else delete metadata.ruvo;
     await this.request('PATCH', path, {
       body: { metadata },
-      timed: true,
       failure: 'Failed to archive the session',
     });
   }
@@ -276,7 +281,6 @@ export class AgentServerClient extends AgentConnection {
   async renameSession(sessionId: string, title: string): Promise<void> {
     await this.request('PATCH', `/session/${segment(sessionId)}`, {
       body: { title },
-      timed: true,
       failure: 'Failed to rename session',
     });
   }
@@ -284,7 +288,6 @@ export class AgentServerClient extends AgentConnection {
   async moveSession(sessionId: string, directory: string): Promise<void> {
     await this.request('POST', '/experimental/control-plane/move-session', {
       body: { sessionID: sessionId, destination: { directory }, moveChanges: false },
-      timed: true,
       failure: 'Failed to move session',
     });
   }
@@ -297,7 +300,6 @@ export class AgentServerClient extends AgentConnection {
 
   async getMessages(sessionId: string): Promise<MessageRecord[]> {
     const answer = await this.request('GET', `/session/${segment(sessionId)}/message`, {
-      timed: true,
       failure: 'Failed to load messages',
     });
     return messageRecords(answer);
@@ -321,7 +323,6 @@ export class AgentServerClient extends AgentConnection {
         metadata: { ruvo: { source: 'background-review' } },
       },
       folder: true,
-      timed: true,
       failure: 'Failed to persist background result',
     });
     return partId;
@@ -350,6 +351,7 @@ export class AgentServerClient extends AgentConnection {
     if (!providerID || !modelID) throw new Error(NO_COMPACTION_MODEL);
     await this.request('POST', `/session/${segment(sessionId)}/summarize`, {
       body: { providerID, modelID },
+      slow: true,
       failure: 'Failed to compact the session',
     });
   }
@@ -364,7 +366,6 @@ export class AgentServerClient extends AgentConnection {
   ): Promise<void> {
     await this.request('POST', `/session/${segment(sessionId)}/prompt_async`, {
       body: promptBody(text, { agent, model, variant, files }),
-      timed: true,
       failure: 'Failed to send prompt',
     });
   }
@@ -372,6 +373,7 @@ export class AgentServerClient extends AgentConnection {
   async runShell(sessionId: string, command: string, agent?: string): Promise<void> {
     await this.request('POST', `/session/${segment(sessionId)}/shell`, {
       body: { agent: agent ?? 'build', command },
+      slow: true,
       failure: 'Command failed to run',
     });
   }
@@ -379,6 +381,7 @@ export class AgentServerClient extends AgentConnection {
   async runCommand(sessionId: string, command: string, commandArguments?: string): Promise<void> {
     await this.request('POST', `/session/${segment(sessionId)}/command`, {
       body: { command, ...(commandArguments !== undefined ? { arguments: commandArguments } : {}) },
+      slow: true,
       failure: `Failed to run /${command}`,
     });
   }
@@ -401,7 +404,6 @@ export class AgentServerClient extends AgentConnection {
     );
     const toolIds = await this.request('GET', '/experimental/tool/ids', {
       folder: true,
-      timed: true,
       failure: 'Failed to list agents',
     }).catch(() => undefined);
     const ids = asList(toolIds);
@@ -428,6 +430,7 @@ export class AgentServerClient extends AgentConnection {
   async setDefaultModel(model: string): Promise<void> {
     await this.request('PATCH', '/global/config', {
       body: { model },
+      slow: true,
       failure: 'Failed to set model',
     });
   }
@@ -516,12 +519,14 @@ export class AgentServerClient extends AgentConnection {
   async addMcpServer(name: string, config: unknown): Promise<void> {
     await this.request('PATCH', '/global/config', {
       body: { mcp: { [name]: config } },
+      slow: true,
       failure: 'Failed to add the MCP server',
     });
   }
 
   startMcpOAuth(name: string): Promise<unknown> {
     return this.request('POST', `/mcp/${segment(name)}/auth`, {
+      slow: true,
       failure: 'Failed to start MCP sign-in',
     });
   }
@@ -529,7 +534,7 @@ export class AgentServerClient extends AgentConnection {
   // --- questions and permissions -----------------------------------------------------------------
 
   async listQuestions(): Promise<PendingQuestion[]> {
-    return this.request('GET', '/question', { folder: true, timed: true, failure: '' }).then(
+    return this.request('GET', '/question', { folder: true, failure: '' }).then(
       (answer) => (asList(answer) ?? []).map(pendingQuestion),
       () => [],
     );
@@ -552,7 +557,7 @@ export class AgentServerClient extends AgentConnection {
   }
 
   async listPermissions(): Promise<PendingPermission[]> {
-    return this.request('GET', '/permission', { folder: true, timed: true, failure: '' }).then(
+    return this.request('GET', '/permission', { folder: true, failure: '' }).then(
       (answer) => (asList(answer) ?? []).map(pendingPermission),
       () => [],
     );

@@ -5,8 +5,10 @@ import { createAutoRecorder, RememberedKeys, type RecorderContext } from './auto
 function recorder(
   context: Partial<RecorderContext> = {},
   snapshot: () => Promise<unknown> = () => Promise.resolve(true),
+  disk: Record<string, string> = {},
 ) {
   const backend = {
+    readFile: vi.fn((path: string) => Promise.resolve(disk[path] ?? null)),
     recordProvenance: vi.fn(async () => {}),
     recordRun: vi.fn(async () => {}),
     commitWorkspaceSnapshot: vi.fn(snapshot),
@@ -28,13 +30,14 @@ const tool = (callId: string, tool: string, input: object, status = 'success', s
 const idle = (sessionId: string): AgentEvent => ({ type: 'session.idle', sessionId });
 
 describe('the recorder', () => {
-  it('records each written file of a call once, with the session and the default model', () => {
+  it('records each written file of a call once, with the session and the default model', async () => {
     const { backend, handle } = recorder();
     const write = tool('c1', 'write', { filePath: 'a.py', content: 'x = 1' });
     handle(tool('c1', 'write', { filePath: 'a.py', content: 'x = 1' }, 'running'));
     handle(write);
     handle(write);
     handle(tool('c2', 'write', { filePath: 'a.py', content: 'x = 2' }));
+    await vi.waitFor(() => expect(backend.recordProvenance).toHaveBeenCalledTimes(2));
     expect(backend.recordProvenance.mock.calls).toEqual([
       [
         {
@@ -59,6 +62,39 @@ describe('the recorder', () => {
     ]);
   });
 
+  it.each<[string, AgentEvent, Record<string, string>, object]>([
+    [
+      'an edit records the file as the tool left it, not its new fragment',
+      tool('e1', 'str_replace_editor', { path: 'a.py', old_str: 'x = 1', new_str: 'x = 2' }),
+      { 'a.py': 'import math\nx = 2\n' },
+      { content: 'import math\nx = 2\n' },
+    ],
+    [
+      'a write records the file on disk, untrimmed',
+      tool('w1', 'write', { filePath: 'r.csv', content: '\na,b\n' }),
+      { 'r.csv': '\na,b\n' },
+      { content: '\na,b\n' },
+    ],
+    [
+      'a notebook edit records the notebook',
+      tool('n1', 'jupyter_insert_cell', { notebook_path: 'n.ipynb', content: 'print(1)' }),
+      { 'n.ipynb': '{"cells": []}' },
+      { content: '{"cells": []}' },
+    ],
+    [
+      'an edit whose file cannot be read records no content',
+      tool('e2', 'Edit', { path: 'gone.py', new_str: 'y' }),
+      {},
+      { content: undefined },
+    ],
+  ])('%s', async (_, event, disk, expected) => {
+    const { backend, handle } = recorder({}, undefined, disk);
+    handle(event);
+    await vi.waitFor(() => expect(backend.recordProvenance).toHaveBeenCalledTimes(1));
+    const recorded = (backend.recordProvenance.mock.calls[0] as unknown[])[0] as object;
+    expect({ content: undefined, ...recorded }).toMatchObject(expected);
+  });
+
   it('records a run once its call has finished, and only once', () => {
     const { backend, handle } = recorder();
     handle(tool('r1', 'bash', { command: 'python fit.py' }, 'running'));
@@ -77,12 +113,12 @@ describe('the recorder', () => {
     ]);
   });
 
-  it("records a review's files but not its runs or idle", () => {
+  it("records a review's files but not its runs or idle", async () => {
     const { backend, handle } = recorder({ isReviewSession: (id) => id === 'review' });
     handle(tool('c1', 'write', { filePath: 'r.md', content: 'ok' }, 'success', 'review'));
     handle(tool('c2', 'bash', { command: 'make' }, 'success', 'review'));
     handle(idle('review'));
-    expect(backend.recordProvenance).toHaveBeenCalledTimes(1);
+    await vi.waitFor(() => expect(backend.recordProvenance).toHaveBeenCalledTimes(1));
     expect(backend.recordRun).not.toHaveBeenCalled();
     expect(backend.commitWorkspaceSnapshot).not.toHaveBeenCalled();
   });

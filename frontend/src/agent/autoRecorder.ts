@@ -2,7 +2,12 @@
 // The recording calls are started, never awaited: a slow back end must not hold up the thread.
 import type { AgentEvent } from './agentConnection';
 import type { ProvenanceRecord, RunRecord } from '../bridge/commands';
-import { provenanceFromToolCall, runFromToolCall, type ToolEvent } from './recordingRules';
+import {
+  provenanceFromToolCall,
+  runFromToolCall,
+  type ProvenanceEntry,
+  type ToolEvent,
+} from './recordingRules';
 
 export const REMEMBERED_KEYS = 4000;
 
@@ -20,6 +25,8 @@ export interface RecorderContext {
 export interface RecorderBackend {
   recordProvenance: (record: ProvenanceRecord) => Promise<void>;
   recordRun: (run: RunRecord) => Promise<void>;
+  /** The file's text as it is now, or null when it cannot be read as text. */
+  readFile: (path: string) => Promise<string | null>;
   commitWorkspaceSnapshot: (message: string) => Promise<unknown>;
   log: (line: string) => void;
   errorText: (error: unknown) => string;
@@ -58,17 +65,21 @@ export function createAutoRecorder(
     }
   }
 
+  /** The version holds the file as the finished tool left it, not what the call carried. */
+  async function recordVersion(entry: ProvenanceEntry, sessionId: string): Promise<void> {
+    const model = context.defaultModel();
+    const onDisk = await backend.readFile(entry.path).catch(() => null);
+    const version = onDisk === null ? entry : { ...entry, content: onDisk, diff: undefined };
+    await backend.recordProvenance({ ...version, sessionId, model });
+  }
+
   function toolUpdated(event: ToolEvent): void {
     for (const entry of provenanceFromToolCall(event)) {
       // Remembered before the call starts, so a repeat of the event while it is in flight is skipped.
       const key = `${event.callId}:${entry.path}`;
       if (recordedFiles.has(key)) continue;
       recordedFiles.add(key);
-      void backend.recordProvenance({
-        ...entry,
-        sessionId: event.sessionId,
-        model: context.defaultModel(),
-      });
+      void recordVersion(entry, event.sessionId);
     }
     if (context.isReviewSession(event.sessionId) || recordedRuns.has(event.callId)) return;
     const run = runFromToolCall(event);

@@ -222,6 +222,19 @@ describe('the connect loop', () => {
   });
 });
 
+describe('overlapping connects', () => {
+  it('leave one live client, and a replaced client cannot report its failure', async () => {
+    const { loop, fields, clients } = harness({ outcomes: ['ok', 'ok', 'ok'] });
+    await Promise.all([loop.connect(), loop.connect(), loop.connect()]);
+    const live = clients.filter((client) => !client.closed);
+    expect(live).toHaveLength(1);
+    expect(loop.client()).toBe(live[0]);
+    expect(fields().status).toBe('ready');
+    for (const stale of clients.filter((client) => client.closed)) stale.report('error');
+    expect(fields()).toMatchObject({ status: 'ready', error: null });
+  });
+});
+
 describe('bootstrap', () => {
   it('starts the runtime once for overlapping calls, then connects and subscribes', async () => {
     const h = harness({ outcomes: ['ok'] });

@@ -224,7 +224,25 @@ export function createConnectionLoop(deps: ConnectionDeps): ConnectionLoop {
     }
   }
 
-  async function connect(): Promise<void> {
+  // One connect at a time: overlapping ones would each build a client, and the one left
+  // unclosed would hand every event over twice. A connect asked for meanwhile runs once after.
+  let connecting: Promise<void> | null = null;
+  let connectAgain: Promise<void> | null = null;
+  function connect(): Promise<void> {
+    if (connecting === null) {
+      connecting = connectOnce().finally(() => {
+        connecting = null;
+      });
+      return connecting;
+    }
+    connectAgain ??= connecting.then(() => {
+      connectAgain = null;
+      return connect();
+    });
+    return connectAgain;
+  }
+
+  async function connectOnce(): Promise<void> {
     tearDown();
     try {
       await openConnection();

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from './agentConnection';
 import { createAutoRecorder } from './autoRecorder';
 import { EventTranslator } from './eventTranslator';
@@ -122,7 +122,7 @@ describe('the event translator', () => {
     });
   });
 
-  it("records each turn's write of a file when the provider numbers its calls per answer", () => {
+  it("records each turn's write of a file when the provider numbers its calls per answer", async () => {
     const recorded: string[] = [];
     const record = createAutoRecorder(
       {
@@ -131,6 +131,7 @@ describe('the event translator', () => {
           return Promise.resolve();
         },
         recordRun: () => Promise.resolve(),
+        readFile: () => Promise.resolve(null),
         commitWorkspaceSnapshot: () => Promise.resolve(false),
         log: () => undefined,
         errorText: String,
@@ -157,7 +158,7 @@ describe('the event translator', () => {
       translator.translate(write).forEach(record);
       translator.translate(write).forEach(record);
     }
-    expect(recorded).toEqual(['v1', 'v2']);
+    await vi.waitFor(() => expect(recorded).toEqual(['v1', 'v2']));
   });
 
   it('reads the fields of a finished tool and drops those of the wrong type', () => {

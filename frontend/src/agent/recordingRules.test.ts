@@ -83,14 +83,26 @@ describe('the files a tool call wrote', () => {
       [{ path: 'a.py', tool: 'Edit', diff: '-x\n+y', log: 'Renamed the loop' }],
     ],
     [
-      'a replacement records its new text, not the diff',
+      'a replacement records the diff: its new text is a fragment, not the file',
       call('str_replace_editor', { file_path: 'a.py', new_str: 'y = 2' }, { diff: '-x\n+y' }),
       [
         {
           path: 'a.py',
           tool: 'str_replace_editor',
-          content: 'y = 2',
+          diff: '-x\n+y',
           log: 'str_replace_editor → a.py',
+        },
+      ],
+    ],
+    [
+      'a file the replacement tool creates records its whole text',
+      call('str_replace_editor', { command: 'create', path: 'b.py', file_text: 'z = 3' }),
+      [
+        {
+          path: 'b.py',
+          tool: 'str_replace_editor',
+          content: 'z = 3',
+          log: 'str_replace_editor → b.py',
         },
       ],
     ],

@@ -8,6 +8,7 @@ export type ToolEvent = Extract<AgentEvent, { type: 'tool.updated' }>;
 export interface ProvenanceEntry {
   path: string;
   tool: string;
+  /** The whole file as the tool wrote it; the recorder prefers the file as read after the call. */
   content?: string;
   diff?: string;
   log: string;
@@ -61,6 +62,13 @@ function lastComponent(path: string): string {
   return path.split(/[/\\]/).pop() ?? '';
 }
 
+function wholeFileText(tool: string, input: unknown): string | undefined {
+  if (tool === 'write' || tool === 'create') return firstText(input, ['content', 'text']);
+  if (tool === 'str_replace_editor' && asText(asObject(input)?.command) === 'create')
+    return firstText(input, ['file_text', 'content']);
+  return undefined;
+}
+
 /** The file a single-file tool call produced, if it produced one. */
 export function artifactOfToolCall(event: ToolEvent): ToolArtifact | undefined {
   if (event.status !== 'success') return undefined;
@@ -73,7 +81,8 @@ export function artifactOfToolCall(event: ToolEvent): ToolArtifact | undefined {
   if (!FILE_TOOLS.has(tool)) return undefined;
   const path = firstText(event.input, ['filePath', 'path', 'file', 'filename', 'file_path']);
   if (path === undefined) return undefined;
-  const content = firstText(event.input, ['content', 'new_str', 'text']);
+  // Only a tool that writes the whole file carries its text; an edit's new text is a fragment.
+  const content = wholeFileText(tool, event.input);
   return {
     path,
     tool: event.tool,

@@ -277,10 +277,8 @@ describe('in the desktop', () => {
     ['workspace_path', (c) => c.workspacePath(), null],
     ['workspace_base', (c) => c.workspaceBase(), null],
     ['goal_state', (c) => c.goalState('s'), null],
-    ['list_provenance', (c) => c.listProvenance('a'), []],
     ['read_env_lockfile', (c) => c.readEnvLockfile('h'), null],
     ['list_runs', (c) => c.listRuns(), []],
-    ['query_runs_cmd', (c) => c.queryRuns({}), emptyRuns],
     ['read_run_log', (c) => c.readRunLog('h'), null],
     ['detect_chrome', (c) => c.detectChrome(), null],
     ['agent_browser_profiles', (c) => c.agentBrowserProfiles(), []],
@@ -290,6 +288,15 @@ describe('in the desktop', () => {
   ])('a failing %s answers its fixed value', async (_name, run, expected) => {
     const { commands } = await desktop();
     await expect(run(commands)).resolves.toEqual(expected);
+  });
+
+  it.each<[string, (c: Commands) => Promise<unknown>]>([
+    ['list_provenance', (c) => c.listProvenance('a')],
+    ['query_runs_cmd', (c) => c.queryRuns({})],
+  ])('a failing %s query reaches the caller, never as an empty answer', async (_name, run) => {
+    const { shell, commands } = await desktop();
+    shell.invoke.mockImplementationOnce(() => Promise.reject('runs index: database is locked'));
+    await expect(run(commands)).rejects.toBe('runs index: database is locked');
   });
 
   it.each([

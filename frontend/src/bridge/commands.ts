@@ -371,8 +371,9 @@ export async function recordProvenance(record: ProvenanceRecord): Promise<void> 
   }
 }
 
+/** Fails with the back end's error: a failed query is not an empty history. */
 export const listProvenance = (path: string) =>
-  orElse(call<List>('list_provenance', { path }, emptyList()), []);
+  call<List>('list_provenance', { path }, emptyList());
 export const readEnvLockfile = (hash: string) =>
   orElse(call<Json>('read_env_lockfile', { hash }, nil()), null);
 
@@ -428,13 +429,14 @@ const emptyRunsResult = (): RunsQueryResult => ({
   facets: { status: [], surface: [] },
 });
 
+/** Fails with the back end's error: a failed query is not an empty list. */
 export async function queryRuns(query: JsonObject): Promise<RunsQueryResult> {
   if (runMode.browserMode) {
     const path = withQuery('/v1/runs/query', [['q', JSON.stringify(query)]]);
-    const result = await orElse(gatewayGet(path) as Promise<RunsQueryResult | null>, null);
+    const result = (await gatewayGet(path)) as RunsQueryResult | null;
     return result ?? emptyRunsResult();
   }
-  return orElse(call('query_runs_cmd', { query }, answer(emptyRunsResult())), emptyRunsResult());
+  return call('query_runs_cmd', { query }, answer(emptyRunsResult()));
 }
 
 export async function readRunLog(hash: string): Promise<Json> {

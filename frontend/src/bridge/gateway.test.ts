@@ -105,12 +105,6 @@ describe('gateway routes in browser mode', () => {
   it.each<[string, (c: Commands) => Promise<unknown>, Record<string, () => Response>, unknown]>([
     ['null projects', (c) => c.listProjects(), { '/v1/projects': () => answer(200, null) }, []],
     ['failed runs', (c) => c.listRuns(), {}, []],
-    [
-      'failed runs query',
-      (c) => c.queryRuns({ q: 1 }),
-      {},
-      { rows: [], total: 0, facets: { status: [], surface: [] } },
-    ],
     ['failed run log', (c) => c.readRunLog('h'), {}, null],
     ['failed listing', (c) => c.listDir('a', null), {}, []],
     [
@@ -169,6 +163,7 @@ describe('gateway routes in browser mode', () => {
       'HTTP 500',
     ],
     ['get status', (c) => c.artifactVersions('/w', 'a'), {}, 'HTTP 404'],
+    ['failed runs query', (c) => c.queryRuns({ q: 1 }), {}, 'HTTP 404'],
     [
       'null lockfile',
       (c) => c.artifactEnvLockfile('/w', 'h'),

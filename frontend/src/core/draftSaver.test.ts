@@ -124,21 +124,67 @@ describe('autosave', () => {
     saver.dispose();
   });
 
-  it('keeps the draft after a failed write and tries again on the next change', async () => {
+  it('keeps the draft after a failed write, says why, and tries again only on the next change', async () => {
     const file = slowFile('a');
     const write = file.deps.write;
-    file.deps.write = () => Promise.reject('disk full');
+    let attempts = 0;
+    file.deps.write = () => {
+      attempts += 1;
+      return Promise.reject(new Error('disk full'));
+    };
     const saver = new DraftSaver(file.deps, true);
     saver.loaded('a');
     saver.edit('ab');
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS * 10);
+    expect(attempts).toBe(1);
     expect(saver.getState()).toMatchObject({ error: 'disk full', draft: 'ab', saving: false });
+    expect(saver.wouldLoseText()).toBe(true);
     file.deps.write = write;
     saver.edit('abc');
     await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
     expect(file.writes).toEqual(['abc']);
     expect(saver.getState().error).toBeNull();
     saver.dispose();
+  });
+});
+
+describe('closing an editor', () => {
+  it('writes a change still waiting for its autosave', async () => {
+    const file = slowFile('a');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('a');
+    saver.edit('ab');
+    expect(saver.wouldLoseText()).toBe(false);
+    saver.dispose();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(file.writes).toEqual(['ab']);
+  });
+
+  it('writes what was typed during a save that was still running', async () => {
+    const file = slowFile('a');
+    const saver = new DraftSaver(file.deps, true);
+    saver.loaded('a');
+    saver.edit('ab');
+    file.holdWrites = true;
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+    saver.edit('abc');
+    saver.dispose();
+    file.holdWrites = false;
+    file.releaseWrites();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(file.writes).toEqual(['ab', 'abc']);
+  });
+
+  it('counts text as lost on closing only where no autosave will write it', () => {
+    const file = slowFile('t');
+    const byHand = new DraftSaver(file.deps, false);
+    byHand.loaded('t');
+    byHand.startEditing();
+    expect(byHand.wouldLoseText()).toBe(false);
+    byHand.edit('t2');
+    expect(byHand.wouldLoseText()).toBe(true);
+    byHand.dispose();
+    expect(file.writes).toEqual([]);
   });
 });
 

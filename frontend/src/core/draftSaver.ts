@@ -41,6 +41,8 @@ export class DraftSaver {
   /** Counts saves begun, so a disk read that overlapped one is not taken for an outside write. */
   private saves = 0;
   private disposed = false;
+  /** Set by a failed save; only the next change tries again, so a broken disk is not hammered. */
+  private failed = false;
 
   constructor(
     private readonly deps: DraftDeps,
@@ -82,6 +84,7 @@ export class DraftSaver {
 
   edit(draft: string): void {
     if (this.state.draft === null && !this.autosave) return;
+    this.failed = false;
     this.set({ draft });
     if (this.autosave) this.armAutosave();
   }
@@ -102,7 +105,7 @@ export class DraftSaver {
 
   async save(): Promise<void> {
     const snapshot = this.state.draft;
-    if (snapshot === null || this.state.saving || this.disposed) return;
+    if (snapshot === null || this.state.saving) return;
     this.writing = snapshot;
     this.saves += 1;
     this.set({ saving: true, error: null });
@@ -116,14 +119,30 @@ export class DraftSaver {
         ...(!this.autosave && !typedMeanwhile ? { draft: null } : {}),
       });
       await this.deps.record(snapshot).catch(() => undefined);
+      this.failed = false;
     } catch (error) {
-      this.set({ error: typeof error === 'string' ? error : String(error) });
+      this.failed = true;
+      this.set({ error: errorMessage(error) });
     } finally {
       this.writing = null;
       this.set({ saving: false });
     }
     const { draft, text } = this.state;
-    if (this.autosave && !this.disposed && draft !== null && draft !== text) this.armAutosave();
+    if (!this.autosave || this.failed || draft === null || draft === text) return;
+    // Typed during the write: a disposed editor has no later moment to save it.
+    if (this.disposed) await this.save();
+    else this.armAutosave();
+  }
+
+  /** True while the draft holds text that no save has written. */
+  hasUnsavedText(): boolean {
+    const { draft, text } = this.state;
+    return draft !== null && draft !== text;
+  }
+
+  /** Unsaved text that closing would lose: autosave cannot write it. */
+  wouldLoseText(): boolean {
+    return this.hasUnsavedText() && (!this.autosave || this.failed || this.state.changedOnDisk);
   }
 
   private startPolling(): void {
@@ -157,15 +176,21 @@ export class DraftSaver {
       const fresh = await this.deps.read();
       if (!this.disposed && fresh !== null) this.loaded(fresh);
     } catch (error) {
-      this.set({ error: typeof error === 'string' ? error : String(error) });
+      this.set({ error: errorMessage(error) });
     }
   }
 
+  /** Ends the watch; with autosave, a change still waiting for its save is written now. */
   dispose(): void {
+    const flush = !this.wouldLoseText() && this.hasUnsavedText() && !this.state.saving;
     this.disposed = true;
     this.clearAutosave();
     if (this.pollTimer !== undefined) clearInterval(this.pollTimer);
     this.pollTimer = undefined;
     this.listeners.clear();
+    if (flush) void this.save();
   }
 }
+
+const errorMessage = (error: unknown): string =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);

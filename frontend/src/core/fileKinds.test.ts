@@ -90,7 +90,7 @@ describe('code languages and references', () => {
     });
   });
 
-  it('turns a finished edit call into a reference that carries its new text', () => {
+  it('turns a finished edit call into a reference to the file, not to its new fragment', () => {
     const ref = artifactFromToolCall({
       tool: 'edit',
       status: 'success',
@@ -101,9 +101,9 @@ describe('code languages and references', () => {
       filename: 'model.py',
       artifact: 'script',
       tool: 'edit',
-      content: 'x = 1',
       language: 'python',
     });
+    expect(ref).not.toHaveProperty('content');
     expect(
       artifactFromToolCall({ tool: 'jupyter_edit', status: 'success', input: { path: 'n.ipynb' } }),
     ).toMatchObject({ artifact: 'notebook' });

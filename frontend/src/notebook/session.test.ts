@@ -90,6 +90,29 @@ it('a failed save stays unsaved and says why; the next change retries', async ()
   expect(inserted).toBe(2);
 });
 
+it('an edit typed while a save is writing stays unsaved and is written next', async () => {
+  const { disk, io } = fakeDisk(newNotebookText('python'));
+  const held: (() => void)[] = [];
+  const write = io.write.bind(io);
+  io.write = (text) => new Promise((done) => held.push(() => done(write(text))));
+  const session = createNotebookSession(io);
+  await session.load();
+  session.edit(1, 'a = 1');
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  expect(held).toHaveLength(1);
+  session.edit(1, 'a = 2');
+  // The timer of the second edit fires while the first write is still open.
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  held.shift()!();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(session.store.getState().saved).toBe(false);
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  held.shift()!();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(session.store.getState().saved).toBe(true);
+  expect(disk.writes.map((text) => parseNotebook(text).cells[0]!.code)).toEqual(['a = 1', 'a = 2']);
+});
+
 it('runs one cell at a time; Stop restarts the kernel and says so', async () => {
   const { io, execute, reset } = fakeDisk(newNotebookText('python'));
   let fail: (error: unknown) => void = () => {};

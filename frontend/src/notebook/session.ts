@@ -83,23 +83,35 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
     });
   };
 
+  let writing = false;
+
   const save = async () => {
     saveTimer = null;
-    if (get().saved || get().status !== 'loaded') return;
-    const text = serializeNotebook(get().cells, document);
+    if (writing || get().saved || get().status !== 'loaded') return;
+    const cells = get().cells;
+    const text = serializeNotebook(cells, document);
+    writing = true;
     try {
       await io.write(text);
       lastDisk = text;
-      set({ saved: true });
+      // Cells changed during the write are not on disk: they stay unsaved and are written next.
+      if (get().cells === cells) set({ saved: true });
+      else scheduleSave();
     } catch (error) {
       io.saveFailed(errorText(error));
+    } finally {
+      writing = false;
     }
+  };
+
+  const scheduleSave = () => {
+    if (saveTimer) clearTimeout(saveTimer);
+    saveTimer = setTimeout(() => void save(), SAVE_DELAY_MS);
   };
 
   const changeCells = (cells: NotebookCell[]) => {
     set({ cells, saved: false });
-    if (saveTimer) clearTimeout(saveTimer);
-    saveTimer = setTimeout(() => void save(), SAVE_DELAY_MS);
+    scheduleSave();
   };
 
   const updateCell = (index: number, change: Partial<NotebookCell>) =>
@@ -135,6 +147,9 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
     watch() {
       pollTimer ??= setInterval(() => void this.poll(), POLL_MS);
     },
+
+    /** Unsaved cells that no pending save will write: the last save failed. */
+    wouldLoseText: () => !get().saved && saveTimer === null && !writing,
 
     dispose() {
       if (pollTimer) clearInterval(pollTimer);

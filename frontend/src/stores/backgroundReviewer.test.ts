@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
 import type { MessageRecord } from '../agent/records';
 import type { Block, Thread } from '../agent/threadBlocks';
@@ -8,11 +8,14 @@ import {
   RECHECK_PROMPT,
   resultPartId,
   REVIEW_PROMPT,
+  REVIEW_TIME_LIMIT_MS,
   type ReviewClient,
 } from './backgroundReviewer';
 import { initialCatalogFields } from './catalog';
 import { initialConversationFields } from './conversations';
 import type { SessionView } from './sessionFields';
+
+afterEach(() => void vi.useRealTimers());
 
 const NOW = 1_700_000_000_000;
 const texts = { sessionTitle: 'Background review', noResult: 'no result', incomplete: 'failed' };
@@ -324,6 +327,31 @@ describe('the review queue', () => {
     expect(t.client.abortSession).toHaveBeenCalledWith('fork-1');
     expect(t.client.forkSession).toHaveBeenLastCalledWith('s2', undefined);
     expect(t.phases).toEqual({ s2: 'running' });
+  });
+
+  it('a review that never ends is stopped at its time limit, and the next one starts', async () => {
+    vi.useFakeTimers();
+    const t = setup();
+    for (const session of ['s1', 's2']) {
+      t.reviewer.noteEvent(write(session, `${session}.py`));
+      t.reviewer.turnEnded(session, true);
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    expect(t.phases).toEqual({ s1: 'running', s2: 'queued' });
+    await vi.advanceTimersByTimeAsync(REVIEW_TIME_LIMIT_MS - 1);
+    expect(t.client.forkSession).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(t.client.abortSession).toHaveBeenCalledWith('fork-1');
+    expect(t.reviewer.isFinishedReview('fork-1')).toBe(true);
+    expect(t.client.forkSession).toHaveBeenLastCalledWith('s2', undefined);
+    expect(t.phases).toEqual({ s2: 'running' });
+    // The stopped review says it did not finish, as any review ended early does.
+    expect(t.client.appendTextPart).toHaveBeenCalledWith(
+      's1',
+      's1-a1',
+      expect.stringContaining('failed'),
+      expect.any(String),
+    );
   });
 
   it('a re-check sends the open findings, and is refused while a review runs', async () => {

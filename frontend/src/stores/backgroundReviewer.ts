@@ -14,6 +14,8 @@ import { without, type StoreAccess } from './sessionFields';
 
 export const REVIEWER_AGENT = 'reviewer';
 export const NO_CHECKPOINT = 'The completed checkpoint has no assistant message id';
+/** A review that has not ended by then is stopped, so that the reviews after it can run. */
+export const REVIEW_TIME_LIMIT_MS = 20 * 60 * 1000;
 
 export const REVIEW_PROMPT =
   'Review the work just completed in this workspace and report findings. Follow your output contract exactly: a short summary, then one `review` fenced block as the last thing in the message.';
@@ -67,6 +69,7 @@ interface RunningReview {
   /** The user message that started the reviewed turn: the result is shown after its turn. */
   userMessageID: string | undefined;
   client: ReviewClient;
+  timeLimit: ReturnType<typeof setTimeout>;
 }
 
 export function reviewPrompt(paths: readonly string[]): string {
@@ -247,7 +250,8 @@ export function createBackgroundReviewer(deps: ReviewerDeps) {
         giveUp(sessionId);
         return;
       }
-      running.set(forkId, { parent: sessionId, checkpoint, userMessageID, client });
+      const timeLimit = setTimeout(() => void overrun(forkId), REVIEW_TIME_LIMIT_MS);
+      running.set(forkId, { parent: sessionId, checkpoint, userMessageID, client, timeLimit });
       adoptFork(sessionId, forkId);
       await client.renameSession(forkId, deps.texts().sessionTitle).catch(() => undefined);
       await client
@@ -263,9 +267,18 @@ export function createBackgroundReviewer(deps: ReviewerDeps) {
     }
   }
 
+  async function overrun(fork: string): Promise<void> {
+    const review = running.get(fork);
+    if (!review) return;
+    log(`auto-review ${fork} stopped: no end within ${REVIEW_TIME_LIMIT_MS / 60000} min`);
+    await finish(fork, false);
+    await review.client.abortSession(fork).catch(() => undefined);
+  }
+
   async function finish(fork: string, completed: boolean): Promise<void> {
     const review = running.get(fork);
     if (!review) return;
+    clearTimeout(review.timeLimit);
     running.delete(fork);
     finished.add(fork);
     if (underReview === review.parent) underReview = null;

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
+import { AgentServerClient } from '../agent/agentServerClient';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import type { MessageRecord, SessionSummary } from '../agent/records';
 import { initialCatalogFields } from './catalog';
@@ -102,6 +103,7 @@ function setup(
       compacted: 'Compressed',
       imagesUnsent: (names: string) => `Could not read ${names}`,
       deviceRevoked: 'This device was signed out. Sign in again.',
+      stopUnanswered: 'The server did not confirm the stop',
     },
     ...overrides,
   });
@@ -353,6 +355,7 @@ describe('stopping a turn', () => {
       {
         recordProvenance: () => Promise.resolve(),
         recordRun: () => Promise.resolve(),
+        readFile: () => Promise.resolve(null),
         commitWorkspaceSnapshot: snapshot,
         log: () => {},
         errorText: String,
@@ -904,6 +907,40 @@ describe('sessions of other folders', () => {
     expect(state().threads['s-child']!.blocks[0]).toMatchObject({ status: 'pending' });
     expect(conversations.wasInterrupted('s-child')).toBe(true);
     expect(state().runningSessions).toEqual({ s1: true });
+  });
+});
+
+describe('Stop', () => {
+  it('ends the turn here when the server accepts the abort and never answers, and says so', async () => {
+    vi.useFakeTimers();
+    const neverAnswers = ((_url: string, init?: RequestInit) =>
+      new Promise<Response>((_resolve, reject) =>
+        init?.signal?.addEventListener('abort', () => reject(new Error('aborted'))),
+      )) as typeof fetch;
+    const server = new AgentServerClient({ fetchImpl: neverAnswers, requestTimeoutMs: 1000 });
+    const { conversations, fake, state, showError } = setup();
+    vi.mocked(fake.abortSession).mockImplementation((id: string) => server.abortSession(id));
+    conversations.handleEvent(tool('c1', 'running'));
+    expect(state().runningSessions).toEqual({ s1: true });
+    let stopped = false;
+    void conversations.ops.interrupt('s1').then(() => (stopped = true));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(stopped).toBe(true);
+    expect(state().runningSessions).toEqual({});
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({ text: 'Interrupted' });
+    expect(showError).toHaveBeenCalledWith('The server did not confirm the stop');
+    vi.useRealTimers();
+  });
+
+  it('keeps the turn running when the server refuses the abort', async () => {
+    const { conversations, fake, state } = setup();
+    vi.mocked(fake.abortSession).mockRejectedValue(
+      new ApiError('Failed to interrupt the session (500)', 500),
+    );
+    conversations.handleEvent(tool('c1', 'running'));
+    await conversations.ops.interrupt('s1');
+    expect(state().runningSessions).toEqual({ s1: true });
+    expect(state().error).toBe('Failed to interrupt the session (500)');
   });
 });
 

@@ -131,6 +131,8 @@ export interface ConversationTexts {
   compacted: string;
   imagesUnsent: (names: string) => string;
   deviceRevoked: string;
+  /** The abort of a Stop was not answered in time; the turn was ended here. */
+  stopUnanswered: string;
 }
 
 export interface ConversationDeps extends StoreAccess {
@@ -925,9 +927,15 @@ export function createConversations(deps: ConversationDeps) {
     try {
       await client.abortSession(id);
     } catch (error) {
-      for (const session of stopped) interrupted.delete(session);
-      set({ error: deps.errorText(error) });
-      return;
+      // A server that does not answer the stop in time cannot be trusted to end the turn: it ends
+      // here, and the user is told that the server may still be working.
+      if (error instanceof Error && error.message === TIMED_OUT)
+        deps.showError(deps.text.stopUnanswered);
+      else {
+        for (const session of stopped) interrupted.delete(session);
+        set({ error: deps.errorText(error) });
+        return;
+      }
     }
     for (const session of stopped) {
       stopRunning(session);

@@ -5,6 +5,7 @@ import { createPaneStreams, STREAM_LINGER_MS, type StreamClient } from './paneSt
 interface FakeClient extends StreamClient {
   directory: string;
   closed: boolean;
+  status: string;
   listener?: (event: AgentEvent) => void;
 }
 
@@ -19,6 +20,8 @@ function setup(options: { enabled?: boolean } = {}) {
       const client: FakeClient = {
         directory: directory ?? '',
         closed: false,
+        status: 'connecting',
+        getStatus: () => client.status,
         onEvent(listener) {
           client.listener = listener;
           return () => {};
@@ -49,6 +52,25 @@ function setup(options: { enabled?: boolean } = {}) {
 describe('extra clients of the folders on screen', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
+
+  it('build a folder’s client anew once it has given up reconnecting, where it is needed', () => {
+    const { streams, made, open } = setup();
+    streams.mainConnected('http://127.0.0.1:4096', 'secret');
+    streams.sync(['/w/a', '/w/b']);
+    made[0]!.status = 'error';
+    const client = streams.clientFor('/w/a');
+    expect(client).not.toBe(made[0]);
+    expect(made[0]!.closed).toBe(true);
+    expect(open()).toEqual(['/w/b', '/w/a']);
+    // The same on the next look at the screen's folders, and after the main client reconnects.
+    made[1]!.status = 'error';
+    streams.sync(['/w/a', '/w/b']);
+    expect(open()).toEqual(['/w/a', '/w/b']);
+    made[2]!.status = 'error';
+    streams.mainConnected('http://127.0.0.1:4096', 'secret');
+    expect(open()).toEqual(['/w/b', '/w/a']);
+    expect(made).toHaveLength(5);
+  });
 
   it('stream each other folder once, into the store’s handler', () => {
     const { streams, made, open, onEvent } = setup();

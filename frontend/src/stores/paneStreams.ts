@@ -12,6 +12,7 @@ export interface StreamClient {
   onEvent(listener: (event: AgentEvent) => void): () => void;
   connect(): Promise<void>;
   close(): void;
+  getStatus(): string;
 }
 
 export interface PaneStreamDeps<C extends StreamClient> {
@@ -42,12 +43,32 @@ export function createPaneStreams<C extends StreamClient>(deps: PaneStreamDeps<C
     streams.splice(streams.indexOf(stream), 1);
   }
 
+  function open(folder: string): Stream<C> | undefined {
+    if (!server) return undefined;
+    const client = deps.createClient({ ...server, directory: folder });
+    client.onEvent(deps.onEvent);
+    const stream = { folder, client };
+    streams.push(stream);
+    deps.log(`stream → ${folder}`);
+    client.connect().catch(() => undefined);
+    return stream;
+  }
+
+  /** A client that gave up reconnecting is built anew when its folder is needed, as the main one is. */
+  function live(folder: string): Stream<C> | undefined {
+    const stream = find(folder);
+    if (stream?.client.getStatus() !== 'error') return stream;
+    close(stream);
+    return open(folder);
+  }
+
   /** The main client now serves `workspace` itself: its extra client goes. */
   function mainConnected(baseUrl: string, password: string | undefined): void {
     server = { baseUrl, ...(password !== undefined ? { password } : {}) };
     const workspace = deps.workspace();
     const own = workspace ? find(workspace) : undefined;
     if (own) close(own);
+    for (const stream of streams.slice()) if (stream.closeTimer === undefined) live(stream.folder);
   }
 
   function sync(folders: readonly string[]): void {
@@ -68,21 +89,14 @@ export function createPaneStreams<C extends StreamClient>(deps: PaneStreamDeps<C
         stream.closeTimer ??= setTimeout(() => close(stream), STREAM_LINGER_MS);
       }
     }
-    for (const folder of wanted) {
-      if (find(folder)) continue;
-      const client = deps.createClient({ ...server, directory: folder });
-      client.onEvent(deps.onEvent);
-      streams.push({ folder, client });
-      deps.log(`stream → ${folder}`);
-      client.connect().catch(() => undefined);
-    }
+    for (const folder of wanted) if (!live(folder)) open(folder);
   }
 
   return {
     sync,
     mainConnected,
     /** The extra client of a folder, if one is open. */
-    clientFor: (folder: string) => find(folder)?.client ?? null,
+    clientFor: (folder: string) => (deps.enabled() ? live(folder) : find(folder))?.client ?? null,
     count: () => streams.length,
   };
 }

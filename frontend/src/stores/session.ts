@@ -31,6 +31,8 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
+import { asObject } from '../agent/jsonShape';
+import { conversationTexts, draftTexts, reviewerTexts, skillInstallTexts } from './sessionTexts';
 import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';
 import { publishSessionEvent } from '../agent/sessionEvents';
@@ -181,7 +183,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     loadCatalog: catalog.ops.loadCatalog,
     errorText,
     now: () => new Date(),
-    texts: { contextCleared: i18n.t('session:statusLine.contextCleared') },
+    texts: draftTexts,
   });
   const projects = createProjects({
     get,
@@ -206,7 +208,15 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     streamClient: streams.clientFor,
     streamCount: streams.count,
     signOut: (notice) => {
-      if (runMode.desktopApp) void useSignInStore.getState().signOut(notice);
+      if (runMode.desktopApp)
+        useSignInStore
+          .getState()
+          .signOut(notice)
+          .catch((error: unknown) =>
+            showErrorToast(
+              i18n.t('settings:models.account.signOutFailed', { message: errorText(error) }),
+            ),
+          );
     },
     sshConnect: (host) => void useSshStore.getState().connect(host),
     carryScroll: scrollPositions.carry,
@@ -237,18 +247,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     errorText,
     sleep,
     now: () => Date.now(),
-    text: {
-      interrupted: i18n.t('session:statusLine.interrupted'),
-      done: i18n.t('session:statusLine.done'),
-      unfinished: i18n.t('session:statusLine.unfinished'),
-      sendFailed: (message) => i18n.t('session:statusLine.sendFailed', { message }),
-      loadFailed: (message) => i18n.t('session:statusLine.loadFailed', { message }),
-      compactWhileRunning: i18n.t('session:compaction.whileRunning'),
-      compactFailed: i18n.t('session:compaction.failed'),
-      compacted: i18n.t('session:compaction.done'),
-      imagesUnsent: (names) => i18n.t('session:attachments.imagesUnsent', { names }),
-      deviceRevoked: i18n.t('settings:tamsu.deviceRevoked'),
-    },
+    text: conversationTexts,
   });
   const skills = createSkillInstall({
     get,
@@ -269,13 +268,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     log,
     errorText,
     now: () => new Date(),
-    texts: {
-      sessionTitle: i18n.t('session:skillInstall.sessionTitle'),
-      echo: (input) => i18n.t('session:skillInstall.echo', { input }),
-      agentPrompt: (input) => i18n.t('pages:skills.install.agentPrompt', { input }),
-      installed: (name) => i18n.t('session:skillInstall.installed', { name }),
-      adoptionFailed: (detail) => i18n.t('session:skillInstall.adoptionFailed', { detail }),
-    },
+    texts: skillInstallTexts,
   });
   async function detectToolsNow(): Promise<void> {
     try {
@@ -297,11 +290,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     log,
     errorText,
     now: () => Date.now(),
-    texts: () => ({
-      sessionTitle: i18n.t('session:reviewer.sessionTitle'),
-      noResult: i18n.t('session:reviewer.noResult'),
-      incomplete: i18n.t('session:reviewer.incomplete'),
-    }),
+    texts: reviewerTexts,
   });
   reviewer = review;
   useBackgroundReviewStore.getState().setCanceller((sessionId) => {
@@ -320,7 +309,17 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     });
   }
   const record = createAutoRecorder(
-    { recordProvenance, recordRun, commitWorkspaceSnapshot, log, errorText },
+    {
+      recordProvenance,
+      recordRun,
+      commitWorkspaceSnapshot,
+      readFile: async (path) => {
+        const file = asObject(await readArtifact(path, null));
+        return file?.encoding === 'utf8' && typeof file.data === 'string' ? file.data : null;
+      },
+      log,
+      errorText,
+    },
     {
       defaultModel: () => get().defaultModel,
       isReviewSession: (sessionId) => review.isRunningReview(sessionId),

@@ -104,6 +104,22 @@ describe('a sync pass', () => {
     expect(Object.keys(state().exported)).toEqual(['ses_b']);
   });
 
+  it('after a plain import, counts only later changes as made here: no false conflict, no export back', async () => {
+    const peer = mirror();
+    const { sync } = setup(peer.backend);
+    await sync.runSync([{ id: 'ses_a', updated: 10 }]);
+    // The other machine continues the conversation; this one takes its copy, whose time is theirs.
+    peer.writeElsewhere('ses_a');
+    await sync.runSync([{ id: 'ses_a', updated: 10 }]);
+    peer.calls.length = 0;
+    await sync.runSync([{ id: 'ses_a', updated: 4000 }]);
+    expect(peer.calls).toEqual([]);
+    peer.writeElsewhere('ses_a');
+    const result = await sync.runSync([{ id: 'ses_a', updated: 4000 }]);
+    expect(peer.calls).toEqual(['import ses_a']);
+    expect(result).toMatchObject({ keptBoth: [] });
+  });
+
   it('keeps both copies of a conversation changed here and on another machine, and says so', async () => {
     const peer = mirror();
     const { sync, store } = setup(peer.backend);

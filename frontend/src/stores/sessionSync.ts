@@ -177,6 +177,8 @@ export function createSessionSync(deps: SyncDeps) {
         state.synced[id] = entry.modified;
         result.imported += 1;
         if (both) result.keptBoth.push(id);
+        // The conversation here is now the imported copy: only a change after this pass is ours.
+        else state.exported[id] = Math.max(state.exported[id] ?? 0, deps.now());
       } catch (error) {
         fail(error);
       }

@@ -9,6 +9,7 @@ export interface SignInState {
   notice: string | null;
   refresh: () => Promise<void>;
   signedIn: () => Promise<void>;
+  /** Fails, changing nothing, when the sign-in record could not be removed. */
   signOut: (notice?: string) => Promise<void>;
 }
 
@@ -31,8 +32,9 @@ export const useSignInStore = create<SignInState>()((set) => {
       set({ notice: null });
       await refresh();
     },
+    // A sign-out that failed leaves this computer signed in, and says so to the caller.
     signOut: async (notice) => {
-      await tamsuSignOut().catch(() => undefined);
+      await tamsuSignOut();
       set({ status: 'signedOut', labName: null, notice: notice ?? null });
     },
   };

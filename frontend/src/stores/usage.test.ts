@@ -46,14 +46,20 @@ describe('usage store', () => {
     expect(fetchUsage).toHaveBeenCalledTimes(2);
   });
 
-  it('keeps the previous summary when a refresh fails, and is not loading after the first', async () => {
-    const answers = [Promise.resolve(summary(1)), Promise.reject(new Error('gone'))];
-    const store = createUsageStore(() => answers.shift()!);
+  it('keeps the previous summary when a refresh fails, says why, and clears that on success', async () => {
+    const answers = [
+      () => Promise.resolve(summary(1)),
+      () => Promise.reject(new Error('usage database locked')),
+      () => Promise.resolve(summary(2)),
+    ];
+    const store = createUsageStore(() => answers.shift()!());
     await store.getState().refresh();
     const second = store.getState().refresh();
     expect(store.getState().loading).toBe(false);
     await second;
-    expect(store.getState().summary).toEqual(summary(1));
+    expect(store.getState()).toMatchObject({ summary: summary(1), error: 'usage database locked' });
+    await store.getState().refresh();
+    expect(store.getState()).toMatchObject({ summary: summary(2), error: null });
   });
 
   it('asks for the windows of local midnight', async () => {

@@ -1,5 +1,6 @@
 // What the agents cost: the last usage summary, refreshed one request at a time.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { errorText } from '../bridge/channel';
 import { agentUsage } from '../bridge/commands';
 import { usageWindows, type UsageTotals } from '../core/statusFormats';
 
@@ -18,6 +19,8 @@ export interface UsageState {
   summary: UsageSummary | null;
   /** True only while the first summary is awaited. */
   loading: boolean;
+  /** Why the last refresh failed; a failed query is not "nothing used". */
+  error: string | null;
   refresh: () => Promise<void>;
 }
 
@@ -41,6 +44,7 @@ export function createUsageStore(
   return create<UsageState>()((set, get) => ({
     summary: null,
     loading: false,
+    error: null,
     refresh: async () => {
       // A refresh asked for while one runs is dropped, not queued.
       if (inFlight) return;
@@ -49,9 +53,10 @@ export function createUsageStore(
       try {
         const { todayStartMs, weekStartMs } = usageWindows(now());
         const summary = readSummary(await fetchUsage(todayStartMs, weekStartMs));
-        if (summary) set({ summary });
-      } catch {
-        // The previous summary stays.
+        if (summary) set({ summary, error: null });
+      } catch (error) {
+        // The previous summary stays, beside the failure.
+        set({ error: errorText(error) });
       } finally {
         inFlight = false;
         set({ loading: false });

@@ -8,6 +8,7 @@ import { isMac } from '../../hooks/useNarrowLayout';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
+import { requestPaneClose } from '../LayoutPane/paneClosers';
 import { draftKeyOf, type Go } from './shellActions';
 
 export const JUMP_OPEN_EVENT = 'ruvo:jump-palette-open';
@@ -24,7 +25,7 @@ function focusedFolder(leafId: string | null): string | null {
 }
 
 /** Carries out one shortcut; false when it does not apply here, so the key goes on. */
-function perform(action: ShellAction, go: Go): boolean {
+export function performShellAction(action: ShellAction, go: Go): boolean {
   const layout = useLayoutStore.getState();
   const preferences = usePreferencesStore.getState();
   switch (action) {
@@ -68,8 +69,9 @@ function perform(action: ShellAction, go: Go): boolean {
       if (layout.focusedLeafId) layout.toggleZoom(layout.focusedLeafId);
       return true;
     case 'closePane':
-      if (leaves(layout.tree).length < 2) return false;
-      layout.closeFocused();
+      if (leaves(layout.tree).length < 2 || !layout.focusedLeafId) return false;
+      // The pane closes as its close button would, asking first where it would lose something.
+      if (!requestPaneClose(layout.focusedLeafId)) layout.closeFocused();
       return true;
     case 'focusPrevious':
     case 'focusNext':
@@ -95,7 +97,7 @@ export function useShellShortcuts(narrow: boolean, go: Go) {
         desktop: runMode.desktop,
         mac: isMac(),
       });
-      if (!action || !perform(action, where.current.go)) return;
+      if (!action || !performShellAction(action, where.current.go)) return;
       event.preventDefault();
     };
     window.addEventListener('keydown', onKey);

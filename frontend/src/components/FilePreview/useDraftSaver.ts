@@ -1,6 +1,7 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { recordProvenance, writeWorkspaceFile } from '../../bridge/commands';
 import { DraftSaver } from '../../core/draftSaver';
+import { useUnsavedTextCheck } from '../../hooks/unsavedText';
 import { readFileText, type LoadRequest } from './loadFile';
 
 /** One draft saver per previewed file; a new file drops the old draft. */
@@ -11,7 +12,16 @@ export function useDraftSaver(request: LoadRequest, autosave: boolean, fileKey: 
     setKey(fileKey);
     setSaver(makeSaver(request, autosave));
   }
-  useEffect(() => () => saver.dispose(), [saver]);
+  // Disposing writes a change still waiting for its autosave, also when the window goes.
+  useEffect(() => {
+    const flush = () => saver.dispose();
+    window.addEventListener('pagehide', flush);
+    return () => {
+      window.removeEventListener('pagehide', flush);
+      saver.dispose();
+    };
+  }, [saver]);
+  useUnsavedTextCheck(() => saver.wouldLoseText());
   const state = useSyncExternalStore(saver.subscribe, saver.getState);
   return { saver, state };
 }

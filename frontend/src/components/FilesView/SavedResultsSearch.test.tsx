@@ -103,6 +103,18 @@ describe('the search over saved results', () => {
     expect(screen.getByRole('button', { name: 'Run recipe' })).toBeDefined();
   });
 
+  it('shows a failed search with its error and a retry, never as no match', async () => {
+    commands.queryArtifacts
+      .mockRejectedValueOnce('runs index: database is locked')
+      .mockResolvedValueOnce({ rows: [row('fit.py')], total: 1 });
+    await type(show(), 'fit');
+    expect(screen.getByRole('alert').textContent).toContain('runs index: database is locked');
+    expect(screen.queryByText('No saved result matches.')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await act(() => vi.advanceTimersByTimeAsync(SEARCH_DELAY_MS));
+    expect(screen.getByText('fit.py')).toBeDefined();
+  });
+
   it('says so when a found file is gone', async () => {
     commands.queryArtifacts.mockResolvedValue({ rows: [row('fit.py')], total: 1 });
     await type(

@@ -1,6 +1,7 @@
 import { History, Play, MessageSquare, GitCompare } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { Button } from '../Button/Button';
 import { useNavigate } from 'react-router';
 import { errorText } from '../../bridge/channel';
 import {
@@ -69,6 +70,7 @@ export function SavedResultsSearch({
   const [openRow, setOpenRow] = useState<number | null>(null);
   const [versions, setVersions] = useState<VersionRow[] | null>(null);
   const [compared, setCompared] = useState<Record<number, boolean>>({});
+  const [attempt, setAttempt] = useState(0);
   const asked = useRef({ query: '', scope: '' });
   const scopeText = scope?.scope ?? '';
 
@@ -89,7 +91,7 @@ export function SavedResultsSearch({
         .finally(() => setSearching(false));
     }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [query, scopeText]);
+  }, [query, scopeText, attempt]);
 
   const type = (text: string) => {
     setQuery(text);
@@ -166,7 +168,21 @@ export function SavedResultsSearch({
           {searching && rows.length === 0 && (
             <p className="files-view__hint">{t('filesView.searching')}</p>
           )}
-          {error && <p className="files-view__error">{error}</p>}
+          {error && (
+            <div className="files-view__error" role="alert">
+              <p>{error}</p>
+              <Button
+                size="sm"
+                variant="secondary"
+                onClick={() => {
+                  setError(null);
+                  setAttempt((last) => last + 1);
+                }}
+              >
+                {t('common:actions.retry')}
+              </Button>
+            </div>
+          )}
           {!searching && !error && rows.length === 0 && (
             <p className="files-view__hint">{t('filesView.noMatch')}</p>
           )}

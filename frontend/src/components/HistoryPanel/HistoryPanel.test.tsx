@@ -71,6 +71,16 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('the history panel', () => {
+  it('shows a failed query with its error and a retry, never as no versions', async () => {
+    commands.listProvenance.mockRejectedValueOnce('provenance log unreadable');
+    commands.listProvenance.mockResolvedValue(versions);
+    await show();
+    expect(screen.getByRole('alert').textContent).toContain('provenance log unreadable');
+    expect(screen.queryByText(/No versions recorded yet/)).toBeNull();
+    await act(() => Promise.resolve(screen.getByRole('button', { name: 'Retry' }).click()));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('lists the newest version first and opens it', async () => {
     commands.listProvenance.mockResolvedValue(versions);
     await show();

@@ -54,7 +54,8 @@ const versionTime = (ts: number) =>
 /** Every recorded version of one file, newest first, with what produced it. */
 export function HistoryPanel({ path, language, workspace }: HistoryPanelProps) {
   const { t } = useTranslation('inspector');
-  const loadKey = JSON.stringify([path, workspace ?? null]);
+  const [attempt, setAttempt] = useState(0);
+  const loadKey = JSON.stringify([path, workspace ?? null, attempt]);
   const [loaded, setLoaded] = useState<{
     key: string;
     records: VersionRecord[];
@@ -103,14 +104,18 @@ export function HistoryPanel({ path, language, workspace }: HistoryPanelProps) {
   useEffect(() => {
     if (!wantedRun || wantedKnown) return;
     let current = true;
-    void queryRuns({ runId: wantedRun, limit: 1 }).then((page) => {
-      const run = readRunRow(page.rows[0]);
-      if (current && run)
-        setKnown((before) => ({
-          key: loadKey,
-          runs: { ...(before.key === loadKey ? before.runs : {}), [run.runId]: run },
-        }));
-    });
+    // The run's details are extra: without them the version shows its run id alone.
+    queryRuns({ runId: wantedRun, limit: 1 }).then(
+      (page) => {
+        const run = readRunRow(page.rows[0]);
+        if (current && run)
+          setKnown((before) => ({
+            key: loadKey,
+            runs: { ...(before.key === loadKey ? before.runs : {}), [run.runId]: run },
+          }));
+      },
+      () => undefined,
+    );
     return () => {
       current = false;
     };
@@ -141,7 +146,15 @@ export function HistoryPanel({ path, language, workspace }: HistoryPanelProps) {
         <span>{t('provenance.loadingHistory')}</span>
       </div>
     );
-  if (error) return <p className="history-panel__error">{error}</p>;
+  if (error)
+    return (
+      <div className="history-panel__error" role="alert">
+        <p>{error}</p>
+        <Button size="sm" variant="secondary" onClick={() => setAttempt((last) => last + 1)}>
+          {t('common:actions.retry')}
+        </Button>
+      </div>
+    );
   if (records.length === 0)
     return (
       <p className="history-panel__empty">

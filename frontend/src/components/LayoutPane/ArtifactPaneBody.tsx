@@ -3,6 +3,7 @@ import type { ArtifactRef } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
+import { requestPaneClose } from './paneClosers';
 
 const NotebookEditor = lazy(() =>
   import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
@@ -38,7 +39,7 @@ export function ArtifactPaneBody({
         ...(artifact.root ? { root: artifact.root } : {}),
       }}
       {...(folder ? { workspaceDirectory: folder } : {})}
-      onClose={() => useLayoutStore.getState().closePane(leafId)}
+      onClose={() => requestPaneClose(leafId) || useLayoutStore.getState().closePane(leafId)}
       compactHeader
     />
   );

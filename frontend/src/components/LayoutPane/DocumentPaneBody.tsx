@@ -1,6 +1,7 @@
 import type { LeafNode, PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
+import { requestPaneClose } from './paneClosers';
 import { FilesView } from '../FilesView/FilesView';
 
 /** The body of a files pane or an editor pane of a screen. */
@@ -36,7 +37,7 @@ export function DocumentPaneBody({
         artifact: 'report',
         ...(content.root ? { root: content.root } : {}),
       }}
-      onClose={() => layout().closePane(leaf.id)}
+      onClose={() => requestPaneClose(leaf.id) || layout().closePane(leaf.id)}
       compactHeader
       startEditing
     />

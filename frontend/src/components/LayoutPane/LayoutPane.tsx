@@ -8,7 +8,7 @@ import {
   X,
   FileText,
 } from 'lucide-react';
-import { lazy, Suspense, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { LeafNode } from '../../core/layoutTree';
@@ -34,6 +34,8 @@ import { isChatFolder } from '../../stores/draftWorkspaces';
 import { GoalChip } from '../GoalChip/GoalChip';
 import { CONTINUE_PROMPT } from '../GoalChip/goalState';
 import { paneHasDraft } from '../ScreenView/screenClosing';
+import { PaneIdContext, paneLosesText } from '../../hooks/unsavedText';
+import { registerPaneCloser } from './paneClosers';
 import './LayoutPane.css';
 
 // The notebook's code editor is loaded with the first notebook pane.
@@ -93,18 +95,30 @@ export function LayoutPane({
   const sessionFolder = useSessionStore(
     (state) => state.sessions.find((session) => session.id === leaf.sessionId)?.directory,
   );
-  // A terminal that was typed into may run something, a draft would be lost: closing asks first.
+  // A terminal that was typed into may run something, a draft or unsaved text would be lost:
+  // closing asks first.
   const close = () => {
+    const texts =
+      conversation && paneHasDraft(leaf)
+        ? 'screens.paneClose'
+        : paneLosesText(leaf.id)
+          ? 'screens.paneUnsaved'
+          : null;
     if (terminal && isTerminalUsed(leaf.id)) setConfirmingClose(true);
-    else if (conversation && paneHasDraft(leaf))
+    else if (texts)
       void confirmAction({
-        title: t('screens.paneClose.title'),
-        body: t('screens.paneClose.body'),
-        confirmLabel: t('screens.paneClose.confirm'),
+        title: t(`${texts}.title`),
+        body: t(`${texts}.body`),
+        confirmLabel: t(`${texts}.confirm`),
         tone: 'danger',
       }).then((confirmed) => confirmed && layout().closePane(leaf.id));
     else layout().closePane(leaf.id);
   };
+  const latestClose = useRef(close);
+  useEffect(() => {
+    latestClose.current = close;
+  });
+  useEffect(() => registerPaneCloser(leaf.id, () => latestClose.current()), [leaf.id]);
   const goalSession =
     conversation && leaf.sessionId && !isChatFolder(sessionFolder) ? leaf.sessionId : null;
   const shownTitle = renaming ? (
@@ -251,16 +265,18 @@ export function LayoutPane({
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>
   );
-  if (!conversation) return pane;
+  if (!conversation) return <PaneIdContext.Provider value={leaf.id}>{pane}</PaneIdContext.Provider>;
   return (
-    <ConversationPaneMenu
-      leafId={leaf.id}
-      sessionId={leaf.sessionId}
-      onFind={() => setFindRequest((last) => last + 1)}
-      onRename={() => setRenameRequest((last) => last + 1)}
-      onClose={closable ? close : undefined}
-    >
-      {pane}
-    </ConversationPaneMenu>
+    <PaneIdContext.Provider value={leaf.id}>
+      <ConversationPaneMenu
+        leafId={leaf.id}
+        sessionId={leaf.sessionId}
+        onFind={() => setFindRequest((last) => last + 1)}
+        onRename={() => setRenameRequest((last) => last + 1)}
+        onClose={closable ? close : undefined}
+      >
+        {pane}
+      </ConversationPaneMenu>
+    </PaneIdContext.Provider>
   );
 }

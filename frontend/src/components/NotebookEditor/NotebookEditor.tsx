@@ -29,6 +29,7 @@ import { errorText } from '../../bridge/channel';
 import { runMode } from '../../bridge/runMode';
 import { isKernelLanguage, type KernelReply, type NotebookCell } from '../../notebook/format';
 import { createNotebookSession } from '../../notebook/session';
+import { useUnsavedTextCheck } from '../../hooks/unsavedText';
 import { conversationFolder, readNotebookText, type NotebookRoot } from '../../notebook/source';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
@@ -107,6 +108,7 @@ export function NotebookEditor({
     session.watch();
     return () => session.dispose();
   }, [session]);
+  useUnsavedTextCheck(() => session.wouldLoseText());
 
   useEffect(() => {
     if (state.status !== 'loaded' || state.language !== 'python' || interpreter) return;

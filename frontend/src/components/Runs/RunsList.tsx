@@ -66,6 +66,8 @@ interface ListState {
   statusFacets: FacetCount[];
   surfaceFacets: FacetCount[];
   next: Cursor | null;
+  /** Why the query failed; a failed query is not an empty list. */
+  error: string | null;
 }
 
 /** Runs newest first, grouped by day; with a conversation id, only that conversation's runs. */
@@ -82,7 +84,9 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
     statusFacets: [],
     surfaceFacets: [],
     next: null,
+    error: null,
   });
+  const [attempt, setAttempt] = useState(0);
   const [openRun, setOpenRun] = useState<string | null>(null);
   const [loadingMore, setLoadingMore] = useState(false);
   const sentinel = useRef<HTMLDivElement>(null);
@@ -96,28 +100,41 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
     return () => clearTimeout(timer);
   }, [typed]);
 
-  const listKey = JSON.stringify([filters, sessionId ?? null, runId]);
+  const listKey = JSON.stringify([filters, sessionId ?? null, runId, attempt]);
   useEffect(() => {
     const mine = ++generation.current;
     const query = runsQuery(filters, { sessionId, runId }, Date.now());
-    void queryRuns(query).then((page) => {
-      if (generation.current !== mine) return;
-      const rows = readRunRows(page.rows);
-      setList({
-        key: listKey,
-        query,
-        rows,
-        statusFacets: readFacets(page.facets?.status),
-        surfaceFacets: readFacets(page.facets?.surface),
-        next: readCursor((page as { next?: unknown }).next),
-      });
-      setOpenRun(rows.find((row) => row.runId === runId)?.runId ?? rows[0]?.runId ?? null);
-    });
+    queryRuns(query).then(
+      (page) => {
+        if (generation.current !== mine) return;
+        const rows = readRunRows(page.rows);
+        setList({
+          key: listKey,
+          query,
+          rows,
+          statusFacets: readFacets(page.facets?.status),
+          surfaceFacets: readFacets(page.facets?.surface),
+          next: readCursor((page as { next?: unknown }).next),
+          error: null,
+        });
+        setOpenRun(rows.find((row) => row.runId === runId)?.runId ?? rows[0]?.runId ?? null);
+      },
+      (error: unknown) => {
+        if (generation.current !== mine) return;
+        setList((current) => ({
+          ...current,
+          key: listKey,
+          query,
+          next: null,
+          error: errorText(error),
+        }));
+      },
+    );
     // The key says what the filters and scope are made of.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [listKey]);
 
-  const status = list.key === listKey ? 'ready' : 'loading';
+  const status = list.key !== listKey ? 'loading' : list.error !== null ? 'failed' : 'ready';
   const { next, query } = list;
   useEffect(() => {
     const element = sentinel.current;
@@ -137,6 +154,7 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
               next: readCursor((page as { next?: unknown }).next),
             }));
           })
+          .catch((error: unknown) => showErrorToast(errorText(error)))
           .finally(() => setLoadingMore(false));
       },
       { rootMargin: '300px' },
@@ -226,6 +244,13 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
         <div className="runs-list__status" role="status">
           <Spinner />
           {t('states.loading')}
+        </div>
+      ) : status === 'failed' ? (
+        <div className="runs-list__status" role="alert">
+          <p>{list.error}</p>
+          <Button size="sm" variant="secondary" onClick={() => setAttempt((last) => last + 1)}>
+            {t('common:actions.retry')}
+          </Button>
         </div>
       ) : list.rows.length === 0 ? (
         active ? (

@@ -51,4 +51,21 @@ describe("a conversation's runs", () => {
       search: 'fit',
     });
   });
+
+  it('shows a failed query with its error and a retry, never as no runs', async () => {
+    commands.queryRuns.mockRejectedValueOnce('runs index: database is locked');
+    render(
+      <TooltipProvider>
+        <MemoryRouter>
+          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
+        </MemoryRouter>
+      </TooltipProvider>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByRole('alert').textContent).toContain('runs index: database is locked');
+    expect(screen.queryByText('No runs recorded yet')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText('python fit.py')).toBeDefined();
+  });
 });

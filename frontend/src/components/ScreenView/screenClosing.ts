@@ -4,6 +4,7 @@ import type { Group } from '../../core/layoutGroups';
 import { isTerminalUsed } from '../../terminal/registry';
 import { hasUnsentDraft } from '../Composer/Composer';
 import { paneDraftKey } from '../../stores/sessionFields';
+import { paneLosesText } from '../../hooks/unsavedText';
 
 /** A conversation pane whose composer holds text or files not sent yet. */
 export function paneHasDraft(leaf: LeafNode): boolean {
@@ -13,6 +14,9 @@ export function paneHasDraft(leaf: LeafNode): boolean {
 
 export function screenLosesWork(group: Group): boolean {
   return leaves(group.tree).some(
-    (leaf) => paneHasDraft(leaf) || (leaf.content?.kind === 'terminal' && isTerminalUsed(leaf.id)),
+    (leaf) =>
+      paneHasDraft(leaf) ||
+      paneLosesText(leaf.id) ||
+      (leaf.content?.kind === 'terminal' && isTerminalUsed(leaf.id)),
   );
 }

@@ -73,7 +73,13 @@ function AccountBlock() {
   const signOut = () => {
     if (!window.confirm(t('models.account.confirm'))) return;
     setLeaving(true);
-    void useSignInStore.getState().signOut();
+    useSignInStore
+      .getState()
+      .signOut()
+      .catch((error: unknown) => {
+        showErrorToast(t('models.account.signOutFailed', { message: errorText(error) }));
+        setLeaving(false);
+      });
   };
   return (
     <SettingsBlock title={t('models.account.title')} hint={t('models.account.hint')}>

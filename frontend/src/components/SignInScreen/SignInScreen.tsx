@@ -75,6 +75,9 @@ export function SignInScreen() {
             <output className="sign-in__code" aria-label={t('signIn.codeLabel')}>
               {code.user_code}
             </output>
+            {/* For a browser that did not open, or one on another device. */}
+            <p>{t('signIn.address')}</p>
+            <code className="sign-in__address">{code.verification_uri_complete}</code>
             <p className="sign-in__waiting" role="status">
               <Spinner />
               {t('signIn.waiting')}

@@ -1,6 +1,7 @@
 import { Coffee } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { errorText } from '../../bridge/channel';
 import { awakeHold } from '../../bridge/commands';
 import { awakeWanted, readAwakeMode, type AwakeMode } from '../../core/statusFormats';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
@@ -17,11 +18,22 @@ export function AwakeItem() {
     readAwakeMode(readKey(pageStorage(), STORAGE_KEYS.awakeMode)),
   );
   const anyRunning = useSessionStore(someRunning);
-  const awake = awakeWanted(mode, anyRunning);
+  const wanted = awakeWanted(mode, anyRunning);
+  // What the hold last answered: a hold that failed is not shown as active.
+  const [failure, setFailure] = useState<{ for: boolean; error: string } | null>(null);
+  const failed = failure?.for === wanted ? failure.error : null;
+  const awake = wanted && failed === null;
 
   useEffect(() => {
-    awakeHold(awake).catch(() => undefined);
-  }, [awake]);
+    let current = true;
+    awakeHold(wanted).then(
+      () => current && setFailure(null),
+      (error: unknown) => current && setFailure({ for: wanted, error: errorText(error) }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [wanted]);
 
   const choose = (next: AwakeMode) => {
     setMode(next);
@@ -44,7 +56,13 @@ export function AwakeItem() {
         </button>
       }
       title={t('statusBar.awake.title')}
-      note={awake ? t('statusBar.awake.active') : t('statusBar.awake.inactive')}
+      note={
+        failed !== null
+          ? t('statusBar.awake.failed', { message: failed })
+          : awake
+            ? t('statusBar.awake.active')
+            : t('statusBar.awake.inactive')
+      }
     >
       <div
         className="status-awake__modes"

@@ -25,6 +25,7 @@ export function UsageItem() {
   const { t } = useTranslation('nav');
   const summary = useUsageStore((state) => state.summary);
   const loading = useUsageStore((state) => state.loading);
+  const error = useUsageStore((state) => state.error);
   const sessions = useSessionStore((state) => state.sessions);
   const displayTitle = useSessionTitle();
   const [mode, setMode] = useState<UsageMode>(() =>
@@ -36,7 +37,23 @@ export function UsageItem() {
   const own = summary?.agents.find((entry) => entry.agent === OWN_AGENT);
   const today = totalsValue(own?.today);
   const week = totalsValue(own?.week);
-  if (!own || (today === null && week === null)) return <span className="status-bar__usage" />;
+  const refresh = () => void useUsageStore.getState().refresh();
+  const failure = error === null ? null : t('statusBar.usage.failed', { message: error });
+  if (!own || (today === null && week === null))
+    return failure === null ? (
+      <span className="status-bar__usage" />
+    ) : (
+      <button
+        type="button"
+        className="status-bar__item status-bar__usage"
+        title={failure}
+        aria-label={`${failure} — ${t('statusBar.usage.refresh')}`}
+        onClick={refresh}
+      >
+        <span className="status-bar__label">{t('statusBar.usage.label')}</span>
+        <span>!</span>
+      </button>
+    );
 
   const choose = (next: UsageMode) => {
     setMode(next);
@@ -63,13 +80,13 @@ export function UsageItem() {
         </button>
       }
       title={t('statusBar.usage.title')}
-      note={t('statusBar.usage.allAgents')}
+      note={failure ?? t('statusBar.usage.allAgents')}
       action={
         <IconButton
           size="sm"
           label={t('statusBar.usage.refresh')}
           icon={<RefreshCw className={loading ? 'status-bar__spin' : undefined} />}
-          onClick={() => void useUsageStore.getState().refresh()}
+          onClick={refresh}
         />
       }
     >

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const de: Catalogue = {
   common: {
     actions: {
+      retry: 'Erneut versuchen',
       save: 'Speichern',
       cancel: 'Abbrechen',
       remove: 'Entfernen',
@@ -189,6 +190,7 @@ export const de: Catalogue = {
     },
     statusBar: {
       label: 'Statusleiste',
+      failed: 'Nutzung konnte nicht gelesen werden: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Nutzung',
@@ -203,6 +205,7 @@ export const de: Catalogue = {
         tokens: 'Tokens',
       },
       awake: {
+        failed: 'Der Computer konnte nicht wach gehalten werden: {{message}}',
         title: 'Wach halten',
         active: 'Aktiv',
         inactive: 'Inaktiv',
@@ -530,6 +533,7 @@ export const de: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Abmelden fehlgeschlagen: {{message}}',
         title: 'Tamsu-Konto',
         hint: 'Die KI dieser App läuft über das Tamsu-Konto deines Labors.',
         connectedTo: 'Verbunden mit {{lab}}',
@@ -943,6 +947,8 @@ export const de: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'Der Agent-Server hat das Anhalten nicht rechtzeitig bestätigt. Der Durchgang wurde hier beendet; der Server beendet eventuell noch seinen aktuellen Schritt.',
       interrupted: 'Unterbrochen',
       done: 'Fertig',
       unfinished:
@@ -1500,6 +1506,11 @@ export const de: Catalogue = {
         title: 'Diesen Bereich schließen?',
         body: 'Dein nicht gesendeter Entwurf in diesem Bereich geht verloren. Die Unterhaltung und die Dateien im Arbeitsbereich bleiben erhalten.',
         confirm: 'Bereich schließen',
+      },
+      paneUnsaved: {
+        title: 'Ohne Speichern schließen?',
+        body: 'Dieser Bereich enthält nicht gespeicherte Änderungen. Beim Schließen gehen sie verloren.',
+        confirm: 'Ohne Speichern schließen',
       },
       empty: {
         title: 'Leerer Bildschirm',
@@ -2075,6 +2086,8 @@ export const de: Catalogue = {
       },
     },
     signIn: {
+      address:
+        'Oder öffnen Sie diese Adresse in einem beliebigen Browser und geben Sie den Code ein:',
       title: 'Bei Tamsu anmelden',
       text: 'Die KI Ihres Labors läuft über Ihr Tamsu-Konto. Melden Sie sich auf diesem Computer einmal an, um zu beginnen.',
       button: 'Mit Tamsu anmelden',

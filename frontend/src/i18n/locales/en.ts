@@ -4,6 +4,7 @@ import type { Catalogue } from '../catalogue';
 export const en: Catalogue = {
   common: {
     actions: {
+      retry: 'Retry',
       save: 'Save',
       cancel: 'Cancel',
       remove: 'Remove',
@@ -189,6 +190,7 @@ export const en: Catalogue = {
     },
     statusBar: {
       label: 'Status bar',
+      failed: 'Could not read usage: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Usage',
@@ -203,6 +205,7 @@ export const en: Catalogue = {
         tokens: 'tokens',
       },
       awake: {
+        failed: 'Could not keep the computer awake: {{message}}',
         title: 'Keep awake',
         active: 'Active',
         inactive: 'Inactive',
@@ -521,6 +524,7 @@ export const en: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Could not sign out: {{message}}',
         title: 'Tamsu account',
         hint: "The AI of this app runs through your lab's Tamsu account.",
         connectedTo: 'Connected to {{lab}}',
@@ -928,6 +932,8 @@ export const en: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'The agent server did not confirm the stop in time. The turn was ended here; the server may still finish its current step.',
       interrupted: 'Interrupted',
       done: 'Done',
       unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',
@@ -1480,6 +1486,11 @@ export const en: Catalogue = {
         title: 'Close this panel?',
         body: 'Your unsent draft in this panel will be lost. The conversation and workspace files are kept.',
         confirm: 'Close panel',
+      },
+      paneUnsaved: {
+        title: 'Close without saving?',
+        body: 'This pane holds changes that are not saved. Closing it loses them.',
+        confirm: 'Close without saving',
       },
       empty: {
         title: 'Empty screen',
@@ -2044,6 +2055,7 @@ export const en: Catalogue = {
       },
     },
     signIn: {
+      address: 'Or open this address in any browser and enter the code:',
       title: 'Sign in to Tamsu',
       text: "Your lab's AI runs through your Tamsu account. Sign in once on this computer to start.",
       button: 'Sign in with Tamsu',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const es: Catalogue = {
   common: {
     actions: {
+      retry: 'Reintentar',
       save: 'Guardar',
       cancel: 'Cancelar',
       remove: 'Quitar',
@@ -188,6 +189,7 @@ export const es: Catalogue = {
     },
     statusBar: {
       label: 'Barra de estado',
+      failed: 'No se pudo leer el uso: {{message}}',
       usage: {
         label: 'VYD',
         title: 'Uso',
@@ -202,6 +204,7 @@ export const es: Catalogue = {
         tokens: 'tokens',
       },
       awake: {
+        failed: 'No se pudo mantener el equipo despierto: {{message}}',
         title: 'Mantener despierto',
         active: 'Activo',
         inactive: 'Inactivo',
@@ -524,6 +527,7 @@ export const es: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'No se pudo cerrar la sesión: {{message}}',
         title: 'Cuenta de Tamsu',
         hint: 'La IA de esta aplicación funciona a través de la cuenta de Tamsu de tu laboratorio.',
         connectedTo: 'Conectado a {{lab}}',
@@ -937,6 +941,8 @@ export const es: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'El servidor del agente no confirmó la detención a tiempo. El turno se terminó aquí; el servidor aún puede terminar su paso actual.',
       interrupted: 'Interrumpido',
       done: 'Listo',
       unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',
@@ -1489,6 +1495,11 @@ export const es: Catalogue = {
         title: '¿Cerrar este panel?',
         body: 'Se perderá el borrador sin enviar de este panel. La conversación y los archivos del espacio de trabajo se conservan.',
         confirm: 'Cerrar panel',
+      },
+      paneUnsaved: {
+        title: '¿Cerrar sin guardar?',
+        body: 'Este panel tiene cambios sin guardar. Al cerrarlo se pierden.',
+        confirm: 'Cerrar sin guardar',
       },
       empty: {
         title: 'Pantalla vacía',
@@ -2062,6 +2073,7 @@ export const es: Catalogue = {
       },
     },
     signIn: {
+      address: 'O abre esta dirección en cualquier navegador e introduce el código:',
       title: 'Iniciar sesión en Tamsu',
       text: 'La IA de tu laboratorio funciona a través de tu cuenta de Tamsu. Inicia sesión una vez en este ordenador para empezar.',
       button: 'Iniciar sesión con Tamsu',

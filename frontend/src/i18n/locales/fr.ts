@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const fr: Catalogue = {
   common: {
     actions: {
+      retry: 'Réessayer',
       save: 'Enregistrer',
       cancel: 'Annuler',
       remove: 'Retirer',
@@ -188,6 +189,7 @@ export const fr: Catalogue = {
     },
     statusBar: {
       label: 'Barre d’état',
+      failed: 'Impossible de lire l’utilisation : {{message}}',
       usage: {
         label: 'VYD',
         title: 'Utilisation',
@@ -202,6 +204,7 @@ export const fr: Catalogue = {
         tokens: 'jetons',
       },
       awake: {
+        failed: 'Impossible de garder l’ordinateur éveillé : {{message}}',
         title: 'Rester éveillé',
         active: 'Actif',
         inactive: 'Inactif',
@@ -527,6 +530,7 @@ export const fr: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'Impossible de se déconnecter : {{message}}',
         title: 'Compte Tamsu',
         hint: 'L’IA de cette application passe par le compte Tamsu de votre laboratoire.',
         connectedTo: 'Connecté à {{lab}}',
@@ -943,6 +947,8 @@ export const fr: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'Le serveur d’agent n’a pas confirmé l’arrêt à temps. Le tour a été arrêté ici ; le serveur peut encore terminer son étape en cours.',
       interrupted: 'Interrompu',
       done: 'Terminé',
       unfinished:
@@ -1499,6 +1505,11 @@ export const fr: Catalogue = {
         title: 'Fermer ce panneau ?',
         body: 'Le brouillon non envoyé de ce panneau sera perdu. La conversation et les fichiers de l’espace de travail sont conservés.',
         confirm: 'Fermer le panneau',
+      },
+      paneUnsaved: {
+        title: 'Fermer sans enregistrer ?',
+        body: 'Ce volet contient des modifications non enregistrées. En le fermant, vous les perdez.',
+        confirm: 'Fermer sans enregistrer',
       },
       empty: {
         title: 'Écran vide',
@@ -2077,6 +2088,7 @@ export const fr: Catalogue = {
       },
     },
     signIn: {
+      address: 'Ou ouvrez cette adresse dans n’importe quel navigateur et saisissez le code :',
       title: 'Se connecter à Tamsu',
       text: "L'IA de votre laboratoire passe par votre compte Tamsu. Connectez-vous une fois sur cet ordinateur pour commencer.",
       button: 'Se connecter avec Tamsu',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const ja: Catalogue = {
   common: {
     actions: {
+      retry: '再試行',
       save: '保存',
       cancel: 'キャンセル',
       remove: '削除',
@@ -187,6 +188,7 @@ export const ja: Catalogue = {
     },
     statusBar: {
       label: 'ステータスバー',
+      failed: '使用量を読み取れませんでした: {{message}}',
       usage: {
         label: 'VYD',
         title: '使用量',
@@ -201,6 +203,7 @@ export const ja: Catalogue = {
         tokens: 'トークン',
       },
       awake: {
+        failed: 'コンピューターをスリープさせないようにできませんでした: {{message}}',
         title: 'スリープ防止',
         active: '有効',
         inactive: '無効',
@@ -516,6 +519,7 @@ export const ja: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: 'サインアウトできませんでした: {{message}}',
         title: 'Tamsu アカウント',
         hint: 'このアプリの AI は研究室の Tamsu アカウントを通じて動作します。',
         connectedTo: '{{lab}} に接続済み',
@@ -920,6 +924,8 @@ export const ja: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        'エージェントサーバーが停止を時間内に確認しませんでした。このターンはここで終了しました。サーバーは現在のステップをまだ終えるかもしれません。',
       interrupted: '中断しました',
       done: '完了',
       unfinished:
@@ -1455,6 +1461,11 @@ export const ja: Catalogue = {
         title: 'このパネルを閉じますか?',
         body: 'このパネルの未送信の下書きは失われます。会話とワークスペースのファイルは残ります。',
         confirm: 'パネルを閉じる',
+      },
+      paneUnsaved: {
+        title: '保存せずに閉じますか？',
+        body: 'このペインには保存されていない変更があります。閉じると失われます。',
+        confirm: '保存せずに閉じる',
       },
       empty: {
         title: '空のスクリーン',
@@ -2004,6 +2015,7 @@ export const ja: Catalogue = {
       },
     },
     signIn: {
+      address: 'または、任意のブラウザーでこのアドレスを開き、コードを入力してください:',
       title: 'Tamsu にサインイン',
       text: '研究室の AI は Tamsu アカウントを通じて動きます。このコンピュータで一度サインインすると始められます。',
       button: 'Tamsu でサインイン',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const ko: Catalogue = {
   common: {
     actions: {
+      retry: '다시 시도',
       save: '저장',
       cancel: '취소',
       remove: '제거',
@@ -185,6 +186,7 @@ export const ko: Catalogue = {
     },
     statusBar: {
       label: '상태 표시줄',
+      failed: '사용량을 읽을 수 없습니다: {{message}}',
       usage: {
         label: 'VYD',
         title: '사용량',
@@ -199,6 +201,7 @@ export const ko: Catalogue = {
         tokens: '토큰',
       },
       awake: {
+        failed: '컴퓨터를 깨어 있게 할 수 없습니다: {{message}}',
         title: '절전 방지',
         active: '켜짐',
         inactive: '꺼짐',
@@ -508,6 +511,7 @@ export const ko: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: '로그아웃할 수 없습니다: {{message}}',
         title: 'Tamsu 계정',
         hint: '이 앱의 AI는 연구실의 Tamsu 계정을 통해 동작합니다.',
         connectedTo: '{{lab}}에 연결됨',
@@ -907,6 +911,8 @@ export const ko: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered:
+        '에이전트 서버가 제때 중지를 확인하지 않았습니다. 이 턴은 여기서 끝났으며, 서버는 현재 단계를 아직 마칠 수 있습니다.',
       interrupted: '중단됨',
       done: '완료',
       unfinished: '중단됨 — 이 턴이 끝나지 않았습니다. 계속하려면 새 메시지를 보내세요.',
@@ -1436,6 +1442,11 @@ export const ko: Catalogue = {
         title: '이 패널을 닫을까요?',
         body: '이 패널에서 보내지 않은 초안이 사라집니다. 대화와 작업 공간 파일은 유지됩니다.',
         confirm: '패널 닫기',
+      },
+      paneUnsaved: {
+        title: '저장하지 않고 닫을까요?',
+        body: '이 창에 저장되지 않은 변경 내용이 있습니다. 닫으면 사라집니다.',
+        confirm: '저장하지 않고 닫기',
       },
       empty: {
         title: '빈 화면',
@@ -1980,6 +1991,7 @@ export const ko: Catalogue = {
       },
     },
     signIn: {
+      address: '또는 아무 브라우저에서 이 주소를 열고 코드를 입력하세요:',
       title: 'Tamsu에 로그인',
       text: '연구실의 AI는 Tamsu 계정을 통해 작동합니다. 이 컴퓨터에서 한 번 로그인하면 시작할 수 있습니다.',
       button: 'Tamsu로 로그인',

@@ -3,6 +3,7 @@ import type { Catalogue } from '../catalogue';
 export const zhHans: Catalogue = {
   common: {
     actions: {
+      retry: '重试',
       save: '保存',
       cancel: '取消',
       remove: '移除',
@@ -184,6 +185,7 @@ export const zhHans: Catalogue = {
     },
     statusBar: {
       label: '状态栏',
+      failed: '无法读取用量：{{message}}',
       usage: {
         label: 'VYD',
         title: '用量',
@@ -198,6 +200,7 @@ export const zhHans: Catalogue = {
         tokens: '令牌',
       },
       awake: {
+        failed: '无法使电脑保持唤醒：{{message}}',
         title: '保持唤醒',
         active: '已启用',
         inactive: '未启用',
@@ -496,6 +499,7 @@ export const zhHans: Catalogue = {
     },
     models: {
       account: {
+        signOutFailed: '无法退出登录：{{message}}',
         title: 'Tamsu 账户',
         hint: '此应用的 AI 通过你实验室的 Tamsu 账户运行。',
         connectedTo: '已连接到 {{lab}}',
@@ -883,6 +887,7 @@ export const zhHans: Catalogue = {
   },
   session: {
     statusLine: {
+      stopUnanswered: '智能体服务器未及时确认停止。本轮已在此结束；服务器可能仍会完成当前步骤。',
       interrupted: '已中断',
       done: '完成',
       unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
@@ -1409,6 +1414,11 @@ export const zhHans: Catalogue = {
         title: '关闭此面板?',
         body: '此面板中未发送的草稿将丢失。对话和工作区文件会保留。',
         confirm: '关闭面板',
+      },
+      paneUnsaved: {
+        title: '不保存就关闭？',
+        body: '此窗格中有未保存的更改。关闭后这些更改将丢失。',
+        confirm: '不保存并关闭',
       },
       empty: {
         title: '空屏幕',
@@ -1943,6 +1953,7 @@ export const zhHans: Catalogue = {
       },
     },
     signIn: {
+      address: '或者在任意浏览器中打开此地址并输入代码：',
       title: '登录 Tamsu',
       text: '你实验室的 AI 通过你的 Tamsu 账户运行。在这台电脑上登录一次即可开始。',
       button: '使用 Tamsu 登录',
