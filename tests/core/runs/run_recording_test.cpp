@@ -212,8 +212,8 @@ TEST_F(RunRecording, stores_long_logs_cut_at_a_character_boundary_once) {
     std::filesystem::create_directories(workspace);
     auto const first = store_run_log(workspace, "same text");
     auto const second = store_run_log(workspace, "same text");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first, second);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
 }
 
 TEST_F(RunRecording, a_log_that_cannot_be_written_whole_is_not_kept_under_its_id) {
@@ -221,10 +221,36 @@ TEST_F(RunRecording, a_log_that_cannot_be_written_whole_is_not_kept_under_its_id
     std::string const text(64 * 1024, 'l');
     {
         testing::FileSizeLimit const limit(4096);
-        EXPECT_FALSE(store_run_log(workspace, text));
+        auto const stored = store_run_log(workspace, text);
+        ASSERT_FALSE(stored);
+        EXPECT_TRUE(stored.error().text().starts_with("log not stored: File too large"))
+            << stored.error().text();
     }
     EXPECT_FALSE(std::filesystem::exists(workspace / ".veyra/logs" / (stable_text_id(text) + ".txt")));
-    EXPECT_EQ(store_run_log(workspace, text), stable_text_id(text)) << "a later recording stores it whole";
+    auto const later = store_run_log(workspace, text);
+    ASSERT_TRUE(later) << later.error().text();
+    EXPECT_EQ(*later, stable_text_id(text)) << "a later recording stores it whole";
+}
+
+TEST_F(RunRecording, a_run_whose_log_is_lost_answers_why_and_records_nothing) {
+    std::filesystem::create_directories(workspace / ".veyra");
+    write_text(workspace / ".veyra/runs.jsonl", "");
+    FinishedRun run = run_of("python train.py");
+    run.log = std::string(64 * 1024, 'l');
+    Result<RunRecord> recorded = Error("not run");
+    {
+        // The disk is full for the log while a short record line would still fit.
+        testing::FileSizeLimit const limit(4096);
+        recorded = append(run);
+    }
+    ASSERT_FALSE(recorded);
+    EXPECT_TRUE(recorded.error().text().starts_with("log not stored: File too large"))
+        << recorded.error().text();
+    EXPECT_EQ(read_text(workspace / ".veyra/runs.jsonl"), "") << "no record claims the lost log";
+
+    auto const retried = append(run);
+    ASSERT_TRUE(retried) << retried.error().text();
+    EXPECT_TRUE(retried->log_hash);
 }
 
 TEST(RunListing, lists_newest_first_and_skips_only_bad_lines) {
