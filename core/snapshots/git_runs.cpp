@@ -200,13 +200,15 @@ Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem
 }
 
 Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments) {
-    TRY(run_checked(TRY(git_without_repository_programs(workspace)), arguments));
+    auto options = TRY(git_without_repository_programs(workspace));
+    TRY(run_checked(std::move(options), arguments));
     return {};
 }
 
 Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments) {
-    TRY(run_checked(indexed(TRY(git_without_repository_programs(workspace)), index), arguments));
+    auto options = TRY(git_without_repository_programs(workspace));
+    TRY(run_checked(indexed(std::move(options), index), arguments));
     return {};
 }
 

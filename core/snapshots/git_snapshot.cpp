@@ -98,14 +98,6 @@ Result<void> prepare_repository(std::filesystem::path const& workspace) {
     return {};
 }
 
-// The caches Tamsu rewrites in a workspace's data folder (the runs index and its journals, and
-// one moved aside): every query would otherwise make a new snapshot of them.
-constexpr std::string_view rewritten_caches = ".veyra/runs.db";
-
-bool is_rewritten_cache(std::string_view staged_path) {
-    return staged_path.starts_with(rewritten_caches);
-}
-
 Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesystem::path const& index) {
     std::vector<std::string> arguments{"add", "-A", "--", ".",
                                        ":(exclude,glob)" + std::string(rewritten_caches) + "*"};

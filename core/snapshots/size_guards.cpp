@@ -58,6 +58,10 @@ Result<void> force_remove(std::filesystem::path const& workspace, std::filesyste
 
 } // namespace
 
+bool is_rewritten_cache(std::string_view staged_path) {
+    return staged_path.starts_with(rewritten_caches);
+}
+
 Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
                                               std::filesystem::path const& index) {
     return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
@@ -82,6 +86,8 @@ Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspa
     // Ordered by the folder name's bytes, the order of the report.
     std::map<std::string, std::uint64_t> folder_totals;
     for (auto& path : split_nul(listing)) {
+        if (is_rewritten_cache(path))
+            continue;
         std::uint64_t const size = staged_size(workspace, path);
         if (size >= large_file_limit) {
             guards.large_files.push_back(std::move(path));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamsu {
@@ -19,6 +20,12 @@ inline constexpr std::uint64_t bulk_folder_limit = 50ull * 1024 * 1024;
 // what cannot be examined.
 std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path);
 
+// The caches Tamsu rewrites in a workspace's data folder (the runs index, its journals and a
+// damaged one set aside): never staged and never counted, since every query would otherwise make
+// a new snapshot of them. Every path that starts with this text.
+inline constexpr std::string_view rewritten_caches = ".veyra/runs.db";
+bool is_rewritten_cache(std::string_view staged_path);
+
 // What the guards leave out, decided before staging so that nothing they drop is ever hashed
 // into the repository's object store.
 struct StagingGuards {
@@ -31,7 +38,8 @@ struct StagingGuards {
 };
 
 // The large files and bulk top-level folders of what the private index would hold after staging:
-// its entries and the files not ignored. A large file does not count towards its folder.
+// its entries and the files not ignored, less the caches. A large file does not count towards its
+// folder.
 Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspace,
                                             std::filesystem::path const& index);
 

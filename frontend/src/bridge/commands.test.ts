@@ -279,7 +279,6 @@ describe('in the desktop', () => {
     ['goal_state', (c) => c.goalState('s'), null],
     ['list_provenance', (c) => c.listProvenance('a'), []],
     ['read_env_lockfile', (c) => c.readEnvLockfile('h'), null],
-    ['list_runs', (c) => c.listRuns(), []],
     ['query_runs_cmd', (c) => c.queryRuns({}), emptyRuns],
     ['read_run_log', (c) => c.readRunLog('h'), null],
     ['detect_chrome', (c) => c.detectChrome(), null],

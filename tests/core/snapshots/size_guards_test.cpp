@@ -206,11 +206,14 @@ TEST(SizeGuards, a_folder_that_grows_into_bulk_leaves_with_its_earlier_files) {
 TEST(SizeGuards, the_runs_index_never_enters_a_snapshot) {
     TempDir dir;
     write_text(dir / ".veyra" / "runs.jsonl", "{}\n");
-    for (char const* name : {"runs.db", "runs.db-wal", "runs.db-shm", "runs.db.damaged"})
+    for (char const* name : {"runs.db-wal", "runs.db-shm", "runs.db.damaged"})
         write_text(dir / ".veyra" / name, "cache");
+    sized_file(dir / ".veyra" / "runs.db", 60'000'000); // not counted towards its folder either
     write_text(dir / "notes.txt", "n");
 
-    EXPECT_EQ(take_snapshot(dir.path()).tree, ".gitignore\n.veyra/runs.jsonl\nnotes.txt");
+    auto const taken = take_snapshot(dir.path());
+    EXPECT_EQ(taken.tree, ".gitignore\n.veyra/runs.jsonl\nnotes.txt");
+    EXPECT_EQ(taken.notes, "");
 }
 
 } // namespace
