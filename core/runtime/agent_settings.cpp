@@ -105,9 +105,10 @@ std::string read_approval_mode(AppEnv const& env) {
 
 Result<std::string> write_approval_mode(EnvState const& env, std::string_view mode) {
     fs::path const path = opencode_config_path(*env);
-    TRY(edit_config_file(path, [&](std::string const& text) -> Result<std::optional<std::string>> {
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
         return std::optional(TRY(write_bash_permissions(text, mode)));
-    }));
+    };
+    TRY(edit_config_file(path, edit));
     return url_or_path(TRY(relaunch(env)), path);
 }
 
@@ -130,9 +131,10 @@ Result<std::string> configure_provider(EnvState const& env, std::string_view pro
                                        std::string_view api_key, std::string_view model,
                                        std::optional<std::string_view> base_url) {
     fs::path const path = profile_config_dir(*env) / "opencode.json";
-    TRY(edit_config_file(path, [&](std::string const& text) -> Result<std::optional<std::string>> {
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
         return std::optional(TRY(write_provider_entry(text, provider, api_key, model, base_url)));
-    }));
+    };
+    TRY(edit_config_file(path, edit));
     return url_or_path(TRY(relaunch(env)), path);
 }
 
@@ -146,7 +148,7 @@ Result<void> remove_config_key(EnvState const& env, std::string_view section, st
     if (!is_file(path))
         return Error("no global OpenCode config found");
 
-    TRY(edit_config_file(path, [&](std::string const& text) -> Result<std::optional<std::string>> {
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
         auto parsed = parse_json(text, DuplicateKeys::KeepLast);
         if (!parsed)
             return parsed.error().with_prefix("config is not plain JSON: ");
@@ -157,7 +159,8 @@ Result<void> remove_config_key(EnvState const& env, std::string_view section, st
                          " section");
         remove_member(*entries, key);
         return std::optional(config_to_text(root));
-    }));
+    };
+    TRY(edit_config_file(path, edit));
     TRY(relaunch(env));
     return {};
 }
