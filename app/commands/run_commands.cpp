@@ -4,6 +4,7 @@
 #include "core/environment/workspace_hooks.h"
 #include "core/kernels/python_resolution.h"
 #include "core/provenance/environment_capture.h"
+#include "core/runs/run_list_page.h"
 #include "core/runs/run_listing.h"
 #include "core/runs/run_recording.h"
 #include "core/workspace/locations.h"
@@ -47,12 +48,13 @@ Result<Json> record_run(Application& app, CommandArgs const& args) {
     return run_record_value(record);
 }
 
-Result<Json> list_runs(Application& app, CommandArgs const&) {
-    auto const records = TRY(list_run_records(*env_state(app)));
-    Json list = Json::array();
-    for (auto const& record : records)
-        list.push_back(run_record_value(record));
-    return list;
+Result<Json> list_runs(Application& app, CommandArgs const& args) {
+    auto const workspace = TRY(active_workspace_dir(*env_state(app)));
+    auto const cursor = args.optional_text("cursor");
+    auto const page =
+        TRY(list_workspace_run_page(workspace, args.optional_u64("limit"),
+                                    cursor ? std::optional<std::string_view>(*cursor) : std::nullopt));
+    return run_list_page_value(page);
 }
 
 Result<Json> read_run_log(Application& app, CommandArgs const& args) {

@@ -147,6 +147,11 @@ std::filesystem::path opencode_config_path(AppEnv const& env) {
     return folder / "opencode.json";
 }
 
+std::mutex& agent_config_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 Result<Json> parse_agent_config(std::string_view text) {
     if (text.starts_with(byte_order_mark))
         text.remove_prefix(byte_order_mark.size());

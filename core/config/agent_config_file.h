@@ -5,6 +5,7 @@
 #include "core/support/result.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace tamsu {
 // The agent server's configuration file in the runtime profile: opencode.jsonc when that entry
 // exists, else opencode.json. Checked anew at every call.
 std::filesystem::path opencode_config_path(AppEnv const& env);
+
+// Held by every read-edit-write of the configuration file (the settings, the launch's editors), so
+// that edits made at the same time each start from the other's result instead of undoing it.
+std::mutex& agent_config_lock();
 
 // The root object of a configuration text. Strict JSON first; only when that fails are comments
 // and trailing commas removed and the text read again. A duplicate key keeps its first place and

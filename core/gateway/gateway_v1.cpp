@@ -4,6 +4,7 @@
 #include "core/gateway/gateway_files.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/provenance/provenance_record.h"
+#include "core/runs/run_list_page.h"
 #include "core/runs/run_listing.h"
 #include "core/runs/run_record.h"
 #include "core/runs_index/artifact_files.h"
@@ -16,6 +17,7 @@
 #include "core/workspace/projects.h"
 #include "core/workspace/root_scope.h"
 
+#include <charconv>
 #include <vector>
 
 namespace tamsu {
@@ -140,13 +142,23 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
             return write_json(socket, reply);
         }
         if (first == "runs") {
-            auto const records = list_run_records(env);
-            if (!records)
-                return write_json_error(socket, 500, records.error().text());
-            Json list = Json::array();
-            for (auto const& record : *records)
-                list.push_back(run_record_value(record));
-            return write_json(socket, list);
+            std::optional<std::uint64_t> limit;
+            if (auto const text = query_param(request.query, "limit")) {
+                std::uint64_t value = 0;
+                auto const [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+                if (error != std::errc() || end != text->data() + text->size())
+                    return write_json_error(socket, 400, "invalid limit");
+                limit = value;
+            }
+            auto const cursor = query_param(request.query, "cursor");
+            auto const workspace = active_workspace_dir(env);
+            if (!workspace)
+                return write_json_error(socket, 500, workspace.error().text());
+            auto const page = list_workspace_run_page(
+                *workspace, limit, cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
+            if (!page)
+                return write_json_error(socket, 400, page.error().text());
+            return write_json(socket, run_list_page_value(*page));
         }
     }
     if (segments.size() == 2 && first == "runs") {

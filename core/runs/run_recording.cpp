@@ -46,24 +46,28 @@ std::string stored_run_log_text(std::string log) {
     return cut;
 }
 
-std::optional<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text) {
+Result<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text) {
     std::string const id = stable_text_id(text);
     std::filesystem::path const folder = workspace_data_dir(workspace) / "logs";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return std::nullopt;
+        return Error("log not stored: " + file_system_error(error).text());
     // A planted link must not carry the log out of the workspace.
     auto const canonical_folder = std::filesystem::canonical(folder, error);
+    if (error)
+        return Error("log not stored: " + file_system_error(error).text());
     auto const canonical_workspace = std::filesystem::canonical(workspace, error);
-    if (error || !path_contains(canonical_workspace, canonical_folder))
-        return std::nullopt;
+    if (error)
+        return Error("log not stored: " + file_system_error(error).text());
+    if (!path_contains(canonical_workspace, canonical_folder))
+        return Error("log not stored: the logs folder is outside the workspace");
     std::filesystem::path const file = canonical_folder / (id + ".txt");
     if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found)
         return id; // the same text was stored before
     // Through a temporary file, so a crash never leaves a partial log under the content's id.
-    if (!write_file_atomic(file, text))
-        return std::nullopt;
+    if (auto written = write_file_atomic(file, text); !written)
+        return Error("log not stored: " + written.error().text());
     return id;
 }
 
@@ -82,8 +86,9 @@ Result<RunRecord> append_run_record(std::filesystem::path const& workspace, Fini
         }
     }
     record.inputs = find_run_inputs(run.command, record.code, record.outputs, workspace);
+    // A record without the log it was given would pass for a run that printed nothing.
     if (run.log && !run.log->empty())
-        record.log_hash = store_run_log(workspace, stored_run_log_text(std::move(*run.log)));
+        record.log_hash = TRY(store_run_log(workspace, stored_run_log_text(std::move(*run.log))));
 
     record.session_id = std::move(run.session_id);
     record.model = std::move(run.model);

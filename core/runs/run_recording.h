@@ -28,11 +28,12 @@ constexpr std::size_t stored_run_log_limit = 200'000;
 std::string stored_run_log_text(std::string log);
 
 // Stores a log under .veyra/logs/<id>.txt, written once through a temporary file and a rename;
-// none when it cannot be stored.
-std::optional<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text);
+// its id, or "log not stored: " and the cause.
+Result<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text);
 
 // Appends one run record to .veyra/runs.jsonl with its files, stored log and environment, and the
-// provenance of the outputs of an "ok" run. The caller holds the run lock and the provenance lock.
+// provenance of the outputs of an "ok" run. A log that cannot be stored fails the recording before
+// anything is appended. The caller holds the run lock and the provenance lock.
 Result<RunRecord> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
                                     std::optional<EnvInfo> env);
 

@@ -1,9 +1,8 @@
 #include "core/runs_index/artifact_query.h"
 
-#include "core/runs_index/index_ingest.h"
 #include "core/runs_index/index_workspaces.h"
+#include "core/runs_index/indexed_query.h"
 #include "core/runs_index/query_record.h"
-#include "core/runs_index/runs_index_db.h"
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
 #include "core/workspace/locations.h"
@@ -141,17 +140,11 @@ void write_artifact_page(ArtifactPage const& page, std::string& out) {
     out += to_compact_json(artifact_page_value(page));
 }
 
-Result<ArtifactPage> query_artifacts(AppEnv const& env, ArtifactQuery query) {
-    auto const base = TRY(base_workspace_dir(env));
-    if (query.scope) {
-        auto const parts = TRY(scope_parts(*query.scope));
-        std::string folder = scope_folder_text(base, parts);
-        TRY(resolve_registered_workspace(env, folder));
-        query.workspace = std::move(folder);
-    }
-    auto database = TRY(open_runs_index(base));
-    TRY(ingest_run_logs(database, base));
+namespace {
 
+// One page of the artifacts that `query` selects, from an index brought up to date.
+Result<ArtifactPage> query_artifact_page(sqlite::Database& database, std::filesystem::path const& base,
+                                         ArtifactQuery const& query) {
     std::string filter = "version = (SELECT MAX(v.version) FROM artifact_versions v WHERE v.workspace = "
                          "a.workspace AND v.path = a.path)";
     std::vector<std::string> values;
@@ -194,6 +187,20 @@ Result<ArtifactPage> query_artifacts(AppEnv const& env, ArtifactQuery query) {
         page.rows.push_back(std::move(row));
     }
     return page;
+}
+
+} // namespace
+
+Result<ArtifactPage> query_artifacts(AppEnv const& env, ArtifactQuery query) {
+    auto const base = TRY(base_workspace_dir(env));
+    if (query.scope) {
+        auto const parts = TRY(scope_parts(*query.scope));
+        std::string folder = scope_folder_text(base, parts);
+        TRY(resolve_registered_workspace(env, folder));
+        query.workspace = std::move(folder);
+    }
+    return query_runs_index(
+        base, [&](sqlite::Database& database) { return query_artifact_page(database, base, query); });
 }
 
 } // namespace tamsu

@@ -11,7 +11,9 @@
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -180,44 +182,72 @@ Result<void> insert_provenance_lines(sqlite::Database& database, std::string_vie
     return {};
 }
 
-// One log's pass: its new rows and its new watermark commit together. The watermark is read
+// One piece of a log: its new rows and its new watermark commit together. The watermark is read
 // inside the write transaction, so a reset by another ingest can never slip between reading it
-// and storing the next one.
-Result<void> ingest_log(sqlite::Database& database, LogFile const& file) {
+// and storing the next one. Whether a whole piece was read, and so more may follow.
+Result<bool> ingest_log_piece(sqlite::Database& database, LogFile const& file) {
     auto transaction = TRY(sqlite::Transaction::begin(database, sqlite::TransactionKind::Immediate));
-    std::int64_t const offset = get_meta_value(database, file.key);
-    auto const data = read_log_tail(file.path, offset);
+    std::int64_t const offset = std::max<std::int64_t>(get_meta_value(database, file.key), 0);
+    auto const data = read_log_piece(file.path, offset, log_piece_bytes);
     if (!data || data->empty())
-        return {};
+        return false;
+    bool const whole_piece = data->size() == log_piece_bytes;
     std::size_t const last_break = data->rfind('\n');
-    if (last_break == std::string::npos)
-        return {};
-    std::string_view const complete = std::string_view(*data).substr(0, last_break);
-    if (file.kind == LogKind::Runs) {
-        TRY(insert_run_lines(database, complete));
+    std::size_t consumed = 0;
+    if (last_break != std::string::npos) {
+        std::string_view const complete = std::string_view(*data).substr(0, last_break);
+        if (file.kind == LogKind::Runs) {
+            TRY(insert_run_lines(database, complete));
+        } else {
+            auto const workspace = file.path.parent_path().parent_path();
+            if (workspace.empty())
+                return Error("invalid provenance path");
+            TRY(insert_provenance_lines(database, complete, platform_string_to_text(workspace)));
+        }
+        consumed = last_break + 1;
+    } else if (whole_piece) {
+        // A line longer than a piece: passed over, its rest fails to read as a record.
+        consumed = data->size();
     } else {
-        auto const workspace = file.path.parent_path().parent_path();
-        if (workspace.empty())
-            return Error("invalid provenance path");
-        TRY(insert_provenance_lines(database, complete, platform_string_to_text(workspace)));
+        return false; // a last line still being written waits for its line break
     }
-    std::int64_t const safe_offset = offset < 0 ? 0 : offset;
-    TRY(set_meta_value(database, file.key, safe_offset + static_cast<std::int64_t>(last_break) + 1));
-    return transaction.commit();
+    TRY(set_meta_value(database, file.key, offset + static_cast<std::int64_t>(consumed)));
+    TRY(transaction.commit());
+    return whole_piece;
+}
+
+Result<void> ingest_log(sqlite::Database& database, LogFile const& file) {
+    while (TRY(ingest_log_piece(database, file))) {
+    }
+    return {};
 }
 
 } // namespace
 
-std::optional<std::string> read_log_tail(std::filesystem::path const& file, std::int64_t offset) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> read_log_piece(std::filesystem::path const& file, std::int64_t offset,
+                                          std::size_t most) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return std::nullopt;
-    if (::lseek(fd.get(), offset < 0 ? 0 : offset, SEEK_SET) < 0)
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    auto bytes = read_descriptor(fd.get());
-    if (!bytes)
-        return std::nullopt;
-    return std::move(*bytes);
+    std::string bytes(most, '\0');
+    std::size_t got = 0;
+    off_t at = offset < 0 ? 0 : offset;
+    while (got < most) {
+        ssize_t const read = ::pread(fd.get(), bytes.data() + got, most - got, at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        got += static_cast<std::size_t>(read);
+        at += read;
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 Result<void> ingest_run_logs(sqlite::Database& database, std::filesystem::path const& base) {

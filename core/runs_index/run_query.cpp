@@ -1,8 +1,7 @@
 #include "core/runs_index/run_query.h"
 
-#include "core/runs_index/index_ingest.h"
+#include "core/runs_index/indexed_query.h"
 #include "core/runs_index/query_record.h"
-#include "core/runs_index/runs_index_db.h"
 #include "core/support/unicode_text.h"
 #include "core/workspace/locations.h"
 
@@ -191,9 +190,8 @@ Result<RunPage> query_run_page(sqlite::Database& database, RunQuery const& query
 
 Result<RunPage> query_runs(AppEnv const& env, RunQuery query) {
     auto const base = TRY(base_workspace_dir(env));
-    auto database = TRY(open_runs_index(base));
-    TRY(ingest_run_logs(database, base));
-    return query_run_page(database, query);
+    return query_runs_index(base,
+                            [&](sqlite::Database& database) { return query_run_page(database, query); });
 }
 
 } // namespace tamsu

@@ -47,14 +47,29 @@ Result<sqlite::Database> open_runs_index(std::filesystem::path const& base) {
     TRY(database.pragma("journal_mode", "WAL"));
     TRY(database.set_busy_timeout(sqlite::busy_timeout_ms));
     TRY(database.execute(meta_table));
-    if (TRY(read_schema_version(database)) == StoredVersion::Other)
-        TRY(database.execute(reset_batch));
+    // Every query opens the index: one that is in place stays as it is.
+    if (TRY(read_schema_version(database)) == StoredVersion::Current) {
+        TRY(database.execute(creation_batch));
+        return database;
+    }
+    TRY(database.execute(reset_batch));
     TRY(database.execute(creation_batch));
-    auto version =
-        TRY(database.prepare("INSERT OR REPLACE INTO meta(key,value) VALUES('schema_version',?1)"));
-    TRY(version.bind(1, runs_index_schema_version));
-    TRY(version.step());
+    TRY(set_meta_value(database, "schema_version", runs_index_schema_version));
     return database;
+}
+
+bool set_aside_damaged_runs_index(std::filesystem::path const& base) {
+    auto const index = workspace_data_dir(base) / "runs.db";
+    auto const damaged = sqlite::is_damaged_database(index);
+    if (!damaged || !*damaged)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(index, index.string() + ".damaged", error);
+    if (error)
+        return false;
+    for (char const* journal : {"-wal", "-shm", "-journal"})
+        std::filesystem::remove(index.string() + journal, error);
+    return true;
 }
 
 std::int64_t get_meta_value(sqlite::Database& database, std::string_view key) {

@@ -23,6 +23,7 @@
 #include "tamsu/platform/program_lookup.h"
 
 #include <functional>
+#include <mutex>
 
 namespace tamsu {
 
@@ -233,13 +234,18 @@ launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t gene
     TRY(create_profile_folders(runtime));
     deploy_resources(*env);
 
-    auto const profile = profile_config_dir(*env);
-    (void)quarantine_config_file(*env, profile, "opencode.json");
-    (void)quarantine_config_file(*env, profile, "opencode.jsonc");
+    {
+        // The launch's edits are one read-edit-write each, like a setting's, and the settings
+        // screen may save at the same time.
+        std::lock_guard const lock(agent_config_lock());
+        auto const profile = profile_config_dir(*env);
+        (void)quarantine_config_file(*env, profile, "opencode.json");
+        (void)quarantine_config_file(*env, profile, "opencode.jsonc");
 
-    auto const config = opencode_config_path(*env);
-    TRY(apply_managed_settings(*env, config));
-    TRY(apply_hosted_provider(*env, config, hosted_models));
+        auto const config = opencode_config_path(*env);
+        TRY(apply_managed_settings(*env, config));
+        TRY(apply_hosted_provider(*env, config, hosted_models));
+    }
     return start_agent_server(env, port, generation, workspace, proxy);
 }
 

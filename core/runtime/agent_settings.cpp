@@ -13,6 +13,8 @@
 #include "core/support/utf8.h"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 namespace tamsu {
 
@@ -49,11 +51,23 @@ std::string memory_path_text(AppEnv const& env) {
     return path;
 }
 
-// Writes the new text and relaunches a running server: its base URL, or none.
-Result<std::optional<std::string>> replace_and_relaunch(EnvState const& env, fs::path const& path,
-                                                        std::string_view text) {
+using Edit = std::function<Result<std::optional<std::string>>(std::string const&)>;
+
+// Reads the file, asks `edit` for its new text (none: leave it) and writes that, all under the
+// configuration lock; whether it wrote.
+Result<bool> edit_config_file(fs::path const& path, Edit const& edit) {
+    std::lock_guard const lock(agent_config_lock());
+    std::string const text = TRY(read_config_text(path));
+    auto const changed = TRY(edit(text));
+    if (!changed)
+        return false;
     // Provider keys and connector tokens live here: its owner alone may read it.
-    TRY(write_file_atomic(path, text, FileAccess::OwnerOnly));
+    TRY(write_file_atomic(path, *changed, FileAccess::OwnerOnly));
+    return true;
+}
+
+// After the lock is released: the launch edits the file under it.
+Result<std::optional<std::string>> relaunch(EnvState const& env) {
     return relaunch_runtime_if_running(env);
 }
 
@@ -72,13 +86,16 @@ Json read_agent_members(AppEnv const& env, std::string_view member) {
 
 Result<void> write_agent_member(EnvState const& env, std::string_view agent, std::string_view member,
                                 std::string_view value) {
-    fs::path const path = opencode_config_path(*env);
-    std::string const text = TRY(read_config_text(path));
     std::optional<std::string_view> const wanted = value.empty() ? std::nullopt : std::optional(value);
-    std::string const changed = set_agent_config_value(text, agent, member, wanted);
-    if (changed == text)
-        return {};
-    TRY(replace_and_relaunch(env, path, changed));
+    bool const written = TRY(edit_config_file(
+        opencode_config_path(*env), [&](std::string const& text) -> Result<std::optional<std::string>> {
+            std::string changed = set_agent_config_value(text, agent, member, wanted);
+            if (changed == text)
+                return std::optional<std::string>();
+            return std::optional(std::move(changed));
+        }));
+    if (written)
+        TRY(relaunch(env));
     return {};
 }
 
@@ -88,9 +105,11 @@ std::string read_approval_mode(AppEnv const& env) {
 
 Result<std::string> write_approval_mode(EnvState const& env, std::string_view mode) {
     fs::path const path = opencode_config_path(*env);
-    std::string const text = TRY(read_config_text(path));
-    std::string const changed = TRY(write_bash_permissions(text, mode));
-    return url_or_path(TRY(replace_and_relaunch(env, path, changed)), path);
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
+        return std::optional(TRY(write_bash_permissions(text, mode)));
+    };
+    TRY(edit_config_file(path, edit));
+    return url_or_path(TRY(relaunch(env)), path);
 }
 
 bool memory_enabled(AppEnv const& env) {
@@ -98,12 +117,13 @@ bool memory_enabled(AppEnv const& env) {
 }
 
 Result<void> write_memory_enabled(EnvState const& env, bool enabled) {
-    fs::path const path = opencode_config_path(*env);
-    std::string const text = TRY(read_config_text(path));
-    auto const changed = set_memory_instruction(text, memory_path_text(*env), enabled);
-    if (!changed)
-        return {};
-    TRY(replace_and_relaunch(env, path, *changed));
+    std::string const memory = memory_path_text(*env);
+    bool const written = TRY(edit_config_file(
+        opencode_config_path(*env), [&](std::string const& text) -> Result<std::optional<std::string>> {
+            return set_memory_instruction(text, memory, enabled);
+        }));
+    if (written)
+        TRY(relaunch(env));
     return {};
 }
 
@@ -111,9 +131,11 @@ Result<std::string> configure_provider(EnvState const& env, std::string_view pro
                                        std::string_view api_key, std::string_view model,
                                        std::optional<std::string_view> base_url) {
     fs::path const path = profile_config_dir(*env) / "opencode.json";
-    std::string const text = TRY(read_config_text(path));
-    std::string const changed = TRY(write_provider_entry(text, provider, api_key, model, base_url));
-    return url_or_path(TRY(replace_and_relaunch(env, path, changed)), path);
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
+        return std::optional(TRY(write_provider_entry(text, provider, api_key, model, base_url)));
+    };
+    TRY(edit_config_file(path, edit));
+    return url_or_path(TRY(relaunch(env)), path);
 }
 
 Result<void> remove_config_key(EnvState const& env, std::string_view section, std::string_view key) {
@@ -126,17 +148,20 @@ Result<void> remove_config_key(EnvState const& env, std::string_view section, st
     if (!is_file(path))
         return Error("no global OpenCode config found");
 
-    std::string const text = TRY(read_file(path));
-    auto parsed = parse_json(text, DuplicateKeys::KeepLast);
-    if (!parsed)
-        return parsed.error().with_prefix("config is not plain JSON: ");
-    Json& root = *parsed;
-    Json* entries = root.is_object() ? object_at(root, std::string(section).c_str()) : nullptr;
-    if (!entries || !entries->is_object() || !has_member(*entries, key))
-        return Error("\"" + std::string(key) + "\" is not in the config's " + std::string(section) +
-                     " section");
-    remove_member(*entries, key);
-    TRY(replace_and_relaunch(env, path, config_to_text(root)));
+    auto const edit = [&](std::string const& text) -> Result<std::optional<std::string>> {
+        auto parsed = parse_json(text, DuplicateKeys::KeepLast);
+        if (!parsed)
+            return parsed.error().with_prefix("config is not plain JSON: ");
+        Json& root = *parsed;
+        Json* entries = root.is_object() ? object_at(root, std::string(section).c_str()) : nullptr;
+        if (!entries || !entries->is_object() || !has_member(*entries, key))
+            return Error("\"" + std::string(key) + "\" is not in the config's " + std::string(section) +
+                         " section");
+        remove_member(*entries, key);
+        return std::optional(config_to_text(root));
+    };
+    TRY(edit_config_file(path, edit));
+    TRY(relaunch(env));
     return {};
 }
 

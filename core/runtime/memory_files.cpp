@@ -37,6 +37,17 @@ Result<void> create_parent(fs::path const& path) {
     return {};
 }
 
+// The text of a memory file that is there; one that cannot be read as text is an error, so that
+// nothing shows it as empty and then saves over it.
+Result<std::string> read_memory_text(fs::path const& path) {
+    auto text = read_file(path);
+    if (!text)
+        return text.error().with_prefix("could not read the memory file: ");
+    if (!is_valid_utf8(*text))
+        return Error("could not read the memory file: it is not UTF-8 text");
+    return std::move(*text);
+}
+
 } // namespace
 
 fs::path global_memory_path(AppEnv const& env) {
@@ -58,15 +69,17 @@ Result<fs::path> memory_file_path(AppEnv const& env, std::string_view scope,
 Result<std::string> read_memory_file(AppEnv const& env, std::string_view scope,
                                      std::optional<std::string_view> directory) {
     fs::path const path = TRY(memory_file_path(env, scope, directory));
-    auto text = read_file(path);
-    if (!text || !is_valid_utf8(*text))
+    if (is_missing(path))
         return std::string();
-    return std::move(*text);
+    return read_memory_text(path);
 }
 
 Result<void> write_memory_file(AppEnv const& env, std::string_view scope,
                                std::optional<std::string_view> directory, std::string_view text) {
     fs::path const path = TRY(memory_file_path(env, scope, directory));
+    // A file the editor could not show is no file the user meant to replace.
+    if (!is_missing(path))
+        TRY(read_memory_text(path));
     if (trim(text).empty()) {
         std::error_code error;
         fs::remove(path, error);
@@ -86,14 +99,8 @@ Result<void> append_memory_file(AppEnv const& env, std::string_view scope,
     fs::path const path = TRY(memory_file_path(env, scope, directory));
 
     std::string current;
-    if (!is_missing(path)) {
-        auto read = read_file(path);
-        if (!read)
-            return read.error().with_prefix("could not read the memory file: ");
-        current = std::move(*read);
-        if (!is_valid_utf8(current))
-            return Error("could not read the memory file: it is not UTF-8 text");
-    }
+    if (!is_missing(path))
+        current = TRY(read_memory_text(path));
 
     std::string content(trim_end(current));
     if (!content.empty())

@@ -17,11 +17,12 @@ std::filesystem::path global_memory_path(AppEnv const& env);
 Result<std::filesystem::path> memory_file_path(AppEnv const& env, std::string_view scope,
                                                std::optional<std::string_view> directory);
 
-// The file's text; a file that is missing or cannot be read as UTF-8 reads as empty.
+// The file's text; a missing file reads as empty, one that cannot be read as UTF-8 text is an error.
 Result<std::string> read_memory_file(AppEnv const& env, std::string_view scope,
                                      std::optional<std::string_view> directory);
 
-// Replaces the file with `text`; a blank text deletes it.
+// Replaces the file with `text`; a blank text deletes it. A file that cannot be read as UTF-8
+// text is left as it is, with the error of reading it.
 Result<void> write_memory_file(AppEnv const& env, std::string_view scope,
                                std::optional<std::string_view> directory, std::string_view text);
 

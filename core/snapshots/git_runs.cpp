@@ -1,5 +1,6 @@
 #include "core/snapshots/git_runs.h"
 
+#include "core/snapshots/repository_program_switches.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -104,7 +105,7 @@ platform::ProcessOptions indexed(platform::ProcessOptions options, std::filesyst
 }
 
 Result<std::string> run_checked(platform::ProcessOptions options, std::vector<std::string> const& arguments) {
-    options.arguments = arguments;
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     auto ran = run_git_captured(std::move(options), git_time_limit());
     if (!ran)
         return Error("git " + joined(arguments) + " " + ran.error().text());
@@ -183,33 +184,52 @@ bool git_available() {
     return ran && ran->status.success();
 }
 
+Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
+    // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
+    auto options = git_snapshot_env(workspace);
+    options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
+    auto listed = run_git_captured(options, git_time_limit());
+    if (!listed)
+        return Error("git config " + listed.error().text());
+    if (!listed->status.success() && listed->status.code != 1)
+        return Error("git config failed: " +
+                     std::string(trim_white_space(decode_utf8_lossy(listed->stderr_text))));
+    options.arguments = repository_program_switches(
+        listed->status.success() ? decode_utf8_lossy(listed->stdout_text) : std::string());
+    return options;
+}
+
 Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments) {
-    TRY(run_checked(git_snapshot_env(workspace), arguments));
+    auto options = TRY(git_without_repository_programs(workspace));
+    TRY(run_checked(std::move(options), arguments));
     return {};
 }
 
 Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments) {
-    TRY(run_checked(indexed(git_snapshot_env(workspace), index), arguments));
+    auto options = TRY(git_without_repository_programs(workspace));
+    TRY(run_checked(indexed(std::move(options), index), arguments));
     return {};
 }
 
 Result<std::string> git_output(std::filesystem::path const& workspace,
                                std::vector<std::string> const& arguments) {
-    return run_checked(git_snapshot_env(workspace), arguments);
+    return run_checked(TRY(git_without_repository_programs(workspace)), arguments);
 }
 
 Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
                                        std::filesystem::path const& index,
                                        std::vector<std::string> const& arguments) {
-    return run_checked(indexed(git_snapshot_env(workspace), index), arguments);
+    return run_checked(indexed(TRY(git_without_repository_programs(workspace)), index), arguments);
 }
 
 std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,
                                             std::string const& revision) {
-    auto options = git_snapshot_env(workspace);
-    options.arguments = {"rev-parse", "--verify", "--quiet", revision};
-    auto ran = run_git_captured(std::move(options), git_time_limit());
+    auto options = git_without_repository_programs(workspace);
+    if (!options)
+        return std::nullopt;
+    options->arguments.insert(options->arguments.end(), {"rev-parse", "--verify", "--quiet", revision});
+    auto ran = run_git_captured(std::move(*options), git_time_limit());
     if (!ran || !ran->status.success())
         return std::nullopt;
     auto const text = decode_utf8_lossy(ran->stdout_text);

@@ -31,6 +31,10 @@ void kill_running_git();
 // variables; without the variables that would point git at another repository or index.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
 
+// `git_snapshot_env` with the switches that keep the repository's own programs from running as
+// its first arguments; the subcommand goes after them.
+Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace);
+
 // Whether "git --version" runs and succeeds.
 bool git_available();
 

@@ -9,8 +9,11 @@
 #include "core/support/utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace tamsu {
@@ -70,9 +73,11 @@ std::string trimmed_text(std::string_view bytes) {
 }
 
 std::string current_branch(std::filesystem::path const& workspace) {
-    auto options = git_snapshot_env(workspace);
-    options.arguments = {"symbolic-ref", "--quiet", "--short", "HEAD"};
-    auto ran = run_git_captured(std::move(options), git_time_limit());
+    auto options = git_without_repository_programs(workspace);
+    if (!options)
+        return {};
+    options->arguments.insert(options->arguments.end(), {"symbolic-ref", "--quiet", "--short", "HEAD"});
+    auto ran = run_git_captured(std::move(*options), git_time_limit());
     if (!ran || !ran->status.success())
         return {};
     return trimmed_text(ran->stdout_text);
@@ -94,12 +99,15 @@ Result<void> prepare_repository(std::filesystem::path const& workspace) {
 }
 
 Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesystem::path const& index) {
-    std::vector<std::string> arguments{"add", "-A", "--", "."};
-    // Large files never enter the object store: staging leaves them out instead of writing them
-    // and dropping them from the index afterwards.
-    auto const large = TRY(large_files_to_stage(workspace, index));
-    for (auto const& path : large)
+    std::vector<std::string> arguments{"add", "-A", "--", ".",
+                                       ":(exclude,glob)" + std::string(rewritten_caches) + "*"};
+    // What the guards drop never enters the object store: staging leaves it out instead of
+    // writing it and dropping it from the index afterwards.
+    auto const guards = TRY(guards_before_staging(workspace, index));
+    for (auto const& path : guards.large_files)
         arguments.push_back(exclude_pathspec(path));
+    for (auto const& folder : guards.bulk_folders)
+        arguments.push_back(exclude_pathspec(folder.name));
     auto added = run_git_indexed(workspace, index, arguments);
     if (!added) {
         auto const embedded = embedded_repo_paths(added.error().text());
@@ -109,11 +117,35 @@ Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesy
             arguments.push_back(exclude_pathspec(path));
         TRY(run_git_indexed(workspace, index, arguments));
     }
-    // One listing serves both guards: what the first takes out no longer counts for the second.
+    // Entries that earlier snapshots kept and that the exclusions left alone.
     auto staged = TRY(staged_paths(workspace, index));
-    staged = TRY(drop_large_files(workspace, index, std::move(staged), large));
-    TRY(drop_bulk_directories(workspace, index, std::move(staged)));
+    std::vector<std::string> caches;
+    std::erase_if(staged, [&](std::string& path) {
+        if (!is_rewritten_cache(path))
+            return false;
+        caches.push_back(std::move(path));
+        return true;
+    });
+    if (!caches.empty()) {
+        caches.insert(caches.begin(), {"update-index", "--force-remove", "--"});
+        TRY(run_git_indexed(workspace, index, caches));
+    }
+    staged = TRY(drop_large_files(workspace, index, std::move(staged), guards.large_files));
+    TRY(drop_bulk_directories(workspace, index, staged, guards.bulk_folders));
     return {};
+}
+
+// The repository a workspace without its own lies in, found as git would find it: the nearest
+// folder above holding a ".git".
+std::optional<std::filesystem::path> enclosing_repository(std::filesystem::path const& workspace) {
+    auto const folder = canonical_or_same(workspace);
+    for (auto parent = folder.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+        if (exists_itself(parent / ".git"))
+            return parent;
+        if (parent == parent.root_path())
+            break;
+    }
+    return std::nullopt;
 }
 
 Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
@@ -121,6 +153,19 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
         return Error("git is not available");
     if (exists_following_links(workspace / ".veyra" / ".no-snapshots"))
         return false;
+    if (!exists_itself(workspace / ".git")) {
+        // A nested repository would show in the outer one's status as ours, and snapshots there
+        // are the outer repository's business.
+        if (auto const outer = enclosing_repository(workspace)) {
+            static std::set<std::filesystem::path> reported; // under the snapshot lock
+            if (reported.insert(workspace).second)
+                std::fprintf(
+                    stderr,
+                    "workspace snapshot: %s lies inside the repository %s; no snapshots are taken there\n",
+                    workspace.c_str(), outer->c_str());
+            return false;
+        }
+    }
     TRY(prepare_repository(workspace));
     auto const index = workspace / ".git" / "veyra-index";
     // Only our snapshots write the private index, and they run one at a time: a lock file found

@@ -58,6 +58,10 @@ Result<void> force_remove(std::filesystem::path const& workspace, std::filesyste
 
 } // namespace
 
+bool is_rewritten_cache(std::string_view staged_path) {
+    return staged_path.starts_with(rewritten_caches);
+}
+
 Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
                                               std::filesystem::path const& index) {
     return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
@@ -72,19 +76,32 @@ std::uint64_t staged_size(std::filesystem::path const& workspace, std::string co
     return error ? 0 : size;
 }
 
-Result<std::vector<std::string>> large_files_to_stage(std::filesystem::path const& workspace,
-                                                      std::filesystem::path const& index) {
-    // What "add -A" would write: files the private index lacks or holds in another state, less
-    // what the ignore rules leave out.
+Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspace,
+                                            std::filesystem::path const& index) {
+    // What the private index holds after "add -A": its entries, and the files it lacks less what
+    // the ignore rules leave out. Deleted entries count as nothing.
     auto const listing = TRY(git_output_indexed(
-        workspace, index,
-        {"ls-files", "-z", "--others", "--modified", "--exclude-standard", "--deduplicate"}));
-    std::vector<std::string> large;
+        workspace, index, {"ls-files", "-z", "--cached", "--others", "--exclude-standard", "--deduplicate"}));
+    StagingGuards guards;
+    // Ordered by the folder name's bytes, the order of the report.
+    std::map<std::string, std::uint64_t> folder_totals;
     for (auto& path : split_nul(listing)) {
-        if (staged_size(workspace, path) >= large_file_limit)
-            large.push_back(std::move(path));
+        if (is_rewritten_cache(path))
+            continue;
+        std::uint64_t const size = staged_size(workspace, path);
+        if (size >= large_file_limit) {
+            guards.large_files.push_back(std::move(path));
+            continue;
+        }
+        std::size_t const slash = path.find('/');
+        if (slash != std::string::npos)
+            folder_totals[path.substr(0, slash)] += size;
     }
-    return large;
+    for (auto const& [name, total] : folder_totals) {
+        if (total >= bulk_folder_limit)
+            guards.bulk_folders.push_back({name, total});
+    }
+    return guards;
 }
 
 std::string exclude_pathspec(std::string const& path) {
@@ -117,30 +134,25 @@ Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& w
 }
 
 Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                                   std::vector<std::string> staged) {
-    struct Folder {
-        std::uint64_t total = 0;
-        std::vector<std::string> members;
-    };
-    // Ordered by the folder name's bytes, the order of the report.
-    std::map<std::string, Folder> folders;
-    for (auto& path : staged) {
+                                   std::vector<std::string> const& staged,
+                                   std::vector<StagingGuards::BulkFolder> const& bulk_folders) {
+    if (bulk_folders.empty())
+        return {};
+    std::vector<std::string> kept_before;
+    for (auto const& path : staged) {
         std::size_t const slash = path.find('/');
         if (slash == std::string::npos)
             continue;
-        auto& folder = folders[path.substr(0, slash)];
-        folder.total += staged_size(workspace, path);
-        folder.members.push_back(std::move(path));
+        std::string_view const top(path.data(), slash);
+        if (std::any_of(bulk_folders.begin(), bulk_folders.end(),
+                        [&](StagingGuards::BulkFolder const& folder) { return folder.name == top; }))
+            kept_before.push_back(path);
     }
+    if (!kept_before.empty())
+        TRY(force_remove(workspace, index, kept_before));
     std::vector<std::string> items;
-    for (auto const& [name, folder] : folders) {
-        if (folder.total < bulk_folder_limit)
-            continue;
-        TRY(force_remove(workspace, index, folder.members));
-        items.push_back(name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");
-    }
-    if (items.empty())
-        return {};
+    for (auto const& folder : bulk_folders)
+        items.push_back(folder.name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");
     std::fprintf(stderr, "workspace snapshot: skipped %zu bulk director%s (>= %llu MB staged): %s\n",
                  items.size(), items.size() == 1 ? "y" : "ies",
                  static_cast<unsigned long long>(bulk_folder_limit / megabyte), joined(items).c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamsu {
@@ -19,10 +20,28 @@ inline constexpr std::uint64_t bulk_folder_limit = 50ull * 1024 * 1024;
 // what cannot be examined.
 std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path);
 
-// The files that staging would add or update and that are large, in git's order: staging leaves
-// them out, so that their content is never written into the repository's object store.
-Result<std::vector<std::string>> large_files_to_stage(std::filesystem::path const& workspace,
-                                                      std::filesystem::path const& index);
+// The caches Tamsu rewrites in a workspace's data folder (the runs index, its journals and a
+// damaged one set aside): never staged and never counted, since every query would otherwise make
+// a new snapshot of them. Every path that starts with this text.
+inline constexpr std::string_view rewritten_caches = ".veyra/runs.db";
+bool is_rewritten_cache(std::string_view staged_path);
+
+// What the guards leave out, decided before staging so that nothing they drop is ever hashed
+// into the repository's object store.
+struct StagingGuards {
+    std::vector<std::string> large_files; // in git's order
+    struct BulkFolder {
+        std::string name;
+        std::uint64_t total = 0;
+    };
+    std::vector<BulkFolder> bulk_folders; // in byte order of their names
+};
+
+// The large files and bulk top-level folders of what the private index would hold after staging:
+// its entries and the files not ignored, less the caches. A large file does not count towards its
+// folder.
+Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspace,
+                                            std::filesystem::path const& index);
 
 // ":(exclude,literal)" and the path: a staging pathspec that leaves exactly this path out, whatever
 // characters it holds.
@@ -40,9 +59,10 @@ Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& w
                                                   std::vector<std::string> staged,
                                                   std::vector<std::string> const& left_out_of_staging);
 
-// Takes every top-level folder whose files in `staged` reach the bulk limit out of the private
-// index, and reports them in one line on standard error.
+// Takes the entries of `staged` inside the bulk folders out of the private index (what earlier
+// snapshots kept of them), and reports the folders in one line on standard error.
 Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                                   std::vector<std::string> staged);
+                                   std::vector<std::string> const& staged,
+                                   std::vector<StagingGuards::BulkFolder> const& bulk_folders);
 
 } // namespace tamsu

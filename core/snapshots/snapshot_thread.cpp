@@ -2,6 +2,7 @@
 
 #include "core/snapshots/git_snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <pthread.h>
@@ -35,21 +36,65 @@ void SnapshotThread::post(std::filesystem::path folder) {
     m_posted.notify_one();
 }
 
+void SnapshotThread::rescan_every(std::filesystem::path folder, Clock::duration period) {
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto const& rescan : m_rescans) {
+            if (rescan.folder == folder)
+                return;
+        }
+        m_rescans.push_back({std::move(folder), period, m_clock() + period});
+    }
+    m_posted.notify_one();
+}
+
+void SnapshotThread::end_rescans(std::filesystem::path const& folder) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_rescans, [&](Rescan const& rescan) { return rescan.folder == folder; });
+}
+
+std::vector<std::filesystem::path> SnapshotThread::take_due_rescans(Clock::time_point now) {
+    std::vector<std::filesystem::path> due;
+    for (auto& rescan : m_rescans) {
+        if (rescan.due > now)
+            continue;
+        due.push_back(rescan.folder);
+        rescan.due = now + rescan.period;
+    }
+    return due;
+}
+
+SnapshotThread::Clock::duration SnapshotThread::rescan_wait(Clock::time_point now) const {
+    auto wait = Clock::duration::max();
+    for (auto const& rescan : m_rescans)
+        wait = std::min(wait, std::max(rescan.due - now, Clock::duration::zero()));
+    return wait;
+}
+
 void SnapshotThread::run() {
     pthread_setname_np(pthread_self(), "git-snapshot");
     SnapshotSchedule schedule;
     while (true) {
+        std::vector<std::filesystem::path> rescans;
         {
             std::unique_lock lock(m_mutex);
-            m_posted.wait_for(lock, schedule.wait(m_clock()), [&] { return m_stopping || !m_queue.empty(); });
+            auto const now = m_clock();
+            m_posted.wait_for(lock, std::min(schedule.wait(now), rescan_wait(now)),
+                              [&] { return m_stopping || !m_queue.empty(); });
             if (m_stopping)
                 return;
             // Each request gets its time as it is taken from the queue, so a change made during a
             // snapshot counts after it.
             for (; !m_queue.empty(); m_queue.pop_front())
                 schedule.request(m_queue.front(), m_clock());
+            rescans = take_due_rescans(m_clock());
         }
-        for (auto const& folder : schedule.take_due(m_clock())) {
+        auto due = schedule.take_due(m_clock());
+        for (auto& folder : rescans) {
+            if (std::find(due.begin(), due.end(), folder) == due.end())
+                due.push_back(std::move(folder));
+        }
+        for (auto const& folder : due) {
             if (auto committed = m_snapshot(folder, thread_message); !committed)
                 std::fprintf(stderr, "workspace git snapshot skipped: %s\n",
                              committed.error().text().c_str());
@@ -57,8 +102,10 @@ void SnapshotThread::run() {
     }
 }
 
-void queue_snapshot_path(std::filesystem::path const& folder) {
-    // Started once, on the first request, and kept until the process ends.
+namespace {
+
+// Started once, on the first request, and kept until the process ends.
+SnapshotThread* process_snapshot_thread() {
     static SnapshotThread* const thread = []() -> SnapshotThread* {
         try {
             return new SnapshotThread(snapshot_workspace);
@@ -67,8 +114,24 @@ void queue_snapshot_path(std::filesystem::path const& folder) {
             return nullptr;
         }
     }();
-    if (thread)
+    return thread;
+}
+
+} // namespace
+
+void queue_snapshot_path(std::filesystem::path const& folder) {
+    if (auto* thread = process_snapshot_thread())
         thread->post(folder);
+}
+
+void rescan_snapshot_path(std::filesystem::path const& folder) {
+    if (auto* thread = process_snapshot_thread())
+        thread->rescan_every(folder, unwatched_rescan_period);
+}
+
+void end_snapshot_rescans(std::filesystem::path const& folder) {
+    if (auto* thread = process_snapshot_thread())
+        thread->end_rescans(folder);
 }
 
 } // namespace tamsu

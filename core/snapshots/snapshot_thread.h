@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 
@@ -30,14 +31,29 @@ class SnapshotThread {
     // Never blocks: the queue has no bound.
     void post(std::filesystem::path folder);
 
+    // Snapshots `folder` every `period` as well, for changes no watcher reports, until
+    // `end_rescans`; a folder already rescanned keeps its first period.
+    void rescan_every(std::filesystem::path folder, Clock::duration period);
+    void end_rescans(std::filesystem::path const& folder);
+
   private:
+    struct Rescan {
+        std::filesystem::path folder;
+        Clock::duration period;
+        Clock::time_point due;
+    };
+
     void run();
+    // The rescans due at `now`, each moved on by its period; under the mutex.
+    std::vector<std::filesystem::path> take_due_rescans(Clock::time_point now);
+    Clock::duration rescan_wait(Clock::time_point now) const;
 
     Snapshot m_snapshot;
     std::function<Clock::time_point()> m_clock;
     std::mutex m_mutex;
     std::condition_variable m_posted;
     std::deque<std::filesystem::path> m_queue;
+    std::vector<Rescan> m_rescans;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -45,5 +61,13 @@ class SnapshotThread {
 // Posts a workspace folder to the process's snapshot thread, starting it on the first post. Never
 // blocks and never fails: when the thread could not be started the request is dropped.
 void queue_snapshot_path(std::filesystem::path const& folder);
+
+// How often a workspace with folders no watcher reports is snapshotted all the same.
+inline constexpr std::chrono::seconds unwatched_rescan_period{60};
+
+// The process's snapshot thread's rescans of a workspace folder, as `rescan_every` and
+// `end_rescans` with `unwatched_rescan_period`.
+void rescan_snapshot_path(std::filesystem::path const& folder);
+void end_snapshot_rescans(std::filesystem::path const& folder);
 
 } // namespace tamsu

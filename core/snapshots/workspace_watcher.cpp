@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace tamsu {
 
@@ -44,16 +47,50 @@ bool wants_snapshot(platform::FileEvent const& event) {
 }
 
 platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
-                                                   std::function<void(std::filesystem::path const&)> post) {
-    return [folder = std::move(folder), post = std::move(post)](Result<platform::FileEvent> const& event) {
-        if (event && wants_snapshot(*event))
-            post(folder);
+                                                   std::function<void(std::filesystem::path const&)> post,
+                                                   std::function<void(std::filesystem::path const&)> rescan) {
+    struct Reported {
+        std::mutex mutex;
+        std::set<std::filesystem::path> folders;
+    };
+    auto reported = std::make_shared<Reported>();
+    return [folder = std::move(folder), post = std::move(post), rescan = std::move(rescan),
+            reported](Result<platform::FileEvent> const& event) {
+        if (!event)
+            return;
+        if (event->kind != platform::FileEventKind::Unwatched) {
+            if (wants_snapshot(*event))
+                post(folder);
+            return;
+        }
+        for (auto const& unwatched : event->paths) {
+            std::lock_guard lock(reported->mutex);
+            if (reported->folders.insert(unwatched).second)
+                std::fprintf(stderr,
+                             "workspace watcher: could not watch %s: %s; it is snapshotted every %lld s\n",
+                             unwatched.c_str(), event->reason.c_str(),
+                             static_cast<long long>(unwatched_rescan_period.count()));
+        }
+        rescan(folder);
     };
 }
 
+namespace {
+
+// Ends the watcher with the rescans it asked for.
+void end_watching(std::optional<WatchedFolder>& watched) {
+    if (!watched)
+        return;
+    auto const folder = watched->folder;
+    watched.reset();
+    end_snapshot_rescans(folder);
+}
+
+} // namespace
+
 void stop_workspace_watcher() {
     if (auto slot = workspace_watcher_slot().lock())
-        (*slot)->reset();
+        end_watching(**slot);
 }
 
 void watch_workspace(std::filesystem::path const& folder) {
@@ -64,11 +101,11 @@ void watch_workspace(std::filesystem::path const& folder) {
     if (watched && same_folder(watched->folder, folder))
         return;
     if (is_home_folder(folder)) {
-        watched.reset();
+        end_watching(watched);
         return;
     }
-    auto created = platform::FileWatcher::create(workspace_event_handler(
-        folder, [](std::filesystem::path const& posted) { queue_snapshot_path(posted); }));
+    auto created = platform::FileWatcher::create(
+        workspace_event_handler(folder, queue_snapshot_path, rescan_snapshot_path));
     if (!created) {
         std::fprintf(stderr, "workspace watcher: could not create: %s\n", created.error().text().c_str());
         return;
@@ -79,7 +116,9 @@ void watch_workspace(std::filesystem::path const& folder) {
         return;
     }
     // The new watcher already watches when the old one stops.
-    watched = WatchedFolder{std::move(*created), folder};
+    auto previous = std::exchange(watched, WatchedFolder{std::move(*created), folder});
+    if (previous && !same_folder(previous->folder, folder))
+        end_watching(previous);
 }
 
 } // namespace tamsu

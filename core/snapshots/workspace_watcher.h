@@ -19,8 +19,10 @@ void stop_workspace_watcher();
 bool wants_snapshot(platform::FileEvent const& event);
 
 // The handler of a watcher made for `folder`: posts the folder through `post` for each event that
-// wants a snapshot; errors are dropped.
+// wants a snapshot; errors are dropped. A folder below that cannot be watched is named once on
+// standard error, and `rescan` is asked to snapshot the workspace folder periodically instead.
 platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
-                                                   std::function<void(std::filesystem::path const&)> post);
+                                                   std::function<void(std::filesystem::path const&)> post,
+                                                   std::function<void(std::filesystem::path const&)> rescan);
 
 } // namespace tamsu

@@ -35,6 +35,30 @@ Result<Database> Database::open_with(std::filesystem::path const& file, int flag
     return database;
 }
 
+Result<bool> is_damaged_database(std::filesystem::path const& file) {
+    sqlite3* handle = nullptr;
+    int status = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* check = nullptr;
+    if (status == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, busy_timeout_ms);
+        status = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    }
+    if (status == SQLITE_OK)
+        status = sqlite3_step(check);
+    Result<bool> answer = false;
+    if (status == SQLITE_ROW) {
+        auto const* first = reinterpret_cast<char const*>(sqlite3_column_text(check, 0));
+        answer = first == nullptr || std::string_view(first) != "ok";
+    } else if ((status & 0xff) == SQLITE_CORRUPT || (status & 0xff) == SQLITE_NOTADB) {
+        answer = true;
+    } else {
+        answer = Error(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(status));
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(handle);
+    return answer;
+}
+
 Database::Database(Database&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
 
 Database& Database::operator=(Database&& other) noexcept {

@@ -49,6 +49,10 @@ class Database {
     sqlite3* m_handle = nullptr;
 };
 
+// Whether SQLite finds `file` damaged or no database at all, by a quick check of its pages. An
+// error when the check cannot tell: the file is busy, missing or unreadable.
+Result<bool> is_damaged_database(std::filesystem::path const& file);
+
 enum class Step { Row, Done };
 
 class Statement {

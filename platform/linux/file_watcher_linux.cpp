@@ -31,9 +31,9 @@ FileEventKind kind_of(std::uint32_t mask) {
 
 class InotifyWatcher final : public FileWatcher {
   public:
-    InotifyWatcher(UniqueFd inotify, UniqueFd wake, FileEventHandler handler)
+    InotifyWatcher(UniqueFd inotify, UniqueFd wake, FileEventHandler handler, std::size_t most_folders)
         : m_inotify(std::move(inotify)), m_wake(std::move(wake)), m_handler(std::move(handler)),
-          m_thread([this] { run(); }) {}
+          m_most_folders(most_folders), m_thread([this] { run(); }) {}
 
     ~InotifyWatcher() override {
         std::uint64_t const one = 1;
@@ -42,18 +42,30 @@ class InotifyWatcher final : public FileWatcher {
     }
 
     Result<void> watch_recursive(std::filesystem::path const& folder) override {
-        std::lock_guard lock(m_mutex);
-        int const watch = ::inotify_add_watch(m_inotify.get(), folder.c_str(), watched_changes);
-        if (watch < 0)
-            return last_os_error();
-        m_folders.insert_or_assign(watch, folder);
-        add_subfolders(folder);
+        std::vector<FileEvent> unwatched;
+        {
+            std::lock_guard lock(m_mutex);
+            TRY(add_watch(folder));
+            add_subfolders(folder, unwatched);
+        }
+        report(unwatched);
         return {};
     }
 
   private:
-    // Folders that vanish or cannot be read while we walk are skipped; links are not followed.
-    void add_subfolders(std::filesystem::path const& folder) {
+    Result<void> add_watch(std::filesystem::path const& folder) {
+        if (m_folders.size() >= m_most_folders)
+            return Error(os_error_text(ENOSPC));
+        int const watch = ::inotify_add_watch(m_inotify.get(), folder.c_str(), watched_changes);
+        if (watch < 0)
+            return last_os_error();
+        m_folders.insert_or_assign(watch, folder);
+        return {};
+    }
+
+    // Folders that vanish or cannot be read while we walk are skipped; links are not followed. A
+    // folder that cannot be watched is reported, and its subtree is not walked.
+    void add_subfolders(std::filesystem::path const& folder, std::vector<FileEvent>& unwatched) {
         std::error_code error;
         std::filesystem::recursive_directory_iterator walk(
             folder, std::filesystem::directory_options::skip_permission_denied, error);
@@ -62,10 +74,17 @@ class InotifyWatcher final : public FileWatcher {
             std::error_code type_error;
             if (!walk->is_directory(type_error) || walk->is_symlink(type_error))
                 continue;
-            int const watch = ::inotify_add_watch(m_inotify.get(), walk->path().c_str(), watched_changes);
-            if (watch >= 0)
-                m_folders.insert_or_assign(watch, walk->path());
+            if (auto added = add_watch(walk->path()); !added) {
+                if (std::filesystem::exists(walk->path(), type_error))
+                    unwatched.push_back({FileEventKind::Unwatched, {walk->path()}, added.error().text()});
+                walk.disable_recursion_pending();
+            }
         }
+    }
+
+    void report(std::vector<FileEvent> const& events) {
+        for (auto const& event : events)
+            m_handler(event);
     }
 
     void run() {
@@ -100,6 +119,7 @@ class InotifyWatcher final : public FileWatcher {
             return;
         }
         std::filesystem::path path;
+        std::vector<FileEvent> unwatched;
         {
             std::lock_guard lock(m_mutex);
             auto const found = m_folders.find(event.wd);
@@ -115,19 +135,20 @@ class InotifyWatcher final : public FileWatcher {
             // A new folder is watched with what is already in it; its content made before the
             // watch existed is covered by this event.
             if ((event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
-                int const watch = ::inotify_add_watch(m_inotify.get(), path.c_str(), watched_changes);
-                if (watch >= 0) {
-                    m_folders.insert_or_assign(watch, path);
-                    add_subfolders(path);
-                }
+                if (auto added = add_watch(path))
+                    add_subfolders(path, unwatched);
+                else if (std::error_code gone; std::filesystem::exists(path, gone))
+                    unwatched.push_back({FileEventKind::Unwatched, {path}, added.error().text()});
             }
         }
         m_handler(FileEvent{kind_of(event.mask), {std::move(path)}});
+        report(unwatched);
     }
 
     UniqueFd m_inotify;
     UniqueFd m_wake;
     FileEventHandler m_handler;
+    std::size_t m_most_folders;
     std::mutex m_mutex;
     std::map<int, std::filesystem::path> m_folders;
     std::thread m_thread;
@@ -135,7 +156,7 @@ class InotifyWatcher final : public FileWatcher {
 
 } // namespace
 
-Result<std::unique_ptr<FileWatcher>> FileWatcher::create(FileEventHandler handler) {
+Result<std::unique_ptr<FileWatcher>> FileWatcher::create(FileEventHandler handler, std::size_t most_folders) {
     UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!inotify)
         return last_os_error();
@@ -143,8 +164,8 @@ Result<std::unique_ptr<FileWatcher>> FileWatcher::create(FileEventHandler handle
     if (!wake)
         return last_os_error();
     try {
-        return std::unique_ptr<FileWatcher>(
-            std::make_unique<InotifyWatcher>(std::move(inotify), std::move(wake), std::move(handler)));
+        return std::unique_ptr<FileWatcher>(std::make_unique<InotifyWatcher>(
+            std::move(inotify), std::move(wake), std::move(handler), most_folders));
     } catch (std::system_error const& failure) {
         return Error(failure.what());
     }

@@ -115,6 +115,28 @@ TEST(AgentSettings, approval_mode_memory_switch_and_provider_answer_the_file_wit
     EXPECT_NE(read_text(profile.config()).find("\"acme\""), std::string::npos);
 }
 
+// The settings screen saves every agent's model at once.
+TEST(AgentSettings, settings_saved_at_once_are_all_kept) {
+    Profile profile;
+    int const agents = 16, rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        std::string const model = "provider/model-" + std::to_string(round);
+        std::vector<std::thread> threads;
+        for (int agent = 0; agent < agents; ++agent)
+            threads.emplace_back([&, agent] {
+                EXPECT_EQ(profile.call("set_agent_model",
+                                       {{"agent", "agent" + std::to_string(agent)}, {"model", model}}),
+                          "null");
+            });
+        for (auto& thread : threads)
+            thread.join();
+        Json const stored = Json::parse(profile.call("get_agent_models"));
+        EXPECT_EQ(stored.size(), static_cast<std::size_t>(agents)) << "round " << round;
+        for (auto const& [agent, value] : stored.items())
+            EXPECT_EQ(value, model) << agent << " in round " << round;
+    }
+}
+
 TEST(AgentSettings, remove_config_entry_takes_one_member_of_mcp_or_provider) {
     Profile profile;
     write_text(profile.config(), R"({"mcp": {"a": {}, "b": {}, "c": {}}, "provider": {"p": {}}})");
@@ -136,7 +158,6 @@ TEST(AgentSettings, remove_config_entry_takes_one_member_of_mcp_or_provider) {
 TEST(MemoryFiles, scopes_and_their_errors) {
     Profile profile;
     fs::path const project = profile.harness.root() / "new/project";
-    Json const global = {{"scope", "global"}, {"directory", nullptr}};
     Json const in_project = {{"scope", "project"}, {"directory", project.string()}};
 
     struct Case {
@@ -167,9 +188,21 @@ TEST(MemoryFiles, scopes_and_their_errors) {
     EXPECT_EQ(profile.call("write_memory", write), "null");
     EXPECT_FALSE(fs::exists(project / "AGENTS.md"));
     EXPECT_EQ(profile.call("write_memory", write), "null");
+}
 
+// A file the editor cannot show must not pass for an empty one that a save then replaces.
+TEST(MemoryFiles, a_memory_file_that_is_not_text_is_an_error_and_never_replaced) {
+    Profile profile;
+    Json const global = {{"scope", "global"}, {"directory", nullptr}};
     write_text(profile.memory(), "bad \xff byte");
-    EXPECT_EQ(profile.call("read_memory", global), "\"\"");
+    EXPECT_EQ(profile.call("read_memory", global), "could not read the memory file: it is not UTF-8 text");
+    for (char const* text : {"", "new text"}) {
+        Json write = global;
+        write["text"] = text;
+        EXPECT_EQ(profile.call("write_memory", write), "could not read the memory file: it is not UTF-8 text")
+            << text;
+        EXPECT_EQ(read_text(profile.memory()), "bad \xff byte") << text;
+    }
 }
 
 TEST(MemoryFiles, append_adds_a_note_after_exactly_one_blank_line) {

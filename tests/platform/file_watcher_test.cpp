@@ -73,5 +73,26 @@ TEST(FileWatcher, a_missing_folder_cannot_be_watched) {
     EXPECT_EQ(watching.error().text(), "No such file or directory (os error 2)");
 }
 
+// At the limit of watches a folder is named once, with the reason, and nothing below it is tried.
+TEST(FileWatcher, folders_beyond_the_limit_of_watches_are_reported_unwatched) {
+    TempDir dir;
+    fs::create_directories(dir / "a" / "inner");
+    EventLog log;
+    auto watcher = FileWatcher::create(log.handler(), 2);
+    ASSERT_TRUE(watcher) << watcher.error().text();
+    ASSERT_TRUE((*watcher)->watch_recursive(dir.path()));
+
+    fs::create_directories(dir / "b");
+    EXPECT_TRUE(log.saw(FileEventKind::Create, dir / "b"));
+    EXPECT_TRUE(log.saw(FileEventKind::Unwatched, dir / "b"));
+    std::lock_guard lock(log.mutex);
+    std::vector<fs::path> unwatched;
+    for (auto const& [kind, path] : log.events) {
+        if (kind == FileEventKind::Unwatched)
+            unwatched.push_back(path);
+    }
+    EXPECT_EQ(unwatched, (std::vector<fs::path>{dir / "a" / "inner", dir / "b"}));
+}
+
 } // namespace
 } // namespace tamsu::platform

@@ -296,7 +296,11 @@ export interface CommandArgs {
   commit_workspace_snapshot: {
     message: string;
   };
-  list_runs: Record<string, never>;
+  list_runs: {
+    /** an integer of 0 or more */
+    limit: number | null;
+    cursor: string | null;
+  };
   query_artifacts_cmd: {
     query: JsonObject;
   };

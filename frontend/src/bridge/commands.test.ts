@@ -278,7 +278,6 @@ describe('in the desktop', () => {
     ['workspace_base', (c) => c.workspaceBase(), null],
     ['goal_state', (c) => c.goalState('s'), null],
     ['read_env_lockfile', (c) => c.readEnvLockfile('h'), null],
-    ['list_runs', (c) => c.listRuns(), []],
     ['read_run_log', (c) => c.readRunLog('h'), null],
     ['detect_chrome', (c) => c.detectChrome(), null],
     ['agent_browser_profiles', (c) => c.agentBrowserProfiles(), []],

@@ -411,12 +411,6 @@ export async function recordRun(run: RunRecord): Promise<void> {
   }
 }
 
-export async function listRuns(): Promise<List> {
-  if (runMode.browserMode)
-    return orElse(gatewayGet('/v1/runs') as Promise<List>, []).then((runs) => runs ?? []);
-  return orElse(call<List>('list_runs', {}, emptyList()), []);
-}
-
 export interface RunsQueryResult {
   rows: Json[];
   total: number;

@@ -104,7 +104,6 @@ describe('gateway routes in browser mode', () => {
 
   it.each<[string, (c: Commands) => Promise<unknown>, Record<string, () => Response>, unknown]>([
     ['null projects', (c) => c.listProjects(), { '/v1/projects': () => answer(200, null) }, []],
-    ['failed runs', (c) => c.listRuns(), {}, []],
     ['failed run log', (c) => c.readRunLog('h'), {}, null],
     ['failed listing', (c) => c.listDir('a', null), {}, []],
     [

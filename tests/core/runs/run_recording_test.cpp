@@ -1,5 +1,6 @@
 #include "core/provenance/provenance_record.h"
 #include "core/runs/run_files.h"
+#include "core/runs/run_list_page.h"
 #include "core/runs/run_listing.h"
 #include "core/runs/run_recording.h"
 #include "core/support/hashing.h"
@@ -211,7 +212,7 @@ TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
     EXPECT_FALSE(no_start->wall_ms);
     EXPECT_FALSE(no_start->log_hash);
     EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").size(), 1u);
-    EXPECT_EQ(read_workspace_runs(workspace).size(), 3u);
+    EXPECT_EQ(list_workspace_run_page(workspace, {}, {})->total, 3u);
 }
 
 TEST_F(RunRecording, stores_long_logs_cut_at_a_character_boundary_once) {
@@ -224,8 +225,8 @@ TEST_F(RunRecording, stores_long_logs_cut_at_a_character_boundary_once) {
     std::filesystem::create_directories(workspace);
     auto const first = store_run_log(workspace, "same text");
     auto const second = store_run_log(workspace, "same text");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first, second);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
 }
 
 TEST_F(RunRecording, a_log_that_cannot_be_written_whole_is_not_kept_under_its_id) {
@@ -233,10 +234,78 @@ TEST_F(RunRecording, a_log_that_cannot_be_written_whole_is_not_kept_under_its_id
     std::string const text(64 * 1024, 'l');
     {
         testing::FileSizeLimit const limit(4096);
-        EXPECT_FALSE(store_run_log(workspace, text));
+        auto const stored = store_run_log(workspace, text);
+        ASSERT_FALSE(stored);
+        EXPECT_TRUE(stored.error().text().starts_with("log not stored: File too large"))
+            << stored.error().text();
     }
     EXPECT_FALSE(std::filesystem::exists(workspace / ".veyra/logs" / (stable_text_id(text) + ".txt")));
-    EXPECT_EQ(store_run_log(workspace, text), stable_text_id(text)) << "a later recording stores it whole";
+    auto const later = store_run_log(workspace, text);
+    ASSERT_TRUE(later) << later.error().text();
+    EXPECT_EQ(*later, stable_text_id(text)) << "a later recording stores it whole";
+}
+
+TEST_F(RunRecording, a_run_whose_log_is_lost_answers_why_and_records_nothing) {
+    std::filesystem::create_directories(workspace / ".veyra");
+    write_text(workspace / ".veyra/runs.jsonl", "");
+    FinishedRun run = run_of("python train.py");
+    run.log = std::string(64 * 1024, 'l');
+    Result<RunRecord> recorded = Error("not run");
+    {
+        // The disk is full for the log while a short record line would still fit.
+        testing::FileSizeLimit const limit(4096);
+        recorded = append(run);
+    }
+    ASSERT_FALSE(recorded);
+    EXPECT_TRUE(recorded.error().text().starts_with("log not stored: File too large"))
+        << recorded.error().text();
+    EXPECT_EQ(read_text(workspace / ".veyra/runs.jsonl"), "") << "no record claims the lost log";
+
+    auto const retried = append(run);
+    ASSERT_TRUE(retried) << retried.error().text();
+    EXPECT_TRUE(retried->log_hash);
+}
+
+std::vector<std::string> ids_of(RunListPage const& page) {
+    std::vector<std::string> ids;
+    for (auto const& record : page.runs)
+        ids.push_back(record.run_id);
+    return ids;
+}
+
+// Pages follow each other without a gap or a repeat, even when runs are recorded in between.
+TEST(RunListing, pages_newest_first_from_a_cursor_with_the_total) {
+    TempDir dir;
+    auto const line = [](std::string const& id, int ts) {
+        return R"({"runId":")" + id + R"(","ts":)" + std::to_string(ts) + R"(,"command":"c","status":"ok"})" +
+               "\n";
+    };
+    std::string local;
+    for (int run = 0; run < 7; ++run)
+        local += line("l" + std::to_string(run), run / 2);
+    write_text(dir / ".veyra/runs.jsonl", local);
+    write_text(dir / ".veyra/remote-runs.jsonl", line("r", 1));
+
+    auto first = list_workspace_run_page(dir.path(), 3, {});
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(ids_of(*first), (std::vector<std::string>{"l6", "l4", "l5"}));
+    EXPECT_EQ(first->total, 8u);
+    ASSERT_TRUE(first->next);
+
+    testing::write_text(dir / ".veyra/runs.jsonl", local + line("new", 9));
+    auto second = list_workspace_run_page(dir.path(), 3, *first->next);
+    ASSERT_TRUE(second) << second.error().text();
+    EXPECT_EQ(ids_of(*second), (std::vector<std::string>{"l2", "l3", "r"}));
+    EXPECT_EQ(second->total, 9u);
+    auto third = list_workspace_run_page(dir.path(), 3, *second->next);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(ids_of(*third), (std::vector<std::string>{"l0", "l1"}));
+    EXPECT_FALSE(third->next);
+
+    EXPECT_EQ(list_workspace_run_page(dir.path(), 0, {})->runs.size(), 1u) << "at least one";
+    EXPECT_EQ(list_workspace_run_page(dir.path(), {}, {})->runs.size(), 9u);
+    for (char const* bad : {"", "x", "1.2.3", "1.0", "1.0.2x"})
+        EXPECT_FALSE(list_workspace_run_page(dir.path(), {}, std::string_view(bad))) << bad;
 }
 
 TEST(RunListing, lists_newest_first_and_skips_only_bad_lines) {
@@ -249,10 +318,11 @@ TEST(RunListing, lists_newest_first_and_skips_only_bad_lines) {
                                               line("bad\xff", 9) + "\n" + line("c", 2) + "\n" +
                                               line("torn", 4).substr(0, 20));
     write_text(dir / ".veyra/remote-runs.jsonl", line("r", 2) + "\n");
-    std::vector<std::string> ids;
-    for (auto const& record : read_workspace_runs(dir.path()))
-        ids.push_back(record.run_id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"c", "r", "a"}));
+    auto const page = list_workspace_run_page(dir.path(), {}, {});
+    ASSERT_TRUE(page) << page.error().text();
+    EXPECT_EQ(ids_of(*page), (std::vector<std::string>{"c", "r", "a"}));
+    EXPECT_EQ(page->total, 3u);
+    EXPECT_FALSE(page->next);
 
     write_text(dir / ".veyra/logs/ABC.txt", "log");
     auto read = [&](std::string const& id) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -150,13 +151,38 @@ TEST_F(IndexIngest, a_log_that_shrank_or_vanished_or_a_folder_gone_rebuilds_the_
     }
 }
 
-TEST(IndexLogTail, reads_from_the_offset_and_nothing_for_a_missing_file) {
+TEST(IndexLogPiece, reads_from_the_offset_at_most_so_much_and_only_regular_files) {
     TempDir dir;
     append_text(dir / "log", "abcdef");
-    EXPECT_EQ(read_log_tail(dir / "log", 2), "cdef");
-    EXPECT_EQ(read_log_tail(dir / "log", -5), "abcdef");
-    EXPECT_EQ(read_log_tail(dir / "log", 10), "");
-    EXPECT_EQ(read_log_tail(dir / "missing", 0), std::nullopt);
+    EXPECT_EQ(read_log_piece(dir / "log", 2, 100), "cdef");
+    EXPECT_EQ(read_log_piece(dir / "log", -5, 100), "abcdef");
+    EXPECT_EQ(read_log_piece(dir / "log", 1, 3), "bcd");
+    EXPECT_EQ(read_log_piece(dir / "log", 10, 100), "");
+    EXPECT_EQ(read_log_piece(dir / "missing", 0, 100), std::nullopt);
+    EXPECT_EQ(read_log_piece(dir.path(), 0, 100), std::nullopt);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(read_log_piece(dir / "fifo", 0, 100), std::nullopt) << "a pipe never blocks the ingest";
+}
+
+// A log of several pieces, with a line longer than a piece in the middle.
+TEST_F(IndexIngest, a_log_is_read_piece_by_piece_and_an_overlong_line_is_passed_over) {
+    std::string log;
+    int lines = 0;
+    while (log.size() < 2 * log_piece_bytes) {
+        log += run_line("r-" + std::to_string(lines), static_cast<std::uint64_t>(lines)) + "\n";
+        ++lines;
+        if (lines == 100)
+            log += "{\"runId\":\"" + std::string(log_piece_bytes + 10, 'x') + "\"}\n";
+    }
+    log += run_line("last", 1) + "\n";
+    append_text(runs_log, log);
+
+    ASSERT_TRUE(ingest());
+
+    auto database = index();
+    EXPECT_EQ(count(database, "SELECT COUNT(*) FROM runs"), lines + 1);
+    EXPECT_EQ(count(database, "SELECT COUNT(*) FROM runs WHERE run_id='last'"), 1);
+    EXPECT_EQ(get_meta_value(database, watermark_key(runs_log)), static_cast<std::int64_t>(log.size()));
 }
 
 // Ingests over and over in a child process until `stop_at`, checking after each pass that every
@@ -175,7 +201,8 @@ TEST(IndexLogTail, reads_from_the_offset_and_nothing_for_a_missing_file) {
         if (!read || !rows || !rows->step())
             continue;
         std::int64_t const indexed = rows->integer(0).value_or(-1);
-        auto const prefix = read_log_tail(log, 0).value_or("").substr(0, static_cast<std::size_t>(watermark));
+        auto const prefix =
+            read_log_piece(log, 0, 1 << 30).value_or("").substr(0, static_cast<std::size_t>(watermark));
         if (indexed != std::count(prefix.begin(), prefix.end(), '\n'))
             status = 1;
     }

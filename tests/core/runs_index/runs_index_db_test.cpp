@@ -1,7 +1,10 @@
+#include "core/runs_index/indexed_query.h"
 #include "core/runs_index/runs_index_db.h"
+#include "tests/core/runs_index/runs_index_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_user.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,6 +104,74 @@ TEST(RunsIndexDatabase, an_unwritable_base_fails_with_the_system_text) {
         EXPECT_NE(database.error().text().find("Permission denied"), std::string::npos)
             << database.error().text();
     });
+}
+
+Result<std::int64_t> indexed_run_count(std::filesystem::path const& base) {
+    return query_runs_index(base, [](sqlite::Database& database) -> Result<std::int64_t> {
+        auto statement = TRY(database.prepare("SELECT COUNT(*) FROM runs"));
+        TRY(statement.step());
+        return statement.integer(0);
+    });
+}
+
+// The logs are the truth: a damaged cache costs a rebuild, never every later query.
+TEST(RunsIndexDatabase, a_damaged_index_is_set_aside_and_rebuilt_from_the_logs) {
+    struct Case {
+        char const* name;
+        std::size_t kept_bytes; // of the sound file, before the garbage
+    };
+    Case const cases[] = {
+        {"overwritten with garbage", 0},
+        {"pages torn after the first", 4096},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        testing::append_text(dir / "ws/.veyra/runs.jsonl",
+                             testing::run_line("a", 1) + "\n" + testing::run_line("b", 2) + "\n");
+        ASSERT_EQ(indexed_run_count(dir.path()).value_or(-1), 2);
+        auto const index = dir / ".veyra/runs.db";
+        ASSERT_FALSE(std::filesystem::exists(index.string() + "-wal")) << "closed and checkpointed";
+        auto const size = std::filesystem::file_size(index);
+        std::filesystem::resize_file(index, test.kept_bytes);
+        std::ofstream(index, std::ios::binary | std::ios::app) << std::string(size - test.kept_bytes, 'x');
+
+        auto const rebuilt = indexed_run_count(dir.path());
+
+        ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+        EXPECT_EQ(*rebuilt, 2);
+        EXPECT_TRUE(std::filesystem::exists(index.string() + ".damaged"));
+        EXPECT_EQ(indexed_run_count(dir.path()).value_or(-1), 2);
+    }
+}
+
+// A sound index that only fails for now is left in place.
+TEST(RunsIndexDatabase, a_sound_index_is_never_set_aside) {
+    TempDir dir;
+    ASSERT_TRUE(indexed_run_count(dir.path()));
+    EXPECT_FALSE(set_aside_damaged_runs_index(dir.path()));
+    EXPECT_FALSE(set_aside_damaged_runs_index(dir / "missing"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".veyra/runs.db"));
+}
+
+TEST(RunsIndexDatabase, opening_an_index_in_place_writes_nothing) {
+    TempDir dir;
+    auto const index = dir / ".veyra/runs.db";
+    (void)MUST(open_runs_index(dir.path()));
+    struct stat before {};
+    ASSERT_EQ(::stat(index.c_str(), &before), 0);
+
+    {
+        auto database = MUST(open_runs_index(dir.path()));
+        EXPECT_FALSE(std::filesystem::exists(index.string() + "-wal") &&
+                     std::filesystem::file_size(index.string() + "-wal") > 0);
+    }
+
+    struct stat after {};
+    ASSERT_EQ(::stat(index.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_size, before.st_size);
 }
 
 } // namespace

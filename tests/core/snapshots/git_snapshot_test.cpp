@@ -210,7 +210,7 @@ TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
     ASSERT_TRUE(answered) << "the hung git still holds the snapshot";
     auto const result = answer.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().text(), "git init failed: no answer within 2 s");
+    EXPECT_EQ(result.error().text(), "git config failed: no answer within 2 s");
     pid_t const hung = std::stoi(read_text(dir / "git.pid"));
     EXPECT_NE(::kill(hung, 0), 0) << "the hung git was left running";
 }

@@ -163,5 +163,58 @@ TEST(SizeGuards, staged_size_follows_links_and_counts_folders_and_dangling_links
     EXPECT_EQ(staged_size(dir.path(), "nothing"), 0u);
 }
 
+// Content git can neither delta nor compress, as measured data is.
+std::string noise_of(std::size_t size, std::uint64_t seed) {
+    std::string noise(size, '\0');
+    std::mt19937_64 random(seed);
+    for (auto& byte : noise)
+        byte = static_cast<char>(random());
+    return noise;
+}
+
+// Each file is under the file limit; only the folder's total reaches the bulk limit.
+TEST(SizeGuards, a_bulk_folder_is_never_written_into_the_repository) {
+    TempDir dir;
+    write_text(dir / "notes.txt", "n");
+    ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false));
+    auto const objects_before = folder_bytes(dir / ".git" / "objects");
+    for (int file = 0; file < 3; ++file)
+        write_text(dir / "data" / ("part" + std::to_string(file) + ".bin"), noise_of(19'000'000, file));
+    write_text(dir / "notes.txt", "m");
+
+    auto const taken = take_snapshot(dir.path());
+
+    EXPECT_EQ(taken.tree, ".gitignore\nnotes.txt");
+    EXPECT_EQ(taken.notes, "workspace snapshot: skipped 1 bulk directory (>= 50 MB staged): data/ (54 MB)\n");
+    EXPECT_LT(folder_bytes(dir / ".git" / "objects") - objects_before, 1'000'000u);
+}
+
+// A folder that grows past the limit loses what earlier snapshots kept of it.
+TEST(SizeGuards, a_folder_that_grows_into_bulk_leaves_with_its_earlier_files) {
+    TempDir dir;
+    sized_file(dir / "data" / "a", 1000);
+    write_text(dir / "notes.txt", "n");
+    EXPECT_EQ(take_snapshot(dir.path()).tree, ".gitignore\ndata/a\nnotes.txt");
+
+    sized_file(dir / "data" / "b", 19'000'000);
+    sized_file(dir / "data" / "c", 19'000'000);
+    sized_file(dir / "data" / "d", 19'000'000);
+    EXPECT_EQ(take_snapshot(dir.path()).tree, ".gitignore\nnotes.txt");
+}
+
+// The runs index is rewritten by every query; its journals and a damaged copy set aside as well.
+TEST(SizeGuards, the_runs_index_never_enters_a_snapshot) {
+    TempDir dir;
+    write_text(dir / ".veyra" / "runs.jsonl", "{}\n");
+    for (char const* name : {"runs.db-wal", "runs.db-shm", "runs.db.damaged"})
+        write_text(dir / ".veyra" / name, "cache");
+    sized_file(dir / ".veyra" / "runs.db", 60'000'000); // not counted towards its folder either
+    write_text(dir / "notes.txt", "n");
+
+    auto const taken = take_snapshot(dir.path());
+    EXPECT_EQ(taken.tree, ".gitignore\n.veyra/runs.jsonl\nnotes.txt");
+    EXPECT_EQ(taken.notes, "");
+}
+
 } // namespace
 } // namespace tamsu

@@ -66,8 +66,8 @@ TEST(WorkspaceWatcher, an_edit_in_a_new_subfolder_gives_one_snapshot_three_secon
     fs::create_directories(dir / ".git" / "objects");
     SnapshotLog log;
     SnapshotThread thread(log.recorder());
-    auto watcher = platform::FileWatcher::create(
-        workspace_event_handler(dir.path(), [&](fs::path const& folder) { thread.post(folder); }));
+    auto watcher = platform::FileWatcher::create(workspace_event_handler(
+        dir.path(), [&](fs::path const& folder) { thread.post(folder); }, [](fs::path const&) {}));
     ASSERT_TRUE(watcher) << watcher.error().text();
     ASSERT_TRUE((*watcher)->watch_recursive(dir.path()));
 
@@ -87,6 +87,36 @@ TEST(WorkspaceWatcher, an_edit_in_a_new_subfolder_gives_one_snapshot_three_secon
     auto const delay = log.taken[0].second - edited;
     EXPECT_GE(delay, 2900ms);
     EXPECT_LE(delay, 4500ms);
+}
+
+// A folder no watch covers is named once, and the workspace is then snapshotted periodically.
+TEST(WorkspaceWatcher, an_unwatched_folder_is_named_once_and_rescanned_periodically) {
+    TempDir dir;
+    std::vector<fs::path> posted;
+    std::vector<fs::path> rescanned;
+    auto const handler = workspace_event_handler(
+        dir.path(), [&](fs::path const& folder) { posted.push_back(folder); },
+        [&](fs::path const& folder) { rescanned.push_back(folder); });
+    platform::FileEvent const unwatched{
+        platform::FileEventKind::Unwatched, {dir / "data"}, "No space left on device (os error 28)"};
+
+    ::testing::internal::CaptureStderr();
+    handler(unwatched);
+    handler(unwatched);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "workspace watcher: could not watch " + (dir / "data").string() +
+                  ": No space left on device (os error 28); it is snapshotted every 60 s\n");
+    EXPECT_TRUE(posted.empty()) << "an unwatched folder is no change";
+    EXPECT_EQ(rescanned, (std::vector<fs::path>{dir.path(), dir.path()}));
+
+    SnapshotLog log;
+    SnapshotThread thread(log.recorder());
+    thread.rescan_every(dir.path(), 200ms);
+    thread.rescan_every(dir.path(), 1h);
+    auto const deadline = std::chrono::steady_clock::now() + 20s;
+    while (log.count() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(log.count(), 3u) << "no periodic snapshots";
 }
 
 // The process's watcher and snapshot thread with the real git.

@@ -10,7 +10,6 @@ const commands = vi.hoisted(() => ({
   artifactHistory: vi.fn(),
   artifactEnvLockfile: vi.fn(),
   listProvenance: vi.fn(),
-  listRuns: vi.fn(),
   queryRuns: vi.fn(),
   readEnvLockfile: vi.fn(),
 }));
@@ -65,7 +64,6 @@ async function show(props: { workspace?: string } = {}) {
 beforeAll(() => setupI18n('en'));
 beforeEach(() => {
   for (const mock of Object.values(commands)) mock.mockReset();
-  commands.listRuns.mockResolvedValue([]);
   usePreferencesStore.getState().setComposerDraft(null);
 });
 afterEach(cleanup);
@@ -102,7 +100,6 @@ describe('the history panel', () => {
     ]);
     expect(screen.getByText('tamsu/small')).toBeDefined();
     expect(screen.getByText('py 3.11.4 · linux · app 0.4.0')).toBeDefined();
-    expect(commands.listRuns).not.toHaveBeenCalled();
   });
 
   it('offers no Reproduce for a diff without a known run, and colours the diff', async () => {
@@ -158,6 +155,23 @@ describe('the history panel', () => {
     ).toBe(true);
     expect(draft.endsWith('\n```\nv = 3\n```')).toBe(true);
     expect(screen.getByRole('status', { name: 'route' }).textContent).toBe('/live/ses_9');
+  });
+
+  it('asks the index for the run of the version shown, not for the whole run log', async () => {
+    commands.listProvenance.mockResolvedValue([
+      { version: 1, ts: 1_700_000_000, tool: 'run', runId: 'r-7' },
+      { version: 2, ts: 1_700_000_100, tool: 'run', runId: 'r-8' },
+    ]);
+    commands.queryRuns.mockResolvedValue({
+      rows: [{ runId: 'r-8', ts: 1, command: 'python make.py', status: 'ok', outputs: [] }],
+      total: 1,
+      facets: { status: [], surface: [] },
+    });
+    await show();
+    await act(() => Promise.resolve());
+    expect(commands.queryRuns).toHaveBeenCalledTimes(1);
+    expect(commands.queryRuns).toHaveBeenCalledWith({ runId: 'r-8', limit: 1 });
+    expect(screen.getByText('python make.py')).toBeDefined();
   });
 
   it("drafts a registered workspace's run prompt once the run is found", async () => {

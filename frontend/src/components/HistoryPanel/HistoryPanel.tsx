@@ -7,12 +7,11 @@ import {
   artifactEnvLockfile,
   artifactHistory,
   listProvenance,
-  listRuns,
   queryRuns,
   readEnvLockfile,
 } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
-import { readRunRow, readRunRows, readVersionRecords } from '../../core/recordShapes';
+import { readRunRow, readVersionRecords } from '../../core/recordShapes';
 import {
   reproducePrompt,
   reproduceVersionPrompt,
@@ -76,19 +75,11 @@ export function HistoryPanel({ path, language, workspace }: HistoryPanelProps) {
     let current = true;
     const load = workspace ? artifactHistory(workspace, path) : listProvenance(path);
     void load
-      .then(async (answer) => {
+      .then((answer) => {
         if (!current) return;
         const newestFirst = readVersionRecords(answer).reverse();
         setLoaded({ key: loadKey, records: newestFirst, error: null });
         setExpanded(newestFirst[0]?.version ?? null);
-        if (!workspace && newestFirst.some((record) => record.runId)) {
-          const all = readRunRows(await listRuns());
-          if (current)
-            setKnown({
-              key: loadKey,
-              runs: Object.fromEntries(all.map((run) => [run.runId, run])),
-            });
-        }
       })
       .catch((failure: unknown) => {
         if (current) setLoaded({ key: loadKey, records: [], error: errorText(failure) });
@@ -99,7 +90,8 @@ export function HistoryPanel({ path, language, workspace }: HistoryPanelProps) {
   }, [loadKey, path, workspace]);
 
   const expandedRecord = records?.find((record) => record.version === expanded);
-  const wantedRun = workspace ? expandedRecord?.runId : undefined;
+  // The index answers the one run shown, however long the run log has grown.
+  const wantedRun = expandedRecord?.runId;
   const wantedKnown = !!wantedRun && !!runs[wantedRun];
   useEffect(() => {
     if (!wantedRun || wantedKnown) return;

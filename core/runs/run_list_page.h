@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/runs/run_record.h"
+#include "core/support/json.h"
+#include "core/support/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamsu {
+
+// One page of a workspace's runs (local log, then remote log), newest first; runs of the same
+// second keep their log order. The logs are read in pieces and only the page's records are kept,
+// so neither memory nor the answer grows with the logs.
+
+inline constexpr std::uint64_t default_run_list_limit = 200;
+inline constexpr std::uint64_t largest_run_list_limit = 1000;
+
+struct RunListPage {
+    std::vector<RunRecord> runs;
+    std::uint64_t total = 0;
+    // Where the next page starts, as the next call takes it; none after the last page.
+    std::optional<std::string> next;
+};
+
+// `limit` is brought into 1 to `largest_run_list_limit` (default `default_run_list_limit`);
+// `cursor` is a previous page's `next`. A cursor that is not one is an error.
+Result<RunListPage> list_workspace_run_page(std::filesystem::path const& workspace,
+                                            std::optional<std::uint64_t> limit,
+                                            std::optional<std::string_view> cursor);
+
+// {"runs": [...], "total": n, "next": cursor or null}.
+Json run_list_page_value(RunListPage const& page);
+
+} // namespace tamsu
