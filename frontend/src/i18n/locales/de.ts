@@ -942,6 +942,11 @@ export const de: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Agent-Konfiguration in diesem Ordner',
+      body: 'Die Agent-Konfiguration dieses Ordners startet Programme: {{programs}}  Diesem Ordner vertrauen?',
+      trust: 'Vertrauen',
+    },
     statusLine: {
       interrupted: 'Unterbrochen',
       done: 'Fertig',

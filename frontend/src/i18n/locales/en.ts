@@ -927,6 +927,11 @@ export const en: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Agent configuration in this folder',
+      body: "This folder's agent configuration starts programs: {{programs}}  Trust this folder?",
+      trust: 'Trust',
+    },
     statusLine: {
       interrupted: 'Interrupted',
       done: 'Done',

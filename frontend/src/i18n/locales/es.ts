@@ -936,6 +936,11 @@ export const es: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Configuración del agente en esta carpeta',
+      body: 'La configuración del agente de esta carpeta inicia programas: {{programs}}  ¿Confiar en esta carpeta?',
+      trust: 'Confiar',
+    },
     statusLine: {
       interrupted: 'Interrumpido',
       done: 'Listo',

@@ -942,6 +942,11 @@ export const fr: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Configuration d’agent dans ce dossier',
+      body: 'La configuration d’agent de ce dossier lance des programmes : {{programs}}  Faire confiance à ce dossier ?',
+      trust: 'Faire confiance',
+    },
     statusLine: {
       interrupted: 'Interrompu',
       done: 'Terminé',

@@ -919,6 +919,11 @@ export const ja: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'このフォルダーのエージェント設定',
+      body: 'このフォルダーのエージェント設定はプログラムを起動します: {{programs}}  このフォルダーを信頼しますか？',
+      trust: '信頼する',
+    },
     statusLine: {
       interrupted: '中断しました',
       done: '完了',

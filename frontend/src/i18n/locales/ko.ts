@@ -906,6 +906,11 @@ export const ko: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: '이 폴더의 에이전트 구성',
+      body: '이 폴더의 에이전트 구성이 프로그램을 실행합니다: {{programs}}  이 폴더를 신뢰하시겠습니까?',
+      trust: '신뢰',
+    },
     statusLine: {
       interrupted: '중단됨',
       done: '완료',

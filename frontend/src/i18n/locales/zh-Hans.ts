@@ -882,6 +882,11 @@ export const zhHans: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: '此文件夹中的智能体配置',
+      body: '此文件夹的智能体配置会启动程序：{{programs}}  信任此文件夹？',
+      trust: '信任',
+    },
     statusLine: {
       interrupted: '已中断',
       done: '完成',
