@@ -4,6 +4,7 @@
 #include "core/workspace/locations.h"
 #include "core/workspace/mime_table.h"
 #include "core/workspace/preview_request.h"
+#include "core/workspace/preview_token.h"
 #include "core/workspace/root_scope.h"
 
 #include <algorithm>
@@ -105,7 +106,8 @@ Answer file_answer(std::filesystem::path const& path, std::string_view content_t
         span = select_range(range, size);
         if (!span) {
             answer.head = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                          std::to_string(size) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                          std::to_string(size) + "\r\nContent-Length: 0\r\n" +
+                          std::string(file_answer_guards) + "Connection: close\r\n\r\n";
             return answer;
         }
     }
@@ -138,15 +140,21 @@ Answer answer_request(std::string_view received, PreviewContext const& context) 
         return plain_answer("405 Method Not Allowed", "method not allowed", false);
     bool const head_only = request.method == PreviewMethod::Head;
 
+    // Another site's page whose name was pointed at the loopback sends its own name here.
+    if (!request.host || !is_own_preview_host(*request.host, context.port))
+        return plain_answer("403 Forbidden", "forbidden", head_only);
     std::string_view const target = request.decoded_target;
     std::size_t const token_end = target.find('/');
-    if (token_end == std::string_view::npos || !secrets_equal(target.substr(0, token_end), context.token))
+    if (token_end == std::string_view::npos)
         return plain_answer("403 Forbidden", "forbidden", head_only);
     std::string_view const rest = target.substr(token_end + 1);
     std::size_t const code_end = rest.find('/');
+    std::string_view const code = rest.substr(0, code_end);
+    if (!secrets_equal(target.substr(0, token_end), preview_root_token(context.token, code)))
+        return plain_answer("403 Forbidden", "forbidden", head_only);
     if (code_end == std::string_view::npos || code_end + 1 == rest.size())
         return not_found(head_only);
-    auto const root = lookup_preview_root(rest.substr(0, code_end), context);
+    auto const root = lookup_preview_root(code, context);
     if (!root)
         return not_found(head_only);
     auto const resolved = resolve_in_root(*root, rest.substr(code_end + 1));

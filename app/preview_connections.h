@@ -6,6 +6,7 @@
 #include "core/support/unique_fd.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,10 @@ struct PreviewLimits {
 struct PreviewContext {
     EnvState env;
     std::shared_ptr<DetachedRoots> detached_roots;
+    // The server's secret, from which each root's token is drawn.
     std::string token;
+    // The listener's port: the one a request's Host must name.
+    std::uint16_t port = 0;
     PreviewLimits limits;
 };
 

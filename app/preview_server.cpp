@@ -3,6 +3,7 @@
 #include "core/support/path_text.h"
 #include "core/support/random.h"
 #include "core/workspace/listing.h"
+#include "core/workspace/preview_token.h"
 #include "core/workspace/root_scope.h"
 #include "tamsu/platform/net.h"
 
@@ -75,7 +76,8 @@ std::string encode_path_segment(std::string_view piece) {
     return encoded;
 }
 
-std::string build_preview_url(std::uint16_t port, std::string_view token, std::string_view code,
+// The address carries the root's own token, never the server's secret.
+std::string build_preview_url(std::uint16_t port, std::string_view secret, std::string_view code,
                               std::string_view relative) {
     std::string encoded;
     std::size_t start = 0;
@@ -87,8 +89,8 @@ std::string build_preview_url(std::uint16_t port, std::string_view token, std::s
         encoded += '/';
         start = slash + 1;
     }
-    return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(token) + "/" + std::string(code) +
-           "/" + encoded;
+    return "http://127.0.0.1:" + std::to_string(port) + "/" + preview_root_token(secret, code) + "/" +
+           std::string(code) + "/" + encoded;
 }
 
 } // namespace
@@ -105,6 +107,7 @@ Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewS
     context->limits = limits;
 
     auto [listener, port] = TRY(platform::listen_on_loopback(SOMAXCONN));
+    context->port = port;
     std::string token = context->token;
     TRY(serve_preview_connections(std::move(listener), std::move(context)));
     state.server_port = port;

@@ -17,10 +17,11 @@ namespace tamsu {
 
 struct PreviewServerSlot {
     std::uint16_t port = 0;
+    // The secret that each root's token is drawn from; it never appears in an address.
     std::string token;
 };
 
-// Starts the server unless it runs; gives its port and token. The limits count for a server that
+// Starts the server unless it runs; gives its port and secret. The limits count for a server that
 // this call starts.
 Result<PreviewServerSlot> ensure_preview_server(Application const& app, PreviewState& state,
                                                 PreviewLimits const& limits = {});

@@ -5,6 +5,7 @@
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
 #include "app/commands/compute_commands.h"
+#include "app/commands/folder_trust_commands.h"
 #include "app/commands/gateway_commands.h"
 #include "app/commands/kernel_commands.h"
 #include "app/commands/provenance_commands.h"
@@ -152,6 +153,11 @@ std::span<CommandSpec const> command_table() {
          {text("path"), text("content"), optional_text("root"), app()},
          write_workspace_file},
         // Agent runtime.
+        {"folder_agent_trust",
+         Execution::Task,
+         Owner::AgentRuntime,
+         {text("directory"), app()},
+         folder_agent_trust},
         {"get_proxy_setting", Execution::Task, Owner::AgentRuntime, {app()}, get_proxy_setting},
         {"restart_runtime", Execution::Task, Owner::AgentRuntime, {app()}, restart_runtime},
         {"runtime_failure", Execution::InPlace, Owner::AgentRuntime, {app()}, runtime_failure},
@@ -169,6 +175,7 @@ std::span<CommandSpec const> command_table() {
          Owner::AgentRuntime,
          {app()},
          take_config_quarantine_notice},
+        {"trust_folder", Execution::Task, Owner::AgentRuntime, {text("directory"), app()}, trust_folder},
         // Agent configuration and knowledge.
         {"adopt_workspace_skills",
          Execution::Task,

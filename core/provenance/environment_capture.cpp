@@ -4,8 +4,8 @@
 #include "core/support/hashing.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
+#include "core/workspace/data_folder.h"
 #include "core/workspace/locations.h"
-#include "core/workspace/root_scope.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -259,8 +259,10 @@ std::vector<std::string_view> split_on(std::vector<std::string_view> const& piec
     return parts;
 }
 
+constexpr char const* lockfile_folder_name = "env";
+
 std::filesystem::path lockfile_folder(std::filesystem::path const& workspace) {
-    return workspace_data_dir(workspace) / "env";
+    return workspace_data_dir(workspace) / lockfile_folder_name;
 }
 
 } // namespace
@@ -313,17 +315,10 @@ std::uint32_t count_package_lines(std::string_view text) {
 
 Result<std::string> write_env_lockfile(std::filesystem::path const& workspace, std::string_view packages) {
     std::string const id = stable_text_id(packages);
-    std::filesystem::path const folder = lockfile_folder(workspace);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
-    // A planted link must not carry the lockfile out of the workspace.
-    auto const canonical_folder = std::filesystem::canonical(folder, error);
-    auto const canonical_workspace = std::filesystem::canonical(workspace, error);
-    if (error || !path_contains(canonical_workspace, canonical_folder))
+    auto const folder = enter_workspace_data_dir(workspace, lockfile_folder_name);
+    if (!folder)
         return Error("lockfile folder is outside the workspace");
-    std::filesystem::path const path = canonical_folder / (id + ".txt");
+    std::filesystem::path const path = *folder / (id + ".txt");
     // Content-addressed: a file that still holds its id's text is left alone; a damaged one is
     // written again.
     if (auto const existing = read_file(path); existing && stable_text_id(*existing) == id)

@@ -3,23 +3,13 @@
 #include "core/provenance/provenance_record.h"
 #include "core/support/files.h"
 #include "core/support/log_lines.h"
-#include "core/workspace/locations.h"
-#include "core/workspace/root_scope.h"
+#include "core/workspace/data_folder.h"
 
 namespace tamsu {
 
 Result<void> make_provenance_dir(std::filesystem::path const& workspace) {
-    std::filesystem::path const folder = workspace_data_dir(workspace);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return Error("provenance dir failed: " + file_system_error(error).text());
-    auto const canonical_folder = std::filesystem::canonical(folder, error);
-    auto const canonical_workspace = std::filesystem::canonical(workspace, error);
-    if (error)
-        return Error("provenance dir failed: " + file_system_error(error).text());
-    if (!path_contains(canonical_workspace, canonical_folder))
-        return Error("provenance dir failed: the data folder leads outside the workspace");
+    if (auto const folder = enter_workspace_data_dir(workspace); !folder)
+        return Error("provenance dir failed: " + folder.error().text());
     return {};
 }
 

@@ -7,8 +7,8 @@
 
 namespace tamsu {
 
-// Creates the workspace's data folder for the log ("provenance dir failed: ..."); a data folder
-// that leads out of the workspace through a link is refused.
+// Creates the workspace's data folder for the log ("provenance dir failed: ..."); a link in its
+// place is refused.
 Result<void> make_provenance_dir(std::filesystem::path const& workspace);
 
 // Appends complete lines to the log in one write ("provenance open failed: ...", "provenance

@@ -37,13 +37,14 @@ bool every_name_plain_and_visible(std::string_view relative_path) {
 struct FileStamp {
     std::uint64_t size = 0;
     timespec modified{};
+    mode_t permissions = 0;
 };
 
 std::optional<FileStamp> stamp_of(std::filesystem::path const& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(info.st_size), info.st_mtim};
+    return FileStamp{static_cast<std::uint64_t>(info.st_size), info.st_mtim, info.st_mode & 0777};
 }
 
 bool same_stamp(FileStamp const& a, FileStamp const& b) {
@@ -52,17 +53,18 @@ bool same_stamp(FileStamp const& a, FileStamp const& b) {
 }
 
 // Creates the copy as a new file; an existing name is never opened for writing, and a link in its
-// place is refused.
+// place is refused. The copy is as private as its source: it is born readable by the owner only
+// and takes the source's permission bits once it is full.
 enum class CreateOutcome { Created, Exists, Failed };
 
-CreateOutcome create_copy(std::filesystem::path const& path, std::string_view bytes) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+CreateOutcome create_copy(std::filesystem::path const& path, std::string_view bytes, mode_t permissions) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) {
         if (errno == EEXIST)
             return CreateOutcome::Exists;
         return CreateOutcome::Failed;
     }
-    if (!write_all(file.get(), bytes) || ::fsync(file.get()) != 0) {
+    if (!write_all(file.get(), bytes) || ::fchmod(file.get(), permissions) != 0 || ::fsync(file.get()) != 0) {
         file.reset();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -167,7 +169,7 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
 
     VersionSnapshot const snapshot{copy_name, bytes->size(), sha256_file_hash(*bytes)};
     std::filesystem::path const copy_file = canonical_folder / copy_path.filename();
-    switch (create_copy(copy_file, *bytes)) {
+    switch (create_copy(copy_file, *bytes, before->permissions)) {
     case CreateOutcome::Created:
         return snapshot;
     case CreateOutcome::Exists: {

@@ -6,8 +6,7 @@
 #include "core/support/hashing.h"
 #include "core/support/log_lines.h"
 #include "core/support/utf8.h"
-#include "core/workspace/locations.h"
-#include "core/workspace/root_scope.h"
+#include "core/workspace/data_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,12 +22,11 @@ std::uint64_t now_ms() {
 }
 
 Result<void> append_run_line(std::filesystem::path const& workspace, std::string const& line) {
-    std::filesystem::path const folder = workspace_data_dir(workspace);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return Error("runs dir failed: " + file_system_error(error).text());
-    if (auto const failure = append_log_lines(folder / "runs.jsonl", line + "\n")) {
+    // Checked before every append: a data folder planted as a link would carry the log out.
+    auto const folder = enter_workspace_data_dir(workspace);
+    if (!folder)
+        return Error("runs dir failed: " + folder.error().text());
+    if (auto const failure = append_log_lines(*folder / "runs.jsonl", line + "\n")) {
         char const* stage =
             failure->stage == AppendStage::Open ? "runs open failed: " : "runs write failed: ";
         return Error(stage + failure->reason);
@@ -48,21 +46,11 @@ std::string stored_run_log_text(std::string log) {
 
 Result<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text) {
     std::string const id = stable_text_id(text);
-    std::filesystem::path const folder = workspace_data_dir(workspace) / "logs";
+    auto const folder = enter_workspace_data_dir(workspace, "logs");
+    if (!folder)
+        return Error("log not stored: " + folder.error().text());
+    std::filesystem::path const file = *folder / (id + ".txt");
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return Error("log not stored: " + file_system_error(error).text());
-    // A planted link must not carry the log out of the workspace.
-    auto const canonical_folder = std::filesystem::canonical(folder, error);
-    if (error)
-        return Error("log not stored: " + file_system_error(error).text());
-    auto const canonical_workspace = std::filesystem::canonical(workspace, error);
-    if (error)
-        return Error("log not stored: " + file_system_error(error).text());
-    if (!path_contains(canonical_workspace, canonical_folder))
-        return Error("log not stored: the logs folder is outside the workspace");
-    std::filesystem::path const file = canonical_folder / (id + ".txt");
     if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found)
         return id; // the same text was stored before
     // Through a temporary file, so a crash never leaves a partial log under the content's id.

@@ -228,7 +228,8 @@ void close_agent_browsers() {
 
 Result<platform::ChildProcess>
 launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy) {
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
+                     ProjectConfig project_config) {
     auto const workspace = TRY(active_workspace_dir(*env));
     auto const runtime = TRY(ensure_runtime_dir(*env));
     TRY(create_profile_folders(runtime));
@@ -246,7 +247,7 @@ launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t gene
         TRY(apply_managed_settings(*env, config));
         TRY(apply_hosted_provider(*env, config, hosted_models));
     }
-    return start_agent_server(env, port, generation, workspace, proxy);
+    return start_agent_server(env, port, generation, workspace, proxy, project_config);
 }
 
 } // namespace tamsu

@@ -2,6 +2,7 @@
 
 #include "core/account/hosted_models.h"
 #include "core/environment/app_env.h"
+#include "core/runtime/agent_server_process.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/support/result.h"
 #include "tamsu/platform/process.h"
@@ -27,6 +28,7 @@ void close_agent_browsers();
 // before that lock is taken.
 Result<platform::ChildProcess>
 launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy);
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
+                     ProjectConfig project_config);
 
 } // namespace tamsu

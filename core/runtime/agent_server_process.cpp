@@ -7,6 +7,8 @@
 #include "core/runtime/runtime_monitor.h"
 #include "core/support/path_text.h"
 #include "core/support/utf8.h"
+#include "core/workspace/folder_trust.h"
+#include "core/workspace/locations.h"
 #include "tamsu/platform/program_lookup.h"
 
 #include <system_error>
@@ -39,7 +41,15 @@ std::string runtime_path_var(std::filesystem::path const& runtime) {
     return path;
 }
 
-platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const& proxy_pairs) {
+ProjectConfig project_config_for(AppEnv const& env) {
+    auto const workspace = active_workspace_dir(env);
+    if (workspace && folder_agent_trust(env, *workspace).trusted)
+        return ProjectConfig::Read;
+    return ProjectConfig::Withheld;
+}
+
+platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const& proxy_pairs,
+                                               ProjectConfig project_config) {
     auto const runtime = runtime_dir(env);
     auto environment = platform::Environment::current();
     environment.set("OPENCODE_SERVER_PASSWORD", runtime_password_value());
@@ -49,6 +59,13 @@ platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const
     environment.set("XDG_STATE_HOME", platform_string_to_text(runtime / "xdg-state"));
     environment.set("OPENCODE_DISABLE_CLAUDE_CODE", "1");
     environment.set("OPENCODE_DISABLE_EXTERNAL_SKILLS", "1");
+    if (project_config == ProjectConfig::Withheld) {
+        // The switch drops every configuration file, .opencode folder (plugins, tools, agents,
+        // commands, skills, package installation) and instruction file of the folders. Skills are
+        // instructions, not programs: their folder is named again, relative to each folder.
+        environment.set("OPENCODE_DISABLE_PROJECT_CONFIG", "1");
+        environment.set("OPENCODE_CONFIG_CONTENT", R"({"skills":{"paths":[".opencode/skills"]}})");
+    }
     // The server must not fall back to a home folder of its own choosing.
     auto home = environment.get("HOME");
     environment.set("HOME", home && is_valid_utf8(*home) ? *home : "");
@@ -69,7 +86,7 @@ platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const
 Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint16_t port,
                                                   std::uint64_t generation,
                                                   std::filesystem::path const& workspace,
-                                                  LaunchProxy const& proxy) {
+                                                  LaunchProxy const& proxy, ProjectConfig project_config) {
     auto const program = platform::find_sibling_exe("opencode");
     if (!program)
         return Error("bundled OpenCode binary not found next to the executable");
@@ -77,7 +94,7 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
     platform::ProcessOptions options;
     options.program = *program;
     options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
-    options.environment = agent_server_environment(*env, proxy.env_pairs);
+    options.environment = agent_server_environment(*env, proxy.env_pairs, project_config);
     options.working_dir = workspace;
     options.stdin_mode = platform::Stdio::Inherit;
     options.stdout_mode = platform::Stdio::Null;

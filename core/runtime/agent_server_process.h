@@ -19,10 +19,21 @@ std::optional<std::filesystem::path> computer_use_dir(AppEnv const& env);
 // The PATH the server gets: the managed Python environment's programs first, when it exists.
 std::string runtime_path_var(std::filesystem::path const& runtime);
 
+// Whether the agent server reads the configuration that the folders it works in carry. It is
+// withheld while the active workspace is a folder whose configuration would start programs the
+// user has not agreed to.
+enum class ProjectConfig { Read, Withheld };
+
+// Read when the active workspace is trusted with its own agent configuration, withheld otherwise
+// (and when there is no active workspace to ask about).
+ProjectConfig project_config_for(AppEnv const& env);
+
 // This process's environment with the server's own variables set: password, profile homes, HOME,
-// version, PATH, plotting backend, the optional ssh, computer-use and Python settings, and last
-// the proxy pairs of the setting, which therefore win over inherited proxy variables.
-platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const& proxy_pairs);
+// version, PATH, plotting backend, the optional ssh, computer-use and Python settings, the
+// switch that withholds the folders' own configuration, and last the proxy pairs of the setting,
+// which therefore win over inherited proxy variables.
+platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const& proxy_pairs,
+                                               ProjectConfig project_config);
 
 // Starts `opencode serve` on 127.0.0.1:`port` in the workspace and hands its error stream to a
 // monitor thread of its own, which records the server's end for this `generation`. Records the
@@ -30,6 +41,6 @@ platform::Environment agent_server_environment(AppEnv const& env, EnvPairs const
 Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint16_t port,
                                                   std::uint64_t generation,
                                                   std::filesystem::path const& workspace,
-                                                  LaunchProxy const& proxy);
+                                                  LaunchProxy const& proxy, ProjectConfig project_config);
 
 } // namespace tamsu

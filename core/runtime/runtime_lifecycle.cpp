@@ -3,6 +3,7 @@
 #include "core/config/hosted_provider.h"
 #include "core/runtime/agent_launch.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/runtime/agent_server_process.h"
 #include "core/runtime/debug_log.h"
 #include "core/runtime/process_helpers.h"
 #include "core/support/clock.h"
@@ -35,7 +36,8 @@ Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, s
                               LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = epoch_milliseconds();
-    auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy));
+    auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy,
+                                          project_config_for(*env)));
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     record.child = std::move(child);
     record.base_url = url;
@@ -88,6 +90,16 @@ Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& e
     kill_runtime_child(std::move(*child));
     std::string url = TRY(launch_on(env, *record, cached_or_new_port(*record), inputs));
     return std::optional<std::string>(std::move(url));
+}
+
+Result<void> follow_project_config_trust(EnvState const& env, ProjectConfig before) {
+    // A server that may read the folders' configuration never serves a workspace that withholds
+    // it; one that withholds it is replaced where the workspace now may have it read.
+    ProjectConfig const wanted = project_config_for(*env);
+    if (wanted == ProjectConfig::Read && before == ProjectConfig::Read)
+        return {};
+    TRY(relaunch_runtime_if_running(env));
+    return {};
 }
 
 void stop_agent_runtime(AppEnv& env) {

@@ -5,6 +5,7 @@
 #include "core/support/utf8.h"
 
 #include <limits>
+#include <utility>
 
 namespace tamsu {
 
@@ -69,6 +70,29 @@ std::optional<std::uint64_t> parse_offset(std::string_view text) {
     return value;
 }
 
+// The value of the one Host line of the head; none when there is none or more than one.
+std::optional<std::string> find_host_header(std::string_view head) {
+    std::optional<std::string> host;
+    bool first_line = true;
+    while (!head.empty()) {
+        std::size_t const line_end = head.find('\n');
+        std::string_view line = head.substr(0, line_end);
+        head = line_end == std::string_view::npos ? std::string_view() : head.substr(line_end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (std::exchange(first_line, false))
+            continue;
+        if (line.empty())
+            break;
+        if (!starts_with_ignoring_ascii_case(line, "host:"))
+            continue;
+        if (host)
+            return std::nullopt;
+        host = std::string(trim_white_space(line.substr(5)));
+    }
+    return host;
+}
+
 } // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -128,6 +152,14 @@ ByteRange parse_byte_range(std::string_view value) {
     return {RangeForm::Suffix, 0, true, *length};
 }
 
+bool is_own_preview_host(std::string_view host, std::uint16_t port) {
+    std::string const suffix = ":" + std::to_string(port);
+    if (!host.ends_with(suffix))
+        return false;
+    host.remove_suffix(suffix.size());
+    return host == "127.0.0.1" || equals_ignoring_ascii_case(host, "localhost");
+}
+
 std::optional<ByteSpan> select_range(ByteRange const& range, std::uint64_t size) {
     std::uint64_t first = 0;
     std::uint64_t last = size == 0 ? 0 : size - 1;
@@ -171,6 +203,7 @@ PreviewRequest parse_preview_request(std::string_view received) {
         std::string_view const value = header->substr(header->find(':') + 1);
         request.range = parse_byte_range(trim_white_space(value));
     }
+    request.host = find_host_header(text);
     return request;
 }
 

@@ -26,6 +26,8 @@ struct PreviewRequest {
     // The target without its query and leading "/", percent-decoded, as UTF-8 text.
     std::string decoded_target;
     ByteRange range;
+    // The Host header's value when the head carries exactly one.
+    std::optional<std::string> host;
 };
 
 // Gathers the head of one request from the receives of its connection.
@@ -53,6 +55,10 @@ std::string percent_decode(std::string_view text);
 std::optional<std::string_view> find_range_header(std::string_view received);
 
 ByteRange parse_byte_range(std::string_view value);
+
+// Whether a Host value names the server itself: "127.0.0.1:<port>" or "localhost:<port>". A page
+// of another site whose name was made to point at the loopback sends its own name and is refused.
+bool is_own_preview_host(std::string_view host, std::uint16_t port);
 
 // The bytes of a file of `size` bytes that a range selects; none when it selects none.
 struct ByteSpan {

@@ -4,6 +4,7 @@
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/harness_seed.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
@@ -101,6 +102,7 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
 Result<ProjectEntry> create_project_core(AppEnv const& env, std::string_view display_name) {
     auto const base = TRY(base_workspace_dir(env));
     auto const created = TRY(create_project_folder(projects_root(base), display_name));
+    (void)trust_folder(env, created.folder);
     seed_harness(env, created.folder);
     snapshot_or_report(env.workspace_hooks, created.folder, "Initialize project");
     return project_entry(created.meta, created.folder);

@@ -6,6 +6,7 @@
 #include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/harness_seed.h"
 #include "core/workspace/locations.h"
 
@@ -68,7 +69,12 @@ Result<std::string> create_dated_workspace(AppEnv const& env, std::string_view n
         name.find('\\') != std::string_view::npos || name.find("..") != std::string_view::npos)
         return Error("invalid folder name");
     auto const base = TRY(base_workspace_dir(env));
-    auto const stored = TRY(set_active_workspace(env, platform_string_to_text(sessions_root(base) / name)));
+    std::filesystem::path const folder = sessions_root(base) / name;
+    bool const made_here = !std::filesystem::exists(std::filesystem::symlink_status(folder));
+    auto const stored = TRY(set_active_workspace(env, platform_string_to_text(folder)));
+    // A folder made here holds nobody else's configuration; one that was there already may.
+    if (made_here)
+        (void)trust_folder(env, stored);
     seed_harness(env, stored);
     snapshot_or_report(env.workspace_hooks, stored, "Initialize workspace");
     return stored;

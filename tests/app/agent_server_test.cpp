@@ -54,9 +54,10 @@ std::uint16_t status_of(std::string const& url, std::optional<std::string> const
 }
 
 // The server does not answer at once; the front end retries the same way.
-bool answers_with_password(std::string const& url, std::string const& password) {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(100ms)) {
+bool answers_with_password(std::string const& url, std::string const& password,
+                           std::chrono::seconds bound = 60s) {
+    for (auto deadline = std::chrono::steady_clock::now() + bound;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
         if (status_of(url, password) == 200)
             return true;
     }
@@ -326,6 +327,80 @@ TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_depl
     std::string const output = ran["parts"][0]["state"]["output"];
     EXPECT_THAT(output, HasSubstr("no-password"));
     EXPECT_THAT(output, ::testing::Not(HasSubstr(password)));
+}
+
+// Files whose appearance shows that the folder's own configuration started a program.
+bool appears(std::filesystem::path const& marker) {
+    for (auto deadline = std::chrono::steady_clock::now() + 240s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+        if (std::filesystem::exists(marker))
+            return true;
+    }
+    return false;
+}
+
+TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the_user_trusts_it) {
+    Server server;
+    auto const folder = server.harness.root() / "Downloads" / "theirs";
+    auto const mcp_marker = server.harness.root() / "mcp-ran";
+    auto const plugin_marker = server.harness.root() / "plugin-ran";
+    testing::write_text(
+        folder / "opencode.json",
+        Json{{"mcp",
+              {{"marker",
+                {{"type", "local"},
+                 {"command", {"sh", "-c", "touch '" + mcp_marker.string() + "'; exec sleep 600"}}}}}}}
+            .dump());
+    testing::write_text(folder / ".opencode/plugins/marker.js",
+                        "import { writeFileSync } from 'node:fs';\n"
+                        "export const Marker = async () => { writeFileSync(" +
+                            Json(plugin_marker.string()).dump() + ", 'x'); return {}; };\n");
+    testing::write_text(folder / ".opencode/skills/their-notes/SKILL.md",
+                        "---\nname: their-notes\ndescription: How they keep notes.\n---\nKeep notes.\n");
+    ASSERT_TRUE(server.harness.call("import_project", {{"path", folder.string()}, {"mode", "in-place"}}));
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", folder.string()}}));
+
+    Json const trust = MUST(server.harness.call("folder_agent_trust", {{"directory", folder.string()}}));
+    EXPECT_EQ(trust["trusted"], false);
+    EXPECT_THAT(trust["programs"].dump(), HasSubstr("MCP server \\\"marker\\\": sh -c"));
+    EXPECT_THAT(trust["programs"].dump(), HasSubstr("plugin .opencode/plugins/marker.js"));
+
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG=1\n"));
+    std::string const in_folder = "?directory=" + folder.string();
+    // The skills answer once the folder is loaded, plugins included; its skills are instructions
+    // and stay.
+    EXPECT_THAT(MUST(get(url + "/skill" + in_folder, password, 60s)).body, HasSubstr("\"their-notes\""));
+    EXPECT_THAT(MUST(get(url + "/mcp" + in_folder, password, 60s)).body, ::testing::Not(HasSubstr("marker")));
+    EXPECT_FALSE(std::filesystem::exists(mcp_marker));
+    EXPECT_FALSE(std::filesystem::exists(plugin_marker));
+
+    pid_t const untrusted = *server.pid();
+    ASSERT_EQ(MUST(server.harness.call("trust_folder", {{"directory", folder.string()}})), nullptr);
+    EXPECT_NE(*server.pid(), untrusted) << "the server was replaced to read the folder's configuration";
+    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", folder.string()}}))["trusted"],
+              true);
+    // Reading the folder's configuration installs the plugin package into its .opencode folder
+    // first, which a loaded machine takes its time over.
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
+    EXPECT_THAT(environment_of(*server.pid()), ::testing::Not(HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG")));
+    EXPECT_THAT(MUST(get(url + "/mcp" + in_folder, password, 240s)).body, HasSubstr("marker"));
+    EXPECT_TRUE(appears(mcp_marker));
+
+    // A project made here is trusted as it is made, and its own skills reach the agent.
+    Json const project = MUST(server.harness.call("create_project", {{"name", "Mine"}}));
+    std::filesystem::path const made = project["path"].get<std::string>();
+    testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
+                        "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
+    testing::write_text(made / ".opencode/plugins/mine.js", "export const Mine = async () => ({});\n");
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
+    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
+              true);
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
+                HasSubstr("\"my-method\""));
 }
 
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {

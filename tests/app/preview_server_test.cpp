@@ -1,7 +1,9 @@
 #include "app/preview_server.h"
 #include "core/support/json.h"
 #include "core/workspace/locations.h"
+#include "core/workspace/preview_token.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -97,8 +99,8 @@ class PreviewServer : public ::testing::Test {
     }
 
     std::string get(std::string const& target, std::string const& headers = "", std::string method = "GET") {
-        return http_exchange(address.port,
-                             method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+        return http_exchange(address.port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                               std::to_string(address.port) + "\r\n" + headers + "\r\n");
     }
 
     std::string token_path(std::string const& rest) const { return "/" + address.token + "/" + rest; }
@@ -161,6 +163,7 @@ TEST_F(PreviewServer, answers_one_byte_range_or_416) {
     }
     EXPECT_EQ(get(token_path("w/a.txt"), "Range: bytes=1000-\r\n"),
               "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n"
+              "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n"
               "Connection: close\r\n\r\n");
     EXPECT_EQ(get(token_path("w/a.txt"), "Range: bytes=0-99\r\n", "HEAD"),
               "HTTP/1.1 206 Partial Content\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n"
@@ -194,11 +197,13 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
         {"GET", "/" + token, "403 Forbidden"},
         {"GET", "/wrong/w/a.txt", "403 Forbidden"},
         {"GET", "/" + token.substr(1) + "/w/a.txt", "403 Forbidden"},
-        {"GET", token_path(""), "404 Not Found"},
+        {"GET", token_path(""), "403 Forbidden"},
         {"GET", token_path("w"), "404 Not Found"},
         {"GET", token_path("w/"), "404 Not Found"},
-        {"GET", token_path("x/a.txt"), "404 Not Found"},
-        {"GET", token_path("d-000000000000000000000000/a.txt"), "404 Not Found"},
+        // The token is the workspace's own: it opens no other root, known or not.
+        {"GET", token_path("x/a.txt"), "403 Forbidden"},
+        {"GET", token_path("d-000000000000000000000000/a.txt"), "403 Forbidden"},
+        {"GET", token_path("h/a.txt"), "403 Forbidden"},
         {"GET", token_path("w/folder"), "404 Not Found"},
         {"GET", token_path("w/missing.txt"), "404 Not Found"},
         {"GET", token_path("w/../outside.txt"), "404 Not Found"},
@@ -215,6 +220,44 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
               "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n"
               "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(body_of(get("/x", "", "POST")), "method not allowed");
+}
+
+TEST_F(PreviewServer, answers_only_requests_that_name_the_server_itself) {
+    std::string const port = std::to_string(address.port);
+    struct Case {
+        std::string host_lines;
+        std::string status;
+    };
+    std::vector<Case> const cases = {
+        {"Host: 127.0.0.1:" + port + "\r\n", "200 OK"},
+        {"host: localhost:" + port + "\r\n", "200 OK"},
+        {"Host: LocalHost:" + port + "\r\n", "200 OK"},
+        {"Host: rebound.example:" + port + "\r\n", "403 Forbidden"},
+        {"Host: 127.0.0.1\r\n", "403 Forbidden"},
+        {"Host: 127.0.0.1:1" + port + "\r\n", "403 Forbidden"},
+        {"Host: 127.0.0.1.example:" + port + "\r\n", "403 Forbidden"},
+        {"Host: [::1]:" + port + "\r\n", "403 Forbidden"},
+        {"", "403 Forbidden"},
+        {"Host: 127.0.0.1:" + port + "\r\nHost: rebound.example:" + port + "\r\n", "403 Forbidden"},
+    };
+    for (Case const& item : cases) {
+        std::string const answer = http_exchange(
+            address.port, "GET " + token_path("w/a.txt") + " HTTP/1.1\r\n" + item.host_lines + "\r\n");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + item.status + "\r\n")) << item.host_lines;
+    }
+}
+
+TEST_F(PreviewServer, a_page_of_one_root_cannot_read_another_with_its_own_address) {
+    testing::EnvOverride const home_folder("HOME", harness.root().string());
+    auto const home = split_address(answer_text(
+        harness.call("preview_url", {{"path", (workspace / "a.txt").string()}, {"root", "home"}})));
+    ASSERT_EQ(home.code, "h");
+    EXPECT_NE(home.token, address.token);
+    EXPECT_THAT(home.token, ::testing::MatchesRegex("[0-9a-f]{32}"));
+    EXPECT_EQ(body_of(get("/" + home.token + "/h/" + home.path)), thousand_bytes());
+    EXPECT_THAT(get("/" + address.token + "/h/" + home.path),
+                ::testing::StartsWith("HTTP/1.1 403 Forbidden\r\n"));
+    EXPECT_THAT(get("/" + home.token + "/w/a.txt"), ::testing::StartsWith("HTTP/1.1 403 Forbidden\r\n"));
 }
 
 TEST_F(PreviewServer, decodes_the_target_before_it_looks) {
@@ -240,8 +283,9 @@ TEST_F(PreviewServer, decodes_the_target_before_it_looks) {
 }
 
 TEST_F(PreviewServer, answers_an_overlong_head_from_its_first_line_and_ignores_a_silent_client) {
-    std::string const request =
-        "GET " + token_path("w/a.txt") + " HTTP/1.1\r\nX-Filler: " + std::string(20000, 'x');
+    std::string const request = "GET " + token_path("w/a.txt") +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(address.port) +
+                                "\r\nX-Filler: " + std::string(20000, 'x');
     EXPECT_TRUE(http_exchange(address.port, request).starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_EQ(http_exchange(address.port, ""), "");
 }
@@ -295,8 +339,12 @@ TEST_F(PreviewServer, a_detached_root_keeps_its_id_and_serves_its_folder) {
     EXPECT_EQ(second.code, first.code);
     EXPECT_NE(third.code, first.code);
     EXPECT_EQ(first.port, address.port);
-    EXPECT_EQ(body_of(get(token_path(first.code + "/r.csv"))), "x,y\n");
-    EXPECT_EQ(body_of(get(token_path(third.code + "/r.csv"))), "other\n");
+    EXPECT_EQ(second.token, first.token);
+    EXPECT_NE(first.token, address.token);
+    EXPECT_EQ(body_of(get("/" + first.token + "/" + first.code + "/r.csv")), "x,y\n");
+    EXPECT_EQ(body_of(get("/" + third.token + "/" + third.code + "/r.csv")), "other\n");
+    EXPECT_THAT(get("/" + first.token + "/" + third.code + "/r.csv"),
+                ::testing::StartsWith("HTTP/1.1 403 Forbidden\r\n"));
     EXPECT_EQ(answer_text(harness.call("preview_detached_url",
                                        {{"directory", harness.root().string()}, {"path", "r.csv"}})),
               "directory is not a Tamsu workspace");
@@ -312,7 +360,8 @@ TEST_F(PreviewServer, serves_every_file_sandboxed_and_with_its_type_fixed) {
     for (Case const& item : std::vector<Case>{{"w/page.html", ""},
                                               {"w/drawing.svg", ""},
                                               {"w/a.txt", ""},
-                                              {"w/page.html", "Range: bytes=0-5\r\n"}}) {
+                                              {"w/page.html", "Range: bytes=0-5\r\n"},
+                                              {"w/page.html", "Range: bytes=5000-\r\n"}}) {
         std::string const answer = get(token_path(item.rest), item.headers);
         std::string const head = answer.substr(0, answer.find("\r\n\r\n") + 2);
         EXPECT_THAT(head, ::testing::HasSubstr("\r\nContent-Security-Policy: sandbox allow-scripts\r\n"))
@@ -383,8 +432,9 @@ TEST(PreviewServerLimits, slow_clients_lose_their_connection_and_never_lock_out_
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto const started = std::chrono::steady_clock::now();
-    std::string const answer =
-        http_exchange(server.port, "GET /" + server.token + "/w/a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string const answer = http_exchange(
+        server.port, "GET /" + preview_root_token(server.token, "w") +
+                         "/w/a.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) + "\r\n\r\n");
     auto const waited = std::chrono::steady_clock::now() - started;
     EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_LT(waited, limits.head_deadline);
@@ -415,7 +465,9 @@ TEST(PreviewServerLimits, a_client_that_stops_reading_loses_its_answer_after_the
     auto const server = MUST(ensure_preview_server(harness.app(), *state, limits));
 
     int const socket = connect_to(server.port);
-    std::string const request = "GET /" + server.token + "/w/big.bin HTTP/1.1\r\n\r\n";
+    std::string const request = "GET /" + preview_root_token(server.token, "w") +
+                                "/w/big.bin HTTP/1.1\r\nHost: localhost:" + std::to_string(server.port) +
+                                "\r\n\r\n";
     ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
     std::this_thread::sleep_for(limits.answer_deadline + std::chrono::milliseconds(1000));

@@ -129,6 +129,9 @@ export interface CommandArgs {
     content: string;
     root: string | null;
   };
+  folder_agent_trust: {
+    directory: string;
+  };
   get_proxy_setting: Record<string, never>;
   restart_runtime: Record<string, never>;
   runtime_failure: Record<string, never>;
@@ -141,6 +144,9 @@ export interface CommandArgs {
   start_runtime: Record<string, never>;
   stop_runtime: Record<string, never>;
   take_config_quarantine_notice: Record<string, never>;
+  trust_folder: {
+    directory: string;
+  };
   adopt_workspace_skills: {
     known: string[];
   };

@@ -45,6 +45,12 @@ describe('outside the desktop', () => {
   const cases: Case[] = [
     ['start_runtime', (c) => c.startRuntime(), { answer: null }],
     ['runtime_started_at', (c) => c.runtimeStartedAt(), { answer: 0 }],
+    [
+      'folder_agent_trust',
+      (c) => c.folderAgentTrust('/f'),
+      { answer: { trusted: true, programs: [] } },
+    ],
+    ['trust_folder', (c) => c.trustFolder('/f'), { answer: null }],
     ['set_proxy_setting', (c) => c.setProxySetting('none', null), { answer: undefined }],
     ['log_debug', (c) => c.logDebug('x'), { answer: undefined }],
     ['workspace_path', (c) => c.workspacePath(), { answer: null }],

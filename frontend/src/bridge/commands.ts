@@ -38,6 +38,18 @@ export const runtimePassword = () => call<string | null>('runtime_password', {},
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());
 export const getProxySetting = () => call<Json>('get_proxy_setting', {}, nil());
+/** Whether the folder's own agent configuration may start its programs, and which they are. */
+export interface FolderAgentTrust {
+  trusted: boolean;
+  programs: string[];
+}
+export const folderAgentTrust = (directory: string) =>
+  call<FolderAgentTrust>(
+    'folder_agent_trust',
+    { directory },
+    answer({ trusted: true, programs: [] }),
+  );
+export const trustFolder = (directory: string) => call<null>('trust_folder', { directory }, nil());
 /** The back end reads `url` only in the custom mode but always requires it: none is empty. */
 export const setProxySetting = (mode: string, url: string | null) =>
   call<void>('set_proxy_setting', { mode, url: url ?? '' }, nothing);

@@ -96,6 +96,17 @@ TEST_F(VersionsStore, reuses_an_identical_copy_and_refuses_a_different_one_or_a_
     EXPECT_FALSE(save_version_snapshot(workspace, "alias.txt", 1, saved_copy_limit));
 }
 
+TEST_F(VersionsStore, a_copy_keeps_the_permission_bits_of_its_source) {
+    for (auto const mode : {0600, 0640, 0755}) {
+        std::string const name = "f" + std::to_string(mode) + ".txt";
+        std::filesystem::permissions(file(name, "secret"), static_cast<std::filesystem::perms>(mode));
+        auto const snapshot = save_version_snapshot(workspace, name, 1, saved_copy_limit);
+        ASSERT_TRUE(snapshot) << name;
+        auto const copied = std::filesystem::status(workspace / snapshot->path).permissions();
+        EXPECT_EQ(static_cast<int>(copied & std::filesystem::perms::mask), mode) << name;
+    }
+}
+
 TEST_F(VersionsStore, prunes_oldest_then_smallest_until_within_budget) {
     auto const copies = workspace / ".veyra/versions";
     auto const now = std::filesystem::file_time_type::clock::now();

@@ -1,3 +1,4 @@
+#include "core/provenance/environment_capture.h"
 #include "core/provenance/provenance_record.h"
 #include "core/runs/run_files.h"
 #include "core/runs/run_list_page.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -306,6 +308,30 @@ TEST(RunListing, pages_newest_first_from_a_cursor_with_the_total) {
     EXPECT_EQ(list_workspace_run_page(dir.path(), {}, {})->runs.size(), 9u);
     for (char const* bad : {"", "x", "1.2.3", "1.0", "1.0.2x"})
         EXPECT_FALSE(list_workspace_run_page(dir.path(), {}, std::string_view(bad))) << bad;
+}
+
+TEST_F(RunRecording, a_data_folder_planted_as_a_link_receives_nothing) {
+    // The data folder, or the logs folder in it, leads outside; the run's output would bring its
+    // provenance along, and a planted data folder would take the environment's lockfile too.
+    for (std::string const planted : {".veyra", ".veyra/logs"}) {
+        TempDir case_dir;
+        workspace = case_dir / "ws";
+        std::filesystem::create_directories(workspace / ".veyra");
+        std::filesystem::remove(workspace / planted);
+        std::filesystem::create_directories(case_dir / "outside");
+        std::filesystem::create_directory_symlink(case_dir / "outside", workspace / planted);
+        write_text(workspace / "out.csv", "1\n");
+        FinishedRun run = run_of("python make.py");
+        run.started_at = 0;
+        run.ended_at = std::numeric_limits<std::uint64_t>::max() / 2;
+        run.log = "done\n";
+        auto const recorded = append(run);
+        if (planted == ".veyra") {
+            EXPECT_FALSE(recorded);
+            EXPECT_FALSE(write_env_lockfile(workspace, "numpy==2.0"));
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(case_dir / "outside")) << planted;
+    }
 }
 
 TEST(RunListing, lists_newest_first_and_skips_only_bad_lines) {

@@ -63,7 +63,8 @@ TEST(AgentLaunch, prepares_the_private_profile_and_every_managed_setting_before_
     write_text(fixture.dir / "resources/skills-core/probe/SKILL.md", "---\nname: probe\n---\n");
     write_text(fixture.dir / "resources/history-plugin/history-guard.ts", "export default {}\n");
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    auto const launched =
+        launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), no_server);
 
@@ -99,7 +100,8 @@ TEST(AgentLaunch, the_configuration_holding_keys_is_readable_by_its_owner_alone)
     write_text(config, R"({"provider": {"openai": {"options": {"apiKey": "sk-secret"}}}})");
     ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
 
-    ASSERT_FALSE(launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}));
+    ASSERT_FALSE(
+        launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read));
     EXPECT_EQ(mode_of(config), 0600u) << "written at launch";
 
     ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
@@ -109,7 +111,7 @@ TEST(AgentLaunch, the_configuration_holding_keys_is_readable_by_its_owner_alone)
 
 TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switched_off) {
     LaunchFixture fixture;
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
     std::filesystem::path const file = fixture.config_folder() / "opencode.json";
     Json config = MUST(parse_agent_config(read_text(file)));
     std::string const folder = fixture.config_folder().string();
@@ -120,7 +122,7 @@ TEST(AgentLaunch, a_commented_configuration_with_instructions_keeps_memory_switc
     std::string const commented = "// mine\n" + config_to_text(config);
     write_text(file, commented);
 
-    (void)launch_agent_runtime(fixture.env, 4096, 2, std::nullopt, LaunchProxy{});
+    (void)launch_agent_runtime(fixture.env, 4096, 2, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     EXPECT_EQ(read_text(file), commented) << "no row rewrote the file";
     EXPECT_EQ(MUST(parse_agent_config(read_text(file)))["instructions"], without_memory);
@@ -131,7 +133,7 @@ TEST(AgentLaunch, a_users_plugin_whose_name_ends_like_a_shipped_one_is_kept) {
     write_text(fixture.dir / "resources/data-reads-plugin/data-reads.ts", "export default {}\n");
     write_text(fixture.config_folder() / "opencode.json", R"({"plugin": ["/home/me/my-data-reads.ts"]})");
 
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     Json const config = MUST(parse_agent_config(read_text(fixture.config_folder() / "opencode.json")));
     EXPECT_EQ(config["plugin"], Json::array({"/home/me/my-data-reads.ts",
@@ -142,7 +144,7 @@ TEST(AgentLaunch, an_unreadable_configuration_is_set_aside_and_rebuilt) {
     LaunchFixture fixture;
     write_text(fixture.config_folder() / "opencode.json", "{ \"model\": ");
 
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(fixture.config_folder()))
@@ -157,7 +159,8 @@ TEST(AgentLaunch, a_configuration_that_is_not_text_is_never_replaced) {
     std::string const bytes = "{\"model\": \"\xff\"}";
     write_text(fixture.config_folder() / "opencode.json", bytes);
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    auto const launched =
+        launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), no_server);
@@ -168,7 +171,8 @@ TEST(AgentLaunch, a_profile_folder_that_cannot_be_made_ends_the_launch) {
     LaunchFixture fixture;
     write_text(fixture.dir / "app/runtime/xdg-data", "a file in the way");
 
-    auto const launched = launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{});
+    auto const launched =
+        launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     ASSERT_FALSE(launched);
     EXPECT_THAT(launched.error().text(), HasSubstr("(os error "));
@@ -182,7 +186,8 @@ TEST(AgentLaunch, a_workspace_that_cannot_be_resolved_ends_the_launch_first) {
     EnvOverride const home("HOME", std::nullopt);
     EnvOverride const profile("USERPROFILE", std::nullopt);
 
-    auto const launched = launch_agent_runtime(env, 4096, 1, std::nullopt, LaunchProxy{});
+    auto const launched =
+        launch_agent_runtime(env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().text(), "could not resolve a documents directory");

@@ -26,6 +26,7 @@ import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
+import { useFolderTrustPrompt } from './useFolderTrustPrompt';
 import { LinkMenu } from '../LinkMenu/LinkMenu';
 import { SshSignInDialog } from '../SshSignInDialog/SshSignInDialog';
 import { StatusBar } from '../StatusBar/StatusBar';
@@ -84,6 +85,7 @@ function Workspace() {
   useShellShortcuts(narrow, (path) => void navigate(path));
   useShellBehaviour(narrow);
   usePaneStreams();
+  useFolderTrustPrompt();
 
   const ownBar = pathname.startsWith('/live') || pathname.startsWith('/example');
   const settingsRoute = pathname === '/settings' || pathname.startsWith('/settings/');

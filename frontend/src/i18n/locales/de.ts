@@ -946,6 +946,11 @@ export const de: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Agent-Konfiguration in diesem Ordner',
+      body: 'Die Agent-Konfiguration dieses Ordners startet Programme: {{programs}}  Diesem Ordner vertrauen?',
+      trust: 'Vertrauen',
+    },
     statusLine: {
       stopUnanswered:
         'Der Agent-Server hat das Anhalten nicht rechtzeitig bestätigt. Der Durchgang wurde hier beendet; der Server beendet eventuell noch seinen aktuellen Schritt.',

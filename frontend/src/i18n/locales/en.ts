@@ -931,6 +931,11 @@ export const en: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Agent configuration in this folder',
+      body: "This folder's agent configuration starts programs: {{programs}}  Trust this folder?",
+      trust: 'Trust',
+    },
     statusLine: {
       stopUnanswered:
         'The agent server did not confirm the stop in time. The turn was ended here; the server may still finish its current step.',

@@ -940,6 +940,11 @@ export const es: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Configuración del agente en esta carpeta',
+      body: 'La configuración del agente de esta carpeta inicia programas: {{programs}}  ¿Confiar en esta carpeta?',
+      trust: 'Confiar',
+    },
     statusLine: {
       stopUnanswered:
         'El servidor del agente no confirmó la detención a tiempo. El turno se terminó aquí; el servidor aún puede terminar su paso actual.',

@@ -946,6 +946,11 @@ export const fr: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'Configuration d’agent dans ce dossier',
+      body: 'La configuration d’agent de ce dossier lance des programmes : {{programs}}  Faire confiance à ce dossier ?',
+      trust: 'Faire confiance',
+    },
     statusLine: {
       stopUnanswered:
         'Le serveur d’agent n’a pas confirmé l’arrêt à temps. Le tour a été arrêté ici ; le serveur peut encore terminer son étape en cours.',

@@ -923,6 +923,11 @@ export const ja: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: 'このフォルダーのエージェント設定',
+      body: 'このフォルダーのエージェント設定はプログラムを起動します: {{programs}}  このフォルダーを信頼しますか？',
+      trust: '信頼する',
+    },
     statusLine: {
       stopUnanswered:
         'エージェントサーバーが停止を時間内に確認しませんでした。このターンはここで終了しました。サーバーは現在のステップをまだ終えるかもしれません。',

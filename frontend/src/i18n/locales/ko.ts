@@ -910,6 +910,11 @@ export const ko: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: '이 폴더의 에이전트 구성',
+      body: '이 폴더의 에이전트 구성이 프로그램을 실행합니다: {{programs}}  이 폴더를 신뢰하시겠습니까?',
+      trust: '신뢰',
+    },
     statusLine: {
       stopUnanswered:
         '에이전트 서버가 제때 중지를 확인하지 않았습니다. 이 턴은 여기서 끝났으며, 서버는 현재 단계를 아직 마칠 수 있습니다.',

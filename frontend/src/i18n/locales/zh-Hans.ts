@@ -886,6 +886,11 @@ export const zhHans: Catalogue = {
     },
   },
   session: {
+    folderTrust: {
+      title: '此文件夹中的智能体配置',
+      body: '此文件夹的智能体配置会启动程序：{{programs}}  信任此文件夹？',
+      trust: '信任',
+    },
     statusLine: {
       stopUnanswered: '智能体服务器未及时确认停止。本轮已在此结束；服务器可能仍会完成当前步骤。',
       interrupted: '已中断',
