@@ -10,11 +10,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -306,6 +309,79 @@ TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
         FAIL() << "a write waited for the terminal";
     }
     EXPECT_NE(writes.get().find("not reading its input"), std::string::npos);
+}
+
+// A program that prints without end reaches the page in a few large deliveries a second, not
+// in one per read.
+TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries_a_second) {
+    ASSERT_TRUE(open("fast"));
+    ASSERT_TRUE(output_shows("fast", "$"));
+    auto const started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(write("fast", "head -c 4000000 /dev/zero | tr '\\0' y; echo; echo done-$((3+4))\r"));
+    ASSERT_TRUE(output_shows("fast", "done-7", 120s));
+    auto const elapsed = std::chrono::steady_clock::now() - started;
+    auto const events = recorder.events();
+    auto const deliveries = std::ranges::count_if(
+        events, [](RecordedEvent const& event) { return event.name == "terminal://fast/data"; });
+    auto const allowed = elapsed / 16ms + 10;
+    EXPECT_LE(deliveries, allowed) << "in "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+                                   << " ms";
+    EXPECT_EQ(std::ranges::count(output_of(events, "fast"), 'y'), 4000000);
+}
+
+// A page whose main loop does not keep up: the terminal stops reading (its program waits) instead
+// of queueing deliveries without bound, and goes on when the page catches up.
+TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
+    class SlowPage : public EventRecorder {
+      public:
+        void post(std::function<void()> task) override {
+            std::lock_guard const guard(m_posts_lock);
+            m_posted.push_back(std::move(task));
+        }
+        std::size_t waiting() {
+            std::lock_guard const guard(m_posts_lock);
+            return m_posted.size();
+        }
+        void catch_up() {
+            std::vector<std::function<void()>> posted;
+            {
+                std::lock_guard const guard(m_posts_lock);
+                posted.swap(m_posted);
+            }
+            for (auto& task : posted)
+                task();
+        }
+
+      private:
+        std::mutex m_posts_lock;
+        std::vector<std::function<void()>> m_posted;
+    };
+    SlowPage page;
+    harness.app().attach_shell(&page);
+    ASSERT_TRUE(open("slow"));
+    ASSERT_TRUE(write("slow", "yes | head -c 5000000; echo; echo done-$((4+5))\r"));
+    for (int i = 0; i < 1000 && page.waiting() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(page.waiting(), 2u);
+    // The limit holds however long the page stays behind.
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_LE(page.waiting(), 2u) << "deliveries queue up for a page that is behind";
+    }
+    for (int i = 0; i < 30000 && output_of(page.events(), "slow").find("done-9") == std::string::npos; ++i) {
+        page.catch_up();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_NE(output_of(page.events(), "slow").find("done-9"), std::string::npos);
+    close_all_terminals(*harness.app().states().get<TerminalState>());
+    auto const state = harness.app().states().get<TerminalState>();
+    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries) {
+        page.catch_up();
+        std::this_thread::sleep_for(10ms);
+    }
+    page.catch_up();
+    harness.app().attach_shell(&recorder);
 }
 
 } // namespace
