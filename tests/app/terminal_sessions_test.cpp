@@ -251,17 +251,45 @@ TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
     }
 }
 
-TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
+// The pid the shell printed after "job-2-" (a mark its echo of the command line does not show).
+pid_t background_job(std::string const& output) {
+    auto const mark = output.rfind("job-2-");
+    if (mark == std::string::npos || output.find('\n', mark) == std::string::npos)
+        return 0;
+    return std::stoi(output.substr(mark + 6));
+}
+
+bool job_ended(pid_t job) {
+    std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto const state = line.rfind(')');
+    return line.empty() || (state != std::string::npos && line.substr(state + 2, 1) == "Z");
+}
+
+TEST_F(TerminalTest, the_exit_sequence_ends_every_shell_and_its_jobs) {
     ASSERT_TRUE(open("one"));
     ASSERT_TRUE(open("two"));
+    // A job the shell runs in the background has a process group of its own, in its session.
+    ASSERT_TRUE(write("one", "sleep 7401 & echo job-$((1+1))-$!\r"));
+    ASSERT_TRUE(
+        recorder.wait_until([](auto const& events) { return background_job(output_of(events, "one")) > 0; }));
+    pid_t const job = background_job(output_of(recorder.events(), "one"));
+    ASSERT_GT(job, 0);
     auto const pids = terminal_process_ids(*harness.app().states().get<TerminalState>());
     ASSERT_EQ(pids.size(), 2u);
+    ASSERT_NE(::getpgid(job), static_cast<pid_t>(pids.at("one"))) << "the job has a group of its own";
     handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
     EXPECT_TRUE(recorder.wait_until(
         [](auto const& events) { return exits_of(events, "one") == 1 && exits_of(events, "two") == 1; }));
     EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
     for (auto const& [id, pid] : pids)
         EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << id << " killed and reaped";
+    for (int i = 0; i < 500 && !job_ended(job); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(job_ended(job)) << "the background job outlived its terminal";
+    if (!job_ended(job))
+        ::kill(job, SIGKILL);
 }
 
 TEST_F(TerminalTest, a_probe_names_the_agent_session_of_the_foreground_program) {

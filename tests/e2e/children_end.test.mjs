@@ -211,6 +211,22 @@ async function startGrandchildren(run) {
     root: null,
   });
   await until(() => leftovers().length === 3, 'the grandchildren to run', 30000);
+  // The application's supervisor notes what runs below it a few times a second; only what began
+  // since its last look is beyond it, so the test goes on once every grandchild has run past that.
+  await until(
+    () => leftovers().every((entry) => ageOf(entry.pid) >= 1),
+    'the grandchildren to be noted',
+    30000,
+  );
+}
+
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+// Seconds since the process started.
+function ageOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const started = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]) / ticksPerSecond;
+  return Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) - started;
 }
 
 async function expectNoGrandchildren() {
