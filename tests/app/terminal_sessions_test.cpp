@@ -343,7 +343,6 @@ TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
 // in one per read.
 TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries_a_second) {
     ASSERT_TRUE(open("fast"));
-    ASSERT_TRUE(output_shows("fast", "$"));
     auto const started = std::chrono::steady_clock::now();
     ASSERT_TRUE(write("fast", "head -c 4000000 /dev/zero | tr '\\0' y; echo; echo done-$((3+4))\r"));
     ASSERT_TRUE(output_shows("fast", "done-7", 120s));
@@ -355,7 +354,8 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
     EXPECT_LE(deliveries, allowed) << "in "
                                    << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
                                    << " ms";
-    EXPECT_EQ(std::ranges::count(output_of(events, "fast"), 'y'), 4000000);
+    EXPECT_NE(output_of(events, "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
+        << "every byte arrives, in order";
 }
 
 // A page whose main loop does not keep up: the terminal stops reading (its program waits) instead
