@@ -342,19 +342,45 @@ TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
 // A program that prints without end reaches the page in a few large deliveries a second, not
 // in one per read.
 TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries_a_second) {
+    class TimedPage : public EventRecorder {
+      public:
+        void emit(std::string const& event, Json const& payload) override {
+            if (event == "terminal://fast/data") {
+                std::lock_guard const guard(m_times_lock);
+                m_times.push_back(std::chrono::steady_clock::now());
+            }
+            EventRecorder::emit(event, payload);
+        }
+        std::vector<std::chrono::steady_clock::time_point> times() {
+            std::lock_guard const guard(m_times_lock);
+            return m_times;
+        }
+
+      private:
+        std::mutex m_times_lock;
+        std::vector<std::chrono::steady_clock::time_point> m_times;
+    };
+    TimedPage page;
+    harness.app().attach_shell(&page);
     ASSERT_TRUE(open("fast"));
-    auto const started = std::chrono::steady_clock::now();
     ASSERT_TRUE(write("fast", "head -c 4000000 /dev/zero | tr '\\0' y; echo; echo done-$((3+4))\r"));
-    ASSERT_TRUE(output_shows("fast", "done-7", 120s));
-    auto const elapsed = std::chrono::steady_clock::now() - started;
-    auto const events = recorder.events();
-    auto const deliveries = std::ranges::count_if(
-        events, [](RecordedEvent const& event) { return event.name == "terminal://fast/data"; });
-    auto const allowed = elapsed / 16ms + 10;
-    EXPECT_LE(deliveries, allowed) << "in "
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
-                                   << " ms";
-    EXPECT_NE(output_of(events, "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
+    ASSERT_TRUE(page.wait_until(
+        [](auto const& events) { return output_of(events, "fast").find("done-7") != std::string::npos; },
+        120s));
+    close_all_terminals(*harness.app().states().get<TerminalState>());
+    auto const state = harness.app().states().get<TerminalState>();
+    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
+        std::this_thread::sleep_for(10ms);
+    harness.app().attach_shell(&recorder);
+
+    auto const times = page.times();
+    ASSERT_GT(times.size(), 2u);
+    // The last one goes at the end of the output, whenever that comes.
+    int too_soon = 0;
+    for (std::size_t i = 1; i + 1 < times.size(); ++i)
+        too_soon += times[i] - times[i - 1] < 15ms;
+    EXPECT_EQ(too_soon, 0) << "of " << times.size() << " deliveries";
+    EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
         << "every byte arrives, in order";
 }
 
