@@ -168,6 +168,8 @@ async function startWithAgentServer() {
   };
   const finish = () => {
     for (const left of leftovers()) process.kill(left.pid, 'SIGKILL');
+    // An application that did not end would be taken for the next test's.
+    if (!ended(app.pid)) process.kill(app.pid, 'SIGKILL');
     driver.kill('SIGKILL');
     rmSync(home, {
       recursive: true,
