@@ -10,6 +10,13 @@ void Application::emit(std::string const& event, Json const& payload) const {
         shell->emit(event, payload);
 }
 
+void Application::post(std::function<void()> task) const {
+    if (platform::WebviewShell* shell = m_shell)
+        shell->post(std::move(task));
+    else
+        task();
+}
+
 void Application::show_and_focus(std::string const& label) const {
     if (platform::WebviewShell* shell = m_shell)
         shell->show_and_focus(label);

@@ -8,6 +8,7 @@
 #include "tamsu/platform/webview_shell.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ class Application {
     // Any thread.
     void emit(std::string const& event, Json const& payload) const;
     void show_and_focus(std::string const& label) const;
+    // Runs `task` on the main thread; without a shell, at once on this one.
+    void post(std::function<void()> task) const;
 
   private:
     AppContext m_context;

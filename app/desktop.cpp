@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_channel.h"
+#include "app/process_end.h"
 #include "app/restart.h"
 #include "app/setup.h"
 #include "app/shell_plugins.h"
@@ -11,6 +12,7 @@
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/exit_signals.h"
 #include "tamsu/platform/opener.h"
+#include "tamsu/platform/process_tree.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -54,7 +56,8 @@ platform::ShellOptions shell_options(Application& app) {
     return options;
 }
 
-// Runs the application to its end; `restart` gets the process facility's state.
+// Runs the application and ends the process with it; returns only when it could not start.
+// `restart` gets the process facility's state.
 int run_application(std::shared_ptr<RestartState>& restart) {
     std::vector<ShellPlugin> const plugins = desktop_plugins();
     auto states = std::make_unique<StateRegistry>();
@@ -93,23 +96,23 @@ int run_application(std::shared_ptr<RestartState>& restart) {
                                  set_up.error().text()));
         }
         handle_run_event(app, event);
+        // The loop may never come back (a dialog runs one of its own) and tasks may not return:
+        // past the deadline the process ends all the same.
+        if (event == platform::RunEvent::ExitRequested)
+            arm_exit_deadline(exit_deadline, [&restart] { end_process(0, restart.get()); });
     });
-    app.attach_shell(nullptr);
-    return exit_code;
+    end_process(exit_code, restart.get());
 }
 
 } // namespace
 
 int run_desktop() {
+    // First, while this process has one thread: whatever it starts ends with it, even when it
+    // is killed.
+    platform::start_descendant_supervisor();
+    platform::adopt_orphaned_descendants();
     std::shared_ptr<RestartState> restart;
-    int const exit_code = run_application(restart);
-    // Everything has ended by now, the single-instance hold included, so the new start becomes
-    // the first copy.
-    if (restart) {
-        if (auto const failure = restart_if_requested(*restart))
-            return fail_start("cannot restart: " + *failure);
-    }
-    return exit_code;
+    return run_application(restart);
 }
 
 } // namespace tamsu

@@ -66,11 +66,4 @@ void focus_main_window(Application const& app, std::vector<std::string> const&, 
     app.show_and_focus("main");
 }
 
-void release_single_instance(Application& app) {
-    if (!app.states().has<SingleInstanceState>())
-        return;
-    if (auto& hold = app.states().get<SingleInstanceState>()->hold)
-        hold->release();
-}
-
 } // namespace tamsu

@@ -31,7 +31,4 @@ Result<StartDecision> start_as_single_instance(Application& app);
 void focus_main_window(Application const& app, std::vector<std::string> const& arguments,
                        std::string const& working_folder);
 
-// Frees the lock and closes the socket at exit, so that a restarted copy becomes the first.
-void release_single_instance(Application& app);
-
 } // namespace tamsu

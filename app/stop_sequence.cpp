@@ -4,7 +4,6 @@
 #include "app/compute/awake_hold.h"
 #include "app/compute/ssh_sessions.h"
 #include "app/jupyter_server.h"
-#include "app/single_instance.h"
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/snapshots/snapshot_hooks.h"
@@ -69,8 +68,6 @@ void handle_run_event(Application& app, platform::RunEvent event) {
     // Before the setup hook has run there is no environment and nothing was started.
     if (app.states().has<AppEnv>())
         run_stop_sequence(app, exit_stop_steps());
-    if (event == platform::RunEvent::Exit)
-        release_single_instance(app);
 }
 
 } // namespace tamsu

@@ -4,13 +4,18 @@
 #include "app/terminals/terminal_env.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/support/utf8.h"
+#include "tamsu/platform/process_tree.h"
 #include "tamsu/platform/pseudo_terminal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -50,32 +55,90 @@ platform::ProcessOptions shell_command(AppEnv const& env, std::optional<std::str
     return shell;
 }
 
+// At most one delivery to the page in this time per terminal: output that comes faster (a
+// program printing without end) is gathered, so the main loop and the page are not flooded.
+constexpr auto delivery_interval = std::chrono::milliseconds(16);
+// While this many deliveries wait for the main loop and this much output is gathered, the
+// pseudo-terminal is not read: its writer waits, and memory per terminal stays bounded.
+constexpr int deliveries_in_flight_limit = 2;
+constexpr std::size_t gathered_limit = 256 * 1024;
+
+// Hands gathered output to the page on the main loop; `delivered` is signalled when it has gone.
+class TerminalDeliveries {
+  public:
+    explicit TerminalDeliveries(Application const& app)
+        : m_app(app), m_delivered(std::make_shared<UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {}
+
+    int delivered_fd() const { return m_delivered->get(); }
+    bool page_is_behind() const { return *m_in_flight >= deliveries_in_flight_limit; }
+
+    void send(std::string event, Json payload) {
+        ++*m_in_flight;
+        m_app.post([&app = m_app, event = std::move(event), payload = std::move(payload),
+                    in_flight = m_in_flight, delivered = m_delivered] {
+            app.emit(event, payload);
+            --*in_flight;
+            (void)::eventfd_write(delivered->get(), 1);
+        });
+    }
+
+    void clear_signal() {
+        eventfd_t ignored;
+        (void)::eventfd_read(m_delivered->get(), &ignored);
+    }
+
+  private:
+    Application const& m_app;
+    std::shared_ptr<std::atomic<int>> m_in_flight = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<UniqueFd> m_delivered;
+};
+
 // Runs until the terminal's output ends or its owner closes it; then says so once and takes its
 // own entry out of the table, never a newer terminal's under the same id.
 void read_terminal(Application const& app, std::shared_ptr<TerminalState> state, std::string id,
                    std::uint64_t generation, std::shared_ptr<UniqueFd> controller, UniqueFd stop) {
+    using Clock = std::chrono::steady_clock;
+    TerminalDeliveries deliveries(app);
     std::string pending;
+    std::string gathered;
+    auto next_delivery = Clock::now();
     char buffer[8192];
     while (true) {
-        pollfd watched[2] = {{controller->get(), POLLIN, 0}, {stop.get(), POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
+        auto const now = Clock::now();
+        if (!gathered.empty() && now >= next_delivery && !deliveries.page_is_behind()) {
+            deliveries.send(data_event(id), std::exchange(gathered, std::string()));
+            next_delivery = now + delivery_interval;
+        }
+        bool const reading = gathered.size() < gathered_limit;
+        int wait_ms = -1;
+        if (!gathered.empty() && !deliveries.page_is_behind())
+            wait_ms = static_cast<int>(std::max<std::int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(next_delivery - now).count()));
+        pollfd watched[3] = {{reading ? controller->get() : -1, POLLIN, 0},
+                             {stop.get(), POLLIN, 0},
+                             {deliveries.delivered_fd(), POLLIN, 0}};
+        if (::poll(watched, 3, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (watched[1].revents != 0)
             break;
+        if (watched[2].revents != 0)
+            deliveries.clear_signal();
+        if (watched[0].revents == 0)
+            continue;
         ssize_t const got = ::read(controller->get(), buffer, sizeof buffer);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got <= 0)
             break;
         pending.append(buffer, static_cast<std::size_t>(got));
-        std::string const text = take_complete_utf8(pending);
-        if (!text.empty())
-            app.emit(data_event(id), text);
+        gathered += take_complete_utf8(pending);
     }
-    app.emit(exit_event(id), nullptr);
+    if (!gathered.empty())
+        deliveries.send(data_event(id), std::move(gathered));
+    deliveries.send(exit_event(id), nullptr);
     std::optional<OpenTerminal> ended;
     if (auto table = state->table.lock()) {
         auto const found = (*table)->find(id);
@@ -205,6 +268,8 @@ Result<void> terminal_close(Application const& app, std::string const& id) {
     if (found != (*table)->end()) {
         OpenTerminal closing = std::move(found->second);
         (*table)->erase(found);
+        // Jobs the shell put in groups of their own are still of its session.
+        platform::kill_session(closing.shell.pid());
         closing.shell.kill_group();
         (void)closing.shell.wait();
     }
@@ -229,8 +294,10 @@ void close_all_terminals(TerminalState& state) {
     std::map<std::string, OpenTerminal> closing;
     if (auto table = state.table.lock())
         closing.swap(**table);
-    for (auto& [id, terminal] : closing)
+    for (auto& [id, terminal] : closing) {
+        platform::kill_session(terminal.shell.pid());
         terminal.shell.kill_group();
+    }
 }
 
 } // namespace tamsu

@@ -1,9 +1,6 @@
 #include "core/environment/runtime_paths.h"
 
-#include "core/support/error.h"
-
-#include <cerrno>
-#include <sys/stat.h>
+#include "core/support/files.h"
 
 namespace tamsu {
 
@@ -25,27 +22,8 @@ std::filesystem::path profile_config_dir(AppEnv const& env) {
 
 Result<std::filesystem::path> ensure_runtime_dir(AppEnv const& env) {
     auto folder = runtime_dir(env);
-    // Made private from the start: it holds the sign-in record and the agent's credentials.
-    int made = ::mkdir(folder.c_str(), 0700);
-    if (made != 0 && errno == ENOENT) {
-        std::error_code error;
-        std::filesystem::create_directories(env.app_data_dir, error);
-        if (error)
-            return Error(os_error_text(error.value()));
-        made = ::mkdir(folder.c_str(), 0700);
-    }
-    if (made == 0)
-        return folder;
-    if (errno != EEXIST)
-        return last_os_error();
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0)
-        return last_os_error();
-    if (!S_ISDIR(info.st_mode))
-        return Error(os_error_text(ENOTDIR));
-    // A folder left by an older version may still be open to others.
-    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return last_os_error();
+    // Private from the start: it holds the sign-in record and the agent's credentials.
+    TRY(ensure_private_folder(folder));
     return folder;
 }
 

@@ -1,8 +1,6 @@
 #include "core/kernels/interpreter_setting.h"
 
-#include "core/environment/runtime_paths.h"
 #include "core/kernels/python_resolution.h"
-#include "core/support/files.h"
 #include "core/support/unicode_text.h"
 
 namespace tamsu {
@@ -19,8 +17,7 @@ Result<void> store_python_path(AppEnv const& env, KernelState& kernels,
             return Error("enter an absolute path to a Python executable");
         if (!python_runs(trimmed))
             return Error(trimmed + " did not run `--version` successfully \u2014 check the path");
-        TRY(ensure_runtime_dir(env));
-        TRY(write_file_in_place(file, trimmed));
+        TRY(write_configured_python(env, trimmed));
     }
     stop_kernels_with_prefix(kernels, "python:");
     return {};

@@ -22,7 +22,8 @@ bool names_regular_file(std::filesystem::path const& path) {
 } // namespace
 
 Result<std::string> run_large_file_probe(AppEnv const& env, std::string_view path,
-                                         std::optional<std::string> const& root) {
+                                         std::optional<std::string> const& root,
+                                         std::chrono::milliseconds time_limit) {
     auto const folder = TRY(resolve_root_scope(env, root));
     auto const target = TRY(resolve_in_root(folder, path));
     if (!names_regular_file(target))
@@ -37,7 +38,7 @@ Result<std::string> run_large_file_probe(AppEnv const& env, std::string_view pat
     options.arguments = {script->string(), target.string()};
     options.environment = platform::Environment::current();
     options.environment->set("PATH", platform::augmented_path_var());
-    auto const ran = platform::run_captured(options);
+    auto const ran = platform::run_captured(options, time_limit);
     if (!ran)
         return ran.error().with_prefix("probe failed to run: ");
     if (!ran->status.success())

@@ -68,6 +68,11 @@ std::optional<std::string> read_configured_python(AppEnv const& env) {
     return std::string(trimmed);
 }
 
+Result<void> write_configured_python(AppEnv const& env, std::string_view interpreter) {
+    TRY(ensure_runtime_dir(env));
+    return write_file_durably(python_path_file(env), interpreter);
+}
+
 bool python_runs(std::string const& program) {
     std::string const path_value = platform::augmented_path_var();
     auto const found = platform::find_program_for_child(program, path_value);

@@ -31,6 +31,10 @@ std::filesystem::path python_path_file(AppEnv const& env);
 // The trimmed content of the setting; none when it is missing, unreadable or blank.
 std::optional<std::string> read_configured_python(AppEnv const& env);
 
+// Replaces the setting with `interpreter` as a whole, never leaving it torn or empty: a torn
+// setting would quietly select another Python. The runtime folder is made when missing.
+Result<void> write_configured_python(AppEnv const& env, std::string_view interpreter);
+
 // Whether the program starts and exits with 0 when asked for its version. A program that has not
 // answered after 30 s is ended and counts as failed.
 bool python_runs(std::string const& program);

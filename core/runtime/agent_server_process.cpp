@@ -107,7 +107,7 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
     // A server nobody watches could never be reported as ended, so it is not kept: the child is
     // killed when it goes out of scope.
     try {
-        std::thread(runtime_monitor, env, std::move(child->stderr_pipe()), generation).detach();
+        std::thread(runtime_monitor, env, std::move(child->stderr_pipe()), generation, child->pid()).detach();
     } catch (std::system_error const& error) {
         return Error(std::string("failed to start the runtime monitor: ") + error.what());
     }

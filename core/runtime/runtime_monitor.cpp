@@ -5,6 +5,9 @@
 #include "core/support/utf8.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -43,9 +46,11 @@ std::string strip_escape_sequences(std::string_view text) {
 std::string exit_status_text(std::optional<platform::ChildProcess> child) {
     if (!child)
         return "status unavailable";
-    auto const status = child->wait();
-    if (!status)
-        return "status unavailable";
+    auto status = child->wait_for(server_end_limit);
+    if (!status) {
+        child->kill_group();
+        status = child->wait().value_or(platform::ExitStatus{});
+    }
     if (status->code)
         return "code=" + std::to_string(*status->code);
     if (status->signal)
@@ -55,10 +60,25 @@ std::string exit_status_text(std::optional<platform::ChildProcess> child) {
 
 } // namespace
 
-void pump_runtime_output(int stream, std::function<void(std::string_view)> const& on_line) {
+void pump_runtime_output(int stream, std::function<void(std::string_view)> const& on_line, int ended) {
     std::string line;
     char buffer[4096];
+    bool server_gone = false;
     for (;;) {
+        if (ended >= 0 && !server_gone) {
+            pollfd watched[2] = {{stream, POLLIN, 0}, {ended, POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (watched[1].revents != 0) {
+                // What is left is read without waiting: a process the server left may hold the
+                // stream open for ever.
+                server_gone = true;
+                ::fcntl(stream, F_SETFL, ::fcntl(stream, F_GETFL) | O_NONBLOCK);
+            }
+        }
         ssize_t const count = ::read(stream, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
@@ -121,24 +141,28 @@ std::optional<std::string> runtime_error_excerpt(std::deque<std::string> const& 
     return excerpt;
 }
 
-void runtime_monitor(EnvState env, UniqueFd stream, std::uint64_t generation) {
-    pump_runtime_output(stream.get(), [&](std::string_view line) { handle_runtime_line(*env, line); });
+void runtime_monitor(EnvState env, UniqueFd stream, std::uint64_t generation, pid_t server) {
+    UniqueFd const ended(static_cast<int>(::syscall(SYS_pidfd_open, server, 0)));
+    pump_runtime_output(
+        stream.get(), [&](std::string_view line) { handle_runtime_line(*env, line); }, ended.get());
     stream.reset();
 
-    std::string status;
+    std::optional<platform::ChildProcess> child;
     {
         auto record = env->agent_runtime.record.lock();
         if (!record || (*record)->generation != generation)
             return;
-        std::optional<platform::ChildProcess> child = std::exchange((*record)->child, std::nullopt);
-        status = exit_status_text(std::move(child));
+        // The address goes at once: no caller may reach a server that has gone.
+        child = std::exchange((*record)->child, std::nullopt);
         (*record)->base_url.reset();
         ++(*record)->exits;
-        std::optional<std::string> excerpt;
-        if (auto lines = env->agent_runtime.recent_lines.lock())
-            excerpt = runtime_error_excerpt(**lines);
-        (*record)->failure = excerpt ? *excerpt : "the agent runtime " + status;
     }
+    std::string const status = exit_status_text(std::move(child));
+    std::optional<std::string> excerpt;
+    if (auto lines = env->agent_runtime.recent_lines.lock())
+        excerpt = runtime_error_excerpt(**lines);
+    if (auto record = env->agent_runtime.record.lock(); record && (*record)->generation == generation)
+        (*record)->failure = excerpt ? *excerpt : "the agent runtime " + status;
     append_runtime_log(*env, "[opencode] terminated: " + status);
 }
 

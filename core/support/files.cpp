@@ -185,6 +185,29 @@ Error file_system_error(std::error_code const& error) {
     return Error(os_error_text(error.value()));
 }
 
+Result<void> ensure_private_folder(std::filesystem::path const& folder) {
+    int made = ::mkdir(folder.c_str(), 0700);
+    if (made != 0 && errno == ENOENT) {
+        std::error_code error;
+        std::filesystem::create_directories(folder.parent_path(), error);
+        if (error)
+            return Error(os_error_text(error.value()));
+        made = ::mkdir(folder.c_str(), 0700);
+    }
+    if (made == 0)
+        return {};
+    if (errno != EEXIST)
+        return last_os_error();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return last_os_error();
+    if (!S_ISDIR(info.st_mode))
+        return Error(os_error_text(ENOTDIR));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return last_os_error();
+    return {};
+}
+
 bool is_file(std::filesystem::path const& candidate) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(candidate, ignored);

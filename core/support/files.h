@@ -47,6 +47,11 @@ Result<void> write_file_in_place(std::filesystem::path const& path, std::string_
 Error file_system_error(std::error_code const& error);
 
 // What a path names, asked without failing: a path that cannot be examined is neither.
+// Makes `folder` (and its missing parents) private to its owner: a new one is made 0700 by the
+// `mkdir` itself, so that it is never open to others for a moment; one that exists with a wider
+// mode (left by an older version) is narrowed. Fails when something else lies there.
+Result<void> ensure_private_folder(std::filesystem::path const& folder);
+
 bool is_file(std::filesystem::path const& candidate);
 bool is_folder(std::filesystem::path const& candidate);
 

@@ -41,7 +41,8 @@ bool show_items(std::filesystem::path const& path) {
                          "org.freedesktop.FileManager1.ShowItems",
                          "['" + file_uri(path) + "']",
                          ""};
-    auto const ran = run_captured(options);
+    // The client has a timeout of its own; this one holds should it not keep to it.
+    auto const ran = run_captured(options, std::chrono::seconds(10));
     return ran && ran->status.success();
 }
 

@@ -1,4 +1,6 @@
+#include "own_children.h"
 #include "tamsu/platform/process.h"
+#include "tamsu/platform/process_tree.h"
 #include "tamsu/platform/program_lookup.h"
 
 #include <algorithm>
@@ -48,7 +50,9 @@ struct ChildPlan {
     // above, so that putting one in place never overwrites another.
     std::array<int, 3> stdio = {-1, -1, -1};
     bool ends_with_parent = false;
+    // With a controlling terminal (the stdio descriptor), or none: a program we leave running.
     bool own_session = false;
+    bool controls_terminal = false;
     // The last descriptor to close when the kernel cannot close a range at once.
     int highest_fd = 1023;
 };
@@ -69,7 +73,7 @@ struct ChildPlan {
     }
     if (plan.own_session) {
         // A session leader leads its own process group too; the terminal becomes its controller.
-        if (::setsid() < 0 || ::ioctl(plan.stdio[0], TIOCSCTTY, 0) != 0)
+        if (::setsid() < 0 || (plan.controls_terminal && ::ioctl(plan.stdio[0], TIOCSCTTY, 0) != 0))
             report_and_exit(report_fd, errno);
     } else {
         ::setpgid(0, 0);
@@ -113,11 +117,17 @@ Result<pid_t> fork_child(ChildPlan const& plan) {
     UniqueFd report_read(report[0]);
     UniqueFd report_write(report[1]);
     pid_t const parent = ::getpid();
-    pid_t const pid = ::fork();
-    if (pid == 0)
-        become_child(plan, parent, report_write.get());
-    if (pid < 0)
-        return last_os_error();
+    pid_t pid;
+    {
+        OwnChildren& children = own_children();
+        std::lock_guard const guard(children.lock);
+        pid = ::fork();
+        if (pid == 0)
+            become_child(plan, parent, report_write.get());
+        if (pid < 0)
+            return last_os_error();
+        children.waited_for.insert(pid);
+    }
     report_write.reset();
 
     int child_error = 0;
@@ -130,6 +140,7 @@ Result<pid_t> fork_child(ChildPlan const& plan) {
     int ignored;
     while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
     }
+    forget_own_child(pid);
     return Error(os_error_text(child_error));
 }
 
@@ -275,8 +286,12 @@ Result<ChildProcess> spawn_process(ProcessOptions const& options) {
         terminal_side.reset(copy);
         plan.stdio = {copy, copy, copy};
         plan.own_session = true;
+        plan.controls_terminal = true;
     }
     plan.ends_with_parent = options.lifetime == ChildLifetime::EndsWithApplication;
+    // A session of its own tells what it starts apart from what must end with us.
+    if (!plan.ends_with_parent)
+        plan.own_session = true;
     if (long const limit = ::sysconf(_SC_OPEN_MAX); limit > 0)
         plan.highest_fd = static_cast<int>(std::min(limit, 65536L)) - 1;
 
@@ -286,6 +301,8 @@ Result<ChildProcess> spawn_process(ProcessOptions const& options) {
     } catch (std::system_error const& error) {
         return Error(std::string("cannot start the thread that starts programs: ") + error.what());
     }
+    if (!plan.ends_with_parent)
+        spare_at_exit(pid);
     return ChildProcess(pid, std::move(in.our_end), std::move(out.our_end), std::move(err.our_end));
 }
 
@@ -330,6 +347,7 @@ Result<ExitStatus> ChildProcess::wait() {
             return last_os_error();
     }
     m_status = status_from_wait(raw);
+    forget_own_child(m_pid);
     return *m_status;
 }
 
@@ -341,8 +359,10 @@ std::optional<ExitStatus> ChildProcess::try_wait() {
     do {
         got = ::waitpid(m_pid, &raw, WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got == m_pid)
+    if (got == m_pid) {
         m_status = status_from_wait(raw);
+        forget_own_child(m_pid);
+    }
     return m_status;
 }
 

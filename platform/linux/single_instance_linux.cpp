@@ -207,12 +207,7 @@ Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& f
 Result<std::filesystem::path> single_instance_folder(std::filesystem::path const& fallback) {
     if (char const* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
         return std::filesystem::path(runtime);
-    std::error_code error;
-    std::filesystem::create_directories(fallback, error);
-    if (error)
-        return Error(os_error_text(error.value()));
-    if (::chmod(fallback.c_str(), 0700) != 0)
-        return last_os_error();
+    TRY(ensure_private_folder(fallback));
     return fallback;
 }
 

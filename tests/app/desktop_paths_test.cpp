@@ -59,6 +59,14 @@ TEST_F(DesktopPaths, reveal_opens_the_holding_folder_when_the_file_manager_fails
     EXPECT_EQ(wait_for_text(opener_log), std::filesystem::canonical(workspace).string() + "\n");
 }
 
+TEST_F(DesktopPaths, reveal_gives_up_on_a_file_manager_that_does_not_answer) {
+    EnvOverride hang("TAMSU_FAKE_GDBUS_HANG", "1");
+    auto const started = std::chrono::steady_clock::now();
+    EXPECT_EQ(answer_text(harness.call("reveal_path", {{"path", "my notes"}})), "null");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(wait_for_text(opener_log), std::filesystem::canonical(workspace).string() + "\n");
+}
+
 TEST_F(DesktopPaths, open_hands_the_canonical_path_to_the_default_handler) {
     EXPECT_EQ(answer_text(harness.call("open_path", {{"path", "my notes/it's \"a\".txt"}})), "null");
     EXPECT_EQ(wait_for_text(opener_log),

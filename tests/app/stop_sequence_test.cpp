@@ -82,7 +82,9 @@ TEST(StopSequence, asks_the_agent_browser_to_close_its_sessions_when_it_ships) {
     EXPECT_EQ(testing::read_text(dir / "calls.txt"), "--namespace veyra-desktop close --all\n");
 }
 
-TEST(StopSequence, the_exit_lets_go_of_the_single_instance_hold) {
+// A new start hands over to this copy until its process has really ended, so the two never run
+// side by side, whatever the exit still waits for after the stop sequence.
+TEST(StopSequence, the_single_instance_hold_outlasts_the_stop_sequence) {
     CommandHarness harness;
     testing::TempDir folder;
     auto start = platform::start_single_instance(folder.path(), "org.tamsu.test", "", [](std::string) {});
@@ -91,15 +93,12 @@ TEST(StopSequence, the_exit_lets_go_of_the_single_instance_hold) {
     state->hold = std::move(std::get<std::unique_ptr<platform::SingleInstanceHold>>(*start));
     harness.app().states().manage(state);
 
-    handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
-    auto while_exiting =
-        platform::start_single_instance(folder.path(), "org.tamsu.test", "x", [](std::string) {});
-    EXPECT_TRUE(std::holds_alternative<platform::HandedOver>(while_exiting.value()));
-
-    handle_run_event(harness.app(), platform::RunEvent::Exit);
-    auto after_exit =
-        platform::start_single_instance(folder.path(), "org.tamsu.test", "", [](std::string) {});
-    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<platform::SingleInstanceHold>>(after_exit.value()));
+    for (auto const event : {platform::RunEvent::ExitRequested, platform::RunEvent::Exit}) {
+        handle_run_event(harness.app(), event);
+        auto later =
+            platform::start_single_instance(folder.path(), "org.tamsu.test", "x", [](std::string) {});
+        EXPECT_TRUE(std::holds_alternative<platform::HandedOver>(later.value()));
+    }
 }
 
 TEST(HandOver, message_is_the_folder_then_the_arguments_joined_with_bars) {

@@ -10,11 +10,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -248,17 +251,45 @@ TEST_F(TerminalTest, prune_keeps_only_the_files_of_open_panes) {
     }
 }
 
-TEST_F(TerminalTest, the_exit_sequence_ends_every_shell) {
+// The pid the shell printed after "job-2-" (a mark its echo of the command line does not show).
+pid_t background_job(std::string const& output) {
+    auto const mark = output.rfind("job-2-");
+    if (mark == std::string::npos || output.find('\n', mark) == std::string::npos)
+        return 0;
+    return std::stoi(output.substr(mark + 6));
+}
+
+bool job_ended(pid_t job) {
+    std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto const state = line.rfind(')');
+    return line.empty() || (state != std::string::npos && line.substr(state + 2, 1) == "Z");
+}
+
+TEST_F(TerminalTest, the_exit_sequence_ends_every_shell_and_its_jobs) {
     ASSERT_TRUE(open("one"));
     ASSERT_TRUE(open("two"));
+    // A job the shell runs in the background has a process group of its own, in its session.
+    ASSERT_TRUE(write("one", "sleep 7401 & echo job-$((1+1))-$!\r"));
+    ASSERT_TRUE(
+        recorder.wait_until([](auto const& events) { return background_job(output_of(events, "one")) > 0; }));
+    pid_t const job = background_job(output_of(recorder.events(), "one"));
+    ASSERT_GT(job, 0);
     auto const pids = terminal_process_ids(*harness.app().states().get<TerminalState>());
     ASSERT_EQ(pids.size(), 2u);
+    ASSERT_NE(::getpgid(job), static_cast<pid_t>(pids.at("one"))) << "the job has a group of its own";
     handle_run_event(harness.app(), platform::RunEvent::ExitRequested);
     EXPECT_TRUE(recorder.wait_until(
         [](auto const& events) { return exits_of(events, "one") == 1 && exits_of(events, "two") == 1; }));
     EXPECT_TRUE(terminal_process_ids(*harness.app().states().get<TerminalState>()).empty());
     for (auto const& [id, pid] : pids)
         EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << id << " killed and reaped";
+    for (int i = 0; i < 500 && !job_ended(job); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(job_ended(job)) << "the background job outlived its terminal";
+    if (!job_ended(job))
+        ::kill(job, SIGKILL);
 }
 
 TEST_F(TerminalTest, a_probe_names_the_agent_session_of_the_foreground_program) {
@@ -306,6 +337,105 @@ TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
         FAIL() << "a write waited for the terminal";
     }
     EXPECT_NE(writes.get().find("not reading its input"), std::string::npos);
+}
+
+// A program that prints without end reaches the page in a few large deliveries a second, not
+// in one per read.
+TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries_a_second) {
+    class TimedPage : public EventRecorder {
+      public:
+        void emit(std::string const& event, Json const& payload) override {
+            if (event == "terminal://fast/data") {
+                std::lock_guard const guard(m_times_lock);
+                m_times.push_back(std::chrono::steady_clock::now());
+            }
+            EventRecorder::emit(event, payload);
+        }
+        std::vector<std::chrono::steady_clock::time_point> times() {
+            std::lock_guard const guard(m_times_lock);
+            return m_times;
+        }
+
+      private:
+        std::mutex m_times_lock;
+        std::vector<std::chrono::steady_clock::time_point> m_times;
+    };
+    TimedPage page;
+    harness.app().attach_shell(&page);
+    ASSERT_TRUE(open("fast"));
+    ASSERT_TRUE(write("fast", "head -c 4000000 /dev/zero | tr '\\0' y; echo; echo done-$((3+4))\r"));
+    ASSERT_TRUE(page.wait_until(
+        [](auto const& events) { return output_of(events, "fast").find("done-7") != std::string::npos; },
+        120s));
+    close_all_terminals(*harness.app().states().get<TerminalState>());
+    auto const state = harness.app().states().get<TerminalState>();
+    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
+        std::this_thread::sleep_for(10ms);
+    harness.app().attach_shell(&recorder);
+
+    auto const times = page.times();
+    ASSERT_GT(times.size(), 2u);
+    // The last one goes at the end of the output, whenever that comes.
+    int too_soon = 0;
+    for (std::size_t i = 1; i + 1 < times.size(); ++i)
+        too_soon += times[i] - times[i - 1] < 15ms;
+    EXPECT_EQ(too_soon, 0) << "of " << times.size() << " deliveries";
+    EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
+        << "every byte arrives, in order";
+}
+
+// A page whose main loop does not keep up: the terminal stops reading (its program waits) instead
+// of queueing deliveries without bound, and goes on when the page catches up.
+TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
+    class SlowPage : public EventRecorder {
+      public:
+        void post(std::function<void()> task) override {
+            std::lock_guard const guard(m_posts_lock);
+            m_posted.push_back(std::move(task));
+        }
+        std::size_t waiting() {
+            std::lock_guard const guard(m_posts_lock);
+            return m_posted.size();
+        }
+        void catch_up() {
+            std::vector<std::function<void()>> posted;
+            {
+                std::lock_guard const guard(m_posts_lock);
+                posted.swap(m_posted);
+            }
+            for (auto& task : posted)
+                task();
+        }
+
+      private:
+        std::mutex m_posts_lock;
+        std::vector<std::function<void()>> m_posted;
+    };
+    SlowPage page;
+    harness.app().attach_shell(&page);
+    ASSERT_TRUE(open("slow"));
+    ASSERT_TRUE(write("slow", "yes | head -c 5000000; echo; echo done-$((4+5))\r"));
+    for (int i = 0; i < 1000 && page.waiting() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(page.waiting(), 2u);
+    // The limit holds however long the page stays behind.
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_LE(page.waiting(), 2u) << "deliveries queue up for a page that is behind";
+    }
+    for (int i = 0; i < 30000 && output_of(page.events(), "slow").find("done-9") == std::string::npos; ++i) {
+        page.catch_up();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_NE(output_of(page.events(), "slow").find("done-9"), std::string::npos);
+    close_all_terminals(*harness.app().states().get<TerminalState>());
+    auto const state = harness.app().states().get<TerminalState>();
+    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries) {
+        page.catch_up();
+        std::this_thread::sleep_for(10ms);
+    }
+    page.catch_up();
+    harness.app().attach_shell(&recorder);
 }
 
 } // namespace

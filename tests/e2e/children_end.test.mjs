@@ -2,7 +2,7 @@
 // server ends with it. A polite signal runs the ordered stop (seen by the agent browser's close
 // command, played by the fake beside the executable); a kill leaves the ending to the system.
 // Usage: node children_end.test.mjs <tamsu executable> <fakes folder>   (needs a display)
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import {
   chmodSync,
   copyFileSync,
@@ -75,6 +75,7 @@ function processes() {
         state: fields[0],
         ppid: Number(fields[1]),
         exe: readlinkSync(`/proc/${name}/exe`),
+        cmdline: readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0').join(' ').trim(),
       });
     } catch {
       // gone meanwhile, or not ours to read
@@ -122,7 +123,12 @@ async function startWithAgentServer() {
   await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 120000);
   const { sessionId } = await webdriver('POST', '/session', {
     capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] } },
+      alwaysMatch: {
+        'webkitgtk:browserOptions': {
+          binary: installed,
+          args: ['--automation'],
+        },
+      },
     },
   });
   await until(
@@ -142,24 +148,114 @@ async function startWithAgentServer() {
   });
   assert.equal(started.ok, true, JSON.stringify(started));
 
-  const app = processes().find((entry) => entry.exe === installed && !ended(entry.pid));
+  // The application's own watcher of its children runs the same executable, below it.
+  const copies = processes().filter((entry) => entry.exe === installed && !ended(entry.pid));
+  const app = copies.find((entry) => !copies.some((other) => other.pid === entry.ppid));
   assert.ok(app, 'the application runs');
   const server = processes().find(
     (entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode',
   );
   assert.ok(server, 'the application started its agent server');
-  const finish = () => {
-    driver.kill('SIGKILL');
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  const invoke = async (command, args) => {
+    const answer = await webdriver('POST', `/session/${sessionId}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        window.__TAMSU__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }),
+          (error) => done({ ok: false, error: String(error) }));`,
+      args: [command, args],
+    });
+    assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer)}`);
+    return answer.value;
   };
-  return { home, app: app.pid, server: server.pid, finish };
+  const finish = () => {
+    for (const left of leftovers()) process.kill(left.pid, 'SIGKILL');
+    // An application that did not end would be taken for the next test's.
+    if (!ended(app.pid)) process.kill(app.pid, 'SIGKILL');
+    driver.kill('SIGKILL');
+    rmSync(home, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    });
+  };
+  return { home, app: app.pid, server: server.pid, invoke, finish };
 }
 
+// Marks of the grandchildren started below: each sleeps for a time no other process uses.
+const marks = {
+  'a terminal job': 'sleep 7101',
+  'a command that left its shell for a session of its own, as the agent server runs them':
+    'sleep 7102',
+  "a kernel's subprocess": 'sleep 7103',
+};
+
+function leftovers() {
+  const wanted = Object.values(marks);
+  return processes().filter((entry) => wanted.includes(entry.cmdline) && !ended(entry.pid));
+}
+
+// Starts, below the application, processes that its own children started and do not wait for.
+async function startGrandchildren(run) {
+  await run.invoke('terminal_open', {
+    id: 'grandchildren',
+    cwd: null,
+    cols: 80,
+    rows: 24,
+  });
+  await run.invoke('terminal_write', {
+    id: 'grandchildren',
+    data: `${marks['a terminal job']} &\nsetsid -f ${Object.values(marks)[1]}\n`,
+  });
+  await run.invoke('kernel_execute', {
+    code: `import subprocess\nsubprocess.Popen("${marks["a kernel's subprocess"]}".split(), start_new_session=True)\n`,
+    language: 'python',
+    notebook: null,
+    root: null,
+  });
+  await until(() => leftovers().length === 3, 'the grandchildren to run', 120000);
+  // The application's supervisor notes what runs below it a few times a second; only what began
+  // since its last look is beyond it, so the test goes on once every grandchild has run past that.
+  await until(
+    () => leftovers().every((entry) => ageOf(entry.pid) >= 1),
+    'the grandchildren to be noted',
+    120000,
+  );
+}
+
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+// Seconds since the process started.
+function ageOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const started = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]) / ticksPerSecond;
+  return Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) - started;
+}
+
+async function expectNoGrandchildren() {
+  try {
+    await until(() => leftovers().length === 0, 'every grandchild to end', 10000);
+  } catch {
+    const names = Object.keys(marks);
+    const left = leftovers().map((entry) => names[Object.values(marks).indexOf(entry.cmdline)]);
+    assert.fail(`still running 10 s after the application ended: ${left.join(', ')}`);
+  }
+}
+
+// How many windows of the application the display has (its picker is one of them).
+function applicationWindows() {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], {
+    encoding: 'utf8',
+  });
+  return tree.split('\n').filter((line) => line.includes(`("${basename(installed)}"`)).length;
+}
+
+// The close commands logged so far; a line still being written (no line end yet) is not one.
 function closeCalls(home) {
   const log = join(home, 'agent-browser.txt');
   return existsSync(log)
     ? readFileSync(log, 'utf8')
         .split('\n')
+        .slice(0, -1)
         .filter((line) => line.startsWith('--namespace'))
     : [];
 }
@@ -168,24 +264,48 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   test(`${signal} stops the application in order and its agent server with it`, async () => {
     const run = await startWithAgentServer();
     try {
+      await startGrandchildren(run);
       process.kill(run.app, signal);
       await until(() => ended(run.server), 'the agent server to end', 120000);
       await until(() => ended(run.app), 'the application to end', 120000);
-      assert.deepEqual(closeCalls(run.home), [
+      await expectNoGrandchildren();
+      // The close command runs after we have gone: its line may not be written yet.
+      const both = [
         '--namespace veyra-desktop close --all',
         '--namespace veyra-desktop close --all',
-      ]);
+      ];
+      await until(
+        () => JSON.stringify(closeCalls(run.home)) === JSON.stringify(both),
+        'both close commands to be logged whole',
+        60000,
+      ).catch(() => assert.deepEqual(closeCalls(run.home), both));
     } finally {
       run.finish();
     }
   });
 }
 
+test('SIGTERM ends the application within 5 s while a folder picker is open', async () => {
+  const run = await startWithAgentServer();
+  try {
+    const before = applicationWindows();
+    // Not awaited: the picker stays open until the user answers it.
+    run.invoke('pick_folder', {}).catch(() => {});
+    await until(() => applicationWindows() > before, 'the folder picker to open', 120000);
+    process.kill(run.app, 'SIGTERM');
+    await until(() => ended(run.app), 'the application to end', 5000);
+  } finally {
+    run.finish();
+  }
+});
+
 test('a killed application leaves no agent server behind', async () => {
   const run = await startWithAgentServer();
   try {
+    await startGrandchildren(run);
     process.kill(run.app, 'SIGKILL');
     await until(() => ended(run.server), 'the agent server to end', 120000);
+    await expectNoGrandchildren();
     assert.deepEqual(closeCalls(run.home), [], 'a kill runs no stop sequence');
   } finally {
     run.finish();

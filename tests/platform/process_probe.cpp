@@ -1,25 +1,63 @@
-// A program that starts a child the way the application does, for tests that end it:
+// A program that starts children the way the application does, for tests that end it:
 //   process_probe ends-with-application|outlives-application
 // Starts "/bin/sleep 300" from a thread that ends at once, prints the child's pid, and waits to
 // be killed.
+//   process_probe supervised|sweeps
+// Adopts orphans and starts a shell that leaves grandchildren behind (one in a session of its
+// own, one that left the shell), prints the shell's pid; "supervised" has the descendant
+// supervisor watch and waits to be killed; "sweeps" ends its descendants itself once its input
+// closes, then says "swept".
 #include "tamsu/platform/process.h"
+#include "tamsu/platform/process_tree.h"
 
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
+
+namespace {
+
+int leave_grandchildren(bool supervised) {
+    if (supervised)
+        tamsu::platform::start_descendant_supervisor();
+    tamsu::platform::adopt_orphaned_descendants();
+    tamsu::platform::ProcessOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "setsid -f sleep 301; (sleep 302 &); exec sleep 303"};
+    auto child = tamsu::platform::spawn_process(options);
+    if (!child)
+        return 1;
+    std::printf("%d\n", child->pid());
+    std::fflush(stdout);
+    if (supervised) {
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+        return 0;
+    }
+    char ignored;
+    while (::read(STDIN_FILENO, &ignored, 1) > 0) {
+    }
+    tamsu::platform::end_own_descendants(tamsu::platform::spared_at_exit());
+    std::printf("swept\n");
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
+    std::string_view const mode = argv[1];
+    if (mode == "supervised" || mode == "sweeps")
+        return leave_grandchildren(mode == "supervised");
     using tamsu::platform::ChildLifetime;
     tamsu::platform::ProcessOptions options;
     options.program = "/bin/sleep";
     options.arguments = {"300"};
-    options.lifetime = std::string_view(argv[1]) == "outlives-application"
-                           ? ChildLifetime::OutlivesApplication
-                           : ChildLifetime::EndsWithApplication;
+    options.lifetime = mode == "outlives-application" ? ChildLifetime::OutlivesApplication
+                                                      : ChildLifetime::EndsWithApplication;
     // Kept unwaited: only the system can end it when we are killed.
     static std::optional<tamsu::platform::ChildProcess> child;
     std::thread([&] {

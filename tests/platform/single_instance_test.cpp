@@ -1,5 +1,6 @@
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/single_instance.h"
+#include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <csignal>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace tamsu::platform {
@@ -108,6 +111,48 @@ TEST(SingleInstance, a_released_hold_lets_a_new_copy_become_the_first) {
     (*hold)->release();
     ChildProcess after_release = start_probe(dir.path());
     EXPECT_EQ(read_line(after_release), "first");
+}
+
+// Without XDG_RUNTIME_DIR the lock lies in a folder of ours, which must never be open to others,
+// not even between its making and a later narrowing: the folder's events say which happened.
+TEST(SingleInstance, the_fallback_folder_is_made_private_by_its_making) {
+    struct Case {
+        char const* what;
+        mode_t existing_mode; // 0: the folder is missing
+    };
+    for (Case const c : {Case{"missing", 0}, Case{"left open by an older version", 0755}}) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir parent;
+        testing::EnvOverride const no_runtime_dir("XDG_RUNTIME_DIR", std::nullopt);
+        auto const fallback = parent.path() / "runtime";
+        if (c.existing_mode != 0) {
+            ASSERT_EQ(::mkdir(fallback.c_str(), c.existing_mode), 0);
+            ASSERT_EQ(::chmod(fallback.c_str(), c.existing_mode), 0);
+        }
+        UniqueFd const watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        ASSERT_GE(::inotify_add_watch(watch.get(), parent.path().c_str(), IN_CREATE | IN_ATTRIB), 0);
+
+        auto const folder = platform::single_instance_folder(fallback);
+        ASSERT_TRUE(folder) << folder.error().text();
+        EXPECT_EQ(*folder, fallback);
+        struct stat info {};
+        ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700);
+
+        alignas(inotify_event) char events[4096];
+        ssize_t const got = ::read(watch.get(), events, sizeof events);
+        std::uint32_t seen = 0;
+        for (ssize_t at = 0; at < got;) {
+            auto const* event = reinterpret_cast<inotify_event const*>(events + at);
+            if (event->len > 0 && std::string(event->name) == "runtime")
+                seen |= event->mask & (IN_CREATE | IN_ATTRIB);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (c.existing_mode == 0)
+            EXPECT_EQ(seen, static_cast<std::uint32_t>(IN_CREATE)) << "made, then narrowed";
+        else
+            EXPECT_EQ(seen, static_cast<std::uint32_t>(IN_ATTRIB));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/kernels/python_resolution.h"
 #include "tests/fakes/exit_status_program.h"
 #include "tests/support/env_override.h"
+#include "tests/support/kill_while_writing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,18 @@ TEST(PythonResolution, the_probe_passes_exactly_on_exit_status_zero) {
     EXPECT_FALSE(python_runs((dir / "not-executable").string()));
     EXPECT_FALSE(python_runs((dir / "missing").string()));
     EXPECT_FALSE(python_runs("tamsu-no-such-program"));
+}
+
+TEST(PythonResolution, the_interpreter_setting_is_whole_after_any_kill) {
+    TempDir dir;
+    EnvState const env = new_app_env(dir / "app", dir / "resources", std::nullopt, "1.0.0");
+    std::string const first = "/opt/first/bin/python3";
+    std::string const second = "/opt/a/much/longer/second/path/bin/python3.12";
+    ASSERT_TRUE(write_configured_python(*env, first));
+    testing::expect_whole_after_kills(
+        python_path_file(*env),
+        [&](bool write_first) { (void)write_configured_python(*env, write_first ? first : second); }, first,
+        second);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "core/runtime/runtime_monitor.h"
 #include "tests/support/temp_dir.h"
 
+#include <atomic>
+#include <csignal>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -109,13 +112,14 @@ void run_monitor_over(EnvState const& env, std::string const& script, std::uint6
     options.stderr_mode = platform::Stdio::Pipe;
     auto child = MUST(platform::spawn_process(options));
     UniqueFd stream = std::move(child.stderr_pipe());
+    pid_t const server = child.pid();
     {
         auto record = env->agent_runtime.record.lock_or_abort();
         record->generation = 4;
         record->child = std::move(child);
         record->base_url = "http://127.0.0.1:4096";
     }
-    runtime_monitor(env, std::move(stream), monitor_generation);
+    runtime_monitor(env, std::move(stream), monitor_generation, server);
 }
 
 TEST(RuntimeMonitor, the_end_of_the_current_server_is_recorded_with_its_failure_text) {
@@ -148,6 +152,51 @@ TEST(RuntimeMonitor, the_end_of_a_replaced_server_leaves_the_slot_alone) {
     EXPECT_EQ(record->base_url, "http://127.0.0.1:4096");
     EXPECT_EQ(record->exits, 0u);
     EXPECT_FALSE(record->failure);
+}
+
+// Servers whose end the monitor must see though their error stream tells it nothing: one left a
+// process that keeps the stream open, one closed the stream but goes on running.
+TEST(RuntimeMonitor, the_end_is_recorded_whatever_holds_the_error_stream) {
+    struct Case {
+        char const* what;
+        char const* script;
+        char const* status;
+    };
+    for (Case const c :
+         {Case{"a process it left holds the stream", "echo 'Error: gone' >&2; sleep 300 & exit 3", "code=3"},
+          Case{"it closed the stream and runs on", "exec 2>&-; exec sleep 300", "signal=9"}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto const env = new_app_env(dir.path(), {}, std::nullopt, "0.6.8");
+        std::string const script = "echo $$ > '" + (dir / "group").string() + "'; " + c.script;
+        std::atomic<bool> done = false;
+        std::jthread monitor([&] {
+            run_monitor_over(env, script, 4);
+            done = true;
+        });
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bool const ended_in_time = done;
+        // The server's group holds what it left; ending it also frees a monitor that is stuck.
+        auto group = [&] {
+            std::ifstream in(dir / "group");
+            pid_t leader = 0;
+            in >> leader;
+            return leader;
+        };
+        for (int i = 0; i < 300 && group() <= 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid_t const leader = group(); leader > 0)
+            ::kill(-leader, SIGKILL);
+        monitor.join();
+        EXPECT_TRUE(ended_in_time) << "the monitor waited for what the server left";
+        auto record = env->agent_runtime.record.lock_or_abort();
+        EXPECT_FALSE(record->child);
+        EXPECT_FALSE(record->base_url);
+        EXPECT_EQ(record->exits, 1u);
+        EXPECT_THAT(read_text(dir / "debug.log"),
+                    HasSubstr(std::string(" [opencode] terminated: ") + c.status));
+    }
 }
 
 } // namespace

@@ -112,5 +112,16 @@ TEST(LargeFileProbe, passes_the_output_trimmed_and_a_failure_exactly) {
     EXPECT_EQ(examples.probe("a.csv"), "error: probe error: Traceback (most recent call last):\n  boom\n");
 }
 
+TEST(LargeFileProbe, a_probe_that_does_not_end_is_ended_at_its_time_limit) {
+    ExamplesEnv examples;
+    write_text(examples.workspace / "a.csv", "a\n1\n");
+    write_text(examples.env->resource_dir / "skills-core" / "large-file" / "large_file_probe.py",
+               "import time\ntime.sleep(30)\n");
+    auto const report =
+        run_large_file_probe(*examples.env, "a.csv", std::nullopt, std::chrono::milliseconds(300));
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error().text(), "probe failed to run: timed out after 300 ms");
+}
+
 } // namespace
 } // namespace tamsu
