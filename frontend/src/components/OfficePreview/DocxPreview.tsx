@@ -20,7 +20,9 @@ export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     void (async () => {
       try {
         const { renderAsync } = await import('docx-preview');
-        await renderAsync(bytes, page, page, { inWrapper: true });
+        // An embedded HTML part would be drawn into a frame of our own origin, where its script
+        // could reach the bridge: such parts are left out.
+        await renderAsync(bytes, page, page, { inWrapper: true, renderAltChunks: false });
         if (!current) return;
         dropUnsafeLinks(page);
         const wrapper = page.querySelector<HTMLElement>('.docx-wrapper');
