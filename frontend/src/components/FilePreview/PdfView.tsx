@@ -22,7 +22,12 @@ export function PdfView({ url }: { url: string }) {
   }, [url, inline]);
   if (inline)
     return (
-      <iframe className="file-preview__frame" title={t('filePreview.pdfPreviewTitle')} src={url} />
+      <iframe
+        className="file-preview__frame"
+        title={t('filePreview.pdfPreviewTitle')}
+        sandbox="allow-scripts"
+        src={url}
+      />
     );
   return (
     <div
