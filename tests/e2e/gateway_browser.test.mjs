@@ -1,9 +1,10 @@
 // The web client in Debian's Chromium, served by the real gateway in front of the real agent
 // server: it loads with the token, lists sessions and projects through /v1, and a prompt it sends
 // through /v1 is answered by the scripted model endpoint; a workspace file it opens runs
-// sandboxed, away from the token it keeps.
+// sandboxed, away from the token it keeps. The page runs under its content policy, and a Word
+// file made to run script in it (written by python3 with Debian's document libraries) draws as text.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
@@ -157,5 +158,43 @@ test('a workspace file opened through a ticket cannot read the token', async () 
   const seen = await page.evaluate(() => document.documentElement.getAttribute('data-seen'));
   // Scripts of the file either do not run at all or run in an origin without the web client's storage.
   assert.ok(seen === null || /^refused|^read: null$/.test(seen), String(seen));
+  await page.close();
+});
+
+test('the page runs no script put into it, and a hostile Word file draws as text', async () => {
+  execFileSync(
+    '/usr/bin/python3',
+    [join(dirname(fileURLToPath(import.meta.url)), '../../frontend/e2e/fixtures/office_files.py'), gateway.workspace, '--hostile'],
+    { timeout: 60000 },
+  );
+  const page = await browser.newPage();
+  const violations = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/.test(message.text())) violations.push(message.text());
+  });
+  await page.goto(`${gateway.url}/files?token=${gateway.token}`);
+  await page.locator('.files-view__entry', { hasText: 'hostile.docx' }).click({ timeout: 60000 });
+  const drawn = () =>
+    page.evaluate(
+      () => document.querySelector('.office-preview__host')?.shadowRoot?.querySelector('.page')?.textContent ?? '',
+    );
+  const deadline = Date.now() + 60000;
+  while (!(await drawn()).includes('Hostile report <img src=x')) {
+    assert.ok(Date.now() < deadline, 'the Word file was not drawn');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.equal(await page.evaluate(() => window.__hostile ?? null), null);
+  assert.deepEqual(violations, [], 'the screen and its viewer load within the policy');
+
+  await page.evaluate(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.__inline = localStorage.getItem("vy_gateway_token")';
+    document.head.append(script);
+  });
+  while (violations.length === 0) {
+    assert.ok(Date.now() < deadline, 'the injected script was not reported');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.equal(await page.evaluate(() => window.__inline ?? null), null);
   await page.close();
 });
