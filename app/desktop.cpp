@@ -34,10 +34,11 @@ platform::ShellOptions shell_options(Application& app) {
     options.application_name = app.config().product_name;
     options.version = app.config().version;
     options.assets = [&app](std::string_view path) -> std::optional<platform::WebAsset> {
-        auto answer = resolve_asset(*app.context().assets, path);
+        auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop);
         if (!answer)
             return std::nullopt;
-        return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type)};
+        return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type),
+                                  std::move(answer->content_security_policy)};
     };
     options.on_call = [&app](platform::PageCall call, platform::CallReply reply) {
         handle_page_call(app, std::move(call), std::move(reply));
@@ -50,7 +51,7 @@ platform::ShellOptions shell_options(Application& app) {
     // for our scheme's origin.
     options.cors_allowlist = {"http://127.0.0.1/*"};
     // The window icon is the front end's own 32-pixel favicon.
-    if (auto icon = resolve_asset(*app.context().assets, "/favicon-32x32.png");
+    if (auto icon = resolve_asset(*app.context().assets, "/favicon-32x32.png", PageHost::Desktop);
         icon && icon->content_type == "image/png")
         options.default_icon_png = std::move(icon->bytes);
     return options;

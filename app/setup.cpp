@@ -23,8 +23,12 @@ namespace {
 
 std::shared_ptr<GatewayState> new_gateway_state(Application const& app) {
     auto state = std::make_shared<GatewayState>();
-    state->asset_lookup = [&app](std::string_view path) {
-        return web_asset_lookup(*app.context().assets, path);
+    state->asset_lookup = [&app](std::string_view path) -> std::optional<WebClientFile> {
+        auto file = web_asset_lookup(*app.context().assets, path);
+        if (!file)
+            return std::nullopt;
+        return WebClientFile{std::move(file->bytes), std::move(file->content_type),
+                             std::move(file->content_security_policy)};
     };
     state->sessions_changed = [&app] { app.emit("gateway:sessions-changed", nullptr); };
     return state;

@@ -109,6 +109,12 @@ bool read_body(int socket, GatewayHeadReader& reader, GatewayLimits const& limit
     return true;
 }
 
+// Our page's policy is its wall against what the page shows, so every page answer carries it.
+std::string policy_header(WebClientFile const& file) {
+    return file.content_security_policy ? "Content-Security-Policy: " + *file.content_security_policy + "\r\n"
+                                        : std::string();
+}
+
 void serve_web_index(int socket, GatewayAssetLookup const& resolver) {
     auto const page = resolver ? resolver("index.html") : std::nullopt;
     if (!page) {
@@ -116,10 +122,8 @@ void serve_web_index(int socket, GatewayAssetLookup const& resolver) {
                             "This build carries no web client. The /v1 API is still served here.");
         return;
     }
-    std::string html = decode_utf8_lossy(page->first);
-    if (std::size_t const head = html.find("<head>"); head != std::string::npos)
-        html.replace(head, 6, "<head><script>window.__VY_WEB__=true;</script>");
-    write_http_response(socket, 200, "text/html; charset=utf-8", html);
+    std::string const html = decode_utf8_lossy(page->bytes);
+    send_all(socket, http_response_bytes(200, "text/html; charset=utf-8", html, policy_header(*page)));
 }
 
 void serve_web_asset(int socket, GatewayAssetLookup const& resolver, std::string_view path) {
@@ -130,7 +134,7 @@ void serve_web_asset(int socket, GatewayAssetLookup const& resolver, std::string
         write_json_error(socket, 404, "not found");
         return;
     }
-    write_http_response(socket, 200, file->second, file->first);
+    send_all(socket, http_response_bytes(200, file->content_type, file->bytes, policy_header(*file)));
 }
 
 bool is_client_route(std::string_view path) {

@@ -18,9 +18,15 @@
 
 namespace tamsu {
 
-// The embedded front-end file for a URL path as (bytes, content type), as a window would get it.
-using GatewayAssetLookup =
-    std::function<std::optional<std::pair<std::string, std::string>>(std::string_view path)>;
+// An embedded front-end file as the web client gets it; a page comes with its policy header.
+struct WebClientFile {
+    std::string bytes;
+    std::string content_type;
+    std::optional<std::string> content_security_policy;
+};
+
+// The embedded front-end file for a URL path.
+using GatewayAssetLookup = std::function<std::optional<WebClientFile>(std::string_view path)>;
 
 // What one running gateway shares with its accept thread and every connection thread; it lives
 // as long as the last of them.

@@ -38,9 +38,15 @@ std::string percent_decode(std::string_view text) {
     return bytes;
 }
 
+// The web client's page carries its flag before any of its own scripts run.
+void mark_web_client(std::string& html) {
+    if (std::size_t const head = html.find("<head>"); head != std::string::npos)
+        html.insert(head + 6, "<script>" + std::string(web_client_flag_script) + "</script>");
+}
+
 } // namespace
 
-Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path,
+Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path, PageHost host,
                                   std::function<void(std::string const&)> const& debug) {
     if (request_path.ends_with('/'))
         request_path.remove_suffix(1);
@@ -54,7 +60,13 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (auto bytes = assets.lookup("/" + candidates[i])) {
             std::string_view const content_type = asset_content_type(candidates[i], *bytes);
-            return AssetAnswer{std::move(*bytes), std::string(content_type)};
+            AssetAnswer answer{std::move(*bytes), std::string(content_type), std::nullopt};
+            if (content_type == "text/html") {
+                if (host == PageHost::WebClient)
+                    mark_web_client(answer.bytes);
+                answer.content_security_policy = page_policy(host, assets.script_hashes());
+            }
+            return answer;
         }
         if (debug && i + 1 < candidates.size())
             debug("Asset `" + path + "` not found; fallback to " + candidates[i + 1]);
@@ -62,12 +74,11 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
     return Error("asset not found: " + path);
 }
 
-std::optional<std::pair<std::string, std::string>> web_asset_lookup(FrontendAssets const& assets,
-                                                                    std::string_view path) noexcept {
-    auto answer = resolve_asset(assets, path);
+std::optional<AssetAnswer> web_asset_lookup(FrontendAssets const& assets, std::string_view path) noexcept {
+    auto answer = resolve_asset(assets, path, PageHost::WebClient);
     if (!answer)
         return std::nullopt;
-    return std::pair{std::move(answer->bytes), std::move(answer->content_type)};
+    return std::move(*answer);
 }
 
 } // namespace tamsu

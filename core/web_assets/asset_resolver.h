@@ -2,28 +2,30 @@
 
 #include "core/support/result.h"
 #include "core/web_assets/asset_table.h"
+#include "core/web_assets/page_policy.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace tamsu {
 
 struct AssetAnswer {
     std::string bytes;
     std::string content_type;
+    // Set for a page (an HTML file): the Content-Security-Policy header to serve it with.
+    std::optional<std::string> content_security_policy;
 };
 
 // The file answering a request path of the front end's origin. A path that names no file is a
 // route of the single-page app: it falls back to "<path>.html", "<path>/index.html" and at last
 // "index.html", and `debug` hears of each step. Fails only when not even "index.html" is there.
-Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path,
+// A page is answered as `host` shows it, with its policy.
+Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path, PageHost host,
                                   std::function<void(std::string const&)> const& debug = {});
 
-// resolve_asset for the gateway: (bytes, content type), or none when the resolver fails.
-std::optional<std::pair<std::string, std::string>> web_asset_lookup(FrontendAssets const& assets,
-                                                                    std::string_view path) noexcept;
+// resolve_asset for the gateway's web client, or none when the resolver fails.
+std::optional<AssetAnswer> web_asset_lookup(FrontendAssets const& assets, std::string_view path) noexcept;
 
 } // namespace tamsu

@@ -4,6 +4,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { desktopPagePolicy } from './pagePolicy';
 
 const dist = resolve(import.meta.dirname, '../dist');
 const chromiumPath = process.env.TAMSU_CHROMIUM ?? '/usr/bin/chromium';
@@ -39,8 +40,9 @@ export interface Harness {
 /** Answers a request the test serves itself, or false to leave it to the app's files. */
 export type ExtraRoute = (request: IncomingMessage, response: ServerResponse) => boolean;
 
-/** Serves `root` (the built app unless a test built a page of its own). */
+/** Serves `root` (the built app, under the desktop page's policy, unless a test built a page of its own). */
 export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promise<Harness> {
+  const policy = root === dist ? await desktopPagePolicy(dist) : null;
   const server: Server = createServer((request, response) => {
     if (extraRoute?.(request, response)) return;
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
@@ -50,8 +52,10 @@ export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promis
     }
     void fileFor(root, path).then(async (file) => {
       const body = await readFile(file);
+      const type = types[extname(file)] ?? 'application/octet-stream';
       response.writeHead(200, {
-        'content-type': types[extname(file)] ?? 'application/octet-stream',
+        'content-type': type,
+        ...(policy && type.startsWith('text/html') ? { 'content-security-policy': policy } : {}),
       });
       response.end(body);
     });

@@ -632,8 +632,18 @@ class GtkWebviewShell final : public WebviewShell {
             bytes_owner->data(), bytes_owner->size(),
             [](gpointer owner) { delete static_cast<std::string*>(owner); }, bytes_owner);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
-                                         asset->content_type.c_str());
+        WebKitURISchemeResponse* response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+        webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+        if (asset->content_security_policy) {
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Content-Security-Policy",
+                                        asset->content_security_policy->c_str());
+            // The response takes the headers over.
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+        }
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
         g_object_unref(stream);
         g_bytes_unref(bytes);
     }

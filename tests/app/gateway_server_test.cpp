@@ -4,6 +4,8 @@
 #include "core/gateway/gateway_server.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/random.h"
+#include "core/web_assets/asset_packing.h"
+#include "core/web_assets/page_policy.h"
 #include "tamsu/platform/net.h"
 #include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
@@ -106,6 +108,20 @@ TEST(GatewayServer, refuses_every_guarded_route_without_the_right_credential) {
             EXPECT_EQ(reply_body(reply), unauthorized) << route << " " << headers << query;
         }
     }
+}
+
+TEST(GatewayServer, serves_the_web_client_page_with_its_policy_and_files_without) {
+    Gateway gateway;
+    std::string const page = gateway.get("/live/abc");
+    EXPECT_EQ(reply_status(page), 200);
+    EXPECT_THAT(page, HasSubstr("\r\nContent-Security-Policy: default-src 'self'; "));
+    EXPECT_THAT(page, HasSubstr("object-src 'none'; base-uri 'none'"));
+    EXPECT_THAT(page, HasSubstr(script_hash(web_client_flag_script)));
+    EXPECT_THAT(reply_body(page), HasSubstr("<script>" + std::string(web_client_flag_script) + "</script>"));
+
+    std::string const icon = gateway.get("/favicon-32x32.png");
+    EXPECT_EQ(reply_status(icon), 200);
+    EXPECT_THAT(icon, Not(HasSubstr("Content-Security-Policy")));
 }
 
 TEST(GatewayServer, routes_in_its_fixed_order) {

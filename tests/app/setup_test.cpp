@@ -46,8 +46,9 @@ TEST(SetupHook, registers_the_environment_and_the_gateway_state) {
     auto const gateway = app.states().get<GatewayState>();
     auto const page = gateway->asset_lookup("/live/ses_1");
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->second, "text/html");
-    EXPECT_NE(page->first.find("<div id=\"root\">"), std::string::npos);
+    EXPECT_EQ(page->content_type, "text/html");
+    EXPECT_NE(page->bytes.find("<div id=\"root\">"), std::string::npos);
+    EXPECT_TRUE(page->content_security_policy) << "the web client's page is served with its policy";
     gateway->sessions_changed(); // no window: goes nowhere, and must not fail
 }
 

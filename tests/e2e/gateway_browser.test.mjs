@@ -3,9 +3,10 @@
 // through /v1 is answered by the scripted model endpoint; a workspace file it opens runs
 // sandboxed, away from the token it keeps. Driven as a user would, the client sends a prompt from
 // its composer, shows the answer and the written file's block as they stream in, and opens that
-// file from the Files screen through a ticket.
+// file from the Files screen through a ticket. The page runs under its content policy, and a Word
+// file made to run script in it (written by python3 with Debian's document libraries) draws as text.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, relative, sep } from 'node:path';
@@ -220,5 +221,43 @@ test('a user sends a prompt, sees the answer and the written file, and opens it 
   await page.locator('.files-view__preview').getByText('written from the web client').waitFor({ timeout: 60000 });
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/ticket?')), requests.join('\n'));
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/read?ticket=')), requests.join('\n'));
+  await page.close();
+});
+
+test('the page runs no script put into it, and a hostile Word file draws as text', async () => {
+  execFileSync(
+    '/usr/bin/python3',
+    [join(dirname(fileURLToPath(import.meta.url)), '../../frontend/e2e/fixtures/office_files.py'), gateway.workspace, '--hostile'],
+    { timeout: 60000 },
+  );
+  const page = await browser.newPage();
+  const violations = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/.test(message.text())) violations.push(message.text());
+  });
+  await page.goto(`${gateway.url}/files?token=${gateway.token}`);
+  await page.locator('.files-view__entry', { hasText: 'hostile.docx' }).click({ timeout: 60000 });
+  const drawn = () =>
+    page.evaluate(
+      () => document.querySelector('.office-preview__host')?.shadowRoot?.querySelector('.page')?.textContent ?? '',
+    );
+  const deadline = Date.now() + 180000;
+  while (!(await drawn()).includes('Hostile report <img src=x')) {
+    assert.ok(Date.now() < deadline, 'the Word file was not drawn');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.equal(await page.evaluate(() => window.__hostile ?? null), null);
+  assert.deepEqual(violations, [], 'the screen and its viewer load within the policy');
+
+  await page.evaluate(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.__inline = localStorage.getItem("vy_gateway_token")';
+    document.head.append(script);
+  });
+  while (violations.length === 0) {
+    assert.ok(Date.now() < deadline, 'the injected script was not reported');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.equal(await page.evaluate(() => window.__inline ?? null), null);
   await page.close();
 });

@@ -1,3 +1,4 @@
+#include "core/web_assets/asset_packing.h"
 #include "core/web_assets/asset_resolver.h"
 #include "tests/core/web_assets/fixture_frontend.h"
 
@@ -43,7 +44,7 @@ TEST(AssetResolver, answers_files_and_falls_back_for_routes) {
     FixtureFrontend const fixture;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.request);
-        auto const answer = resolve_asset(fixture.assets(), c.request);
+        auto const answer = resolve_asset(fixture.assets(), c.request, PageHost::Desktop);
         ASSERT_TRUE(answer) << answer.error().text();
         EXPECT_EQ(answer->bytes, fixture_bytes(c.file));
         EXPECT_EQ(answer->content_type, c.content_type);
@@ -67,7 +68,7 @@ TEST(AssetResolver, tells_the_debug_log_of_each_fallback) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.request);
         std::vector<std::string> messages;
-        auto const answer = resolve_asset(fixture.assets(), c.request,
+        auto const answer = resolve_asset(fixture.assets(), c.request, PageHost::Desktop,
                                           [&](std::string const& message) { messages.push_back(message); });
         ASSERT_TRUE(answer) << answer.error().text();
         EXPECT_EQ(messages, c.messages);
@@ -83,7 +84,7 @@ TEST(AssetResolver, an_entry_that_does_not_decode_counts_as_missing) {
                                           {"/index.html", index->compressed}};
     FrontendAssets const assets(entries, {});
 
-    auto const answer = resolve_asset(assets, "/assets/index-AbCd1234.js");
+    auto const answer = resolve_asset(assets, "/assets/index-AbCd1234.js", PageHost::Desktop);
     ASSERT_TRUE(answer) << answer.error().text();
     EXPECT_EQ(answer->bytes, fixture_bytes("index.html"));
     EXPECT_EQ(answer->content_type, "text/html");
@@ -92,10 +93,10 @@ TEST(AssetResolver, an_entry_that_does_not_decode_counts_as_missing) {
 TEST(AssetResolver, fails_without_an_index_page) {
     std::vector<AssetEntry> const broken_index{{"/index.html", "not a brotli stream"}};
     for (FrontendAssets const& assets : {FrontendAssets({}, {}), FrontendAssets(broken_index, {})}) {
-        auto const answer = resolve_asset(assets, "/live/ses_123");
+        auto const answer = resolve_asset(assets, "/live/ses_123", PageHost::Desktop);
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().text(), "asset not found: live/ses_123");
-        EXPECT_EQ(web_asset_lookup(assets, "/live/ses_123"), std::nullopt);
+        EXPECT_FALSE(web_asset_lookup(assets, "/live/ses_123"));
     }
 }
 
@@ -103,8 +104,60 @@ TEST(AssetResolver, web_asset_lookup_gives_bytes_and_content_type) {
     FixtureFrontend const fixture;
     auto const answer = web_asset_lookup(fixture.assets(), "/assets/index-x.css");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->first, fixture_bytes("assets/index-x.css"));
-    EXPECT_EQ(answer->second, "text/css");
+    EXPECT_EQ(answer->bytes, fixture_bytes("assets/index-x.css"));
+    EXPECT_EQ(answer->content_type, "text/css");
+    EXPECT_EQ(answer->content_security_policy, std::nullopt);
+}
+
+// The directive `name` of a policy, without its name; empty when the policy lacks it.
+std::string directive(std::string const& policy, std::string const& name) {
+    std::size_t const start = policy.find(name + " ");
+    if (start == std::string::npos || (start > 0 && policy.compare(start - 2, 2, "; ") != 0))
+        return {};
+    std::size_t const end = policy.find(';', start);
+    return policy.substr(start + name.size() + 1,
+                         end == std::string::npos ? end : end - start - name.size() - 1);
+}
+
+TEST(AssetResolver, a_page_carries_a_policy_that_admits_only_our_own_scripts) {
+    FixtureFrontend const fixture;
+    std::string const flag = "<script>" + std::string(web_client_flag_script) + "</script>";
+    struct Case {
+        PageHost host;
+        std::string extra_script_sources;
+        std::string connect_sources;
+        std::string frame_sources;
+        bool flagged;
+    };
+    Case const cases[] = {
+        {PageHost::Desktop, "", "'self' data: blob: http://127.0.0.1:*", "http://127.0.0.1:*", false},
+        {PageHost::WebClient, " " + script_hash(web_client_flag_script), "'self' data: blob:", "'self'",
+         true},
+    };
+    std::string own_scripts = "'self'";
+    for (std::string const& hash : fixture.assets().script_hashes())
+        own_scripts += " " + hash;
+    ASSERT_FALSE(fixture.assets().script_hashes().empty());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.host));
+        auto const page = resolve_asset(fixture.assets(), "/live/ses_1", c.host);
+        ASSERT_TRUE(page) << page.error().text();
+        ASSERT_TRUE(page->content_security_policy);
+        std::string const& policy = *page->content_security_policy;
+        EXPECT_EQ(directive(policy, "script-src"), own_scripts + c.extra_script_sources);
+        EXPECT_EQ(directive(policy, "connect-src"), c.connect_sources);
+        EXPECT_EQ(directive(policy, "frame-src"), c.frame_sources);
+        EXPECT_EQ(directive(policy, "default-src"), "'self'");
+        EXPECT_EQ(directive(policy, "object-src"), "'none'");
+        EXPECT_EQ(directive(policy, "base-uri"), "'none'");
+        EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+        EXPECT_EQ(page->bytes.find(flag) != std::string::npos, c.flagged);
+
+        auto const script = resolve_asset(fixture.assets(), "/assets/index-AbCd1234.js", c.host);
+        ASSERT_TRUE(script) << script.error().text();
+        EXPECT_EQ(script->content_security_policy, std::nullopt);
+        EXPECT_EQ(script->bytes, fixture_bytes("assets/index-AbCd1234.js"));
+    }
 }
 
 } // namespace

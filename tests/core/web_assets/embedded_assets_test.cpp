@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 TEST(EmbeddedFrontend, serves_the_page_and_its_main_bundle) {
     FrontendAssets const& assets = embedded_frontend_assets();
 
-    auto const page = resolve_asset(assets, "/");
+    auto const page = resolve_asset(assets, "/", PageHost::Desktop);
     ASSERT_TRUE(page) << page.error().text();
     EXPECT_EQ(page->content_type, "text/html");
     EXPECT_THAT(page->bytes, HasSubstr("<div id=\"root\">"));
@@ -26,7 +26,7 @@ TEST(EmbeddedFrontend, serves_the_page_and_its_main_bundle) {
     ASSERT_TRUE(std::regex_search(page->bytes, bundle_source, std::regex("src=\"(/assets/[^\"]+\\.js)\"")));
     std::string const bundle_path = bundle_source[1];
     EXPECT_THAT(assets.keys(), Contains(bundle_path));
-    auto const bundle = resolve_asset(assets, bundle_path);
+    auto const bundle = resolve_asset(assets, bundle_path, PageHost::Desktop);
     ASSERT_TRUE(bundle) << bundle.error().text();
     EXPECT_EQ(bundle->content_type, "text/javascript");
     EXPECT_THAT(assets.script_hashes(), Contains(script_hash(bundle->bytes)));
@@ -35,7 +35,7 @@ TEST(EmbeddedFrontend, serves_the_page_and_its_main_bundle) {
 // The windows' default icon is this file, so it must be a 32 x 32 PNG.
 TEST(EmbeddedFrontend, carries_the_icons_at_the_root) {
     FrontendAssets const& assets = embedded_frontend_assets();
-    auto const icon = resolve_asset(assets, "/favicon-32x32.png");
+    auto const icon = resolve_asset(assets, "/favicon-32x32.png", PageHost::Desktop);
     ASSERT_TRUE(icon) << icon.error().text();
     EXPECT_EQ(icon->content_type, "image/png");
     ASSERT_GE(icon->bytes.size(), 24u);
@@ -45,8 +45,9 @@ TEST(EmbeddedFrontend, carries_the_icons_at_the_root) {
     };
     EXPECT_EQ(dimension(16), 32u);
     EXPECT_EQ(dimension(20), 32u);
-    EXPECT_EQ(resolve_asset(assets, "/favicon.ico")->content_type, "image/vnd.microsoft.icon");
-    EXPECT_EQ(resolve_asset(assets, "/apple-touch-icon.png")->content_type, "image/png");
+    EXPECT_EQ(resolve_asset(assets, "/favicon.ico", PageHost::Desktop)->content_type,
+              "image/vnd.microsoft.icon");
+    EXPECT_EQ(resolve_asset(assets, "/apple-touch-icon.png", PageHost::Desktop)->content_type, "image/png");
 }
 
 } // namespace

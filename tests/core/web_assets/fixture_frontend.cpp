@@ -23,7 +23,7 @@ PackedFrontend pack_fixture(std::filesystem::path const& folder) {
 
 std::vector<FixtureFile> const& fixture_files() {
     static std::vector<FixtureFile> const files{
-        {"index.html", "<!doctype html><html><body><div id=\"root\"></div>"
+        {"index.html", "<!doctype html><html><head><title>t</title></head><body><div id=\"root\"></div>"
                        "<script type=\"module\" src=\"/assets/index-AbCd1234.js\"></script></body></html>"},
         {"assets/index-AbCd1234.js", "import './index-x.css';\nconsole.log('tamsu');\n"},
         {"assets/chunk-Zz9.js", "export const answer = 42;\n"},

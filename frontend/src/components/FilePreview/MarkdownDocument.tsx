@@ -2,6 +2,8 @@ import { useEffect, useState } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { resolveRelativeImage } from '../../core/relativeImage';
+import { webImageHost } from '../../core/webImage';
+import { RemoteImage } from '../RemoteImage/RemoteImage';
 
 /** Turns a root-relative image path into a URL the page can load; null when it cannot. */
 export type ImageUrlFor = (path: string) => Promise<string | null>;
@@ -35,6 +37,8 @@ function DocumentImage({
   }, [relative, urlFor]);
   if (state.failed) return <em>{alt || src}</em>;
   if (!state.url) return null;
+  const host = relative === null ? webImageHost(src) : null;
+  if (host !== null) return <RemoteImage src={src} alt={alt} host={host} />;
   return <img src={state.url} alt={alt} onError={() => setState({ url: null, failed: true })} />;
 }
 

@@ -26,7 +26,12 @@ export function PdfView({ url }: { url: string }) {
   }, [url, inline]);
   if (inline)
     return (
-      <iframe className="file-preview__frame" title={t('filePreview.pdfPreviewTitle')} src={url} />
+      <iframe
+        className="file-preview__frame"
+        title={t('filePreview.pdfPreviewTitle')}
+        sandbox="allow-scripts"
+        src={url}
+      />
     );
   const message = failure?.url === url ? failure.message : null;
   // The pages' box is pdf.js's alone: the failure stands beside it, not inside.

@@ -12,6 +12,8 @@ import {
   localImagePath,
   safeAddress,
 } from '../Conversation/markdownText';
+import { webImageHost } from '../../core/webImage';
+import { RemoteImage } from '../RemoteImage/RemoteImage';
 import { activateLink, classifyLink } from '../LinkMenu/links';
 import './MarkdownView.css';
 
@@ -100,7 +102,14 @@ function WorkspaceImage({
     };
   }, [local, resolve]);
   if (src === '') return <em className="markdown__missing-image">{alt}</em>;
-  if (local === null) return <img src={src} alt={alt} loading="lazy" />;
+  if (local === null) {
+    const host = webImageHost(src);
+    return host === null ? (
+      <img src={src} alt={alt} loading="lazy" />
+    ) : (
+      <RemoteImage src={src} alt={alt} host={host} />
+    );
+  }
   if (shown?.from !== local) return <span className="markdown__image-pending" aria-label={alt} />;
   if (!shown.url) return <em className="markdown__missing-image">{alt}</em>;
   return <img src={shown.url} alt={alt} loading="lazy" />;

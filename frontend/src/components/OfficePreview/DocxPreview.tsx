@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
-import { dropUnsafeLinks, officePage } from './officeSurface';
+import { dropFetchingStyles, dropUnsafeLinks, officePage } from './officeSurface';
 
 /** Page margin kept around the document's section when it is scaled to the pane. */
 const FIT_MARGIN = 40;
@@ -25,9 +25,15 @@ export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
         ]);
         await checkOfficeArchive(bytes);
         if (!current) return;
-        await renderAsync(bytes, page, page, { inWrapper: true });
+        // Drawn apart first, so that nothing the file's styles name is fetched before they are
+        // checked. An embedded HTML part would be drawn into a frame of our own origin, where its
+        // script could reach the bridge: such parts are left out.
+        const drawn = document.createElement('div');
+        await renderAsync(bytes, drawn, drawn, { inWrapper: true, renderAltChunks: false });
         if (!current) return;
-        dropUnsafeLinks(page);
+        dropFetchingStyles(drawn);
+        dropUnsafeLinks(drawn);
+        page.append(...drawn.childNodes);
         const wrapper = page.querySelector<HTMLElement>('.docx-wrapper');
         const section = wrapper?.querySelector<HTMLElement>('section');
         if (wrapper && section) {

@@ -35,3 +35,22 @@ export function dropUnsafeLinks(page: HTMLElement): void {
   for (const link of page.querySelectorAll('a[href], area[href]'))
     if (!SAFE_LINK.test((link.getAttribute('href') ?? '').trim())) link.removeAttribute('href');
 }
+
+// A declaration with a `url(...)` to anything but the renderer's own blob and data addresses,
+// another way to fetch an image (`image-set`), a style sheet import, or a CSS escape, which could
+// spell either.
+const FETCHING_DECLARATION =
+  /[^;{}]*(?:url\(\s*(?!['"]?\s*(?:blob:|data:))|image-set\(|@import|\\)[^;{}]*;?/gi;
+
+const withoutFetches = (style: string) => style.replace(FETCHING_DECLARATION, '');
+
+/**
+ * Style values a renderer copied from the file may add a background or an import from the web,
+ * which would be fetched as soon as the page is drawn: they are dropped before it is.
+ */
+export function dropFetchingStyles(root: ParentNode): void {
+  for (const sheet of root.querySelectorAll('style'))
+    sheet.textContent = withoutFetches(sheet.textContent ?? '');
+  for (const element of root.querySelectorAll('[style]'))
+    element.setAttribute('style', withoutFetches(element.getAttribute('style') ?? ''));
+}

@@ -125,13 +125,15 @@ describe('codedSegments', () => {
       [
         { name: 'a' },
         { name: 'b', color: '#123456' },
-        ...'cdefgh'.split('').map((name) => ({ name })),
+        { name: 'c', color: 'url(https://host.example/?seen=1)' },
+        ...'defgh'.split('').map((name) => ({ name })),
         { name: 'i' },
       ],
     );
     expect(['a', 'b', 'c', 'i', 'unknown'].map((name) => codeColour(coding, name))).toEqual([
       'var(--series-1)',
       '#123456',
+      // A colour that is not one would fetch from the web inside a style value.
       'var(--series-3)',
       'var(--series-1)',
       'var(--series-1)',

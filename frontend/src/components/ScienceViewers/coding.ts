@@ -1,4 +1,5 @@
 // Reading a qualitative coding file: source texts, a codebook and the coded spans over the texts.
+import { cssColour } from '../../core/cssColour';
 
 export interface CodingSource {
   id: string;
@@ -84,7 +85,7 @@ export function readCoding(text: string): CodingDoc {
   const codes: CodebookEntry[] = listOf(json.codes)
     .filter(isObject)
     .map((code) => {
-      const color = optionalText(code.color);
+      const color = cssColour(optionalText(code.color));
       const description = optionalText(code.description);
       return {
         name: textOf(code.name),

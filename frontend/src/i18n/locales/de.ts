@@ -8,6 +8,7 @@ export const de: Catalogue = {
       cancel: 'Abbrechen',
       remove: 'Entfernen',
     },
+    remoteImage: 'Bild von {{host}}. Zum Laden klicken.',
   },
   nav: {
     projects: {

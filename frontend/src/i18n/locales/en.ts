@@ -9,6 +9,7 @@ export const en: Catalogue = {
       cancel: 'Cancel',
       remove: 'Remove',
     },
+    remoteImage: 'Image from {{host}}. Click to load it.',
   },
   nav: {
     projects: {

@@ -8,6 +8,7 @@ export const es: Catalogue = {
       cancel: 'Cancelar',
       remove: 'Quitar',
     },
+    remoteImage: 'Imagen de {{host}}. Haz clic para cargarla.',
   },
   nav: {
     projects: {

@@ -8,6 +8,7 @@ export const fr: Catalogue = {
       cancel: 'Annuler',
       remove: 'Retirer',
     },
+    remoteImage: 'Image de {{host}}. Cliquez pour la charger.',
   },
   nav: {
     projects: {

@@ -8,6 +8,7 @@ export const ja: Catalogue = {
       cancel: 'キャンセル',
       remove: '削除',
     },
+    remoteImage: '{{host}} の画像。クリックすると読み込みます。',
   },
   nav: {
     projects: {

@@ -8,6 +8,7 @@ export const ko: Catalogue = {
       cancel: '취소',
       remove: '제거',
     },
+    remoteImage: '{{host}}의 이미지. 클릭하면 불러옵니다.',
   },
   nav: {
     projects: {

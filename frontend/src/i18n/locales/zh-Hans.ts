@@ -8,6 +8,7 @@ export const zhHans: Catalogue = {
       cancel: '取消',
       remove: '移除',
     },
+    remoteImage: '来自 {{host}} 的图片。点击加载。',
   },
   nav: {
     projects: {

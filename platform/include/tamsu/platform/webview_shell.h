@@ -52,6 +52,8 @@ inline constexpr std::string_view file_drag_event = "window:file-drag";
 struct WebAsset {
     std::string bytes;
     std::string content_type;
+    // The Content-Security-Policy header a page is served with; none for other files.
+    std::optional<std::string> content_security_policy;
 };
 
 // A call that a page made through the command channel.

@@ -1,0 +1,47 @@
+#include "core/web_assets/page_policy.h"
+
+#include "core/web_assets/asset_packing.h"
+
+namespace tamsu {
+
+namespace {
+
+// Loopback is where the agent server, the preview server and their event streams listen; their
+// ports change from run to run. Viewers read data a file embeds through data: and blob: addresses.
+// Web images are allowed because the page shows one only after the user asks for it; styles stay
+// inline-capable for the editors and math that write their own.
+constexpr std::string_view desktop_sources = "default-src 'self'; "
+                                             "style-src 'self' 'unsafe-inline'; "
+                                             "img-src 'self' data: blob: http: https:; "
+                                             "font-src 'self' data:; "
+                                             "media-src 'self' data: blob: http://127.0.0.1:*; "
+                                             "connect-src 'self' data: blob: http://127.0.0.1:*; "
+                                             "worker-src 'self'; "
+                                             "frame-src http://127.0.0.1:*; ";
+
+constexpr std::string_view web_client_sources = "default-src 'self'; "
+                                                "style-src 'self' 'unsafe-inline'; "
+                                                "img-src 'self' data: blob: http: https:; "
+                                                "font-src 'self' data:; "
+                                                "media-src 'self' data: blob:; "
+                                                "connect-src 'self' data: blob:; "
+                                                "worker-src 'self'; "
+                                                "frame-src 'self'; ";
+
+constexpr std::string_view closed_sources = "object-src 'none'; base-uri 'none'; form-action 'none'";
+
+} // namespace
+
+std::string page_policy(PageHost host, std::span<std::string const> script_hashes) {
+    std::string policy(host == PageHost::Desktop ? desktop_sources : web_client_sources);
+    policy += "script-src 'self'";
+    for (std::string const& hash : script_hashes)
+        policy += " " + hash;
+    if (host == PageHost::WebClient)
+        policy += " " + script_hash(web_client_flag_script);
+    policy += "; ";
+    policy += closed_sources;
+    return policy;
+}
+
+} // namespace tamsu
