@@ -177,7 +177,7 @@ TEST(ReadFile, refuses_pipes_devices_and_files_over_the_limit) {
         EXPECT_EQ(answer.error().text(), (dir / test.name).string() + test.error);
     }
     EXPECT_EQ(read_file(dir / "fits", 100).value().size(), 100u);
-    EXPECT_EQ(read_file(dir, 100).error().text(), "Is a directory (os error 21)");
+    EXPECT_EQ(read_file(dir.path(), 100).error().text(), "Is a directory (os error 21)");
 }
 
 } // namespace
