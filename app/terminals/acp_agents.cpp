@@ -55,20 +55,35 @@ std::string status_text(platform::ExitStatus const& status) {
     return "an unknown status";
 }
 
-// Reads up to the next "\n" or the end; false at the end of the stream or on an error.
-bool read_line(int fd, std::string& carried, std::string& line) {
+// The longest line of an agent's standard output (room for inline images), and of its errors.
+constexpr std::size_t output_line_limit = 32u << 20;
+constexpr std::size_t error_line_limit = 64u << 10;
+
+enum class LineRead { Line, TooLong, End };
+
+// Reads up to the next "\n"; End at the end of the stream (what is left stays in `carried`) or on
+// an error. A line longer than `limit` is passed by whole and answers TooLong.
+LineRead read_line(int fd, std::string& carried, std::string& line, std::size_t limit) {
+    bool too_long = false;
+    std::size_t scanned = 0;
     while (true) {
-        if (auto const newline = carried.find('\n'); newline != std::string::npos) {
-            line = carried.substr(0, newline + 1);
+        if (auto const newline = carried.find('\n', scanned); newline != std::string::npos) {
+            if (!too_long)
+                line = carried.substr(0, newline + 1);
             carried.erase(0, newline + 1);
-            return true;
+            return too_long ? LineRead::TooLong : LineRead::Line;
         }
+        if (carried.size() > limit) {
+            too_long = true;
+            carried.clear();
+        }
+        scanned = carried.size();
         char buffer[8192];
         ssize_t const got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return false;
+            return too_long ? LineRead::TooLong : LineRead::End;
         carried.append(buffer, static_cast<std::size_t>(got));
     }
 }
@@ -78,7 +93,13 @@ void pump_stdout(Application const& app, std::shared_ptr<AcpState> state, std::s
     std::string carried;
     std::string piece;
     bool logged = false;
-    while (read_line(output.get(), carried, piece)) {
+    for (LineRead read;
+         (read = read_line(output.get(), carried, piece, output_line_limit)) != LineRead::End;) {
+        if (read == LineRead::TooLong) {
+            append_runtime_log(*env_state(app), "[acp] " + agent_id + ": output line longer than " +
+                                                    std::to_string(output_line_limit) + " bytes skipped");
+            continue;
+        }
         std::string line = decode_utf8_lossy(piece);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
@@ -94,11 +115,15 @@ void pump_stdout(Application const& app, std::shared_ptr<AcpState> state, std::s
     --state->running_threads;
 }
 
+// Reads to the end whatever comes: an agent whose errors nobody reads dies of a broken pipe.
 void pump_stderr(std::shared_ptr<AcpState> state, std::shared_ptr<StderrTail> tail, UniqueFd errors) {
     std::string carried;
     std::string line;
     while (true) {
-        if (!read_line(errors.get(), carried, line)) {
+        LineRead const read = read_line(errors.get(), carried, line, error_line_limit);
+        if (read == LineRead::TooLong)
+            continue;
+        if (read == LineRead::End) {
             // The last line may lack its line end.
             if (carried.empty())
                 break;
@@ -108,8 +133,7 @@ void pump_stderr(std::shared_ptr<AcpState> state, std::shared_ptr<StderrTail> ta
             line.pop_back();
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!is_valid_utf8(line))
-            break;
+        line = decode_utf8_lossy(line);
         std::lock_guard const guard(tail->lock);
         tail->text += line;
         tail->text += '\n';

@@ -15,11 +15,15 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view built_in_zen_base_url = "https://opencode.ai";
 
+// Far more than any model list; a longer answer is no list but a server filling our memory.
+constexpr std::uint64_t probe_body_limit = 8u << 20;
+
 HttpRequest probe_request(std::string url) {
     HttpRequest request;
     request.url = std::move(url);
     request.user_agent = "Tamsu model probe";
     request.timeout = 5s;
+    request.max_body_length = probe_body_limit;
     return request;
 }
 

@@ -12,15 +12,19 @@
 
 namespace tamsu {
 
-// A first-in first-out queue between threads with a fixed room: a sender waits while it is full,
-// so a producer that outpaces its consumer is held back instead of buffered without bound. The
-// receiver learns when every sender has gone; a sender learns when the receiver has gone.
+// A first-in first-out queue between threads with a fixed room, counted in values and, when asked,
+// in the bytes the sender says each value stands for: a sender waits while it is full, so a
+// producer that outpaces its consumer is held back instead of buffered without bound. A value
+// larger than the byte room passes alone. The receiver learns when every sender has gone; a sender
+// learns when the receiver has gone.
 template <typename T> class BoundedChannel {
     struct Shared {
         std::mutex mutex;
         std::condition_variable changed;
-        std::deque<T> queue;
+        std::deque<std::pair<T, std::size_t>> queue;
         std::size_t capacity = 0;
+        std::optional<std::size_t> byte_capacity;
+        std::size_t bytes_held = 0;
         std::size_t senders = 0;
         bool receiver_gone = false;
     };
@@ -41,13 +45,18 @@ template <typename T> class BoundedChannel {
         }
 
         // False, with `value` dropped, when the receiver has gone.
-        bool send(T value) {
+        bool send(T value, std::size_t bytes = 0) {
             std::unique_lock lock(m_shared->mutex);
-            m_shared->changed.wait(
-                lock, [&] { return m_shared->receiver_gone || m_shared->queue.size() < m_shared->capacity; });
+            m_shared->changed.wait(lock, [&] {
+                Shared const& shared = *m_shared;
+                bool const bytes_fit = !shared.byte_capacity || shared.bytes_held == 0 ||
+                                       shared.bytes_held + bytes <= *shared.byte_capacity;
+                return shared.receiver_gone || (shared.queue.size() < shared.capacity && bytes_fit);
+            });
             if (m_shared->receiver_gone)
                 return false;
-            m_shared->queue.push_back(std::move(value));
+            m_shared->bytes_held += bytes;
+            m_shared->queue.emplace_back(std::move(value), bytes);
             m_shared->changed.notify_all();
             return true;
         }
@@ -78,6 +87,7 @@ template <typename T> class BoundedChannel {
             std::lock_guard lock(m_shared->mutex);
             m_shared->receiver_gone = true;
             m_shared->queue.clear();
+            m_shared->bytes_held = 0;
             m_shared->changed.notify_all();
         }
 
@@ -95,8 +105,9 @@ template <typename T> class BoundedChannel {
             }
             if (m_shared->queue.empty())
                 return Disconnected{};
-            T value = std::move(m_shared->queue.front());
+            auto [value, bytes] = std::move(m_shared->queue.front());
             m_shared->queue.pop_front();
+            m_shared->bytes_held -= bytes;
             m_shared->changed.notify_all();
             return value;
         }
@@ -108,9 +119,11 @@ template <typename T> class BoundedChannel {
     };
 
     // One receiver and a first sender; copy the sender for more.
-    static std::pair<Sender, Receiver> make(std::size_t capacity) {
+    static std::pair<Sender, Receiver> make(std::size_t capacity,
+                                            std::optional<std::size_t> byte_capacity = std::nullopt) {
         auto shared = std::make_shared<Shared>();
         shared->capacity = capacity;
+        shared->byte_capacity = byte_capacity;
         return {Sender(shared), Receiver(shared)};
     }
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tamsu {
 
@@ -18,6 +19,10 @@ std::optional<std::string> BoundedLineReader::fill_buffer() {
         ssize_t const count = ::read(m_fd.get(), m_buffer.data(), m_buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_would_block = true;
+            return std::nullopt;
+        }
         if (count < 0)
             return os_error_text(errno);
         m_start = 0;
@@ -28,16 +33,16 @@ std::optional<std::string> BoundedLineReader::fill_buffer() {
 }
 
 StreamLine BoundedLineReader::next() {
-    std::string line;
-    bool consumed_any = false;
-    bool too_long = false;
     bool ended_by_line_feed = false;
     while (!ended_by_line_feed) {
         if (m_start == m_end) {
             if (m_at_end || !m_fd)
                 break;
+            m_would_block = false;
             if (auto fault = fill_buffer())
                 return {StreamLine::Kind::Fault, std::move(*fault)};
+            if (m_would_block)
+                return {StreamLine::Kind::Waiting, {}};
             if (m_at_end)
                 break;
         }
@@ -45,19 +50,22 @@ StreamLine BoundedLineReader::next() {
         std::size_t const available = m_end - m_start;
         auto const* line_feed = static_cast<char const*>(std::memchr(begin, '\n', available));
         std::size_t const taken = line_feed ? static_cast<std::size_t>(line_feed - begin) : available;
-        if (!too_long && line.size() + taken > m_max_line_bytes) {
-            too_long = true;
-            std::string().swap(line);
+        if (!m_too_long && m_line.size() + taken > m_max_line_bytes) {
+            m_too_long = true;
+            std::string().swap(m_line);
         }
-        if (!too_long)
-            line.append(begin, taken);
-        consumed_any = true;
+        if (!m_too_long)
+            m_line.append(begin, taken);
+        m_consumed_any = true;
         m_start += taken;
         if (line_feed) {
             ++m_start;
             ended_by_line_feed = true;
         }
     }
+    std::string line = std::exchange(m_line, {});
+    bool const consumed_any = std::exchange(m_consumed_any, false);
+    bool const too_long = std::exchange(m_too_long, false);
     if (!consumed_any)
         return {StreamLine::Kind::End, {}};
     if (too_long)

@@ -14,7 +14,8 @@ namespace tamsu {
 
 // One step of reading a line-delimited stream.
 struct StreamLine {
-    enum class Kind { Line, Fault, End };
+    // Waiting: a descriptor opened non-blocking has no whole line yet; what came is kept.
+    enum class Kind { Line, Fault, End, Waiting };
     Kind kind = Kind::End;
     // The line without its line end, or the description of the fault.
     std::string text;
@@ -31,10 +32,17 @@ class BoundedLineReader {
     StreamLine next();
     void close() { m_fd.reset(); }
 
+    int fd() const { return m_fd.get(); }
+
   private:
     std::optional<std::string> fill_buffer();
 
     UniqueFd m_fd;
+    // The line read so far, and whether it has passed the limit already.
+    std::string m_line;
+    bool m_consumed_any = false;
+    bool m_too_long = false;
+    bool m_would_block = false;
     std::vector<char> m_buffer;
     std::size_t m_start = 0;
     std::size_t m_end = 0;

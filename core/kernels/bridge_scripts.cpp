@@ -13,6 +13,8 @@ import json
 import os
 import sys
 import tempfile
+import threading
+import time
 import traceback
 
 
@@ -23,9 +25,10 @@ class CaptureWriter:
     encoding = "utf-8"
     errors = "surrogateescape"
 
-    def __init__(self, fd, name):
+    def __init__(self, fd, name, capture):
         self._fd = fd
         self.name = name
+        self._capture = capture
         self.buffer = os.fdopen(fd, "wb", buffering=0, closefd=False)
         self.closed = False
 
@@ -37,6 +40,7 @@ class CaptureWriter:
         except UnicodeEncodeError:
             data = text.encode("utf-8", "surrogatepass")
         write_all(self._fd, data)
+        self._capture.keep_small()
         return len(text)
 
     def writelines(self, lines):
@@ -68,8 +72,11 @@ def write_all(fd, data):
         view = view[os.write(fd, view):]
 
 
-def captured_text(fd):
-    size = os.fstat(fd).st_size
+# The most of a cell's output kept; the rest gives way to a note of how much was cut.
+OUTPUT_LIMIT = 8 * 1024 * 1024
+
+
+def read_range(fd, size):
     chunks = []
     offset = 0
     while offset < size:
@@ -78,11 +85,67 @@ def captured_text(fd):
             break
         chunks.append(chunk)
         offset += len(chunk)
-    return b"".join(chunks).decode("utf-8", "surrogateescape")
+    return b"".join(chunks)
 
 
-def run_cell(code, namespace, capture_fd):
-    os.ftruncate(capture_fd, 0)
+class CaptureFile:
+    """Where a cell's descriptors 1 and 2 point. A watcher keeps it small on disk however much a
+    cell prints: past the limit, the first OUTPUT_LIMIT bytes are kept aside and the file is
+    emptied, counting what it held."""
+
+    def __init__(self):
+        self.file = tempfile.TemporaryFile()
+        self.fd = self.file.fileno()
+        # Appending writes land at the end however the file was emptied in between.
+        fcntl.fcntl(self.fd, fcntl.F_SETFL, fcntl.fcntl(self.fd, fcntl.F_GETFL) | os.O_APPEND)
+        self.lock = threading.Lock()
+        self.head = None
+        self.cut = 0
+        threading.Thread(target=self.watch, daemon=True).start()
+
+    def start_cell(self):
+        with self.lock:
+            os.ftruncate(self.fd, 0)
+            self.head = None
+            self.cut = 0
+
+    def trim(self):
+        size = os.fstat(self.fd).st_size
+        if size <= OUTPUT_LIMIT:
+            return
+        if self.head is None:
+            self.head = read_range(self.fd, OUTPUT_LIMIT)
+            self.cut += size - OUTPUT_LIMIT
+        else:
+            self.cut += size
+        os.ftruncate(self.fd, 0)
+
+    def keep_small(self):
+        with self.lock:
+            self.trim()
+
+    def watch(self):
+        # Programs the cell starts write past the cell's own writers.
+        while True:
+            time.sleep(0.05)
+            self.keep_small()
+
+    def text(self):
+        with self.lock:
+            self.trim()
+            size = os.fstat(self.fd).st_size
+            if self.head is None:
+                data, cut = read_range(self.fd, size), 0
+            else:
+                data, cut = self.head, self.cut + size
+        text = data.decode("utf-8", "surrogateescape")
+        if cut:
+            text += "\n[output cut: %d bytes not shown]\n" % cut
+        return text
+
+
+def run_cell(code, namespace, capture):
+    capture.start_cell()
     try:
         module = ast.parse(code, filename="<cell>", mode="exec")
     except Exception:
@@ -100,7 +163,7 @@ def run_cell(code, namespace, capture_fd):
                 result = repr(value)
     except Exception:
         error = traceback.format_exc()
-    return captured_text(capture_fd), result, error
+    return capture.text(), result, error
 
 
 def main():
@@ -112,15 +175,12 @@ def main():
     empty_input = os.open(os.devnull, os.O_RDONLY)
     os.dup2(empty_input, 0)
     os.close(empty_input)
-    capture = tempfile.TemporaryFile()
-    capture_fd = capture.fileno()
-    # Appending writes land at the end however the file was emptied in between.
-    fcntl.fcntl(capture_fd, fcntl.F_SETFL, fcntl.fcntl(capture_fd, fcntl.F_GETFL) | os.O_APPEND)
-    os.dup2(capture_fd, 1)
-    os.dup2(capture_fd, 2)
+    capture = CaptureFile()
+    os.dup2(capture.fd, 1)
+    os.dup2(capture.fd, 2)
     sys.stdin = open(0, "r", encoding="utf-8", closefd=False)
-    sys.stdout = CaptureWriter(1, "<stdout>")
-    sys.stderr = CaptureWriter(2, "<stderr>")
+    sys.stdout = CaptureWriter(1, "<stdout>", capture)
+    sys.stderr = CaptureWriter(2, "<stderr>", capture)
 
     namespace = {"__name__": "__main__"}
     for line in requests:
@@ -133,7 +193,7 @@ def main():
             continue
         if not isinstance(request, dict):
             continue
-        stdout, result, error = run_cell(request.get("code", ""), namespace, capture_fd)
+        stdout, result, error = run_cell(request.get("code", ""), namespace, capture)
         reply = json.dumps(
             {"id": request.get("id"), "ok": error is None, "stdout": stdout, "result": result, "error": error}
         )
@@ -166,6 +226,19 @@ local({
     if (is.null(x)) "null" else paste0("\"", json_text(x), "\"")
   }
 
+  # The most of a cell's output kept; the rest gives way to a note of how much was cut.
+  output_limit <- 8 * 1024 * 1024
+  capped <- function(x) {
+    size <- nchar(x, type = "bytes")
+    if (size <= output_limit) return(x)
+    kept <- tryCatch(substr(x, 1, output_limit), error = function(e) "")
+    while (nchar(kept, type = "bytes") > output_limit) {
+      kept <- substr(kept, 1, nchar(kept) %/% 2)
+    }
+    paste0(kept, "\n[output cut: ", format(size - nchar(kept, type = "bytes"), scientific = FALSE),
+           " bytes not shown]\n")
+  }
+
   run_cell <- function(code) {
     exprs <- tryCatch(parse(text = code, keep.source = FALSE), error = function(e) e)
     if (inherits(exprs, "error")) {
@@ -190,7 +263,7 @@ local({
     sink(type = "message")
     while (sink.number() > sinks) sink()
     close(capture)
-    list(stdout = paste(captured, collapse = "\n"), result = result, error = error)
+    list(stdout = capped(paste(captured, collapse = "\n")), result = result, error = error)
   }
 
   requests <- file("stdin", open = "r")
@@ -202,7 +275,8 @@ local({
     code <- tryCatch(paste(readLines(cell_file, warn = FALSE, encoding = "UTF-8"), collapse = "\n"),
                      error = function(e) "", warning = function(w) "")
     out <- run_cell(code)
-    cat(paste0("{\"id\":", json_value(id),
+    # Programs the cell started print to this same stream; the marker tells the reply from them.
+    cat(paste0("\x1etamsu-kernel-reply\x1e{\"id\":", json_value(id),
                ",\"ok\":", if (is.null(out$error)) "true" else "false",
                ",\"stdout\":", json_value(out$stdout),
                ",\"result\":", json_value(out$result),

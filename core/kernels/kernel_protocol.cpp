@@ -1,8 +1,5 @@
 #include "core/kernels/kernel_protocol.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace tamsu {
 
 namespace {
@@ -58,29 +55,22 @@ Result<KernelReply> parse_kernel_reply(std::string_view line) {
     return reply;
 }
 
-Result<std::optional<std::string>> LineReader::read_line() {
-    std::size_t scanned = 0;
-    while (true) {
-        if (auto const end = m_pending.find('\n', scanned); end != std::string::npos) {
-            std::string line = m_pending.substr(0, end + 1);
-            m_pending.erase(0, end + 1);
-            return std::optional<std::string>(std::move(line));
-        }
-        scanned = m_pending.size();
-        char buffer[buffer_size];
-        ssize_t const got = ::read(m_fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error();
-        }
-        if (got == 0) {
-            if (m_pending.empty())
-                return std::optional<std::string>();
-            return std::optional<std::string>(std::exchange(m_pending, {}));
-        }
-        m_pending.append(buffer, static_cast<std::size_t>(got));
-    }
+std::string output_cut_marker(std::uint64_t cut_bytes) {
+    return "\n[output cut: " + std::to_string(cut_bytes) + " bytes not shown]\n";
+}
+
+std::string cap_kernel_output(std::string text) {
+    // Room for the marker a bridge put after its own cut.
+    constexpr std::size_t marker_room = 64;
+    if (text.size() <= kernel_output_limit + marker_room)
+        return text;
+    std::size_t kept = kernel_output_limit;
+    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80)
+        --kept;
+    std::uint64_t const cut = text.size() - kept;
+    text.resize(kept);
+    text += output_cut_marker(cut);
+    return text;
 }
 
 } // namespace tamsu

@@ -2,7 +2,6 @@
 
 #include "core/support/json.h"
 #include "core/support/result.h"
-#include "core/support/unique_fd.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,21 +33,22 @@ std::string python_request_line(std::uint64_t number, std::string_view code);
 // "bad kernel response: {cause}".
 Result<KernelReply> parse_kernel_reply(std::string_view line);
 
-// Reads lines from a pipe through a buffer of fixed size.
-class LineReader {
-  public:
-    static constexpr std::size_t buffer_size = 8192;
+// The most of a cell's output an answer carries; the rest gives way to `output_cut_marker`.
+inline constexpr std::size_t kernel_output_limit = 8u << 20;
 
-    LineReader() = default;
-    explicit LineReader(UniqueFd fd) : m_fd(std::move(fd)) {}
+// The longest reply line read: room for the output limit written as JSON escapes.
+inline constexpr std::size_t kernel_reply_line_limit = 64u << 20;
 
-    // The next line with its line feed (or what came before the end of the stream); none when the
-    // stream ended before any byte of it.
-    Result<std::optional<std::string>> read_line();
+// What stands in for the output cut from a cell's answer: "\n[output cut: N bytes not shown]\n".
+// The bridges write the same.
+std::string output_cut_marker(std::uint64_t cut_bytes);
 
-  private:
-    UniqueFd m_fd;
-    std::string m_pending;
-};
+// The text within `kernel_output_limit` (cut at a character's start), the rest replaced by the
+// marker. A text that a bridge cut already, and so ends in a marker, passes unchanged.
+std::string cap_kernel_output(std::string text);
+
+// Starts an R bridge's reply within its line: R cannot point its own standard output elsewhere,
+// so what programs started by a cell print there arrives before it.
+inline constexpr std::string_view r_reply_marker = "\x1etamsu-kernel-reply\x1e";
 
 } // namespace tamsu

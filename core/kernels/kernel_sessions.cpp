@@ -4,7 +4,6 @@
 #include "core/support/ascii_text.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
-#include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 
@@ -81,14 +80,27 @@ Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code) {
     if (!written)
         return written.error().with_prefix("kernel write failed: ");
 
-    auto const line = io.stdout_reader.read_line();
-    if (!line)
-        return line.error().with_prefix("kernel read failed: ");
-    if (!*line)
-        return Error("kernel exited unexpectedly");
-    if (!is_valid_utf8(**line))
-        return Error("kernel read failed: stream did not contain valid UTF-8");
-    return parse_kernel_reply(**line);
+    // Programs a cell starts in R print straight to the reply stream: keep their lines as output.
+    std::string programs_output;
+    for (;;) {
+        auto line = io.stdout_reader.next();
+        if (line.kind == StreamLine::Kind::End)
+            return Error("kernel exited unexpectedly");
+        if (line.kind == StreamLine::Kind::Fault)
+            return Error("kernel read failed: " + line.text);
+        std::string_view text = line.text;
+        std::size_t const marker = io.cell_file ? text.find(r_reply_marker) : 0;
+        if (marker == std::string_view::npos) {
+            if (programs_output.size() <= kernel_output_limit)
+                programs_output.append(text).append("\n");
+            continue;
+        }
+        programs_output.append(text.substr(0, marker));
+        text.remove_prefix(marker + (io.cell_file ? r_reply_marker.size() : 0));
+        auto reply = TRY(parse_kernel_reply(text));
+        reply.stdout_text = cap_kernel_output(std::move(programs_output) + reply.stdout_text);
+        return reply;
+    }
 }
 
 Result<KernelReply> execute_in_kernel(KernelState& state, AppEnv const& env, KernelLanguage language,

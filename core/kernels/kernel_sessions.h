@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/environment/app_env.h"
+#include "core/json_rpc/json_lines.h"
 #include "core/kernels/kernel_protocol.h"
 #include "core/support/result.h"
 #include "core/support/unique_fd.h"
@@ -41,7 +42,7 @@ Result<KernelTarget> kernel_target(AppEnv const& env, KernelLanguage language,
 // The pipes of a running kernel, used by one cell at a time.
 struct KernelIo {
     UniqueFd stdin_pipe;
-    LineReader stdout_reader;
+    BoundedLineReader stdout_reader;
     // The number of the last request sent.
     std::uint64_t request_counter = 0;
     // R kernels read each cell's source from this file.
@@ -66,7 +67,8 @@ struct KernelState {
     std::map<std::string, std::shared_ptr<Kernel>> kernels;
 };
 
-// Sends one cell and reads its reply. Failures: "kernel write failed: {}", "kernel read failed:
+// Sends one cell and reads its reply, its output capped; for R, text before the reply is output of
+// the cell's programs and goes first. Failures: "kernel write failed: {}", "kernel read failed:
 // {}", "kernel exited unexpectedly", "bad kernel response: {}".
 Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code);
 

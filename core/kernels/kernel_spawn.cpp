@@ -47,10 +47,9 @@ Result<std::shared_ptr<Kernel>> start_interpreter(KernelLanguage language, std::
         return child.error().with_prefix("failed to start " + std::string(kernel_language_name(language)) +
                                          " kernel: ");
     }
-    KernelIo io;
-    io.stdin_pipe = std::move(child->stdin_pipe());
-    io.stdout_reader = LineReader(std::move(child->stdout_pipe()));
-    io.cell_file = std::move(cell_file);
+    KernelIo io{std::move(child->stdin_pipe()),
+                BoundedLineReader(std::move(child->stdout_pipe()), 64 * 1024, kernel_reply_line_limit), 0,
+                std::move(cell_file)};
     return std::make_shared<Kernel>(std::move(*child), std::move(io));
 }
 
@@ -92,7 +91,11 @@ Result<std::filesystem::path> kernel_dir(AppEnv const& env) {
 Result<std::filesystem::path> write_bridge_script(AppEnv const& env, std::string_view name,
                                                   std::string_view text) {
     auto path = TRY(kernel_dir(env)) / name;
-    TRY(write_file_in_place(path, text));
+    // A kernel starting meanwhile reads the script whole, the old or the new: a rewrite in place
+    // could show it half a script.
+    if (auto const current = read_file(path, text.size()); current && *current == text)
+        return path;
+    TRY(write_file_durably(path, text));
     return path;
 }
 

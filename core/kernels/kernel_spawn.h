@@ -18,8 +18,8 @@ namespace tamsu {
 // runtime/kernel, created with its parents.
 Result<std::filesystem::path> kernel_dir(AppEnv const& env);
 
-// Writes a bridge script into the kernel folder (at every start, so it always matches this
-// build) and gives its path.
+// Puts a bridge script into the kernel folder and gives its path. Checked at every start, so it
+// always matches this build; it is replaced whole, and only when its text changed.
 Result<std::filesystem::path> write_bridge_script(AppEnv const& env, std::string_view name,
                                                   std::string_view text);
 

@@ -31,6 +31,15 @@ bool cancels(Json const& message, Json const& client_request_id) {
     return cancelled && same_json_value(*cancelled, client_request_id);
 }
 
+// The answer to a request that found the queue full: that request fails, the others wait on.
+Json queue_full_reply(Json const& id) {
+    Json reply = Json::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = id;
+    reply["error"] = Json::object({{"code", -32000}, {"message", "too many queued MCP requests"}});
+    return reply;
+}
+
 Error stop_with(ConnectorLink& link, std::string text) {
     link.stop_after_reply = true;
     return Error(std::move(text));
@@ -54,10 +63,11 @@ Result<Json> send_connector_request(ConnectorLink& link, Json const& request, Js
         RouterEvent event = std::move(std::get<RouterEvent>(received));
         switch (event.kind) {
         case RouterEvent::Kind::ClientMessage:
-            if (message_method(event.message) && message_member(event.message, "id")) {
+            if (is_json_rpc_request(event.message)) {
                 if (link.deferred_requests.size() >= max_deferred_requests)
-                    return stop_with(link, "too many queued MCP requests");
-                link.deferred_requests.push_back(std::move(event.message));
+                    TRY(write_client_message(link, queue_full_reply(*message_member(event.message, "id"))));
+                else
+                    link.deferred_requests.push_back(std::move(event.message));
                 break;
             }
             TRY(write_connector_message(link, event.message));

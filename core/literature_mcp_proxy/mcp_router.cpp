@@ -202,7 +202,7 @@ int run_mcp_router_on(std::string_view flag, std::vector<std::string> arguments,
     }
     platform::ChildProcess connector = std::move(*started);
 
-    auto [sender, receiver] = RouterChannel::make(router_channel_capacity);
+    auto [sender, receiver] = RouterChannel::make(router_channel_capacity, router_channel_byte_capacity);
     ConnectorLink link{.connector_input = std::move(connector.stdin_pipe()),
                        .client_output = streams.client_output,
                        .events = std::move(receiver),

@@ -16,6 +16,7 @@ void read_client_requests(UniqueFd client_input, RouterChannel::Sender events) {
     BoundedLineReader reader(std::move(client_input), client_buffer_bytes, max_json_rpc_line_bytes);
     for (;;) {
         StreamLine line = reader.next();
+        std::size_t const bytes = line.text.size();
         RouterEvent event = RouterEvent::of_kind(RouterEvent::Kind::ClientClosed);
         switch (line.kind) {
         case StreamLine::Kind::End:
@@ -26,6 +27,8 @@ void read_client_requests(UniqueFd client_input, RouterChannel::Sender events) {
             event = RouterEvent::of_kind(RouterEvent::Kind::ClientError,
                                          "could not read MCP request: " + line.text);
             break;
+        case StreamLine::Kind::Waiting: // only on a non-blocking descriptor
+            continue;
         case StreamLine::Kind::Line: {
             if (trim_white_space(line.text).empty())
                 continue;
@@ -36,7 +39,7 @@ void read_client_requests(UniqueFd client_input, RouterChannel::Sender events) {
             break;
         }
         }
-        if (!events.send(std::move(event)))
+        if (!events.send(std::move(event), bytes))
             return;
     }
 }
@@ -45,6 +48,7 @@ void read_connector_output(UniqueFd connector_output, RouterChannel::Sender even
     BoundedLineReader reader(std::move(connector_output), connector_buffer_bytes, max_json_rpc_line_bytes);
     for (;;) {
         StreamLine line = reader.next();
+        std::size_t const bytes = line.text.size();
         RouterEvent event = RouterEvent::of_kind(RouterEvent::Kind::ConnectorClosed);
         switch (line.kind) {
         case StreamLine::Kind::End:
@@ -55,6 +59,8 @@ void read_connector_output(UniqueFd connector_output, RouterChannel::Sender even
             event = RouterEvent::of_kind(RouterEvent::Kind::ConnectorError,
                                          "could not read MCP connector: " + line.text);
             break;
+        case StreamLine::Kind::Waiting: // only on a non-blocking descriptor
+            continue;
         case StreamLine::Kind::Line: {
             auto parsed = parse_json(line.text, DuplicateKeys::KeepLast);
             if (!parsed)
@@ -63,7 +69,7 @@ void read_connector_output(UniqueFd connector_output, RouterChannel::Sender even
             break;
         }
         }
-        if (!events.send(std::move(event)))
+        if (!events.send(std::move(event), bytes))
             return;
     }
 }

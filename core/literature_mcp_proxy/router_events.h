@@ -32,8 +32,10 @@ struct RouterEvent {
 
 using RouterChannel = BoundedChannel<RouterEvent>;
 
-// Room of the event channel: a reader that outpaces the loop waits at its pipe.
+// Room of the event channel: a reader that outpaces the loop waits at its pipe. The bytes are
+// those of the lines read; their parsed form takes several times as much.
 inline constexpr std::size_t router_channel_capacity = 32;
+inline constexpr std::size_t router_channel_byte_capacity = 16u << 20;
 
 // Body of the client reader thread: turns the client's lines into events until its input ends
 // or the loop has gone. Blank lines are skipped; a line that is not JSON is an error event.

@@ -113,8 +113,9 @@ std::vector<StoredCopy> stored_copies(std::filesystem::path const& store) {
 } // namespace
 
 std::optional<std::string> read_file_capped(std::filesystem::path const& path, std::uint64_t limit) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!file)
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat facts {};
+    if (!file || ::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return std::nullopt;
     auto bytes = read_descriptor(file.get(), limit);
     if (!bytes || bytes->size() > limit)

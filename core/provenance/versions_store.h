@@ -17,7 +17,8 @@ namespace tamsu {
 constexpr std::uint64_t saved_copy_limit = 5'000'000;
 constexpr std::uint64_t versions_store_budget = 200'000'000;
 
-// The file's bytes when it holds at most `limit` bytes; none when larger or unreadable.
+// The regular file's bytes when it holds at most `limit` bytes; none when larger, unreadable, a
+// link, or anything but a regular file.
 std::optional<std::string> read_file_capped(std::filesystem::path const& path, std::uint64_t limit);
 
 // ".veyra/versions/data/results.v3.csv" for version 3 of "data/results.csv".

@@ -143,11 +143,33 @@ void remove_temporary_files(std::filesystem::path const& folder) {
     }
 }
 
-Result<std::string> read_file(std::filesystem::path const& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Error not_a_regular_file_error(std::filesystem::path const& path) {
+    return Error(path.string() + " is not a regular file");
+}
+
+Error file_too_large_error(std::filesystem::path const& path, std::uint64_t limit) {
+    return Error(path.string() + " is larger than " + std::to_string(limit) + " bytes");
+}
+
+Result<std::string> read_file(std::filesystem::path const& path, std::uint64_t limit) {
+    // Non-blocking, so that opening a pipe with no writer never waits.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file)
         return last_os_error();
-    return read_descriptor(file.get());
+    struct stat facts {};
+    if (::fstat(file.get(), &facts) != 0)
+        return last_os_error();
+    if (S_ISDIR(facts.st_mode))
+        return Error(os_error_text(EISDIR));
+    if (!S_ISREG(facts.st_mode))
+        return not_a_regular_file_error(path);
+    if (static_cast<std::uint64_t>(facts.st_size) > limit)
+        return file_too_large_error(path, limit);
+    auto content = TRY(read_descriptor(file.get(), limit));
+    // The file may have grown since it was examined.
+    if (content.size() > limit)
+        return file_too_large_error(path, limit);
+    return content;
 }
 
 Result<std::string> read_descriptor(int fd, std::optional<std::uint64_t> limit) {

@@ -61,8 +61,17 @@ Result<void> copy_file_over(std::filesystem::path const& source, std::filesystem
 // Writes all of `content` to an open descriptor, resuming after partial writes.
 Result<void> write_all(int fd, std::string_view content);
 
-// The whole file as bytes; errors carry the operating system's text.
-Result<std::string> read_file(std::filesystem::path const& path);
+// What `read_file` takes at most unless told otherwise.
+inline constexpr std::uint64_t default_read_limit = 64ull << 20;
+
+// The whole of a regular file as bytes. Anything else (a pipe, a device, a folder) is refused
+// without waiting on it, and so is a file larger than `limit`; those errors name the file, the
+// rest carry the operating system's text. Every file we did not write ourselves is read this way.
+Result<std::string> read_file(std::filesystem::path const& path, std::uint64_t limit = default_read_limit);
+
+// The errors `read_file` gives for a file it refuses, for readers that open files their own way.
+Error not_a_regular_file_error(std::filesystem::path const& path);
+Error file_too_large_error(std::filesystem::path const& path, std::uint64_t limit);
 
 // Reads an open descriptor from where it stands to its end. With a limit it stops after one byte
 // more than the limit, so a caller tells a file that is too large by the size of the answer.

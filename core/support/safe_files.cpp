@@ -149,9 +149,12 @@ Result<void> append_to_file_at(int folder, std::string const& name, std::string_
     return close_checked(file);
 }
 
-Result<std::string> read_file_at(int folder, std::string const& name) {
+Result<std::string> read_file_at(int folder, std::string const& name, std::uint64_t limit) {
     auto const file = TRY(open_regular_file_at(folder, name, O_RDONLY));
-    return read_descriptor(file.get());
+    auto content = TRY(read_descriptor(file.get(), limit));
+    if (content.size() > limit)
+        return file_too_large_error(name, limit);
+    return content;
 }
 
 Result<void> copy_contents(int source, int target) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/support/files.h"
 #include "core/support/result.h"
 #include "core/support/unique_fd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -58,8 +60,9 @@ Result<void> write_file_at(int folder, std::string const& name, std::string_view
 Result<void> append_to_file_at(int folder, std::string const& name, std::string_view text);
 
 // The content of the regular file `name`; a link or anything but a regular file is refused, so
-// that a pipe or a device never keeps the reader waiting.
-Result<std::string> read_file_at(int folder, std::string const& name);
+// that a pipe or a device never keeps the reader waiting; so is a file larger than `limit`.
+Result<std::string> read_file_at(int folder, std::string const& name,
+                                 std::uint64_t limit = default_read_limit);
 
 // Copies what an open regular file holds, and its permission bits, into an open file.
 Result<void> copy_contents(int source, int target);

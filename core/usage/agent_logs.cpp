@@ -107,7 +107,7 @@ void collect_jsonl_files(std::filesystem::path const& folder, int depth,
             continue;
         if (std::filesystem::is_directory(status))
             collect_jsonl_files(entry.path(), depth + 1, files);
-        else if (entry.path().extension() == ".jsonl")
+        else if (std::filesystem::is_regular_file(status) && entry.path().extension() == ".jsonl")
             files.push_back(entry.path());
     }
 }
@@ -145,10 +145,11 @@ std::optional<ClaudeTurn> read_claude_usage_line(std::string_view line) {
     return turn;
 }
 
-std::vector<PricedTurn> read_claude_usage_file(std::filesystem::path const& file, ModelPrices const& prices) {
+ClaudeFileUsage read_claude_usage_file(std::filesystem::path const& file, ModelPrices const& prices) {
     std::vector<ClaudeTurn> turns;
     std::unordered_map<std::string, std::size_t> position_of_key;
-    for_each_log_line(file, [&](std::string_view line) {
+    ClaudeFileUsage usage;
+    usage.skipped_lines = for_each_log_line(file, [&](std::string_view line) {
         auto turn = read_claude_usage_line(line);
         if (!turn)
             return;
@@ -168,15 +169,14 @@ std::vector<PricedTurn> read_claude_usage_file(std::filesystem::path const& file
         turns.push_back(std::move(*turn));
     });
 
-    std::vector<PricedTurn> priced;
-    priced.reserve(turns.size());
+    usage.turns.reserve(turns.size());
     for (auto const& turn : turns) {
         auto const model = turn.model ? std::optional<std::string_view>(*turn.model) : std::nullopt;
-        priced.push_back({price_claude_turn(prices, model, turn.input, turn.output, turn.cache_read,
-                                            turn.cache_creation, turn.cache_creation_1h),
-                          turn.time_ms, turn.input, turn.output, turn.cache_read, turn.cache_creation});
+        usage.turns.push_back({price_claude_turn(prices, model, turn.input, turn.output, turn.cache_read,
+                                                 turn.cache_creation, turn.cache_creation_1h),
+                               turn.time_ms, turn.input, turn.output, turn.cache_read, turn.cache_creation});
     }
-    return priced;
+    return usage;
 }
 
 std::optional<PricedTurn> read_codex_token_count(ModelPrices const& prices, std::int64_t time_ms,
@@ -185,7 +185,7 @@ std::optional<PricedTurn> read_codex_token_count(ModelPrices const& prices, std:
     std::uint64_t const cached = count_member(usage, "cached_input_tokens");
     std::uint64_t const output = count_member(usage, "output_tokens");
     std::uint64_t const cache_write = count_member(usage, "cache_write_input_tokens");
-    if (input + output == 0)
+    if (input == 0 && output == 0)
         return std::nullopt;
     return PricedTurn{price_codex_turn(prices, model, input, cached, output),
                       time_ms,
@@ -235,7 +235,7 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
     auto const current_model = [&model] {
         return model ? std::optional<std::string_view>(*model) : std::nullopt;
     };
-    for_each_log_line(file, [&](std::string_view line) {
+    std::uint64_t const skipped_lines = for_each_log_line(file, [&](std::string_view line) {
         if (!may_be_codex_usage_line(line))
             return;
         auto const parsed = parse_log_line(line);
@@ -277,7 +277,7 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
 
     // Newer Codex writes one record per response beside its events; the events from then on
     // would count the same tokens twice.
-    CodexFileUsage usage{std::move(records), std::move(snapshot)};
+    CodexFileUsage usage{std::move(records), std::move(snapshot), skipped_lines};
     for (auto const& event : events)
         if (!earliest_record || event.time_ms < *earliest_record)
             usage.turns.push_back(event);

@@ -34,18 +34,25 @@ struct ClaudeTurn {
     std::uint64_t cache_creation_1h = 0; // part of cache_creation
 };
 
+struct ClaudeFileUsage {
+    std::vector<PricedTurn> turns;
+    std::uint64_t skipped_lines = 0; // too long to be read
+};
+
 struct CodexFileUsage {
     std::vector<PricedTurn> turns;
     std::vector<RateWindow> rate_limits; // the latest snapshot of the file; empty when none
+    std::uint64_t skipped_lines = 0;     // too long to be read
 };
 
-// Appends the .jsonl files below `folder`, at most eight levels down, without following links.
+// Appends the regular .jsonl files below `folder`, at most eight levels down, without following
+// links.
 void collect_jsonl_files(std::filesystem::path const& folder, int depth,
                          std::vector<std::filesystem::path>& files);
 
 std::optional<ClaudeTurn> read_claude_usage_line(std::string_view line);
 // The file's turns, each reported once however often Claude Code rewrote it.
-std::vector<PricedTurn> read_claude_usage_file(std::filesystem::path const& file, ModelPrices const& prices);
+ClaudeFileUsage read_claude_usage_file(std::filesystem::path const& file, ModelPrices const& prices);
 
 CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPrices const& prices);
 std::optional<PricedTurn> read_codex_token_count(ModelPrices const& prices, std::int64_t time_ms,

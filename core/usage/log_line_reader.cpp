@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -24,12 +25,24 @@ bool hand_over(std::string_view line, std::function<void(std::string_view)> cons
     return true;
 }
 
+UniqueFd open_regular_log(std::filesystem::path const& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat facts {};
+    if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return UniqueFd();
+    return fd;
+}
+
 } // namespace
 
-void for_each_log_line(std::filesystem::path const& file, std::function<void(std::string_view)> const& take) {
-    UniqueFd const fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+std::uint64_t for_each_log_line(std::filesystem::path const& file,
+                                std::function<void(std::string_view)> const& take, std::size_t limit) {
+    UniqueFd const fd = open_regular_log(file);
     if (!fd)
-        return;
+        return 0;
+    std::uint64_t skipped = 0;
+    // Set while the rest of a line over the limit is passed by.
+    bool skipping = false;
     std::string pending;
     char buffer[buffer_size];
     for (;;) {
@@ -41,7 +54,12 @@ void for_each_log_line(std::filesystem::path const& file, std::function<void(std
         std::string_view chunk(buffer, static_cast<std::size_t>(got));
         for (auto end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
             bool keep_reading = true;
-            if (pending.empty()) {
+            if (skipping) {
+                skipping = false;
+            } else if (pending.size() + end > limit) {
+                ++skipped;
+                pending.clear();
+            } else if (pending.empty()) {
                 keep_reading = hand_over(chunk.substr(0, end), take);
             } else {
                 pending.append(chunk.substr(0, end));
@@ -49,13 +67,22 @@ void for_each_log_line(std::filesystem::path const& file, std::function<void(std
                 pending.clear();
             }
             if (!keep_reading)
-                return;
+                return skipped;
             chunk.remove_prefix(end + 1);
+        }
+        if (skipping)
+            continue;
+        if (pending.size() + chunk.size() > limit) {
+            ++skipped;
+            skipping = true;
+            pending.clear();
+            continue;
         }
         pending.append(chunk);
     }
     if (!pending.empty())
         (void)hand_over(pending, take);
+    return skipped;
 }
 
 } // namespace tamsu

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace tamsu {
 
@@ -11,16 +12,28 @@ bool UsageTotals::is_empty() const {
            cost_usd == 0 && priced_turns == 0 && unpriced_turns == 0;
 }
 
+namespace {
+
+// Counts read from others' logs may be anything: a total stops at the largest count rather than
+// wrapping round to a small one.
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+} // namespace
+
 std::uint64_t UsageTotals::token_sum() const {
-    return input_tokens + output_tokens + cache_read_tokens + cache_write_tokens;
+    return saturating_sum(saturating_sum(input_tokens, output_tokens),
+                          saturating_sum(cache_read_tokens, cache_write_tokens));
 }
 
 void UsageTotals::add_turn(std::uint64_t input, std::uint64_t output, std::uint64_t cache_read,
                            std::uint64_t cache_write, std::optional<double> priced_cost) {
-    input_tokens += input;
-    output_tokens += output;
-    cache_read_tokens += cache_read;
-    cache_write_tokens += cache_write;
+    input_tokens = saturating_sum(input_tokens, input);
+    output_tokens = saturating_sum(output_tokens, output);
+    cache_read_tokens = saturating_sum(cache_read_tokens, cache_read);
+    cache_write_tokens = saturating_sum(cache_write_tokens, cache_write);
     if (priced_cost) {
         cost_usd += *priced_cost;
         ++priced_turns;

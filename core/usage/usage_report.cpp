@@ -78,6 +78,7 @@ Json to_json(UsageReport const& report) {
         json["codexRateLimits"].push_back(to_json(window));
     json["scannedFiles"] = report.scanned_files;
     json["skippedFiles"] = report.skipped_files;
+    json["skippedLines"] = report.skipped_lines;
     json["scanMs"] = report.scan_ms;
     return json;
 }
@@ -104,7 +105,9 @@ UsageReport collect_agent_usage(std::filesystem::path const& home,
 
     AgentTotals claude;
     scan_logs(home / ".claude" / "projects", week_start_ms, report, [&](std::filesystem::path const& file) {
-        for (auto const& turn : read_claude_usage_file(file, prices))
+        auto const usage = read_claude_usage_file(file, prices);
+        report.skipped_lines += usage.skipped_lines;
+        for (auto const& turn : usage.turns)
             claude.add(turn, today_start_ms, week_start_ms);
     });
     list_agent(report, "claude", claude);
@@ -112,6 +115,7 @@ UsageReport collect_agent_usage(std::filesystem::path const& home,
     AgentTotals codex;
     scan_logs(home / ".codex" / "sessions", week_start_ms, report, [&](std::filesystem::path const& file) {
         auto usage = read_codex_usage_file(file, prices);
+        report.skipped_lines += usage.skipped_lines;
         for (auto const& turn : usage.turns)
             codex.add(turn, today_start_ms, week_start_ms);
         // On equal times the file scanned later wins.

@@ -16,6 +16,7 @@ struct UsageReport {
     std::vector<RateWindow> codex_rate_limits;
     std::uint64_t scanned_files = 0;
     std::uint64_t skipped_files = 0; // last modified before the week
+    std::uint64_t skipped_lines = 0; // longer than a log line may be
     std::uint64_t scan_ms = 0;
 };
 

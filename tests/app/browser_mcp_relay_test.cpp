@@ -1,6 +1,14 @@
+#include "core/browser_mcp/browser_mcp_proxy.h"
+#include "core/json_rpc/json_lines.h"
+#include "core/support/files.h"
 #include "tests/support/browser_mcp_session.h"
+#include "tests/support/env_override.h"
 
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tamsu {
 namespace {
@@ -163,6 +171,47 @@ TEST(BrowserMcpRelay, ends_with_the_client_or_on_a_fatal_error_and_never_leaves_
             EXPECT_FALSE(testing::process_is_running(*helper));
         }
     }
+}
+
+// The proxy in this process on pipes, with a deadline that a test can wait out.
+TEST(BrowserMcpRelay, a_call_left_unanswered_fails_at_its_deadline_while_the_client_is_served_meanwhile) {
+    testing::TempDir state;
+    testing::EnvOverride const state_folder("TAMSU_FAKE_AGENT_BROWSER_STATE", state.path().string());
+    int to_proxy[2];
+    int from_proxy[2];
+    ASSERT_EQ(::pipe2(to_proxy, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_proxy, O_CLOEXEC), 0);
+    UniqueFd client_writes(to_proxy[1]);
+    UniqueFd proxy_reads(to_proxy[0]);
+    UniqueFd proxy_writes(from_proxy[1]);
+    BoundedLineReader client_reads{UniqueFd(from_proxy[0]), 4096, 1 << 20};
+    std::promise<Result<void>> ended;
+    std::thread proxy([&] {
+        ended.set_value(run_browser_mcp_proxy({testing::fake_agent_browser().string(), "mcp"},
+                                              {proxy_reads.get(), proxy_writes.get()},
+                                              std::chrono::seconds(2)));
+    });
+    auto const send = [&](std::string const& line) {
+        ASSERT_TRUE(write_all(client_writes.get(), line + "\n"));
+    };
+    auto const started = std::chrono::steady_clock::now();
+    send(R"({"jsonrpc":"2.0","id":1,"method":"fake/never"})");
+    send(R"({"jsonrpc":"2.0","id":2,"method":"fake/never"})");
+    send(ping);
+    EXPECT_EQ(client_reads.next().text, ping_reply);
+    // A cancelled call is not answered at all.
+    send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
+    EXPECT_EQ(
+        client_reads.next().text,
+        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32001,"message":"agent-browser did not answer in time"}})");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    send(ping);
+    EXPECT_EQ(client_reads.next().text, ping_reply);
+    client_writes.reset();
+    proxy.join();
+    EXPECT_TRUE(ended.get_future().get());
+    proxy_writes.reset();
+    EXPECT_EQ(client_reads.next().kind, StreamLine::Kind::End);
 }
 
 TEST(BrowserMcpRelay, agent_browser_serves_in_the_app_namespace) {

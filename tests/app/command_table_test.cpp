@@ -24,12 +24,12 @@ TEST(CommandTable, has_every_command_once_with_its_execution_and_owner) {
     }
     EXPECT_EQ(table.size(), 151u);
     std::map<Owner, std::pair<int, int>> const expected = {
-        {Owner::Shell, {1, 0}},        {Owner::Workspace, {13, 24}},
-        {Owner::AgentRuntime, {5, 4}}, {Owner::AgentConfiguration, {7, 21}},
-        {Owner::Kernels, {2, 8}},      {Owner::Provenance, {1, 2}},
-        {Owner::Runs, {0, 11}},        {Owner::Gateway, {1, 2}},
-        {Owner::Terminals, {12, 3}},   {Owner::McpBrowser, {6, 5}},
-        {Owner::Compute, {10, 7}},     {Owner::Account, {1, 5}},
+        {Owner::Shell, {1, 0}},        {Owner::Workspace, {9, 28}},
+        {Owner::AgentRuntime, {4, 5}}, {Owner::AgentConfiguration, {0, 28}},
+        {Owner::Kernels, {1, 9}},      {Owner::Provenance, {0, 3}},
+        {Owner::Runs, {0, 11}},        {Owner::Gateway, {0, 3}},
+        {Owner::Terminals, {9, 6}},    {Owner::McpBrowser, {4, 7}},
+        {Owner::Compute, {6, 11}},     {Owner::Account, {0, 6}},
     };
     EXPECT_EQ(by_owner, expected);
 }

@@ -1,5 +1,7 @@
 #include "app/stop_sequence.h"
+#include "core/kernels/kernel_protocol.h"
 #include "core/kernels/kernel_sessions.h"
+#include "core/kernels/kernel_spawn.h"
 #include "core/kernels/python_resolution.h"
 #include "core/workspace/locations.h"
 #include "tamsu/platform/program_lookup.h"
@@ -95,6 +97,19 @@ void wait_until_dead(std::uint32_t pid) {
     FAIL() << "process " << pid << " did not end";
 }
 
+// This process's peak resident memory since the last `reset_peak_memory`, in bytes.
+std::uint64_t peak_memory_bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+void reset_peak_memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 bool process_exists(std::uint32_t pid) {
     return fs::exists("/proc/" + std::to_string(pid));
 }
@@ -175,6 +190,44 @@ TEST_F(KernelCommands, output_of_child_processes_and_native_code_stays_in_the_ce
         EXPECT_EQ(reply.result, result) << code;
     }
     EXPECT_THAT(cell("input()").error.get<std::string>(), HasSubstr("EOFError"));
+}
+
+TEST_F(KernelCommands, a_cell_printing_a_hundred_megabytes_answers_its_first_part_and_what_was_cut) {
+    struct Case {
+        char const* language;
+        char const* code;
+    };
+    // The Python cell also answers how large its capture file on disk grew.
+    Case const cases[] = {
+        {"python",
+         "import os, sys\nfor _ in range(100): sys.stdout.write('x' * 1_000_000)\nos.fstat(1).st_size"},
+        {"r", "for (i in 1:100) cat(strrep('x', 1e6), '\\n')"},
+    };
+    for (auto const& [language, code] : cases) {
+        reset_peak_memory();
+        std::uint64_t const before = peak_memory_bytes();
+        Reply const reply = cell(code, Json{{"language", language}});
+        EXPECT_LT(peak_memory_bytes() - before, 200u << 20) << language;
+        EXPECT_TRUE(reply.ok) << language << ": " << reply.error;
+        EXPECT_LE(reply.stdout_text.size(), kernel_output_limit + 64) << language;
+        EXPECT_TRUE(reply.stdout_text.starts_with(std::string(1000, 'x'))) << language;
+        EXPECT_THAT(reply.stdout_text, EndsWith(" bytes not shown]\n")) << language;
+        if (reply.result.is_string()) {
+            EXPECT_LE(std::stoull(reply.result.get<std::string>()), kernel_output_limit + 1'000'000);
+        }
+        EXPECT_EQ(cell("1", Json{{"language", language}}).ok, true) << language;
+    }
+}
+
+TEST_F(KernelCommands, programs_an_r_cell_starts_print_into_its_output_and_the_kernel_lives_on) {
+    Reply const reply =
+        cell("x <- 7\nsystem('echo from child')\ncat('after\\n')\nx", Json{{"language", "r"}});
+    EXPECT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.stdout_text, "from child\nafter");
+    EXPECT_EQ(reply.result, "[1] 7");
+    Reply const unended = cell("system('printf no-line-end')\nx + 1", Json{{"language", "r"}});
+    EXPECT_EQ(unended.stdout_text, "no-line-end");
+    EXPECT_EQ(unended.result, "[1] 8");
 }
 
 TEST_F(KernelCommands, undecodable_bytes_in_python_output_arrive_as_replacement_characters) {

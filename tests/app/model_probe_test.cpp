@@ -97,6 +97,8 @@ TEST(ModelProbe, failures_are_told_with_their_own_prefix) {
              {{401, R"({"error":"no"})"}, "could not list models: HTTP status 401"},
              {{200, "<html>"}, "model list was not JSON: "},
              {{200, R"({"models":[]})"}, "model list had no data array"},
+             {{200, R"({"data":[)" + std::string(9 << 20, ' ') + "]}"},
+              "could not list models: the answer is longer than 8388608 bytes"},
          }) {
         LocalHttpServer server(Answers{{404, ""}, list});
         EXPECT_THAT(probe(harness, server.base_url(), nullptr, "openai"), StartsWith(prefix));

@@ -31,6 +31,27 @@ TEST(BoundedChannel, a_full_channel_holds_its_sender_back_until_one_is_taken) {
     EXPECT_TRUE(std::holds_alternative<Channel::Disconnected>(receiver.receive()));
 }
 
+TEST(BoundedChannel, a_channel_full_in_bytes_holds_its_sender_back_and_a_large_value_passes_alone) {
+    auto [sender, receiver] = Channel::make(32, 100);
+    ASSERT_TRUE(sender.send(1, 60));
+    std::atomic<int> sent = 0;
+    std::thread producer([&, sender = std::move(sender)]() mutable {
+        for (int value = 2; value <= 3; ++value) {
+            // The last one alone is larger than the room.
+            if (!sender.send(value, value == 2 ? 60 : 500))
+                return;
+            ++sent;
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sent.load(), 0);
+    EXPECT_EQ(std::get<int>(receiver.receive()), 1);
+    EXPECT_EQ(std::get<int>(receiver.receive()), 2);
+    EXPECT_EQ(std::get<int>(receiver.receive()), 3);
+    producer.join();
+    EXPECT_EQ(sent.load(), 2);
+}
+
 TEST(BoundedChannel, each_side_learns_when_the_other_has_gone) {
     auto [sender, receiver] = Channel::make(1);
     auto const started = std::chrono::steady_clock::now();

@@ -44,27 +44,19 @@ TEST(KernelProtocol, a_line_that_is_not_json_is_a_bad_response) {
     }
 }
 
-TEST(KernelProtocol, the_line_reader_joins_pieces_and_keeps_what_follows_a_line) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    LineReader reader{UniqueFd(fds[0])};
-    UniqueFd write_end(fds[1]);
-    std::string const long_line = std::string(3 * LineReader::buffer_size, 'x') + "\n";
-    std::jthread writer([&] {
-        for (std::string_view piece : {std::string_view("{\"a\""), std::string_view(":1}\nsecond\n"),
-                                       std::string_view(long_line), std::string_view("partial")}) {
-            ASSERT_EQ(::write(write_end.get(), piece.data(), piece.size()),
-                      static_cast<ssize_t>(piece.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        write_end.reset();
-    });
-    auto next = [&reader] { return MUST(reader.read_line()); };
-    EXPECT_EQ(next(), "{\"a\":1}\n");
-    EXPECT_EQ(next(), "second\n");
-    EXPECT_EQ(next(), long_line);
-    EXPECT_EQ(next(), "partial");
-    EXPECT_EQ(next(), std::nullopt);
+TEST(KernelProtocol, output_over_the_limit_is_cut_at_a_character_and_says_how_much) {
+    EXPECT_EQ(cap_kernel_output("short"), "short");
+    // A bridge's own cut passes as it is.
+    std::string const bridge_cut = std::string(kernel_output_limit, 'a') + output_cut_marker(5);
+    EXPECT_EQ(cap_kernel_output(bridge_cut), bridge_cut);
+    // Two-byte characters, the limit falling inside one.
+    std::string text;
+    for (std::size_t i = 0; i < kernel_output_limit; ++i)
+        text += "\xC3\xA9";
+    std::string const capped = cap_kernel_output("x" + text);
+    EXPECT_EQ(capped, "x" + text.substr(0, kernel_output_limit - 2) +
+                          output_cut_marker(2 * kernel_output_limit + 1 - (kernel_output_limit - 1)));
+    EXPECT_EQ(output_cut_marker(7), "\n[output cut: 7 bytes not shown]\n");
 }
 
 } // namespace

@@ -1,10 +1,36 @@
 #include "core/kernels/kernel_spawn.h"
+#include "core/support/files.h"
+#include "core/support/unique_fd.h"
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tamsu {
 namespace {
+
+// A kernel that opened the script before it changed reads the old one whole, never half of the
+// new; an unchanged script is left as it is.
+TEST(KernelSpawn, a_bridge_script_is_replaced_whole_and_only_when_its_text_changed) {
+    testing::TempDir dir;
+    auto const env = new_app_env(dir / "data", dir / "resources", std::nullopt, "1.0.0");
+    auto const path = MUST(write_bridge_script(*env, "bridge.py", "first"));
+    struct stat first {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    UniqueFd const reading(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reading);
+
+    EXPECT_EQ(MUST(write_bridge_script(*env, "bridge.py", "first")), path);
+    struct stat again {};
+    ASSERT_EQ(::stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+    (void)MUST(write_bridge_script(*env, "bridge.py", "second, longer"));
+    EXPECT_EQ(MUST(read_descriptor(reading.get())), "first");
+    EXPECT_EQ(MUST(read_file(path)), "second, longer");
+}
 
 TEST(KernelSpawn, an_r_kernel_reads_its_cells_from_a_file_named_by_its_key) {
     EXPECT_EQ(r_cell_file_name("r:@workspace"), "r_cell_8dcbb2cdad769f26.R");

@@ -211,6 +211,44 @@ TEST(McpRouter, requests_that_arrive_while_a_call_is_pending_are_answered_afterw
     EXPECT_EQ(answers[2]["id"], 2);
 }
 
+TEST(McpRouter, requests_past_a_full_queue_are_refused_one_by_one_and_the_router_goes_on) {
+    ConnectorScenario scenario(Json::object({{"tools", basic_tools}}));
+    RouterSession router("--mcp-router", router_arguments("docs", scenario), test_timeouts());
+    router.send(call_tool(1, "docs/hold", Json::object({{"drip", true}})));
+    for (int index = 0; index < 40; ++index)
+        router.send(request(100 + index, "ping"));
+    // The connector's notification says the call has reached it and waits for the release.
+    std::vector<Json> refused;
+    bool holding = false;
+    while (refused.size() < 8 || !holding) {
+        auto message = router.receive();
+        ASSERT_TRUE(message);
+        if (message->contains("error"))
+            refused.push_back(*message);
+        holding = holding || message->value("method", "") == "notifications/message";
+    }
+    for (std::size_t index = 0; index < refused.size(); ++index) {
+        EXPECT_EQ(refused[index]["id"], 132 + static_cast<int>(index));
+        EXPECT_EQ(refused[index]["error"]["message"], "too many queued MCP requests");
+    }
+
+    router.send(notification("test/release"));
+    std::vector<Json> answered;
+    while (answered.size() < 33) {
+        auto message = router.receive();
+        ASSERT_TRUE(message);
+        if (message->contains("id"))
+            answered.push_back(*message);
+    }
+    EXPECT_EQ(answered[0]["id"], 1);
+    EXPECT_EQ(answered[1]["id"], 100);
+    EXPECT_EQ(answered[32]["id"], 131);
+    router.send(request("after", "ping"));
+    auto after = router.receive();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->at("id"), "after");
+}
+
 TEST(McpRouter, a_call_ends_the_router_after_its_error_result_when_the_wait_cannot_go_on) {
     struct Case {
         char const* name;
@@ -228,12 +266,6 @@ TEST(McpRouter, a_call_ends_the_router_after_its_error_result_when_the_wait_cann
              router.send(notification("notifications/cancelled", Json::parse(R"({"requestId":7})")));
          },
          "tool call cancelled"},
-        {"overflowing",
-         [](RouterSession& router) {
-             for (int index = 0; index < 33; ++index)
-                 router.send(request(100 + index, "ping"));
-         },
-         "too many queued MCP requests"},
         {"client gone", [](RouterSession& router) { router.close_input(); }, "MCP client disconnected"},
         // Notifications that keep coming do not extend the time limit.
         {"timed out", [](RouterSession&) {}, "MCP connector timed out", true},

@@ -158,5 +158,27 @@ TEST(ReadFile, reads_bytes_and_reports_the_system_error) {
     EXPECT_EQ(read_file(dir / "missing").error().text(), "No such file or directory (os error 2)");
 }
 
+// A planted pipe, a link to an endless device and an oversized file each answer an error that
+// names the file, at once, instead of a reader that waits or fills the memory.
+TEST(ReadFile, refuses_pipes_devices_and_files_over_the_limit) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    write_text(dir / "big", std::string(101, 'x'));
+    write_text(dir / "fits", std::string(100, 'x'));
+    struct Case {
+        char const* name;
+        char const* error;
+    };
+    for (Case const& test : {Case{"fifo", " is not a regular file"}, Case{"zero", " is not a regular file"},
+                             Case{"big", " is larger than 100 bytes"}}) {
+        auto const answer = read_file(dir / test.name, 100);
+        ASSERT_FALSE(answer.has_value()) << test.name;
+        EXPECT_EQ(answer.error().text(), (dir / test.name).string() + test.error);
+    }
+    EXPECT_EQ(read_file(dir / "fits", 100).value().size(), 100u);
+    EXPECT_EQ(read_file(dir.path(), 100).error().text(), "Is a directory (os error 21)");
+}
+
 } // namespace
 } // namespace tamsu

@@ -1,7 +1,9 @@
 #include "core/usage/agent_logs.h"
+#include "core/usage/log_line_reader.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // Fixture lines follow the JSON Lines logs that Claude Code writes under ~/.claude/projects and
 // Codex under ~/.codex/sessions, cut down to the members these readers look at plus a few others.
@@ -79,7 +81,7 @@ TEST(ClaudeLogFile, counts_a_rewritten_turn_once_with_its_largest_counts_within_
                                     claude_line("m2", nullptr, 3));
     write_text(dir / "b.jsonl", claude_line("m1", "r1", 5));
     ModelPrices const prices;
-    auto const turns = read_claude_usage_file(dir / "a.jsonl", prices);
+    auto const turns = read_claude_usage_file(dir / "a.jsonl", prices).turns;
     ASSERT_EQ(turns.size(), 3u);
     EXPECT_EQ(turns[0].output, 50u);
     EXPECT_EQ(turns[1].output, 1u);
@@ -90,7 +92,7 @@ TEST(ClaudeLogFile, counts_a_rewritten_turn_once_with_its_largest_counts_within_
     ASSERT_TRUE(turns[0].cost);
     EXPECT_DOUBLE_EQ(*turns[0].cost, (10 * 1.0 + 50 * 5.0 + 1000 * 0.1 + 60 * 1.25 + 40 * 2.0) / 1e6);
     // The same turn in another file is another turn.
-    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", prices).size(), 1u);
+    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", prices).turns.size(), 1u);
 }
 
 TEST(AgentLogFiles, a_torn_last_line_is_skipped_and_the_lines_before_it_count) {
@@ -99,26 +101,42 @@ TEST(AgentLogFiles, a_torn_last_line_is_skipped_and_the_lines_before_it_count) {
     // The next line is still being written: it stops inside a multi-byte character.
     std::string const torn = claude_line("m2", "r2", 6, "2025-06-01T12:00:01Z").substr(0, 40) + "\xc3";
     write_text(dir / "a.jsonl", whole + torn);
-    auto const turns = read_claude_usage_file(dir / "a.jsonl", ModelPrices{});
+    auto const turns = read_claude_usage_file(dir / "a.jsonl", ModelPrices{}).turns;
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0].output, 5u);
 
     write_text(dir / "b.jsonl", whole + whole.substr(0, whole.size() - 10));
-    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", ModelPrices{}).size(), 1u);
+    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", ModelPrices{}).turns.size(), 1u);
     // A complete last line without its line end is a line.
     write_text(dir / "c.jsonl", whole + claude_line("m2", "r2", 6).substr(0, whole.size() - 1));
-    EXPECT_EQ(read_claude_usage_file(dir / "c.jsonl", ModelPrices{}).size(), 2u);
+    EXPECT_EQ(read_claude_usage_file(dir / "c.jsonl", ModelPrices{}).turns.size(), 2u);
 }
 
 TEST(AgentLogFiles, reading_ends_at_a_line_that_is_not_utf8) {
     TempDir dir;
     write_text(dir / "a.jsonl", claude_line("m1", "r1", 1) + "\xff\xfe\n" + claude_line("m2", "r2", 2));
-    EXPECT_EQ(read_claude_usage_file(dir / "a.jsonl", ModelPrices{}).size(), 1u);
+    EXPECT_EQ(read_claude_usage_file(dir / "a.jsonl", ModelPrices{}).turns.size(), 1u);
     // Lines longer than the read buffer are whole lines.
     std::string long_line = claude_line("m3", "r3", 3);
     long_line.insert(long_line.find("\"content\":[") + 11, "\"" + std::string(20'000, 'x') + "\"");
     write_text(dir / "b.jsonl", long_line + "\r\n" + claude_line("m4", "r4", 4));
-    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", ModelPrices{}).size(), 2u);
+    EXPECT_EQ(read_claude_usage_file(dir / "b.jsonl", ModelPrices{}).turns.size(), 2u);
+}
+
+TEST(AgentLogFiles, a_line_over_the_limit_is_skipped_counted_and_the_next_lines_still_count) {
+    TempDir dir;
+    std::string const line = claude_line("m1", "r1", 1);
+    // Longer than the read buffer too, so the skipped line spans several reads.
+    std::string const too_long = std::string(20'000, 'x') + "\n";
+    write_text(dir / "a.jsonl", line + too_long + claude_line("m2", "r2", 2) + too_long + too_long +
+                                    claude_line("m3", "r3", 3));
+    std::vector<std::string> lines;
+    auto const skipped = for_each_log_line(
+        dir / "a.jsonl", [&](std::string_view taken) { lines.emplace_back(taken); }, 10'000);
+    EXPECT_EQ(skipped, 3u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2] + "\n", claude_line("m3", "r3", 3));
+    EXPECT_EQ(read_claude_usage_file(dir / "a.jsonl", ModelPrices{}).skipped_lines, 0u);
 }
 
 TEST(AgentLogFiles, are_found_by_their_exact_extension_without_following_links) {
@@ -131,6 +149,8 @@ TEST(AgentLogFiles, are_found_by_their_exact_extension_without_following_links) 
     write_text(dir / "elsewhere/linked.jsonl", "");
     std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "root/link");
     std::filesystem::create_symlink(dir / "elsewhere/linked.jsonl", dir / "root/file-link.jsonl");
+    // A pipe would keep the report waiting for a writer that never comes.
+    ASSERT_EQ(::mkfifo((dir / "root/p/pipe.jsonl").c_str(), 0600), 0);
     std::vector<std::filesystem::path> files;
     collect_jsonl_files(dir / "root", 0, files);
     std::ranges::sort(files);

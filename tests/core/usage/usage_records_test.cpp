@@ -44,6 +44,18 @@ TEST(UsageTimestamp, reads_the_forms_the_logs_and_providers_write) {
         EXPECT_EQ(parse_usage_timestamp(text), expected) << text;
 }
 
+TEST(UsageTotals, stop_at_the_largest_count_instead_of_wrapping) {
+    std::uint64_t const most = std::numeric_limits<std::uint64_t>::max();
+    UsageTotals totals;
+    totals.add_turn(most - 1, most, 1, 0, std::nullopt);
+    totals.add_turn(5, 5, most, 7, std::nullopt);
+    EXPECT_EQ(totals.input_tokens, most);
+    EXPECT_EQ(totals.output_tokens, most);
+    EXPECT_EQ(totals.cache_read_tokens, most);
+    EXPECT_EQ(totals.cache_write_tokens, 7u);
+    EXPECT_EQ(totals.token_sum(), most);
+}
+
 TEST(UsageRecords, are_written_with_their_members_in_order) {
     EXPECT_EQ(to_compact_json(to_json(UsageTotals{})),
               R"({"inputTokens":0,"outputTokens":0,"cacheReadTokens":0,"cacheWriteTokens":0,"costUsd":0.0,)"

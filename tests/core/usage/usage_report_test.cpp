@@ -132,7 +132,8 @@ TEST(UsageReport, is_written_with_its_members_in_order) {
     json["scanMs"] = 0;
     EXPECT_EQ(
         to_compact_json(json),
-        R"({"agents":[],"sessions":[],"codexRateLimits":[],"scannedFiles":0,"skippedFiles":0,"scanMs":0})");
+        R"({"agents":[],"sessions":[],"codexRateLimits":[],"scannedFiles":0,"skippedFiles":0,"skippedLines":0,)"
+        R"("scanMs":0})");
 }
 
 TEST(UsageReport, finds_the_home_folder_in_home_then_userprofile) {
