@@ -49,7 +49,7 @@ ShellOptions options_with_page(std::string page) {
     options.assets = [page = std::move(page)](std::string_view path) -> std::optional<WebAsset> {
         if (path != "/index.html")
             return std::nullopt;
-        return WebAsset{page, "text/html"};
+        return WebAsset{page, "text/html", std::nullopt};
     };
     return options;
 }

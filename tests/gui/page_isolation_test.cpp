@@ -89,7 +89,7 @@ PageRun run_page(std::string const& page, LoopbackSite const& site, CallHandler 
     options.assets = [page](std::string_view path) -> std::optional<WebAsset> {
         if (path != "/index.html")
             return std::nullopt;
-        return WebAsset{page, "text/html"};
+        return WebAsset{page, "text/html", std::nullopt};
     };
     options.open_in_browser = [&run](std::string const& address) {
         run.opened_in_browser.push_back(address);

@@ -58,7 +58,7 @@ TEST(WebviewShell, page_calls_replies_and_events_cross_the_channel_as_data) {
     options.assets = [](std::string_view path) -> std::optional<WebAsset> {
         if (path != "/index.html")
             return std::nullopt;
-        return WebAsset{page, "text/html"};
+        return WebAsset{page, "text/html", std::nullopt};
     };
     options.on_call = [&](PageCall call, CallReply reply) {
         calls.push_back(call);
