@@ -10,6 +10,8 @@ const browserCaseLimit = 1_200_000;
 export default defineConfig({
   base: '/',
   plugins: [react()],
+  // A worker that loads a library on demand is split into chunks, which only module workers take.
+  worker: { format: 'es' },
   // Vitest sizes its workers by the cores this run may use (taskset narrows them); the browser
   // tests take half of them in package.json, as each runs Chromium and often an agent server.
   test: {
