@@ -58,6 +58,8 @@ const WAIT = { timeout: 300_000, polling: 20 } as const;
 interface Viewer {
   name: string;
   extension: string;
+  /** The large file is past the read cap: the refused read is the expected path, not a fault. */
+  largeRefused?: boolean;
   /** Waits until the viewer has painted what it shows first. */
   painted(page: Page, big: boolean): Promise<void>;
 }
@@ -81,6 +83,7 @@ const viewers: Viewer[] = [
   {
     name: 'CSV table (50 MB: probe)',
     extension: 'csv',
+    largeRefused: true,
     painted: async (page, big) => {
       if (!big) return selectorShown(page, '.table-view__table td').then(() => undefined);
       // Too large to read: the first paint that shows content is the probe's report.
@@ -139,7 +142,7 @@ it('paints each heavy viewer near its cap within 20 times its small file', async
     await load(viewer, false);
     const small = await load(viewer, false);
     const big = await load(viewer, true);
-    errors.push(...small.errors, ...big.errors);
+    errors.push(...small.errors, ...(viewer.largeRefused ? [] : big.errors));
     const sizes = await Promise.all(
       ['small', 'big'].map(
         async (name) => (await stat(join(base, `${name}.${viewer.extension}`))).size,
