@@ -496,8 +496,10 @@ TEST(PreviewServerLimits, idle_connections_past_the_cap_give_way_to_a_new_client
     for (int index = 0; index < 600; ++index)
         idle.push_back(connect_to(server.port));
     for (int round = 0; round < 5; ++round) {
-        std::string const answer =
-            http_exchange(server.port, "GET /" + server.token + "/w/a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::string const answer = http_exchange(
+            server.port, "GET /" + preview_root_token(server.token, "w") +
+                             "/w/a.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
+                             "\r\n\r\n");
         EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200 OK\r\n")) << round;
     }
     for (int const socket : idle)
