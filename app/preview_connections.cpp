@@ -366,6 +366,11 @@ class ConnectionLoop {
             }
         }
         connection.closed = true;
+        // A child being started holds a copy of the socket until it runs its program, and the
+        // wait set keeps a socket until its last copy is closed: it would go on naming this
+        // connection after it is freed.
+        if (connection.awaited != 0)
+            ::epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, connection.socket.get(), nullptr);
         connection.socket.reset();
         connection.answer.file.reset();
         auto& queue = queue_of(connection.phase);

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace tamsu {
 
@@ -33,6 +34,18 @@ Result<UniqueFd> bind_listener(bool lan, std::uint16_t port) {
     if (::listen(socket.get(), 128) != 0)
         return last_os_error();
     return socket;
+}
+
+// A child being started holds a copy of every descriptor until it runs its program, the listener
+// just closed among them: the port given up a moment ago comes free as soon as that child has started.
+Result<UniqueFd> bind_released_port(bool lan, std::uint16_t port) {
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (true) {
+        auto bound = bind_listener(lan, port);
+        if (bound || errno != EADDRINUSE || std::chrono::steady_clock::now() >= give_up)
+            return bound;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Result<std::uint16_t> bound_port(int socket) {
@@ -87,15 +100,15 @@ Json optional_port(std::optional<std::uint16_t> port) {
     return port ? Json(*port) : Json(nullptr);
 }
 
-// The stop and start themselves; the caller holds `state.lifecycle`.
-void stop_running(AppEnv const& env, GatewayState& state) {
+// The stop and start themselves; the caller holds `state.lifecycle`. Answers the port given up.
+std::optional<std::uint16_t> stop_running(AppEnv const& env, GatewayState& state) {
     std::optional<RunningGateway> running;
     {
         std::lock_guard const guard(state.lock);
         running = std::exchange(state.running, std::nullopt);
     }
     if (!running)
-        return;
+        return std::nullopt;
     running->context->stop.store(true);
     if (running->accept_thread.joinable())
         running->accept_thread.join();
@@ -104,6 +117,7 @@ void stop_running(AppEnv const& env, GatewayState& state) {
         if (stored.port == port)
             stored.port.reset();
     });
+    return port;
 }
 
 Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, GatewaySettings const& settings,
@@ -112,11 +126,12 @@ Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, Ga
         return Error("the application is closing");
     if (settings.token.empty())
         return Error("gateway token is not set");
-    stop_running(*env, state);
+    std::optional<std::uint16_t> const released = stop_running(*env, state);
 
     UniqueFd listener;
     if (port) {
-        auto bound = bind_listener(settings.lan, *port);
+        auto bound =
+            released == port ? bind_released_port(settings.lan, *port) : bind_listener(settings.lan, *port);
         if (!bound)
             return Error("port " + std::to_string(*port) + " is not available: " + bound.error().text());
         listener = std::move(*bound);

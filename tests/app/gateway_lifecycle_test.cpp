@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tamsu {
@@ -112,6 +114,26 @@ TEST(GatewayLifecycle, lan_on_and_off_rebinds_the_preferred_port_at_once) {
                                                                "\nport \npreferredPort " +
                                                                std::to_string(port) + "\n");
     EXPECT_EQ(health_with(port, token), 0) << "nothing listens any more";
+}
+
+TEST(GatewayLifecycle, a_child_being_started_meanwhile_does_not_keep_the_port_from_the_rebind) {
+    Desktop desktop;
+    std::uint16_t const port = platform::probe_free_loopback_port().value();
+    ASSERT_EQ(desktop.configure(true, false, "full", port)["running"], true);
+
+    // Stands for a child between its fork and its program: it holds a copy of the listener for a
+    // while after the gateway has closed its own.
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::usleep(500'000);
+        ::_exit(0);
+    }
+    Json const status = desktop.configure(true, true, "full", port);
+    int ended = 0;
+    ASSERT_EQ(::waitpid(child, &ended, 0), child);
+    ASSERT_EQ(status["running"], true) << status;
+    EXPECT_EQ(status["port"], port);
 }
 
 TEST(GatewayLifecycle, a_taken_configured_port_fails_and_leaves_no_gateway_running) {

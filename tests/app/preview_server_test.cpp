@@ -7,12 +7,18 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -496,12 +502,88 @@ TEST(PreviewServerLimits, idle_connections_past_the_cap_give_way_to_a_new_client
     for (int index = 0; index < 600; ++index)
         idle.push_back(connect_to(server.port));
     for (int round = 0; round < 5; ++round) {
-        std::string const answer =
-            http_exchange(server.port, "GET /" + server.token + "/w/a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::string const answer = http_exchange(
+            server.port, "GET /" + preview_root_token(server.token, "w") +
+                             "/w/a.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) +
+                             "\r\n\r\n");
         EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200 OK\r\n")) << round;
     }
     for (int const socket : idle)
         ::close(socket);
+}
+
+// The inode of the server's end of a loopback connection, from the kernel's table.
+std::string server_end_inode(std::uint16_t server_port, int client) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ::getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+    char wanted_local[16], wanted_remote[16];
+    std::snprintf(wanted_local, sizeof wanted_local, ":%04X", server_port);
+    std::snprintf(wanted_remote, sizeof wanted_remote, ":%04X", ntohs(local.sin_port));
+    std::ifstream lines("/proc/net/tcp");
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string slot, local_end, remote_end, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local_end >> remote_end >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        // Until the server accepts it, its end has no inode.
+        if (local_end.ends_with(wanted_local) && remote_end.ends_with(wanted_remote) && inode != "0")
+            return inode;
+    }
+    return "";
+}
+
+bool holds_socket(std::string const& process, std::string const& inode) {
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/" + process + "/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() == "socket:[" + inode + "]")
+            return true;
+    }
+    return false;
+}
+
+TEST(PreviewServerLimits, a_connection_closed_while_a_child_holds_its_socket_is_never_woken_again) {
+    CommandHarness harness;
+    auto const state = harness.app().states().get<PreviewState>();
+    PreviewLimits limits;
+    limits.head_deadline = std::chrono::milliseconds(1500);
+    auto const server = MUST(ensure_preview_server(harness.app(), *state, limits));
+
+    int const client = connect_to(server.port);
+    ASSERT_EQ(::send(client, "GET /", 5, MSG_NOSIGNAL), 5);
+    std::string inode;
+    for (int attempt = 0; attempt < 1000 && inode.empty(); ++attempt) {
+        inode = server_end_inode(server.port, client);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(inode.empty());
+
+    // Stands for a child between its fork and its program: its copy keeps the server's socket open.
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (holds_socket("self", inode) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(holds_socket("self", inode)) << "the head deadline closes the connection";
+    ASSERT_TRUE(holds_socket(std::to_string(child), inode)) << "the child forked before the deadline";
+
+    // Bytes on the socket the server gave up must not reach the connection it freed.
+    ASSERT_EQ(::send(client, "x HTTP/1.1\r\n\r\n", 15, MSG_NOSIGNAL), 15);
+    for (int round = 0; round < 3; ++round) {
+        std::string const answer = http_exchange(
+            server.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port) + "\r\n\r\n");
+        EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 403")) << round;
+    }
+    ::kill(child, SIGKILL);
+    int ended = 0;
+    ::waitpid(child, &ended, 0);
+    ::close(client);
 }
 
 } // namespace
