@@ -89,6 +89,8 @@ beforeAll(async () => {
     base: '/',
     logLevel: 'warn',
     plugins: [react()],
+    // As the app's own build: workers that load libraries on demand are modules.
+    worker: { format: 'es' },
     build: { outDir: built, emptyOutDir: true },
   });
   bridge = new DesktopBridge(workspace);

@@ -98,7 +98,7 @@ it('signs in by device code: the code, the polling, and the application after th
   await page.getByRole('heading', { name: 'Sign in to Tamsu' }).waitFor();
   await picturesInBothThemes(page, 'shell-sign-in');
   await page.getByRole('button', { name: 'Sign in with Tamsu' }).click();
-  await page.getByText('KQ4P-7XTM').waitFor();
+  await page.getByText('KQ4P-7XTM', { exact: true }).waitFor();
   expect(await bridgeCalls(page, 'open_url')).toEqual([
     { url: 'https://tamsu.example/device?code=KQ4P-7XTM' },
   ]);
