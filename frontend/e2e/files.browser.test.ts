@@ -3,7 +3,8 @@
 // folder on disk in its place. Pictures of both themes at two sizes are saved for looking at.
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { deflateSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -124,6 +125,12 @@ beforeAll(async () => {
     'notes.txt': 'loose notes\n',
   });
   await mkdir(join(base, 'sessions'));
+  // A Word report written by python3 with Debian's document library, as a script would write it.
+  execFileSync(
+    '/usr/bin/python3',
+    [resolve(import.meta.dirname, 'fixtures/office_files.py'), join(base, 'projects/alpha')],
+    { timeout: 120_000 },
+  );
   // Just over the back end's read limit.
   const row = '0.125,0.250,0.375,0.500\n';
   await writeFile(
@@ -272,6 +279,26 @@ it('browses the base folder and previews each kind of file', async () => {
   await page.getByRole('alert').getByText('Invalid viewer link.').waitFor();
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
+});
+
+it('gives a Word document written by a script the whole preview to draw in', async () => {
+  const { page, errors } = await harness.openPage();
+  await openFiles(page);
+  await entry(page, 'projects').click();
+  await entry(page, 'alpha').click();
+  await entry(page, 'report.docx').click();
+  const host = page.locator('.office-preview__host');
+  await expect
+    .poll(() =>
+      host.evaluate((element) => element.shadowRoot?.querySelector('section')?.textContent ?? ''),
+    )
+    .toContain('Thermal stability of sample A1');
+  // The list and the preview stand side by side, and the document has the height below its header.
+  const box = await host.boundingBox();
+  expect(box?.height ?? 0).toBeGreaterThan(400);
+  const list = await page.locator('.files-view__list').boundingBox();
+  expect((list?.x ?? 0) + (list?.width ?? 0)).toBeLessThanOrEqual(box?.x ?? 0);
+  expect(pageErrors(errors)).toEqual([]);
 });
 
 it('edits a file by hand, and a Markdown file with autosave that reloads an outside change', async () => {
