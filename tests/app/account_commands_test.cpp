@@ -221,6 +221,7 @@ TEST(AgentUsage, reports_all_three_agents_from_one_scan) {
            {"planType", "plus"}}}},
         {"scannedFiles", 2},
         {"skippedFiles", 0},
+        {"skippedLines", 0},
         {"scanMs", 0}};
     EXPECT_EQ(to_compact_json(report), to_compact_json(expected));
 }

@@ -375,11 +375,14 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
 
     auto const times = page.times();
     ASSERT_GT(times.size(), 2u);
-    // The last one goes at the end of the output, whenever that comes.
-    int too_soon = 0;
-    for (std::size_t i = 1; i + 1 < times.size(); ++i)
-        too_soon += times[i] - times[i - 1] < 15ms;
-    EXPECT_EQ(too_soon, 0) << "of " << times.size() << " deliveries";
+    // Counted over the whole run rather than gap by gap: a busy main loop may run two deliveries
+    // back to back, but the reader gathers for 16 ms between them, so the rate holds. Delivering
+    // each read as it came gave thousands a second.
+    auto const span = times.back() - times.front();
+    auto const most = static_cast<std::size_t>(span / 16ms) + 2;
+    EXPECT_LE(times.size(), most) << "deliveries in "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
+                                  << " ms";
     EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
         << "every byte arrives, in order";
 }
