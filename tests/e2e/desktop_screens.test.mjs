@@ -333,7 +333,14 @@ test('the goal chip pauses and resumes the conversation goal', async () => {
   const pause = '[aria-label="Pause the goal (stops auto-continuation)"]';
   await until(() => window.exists(pause), 'the goal chip', 60000);
   await window.click(pause);
-  await until(() => JSON.parse(readFileSync(goals, 'utf8')).goals[fit].status === 'paused', 'the paused goal');
+  await until(() => JSON.parse(readFileSync(goals, 'utf8')).goals[fit].status === 'paused', 'the paused goal').catch(
+    async (error) => {
+      const chip = await window.execute(
+        `return document.querySelector('.goal-chip')?.outerHTML ?? 'no chip';`,
+      );
+      throw new Error(`${error.message}\nfile: ${readFileSync(goals, 'utf8')}\nchip: ${chip}\n${debugLog(home).slice(-3000)}`);
+    },
+  );
   await until(() => window.exists('.goal-chip[data-goal-status="paused"]'), 'the paused chip');
   await window.screenshot(join(pictures, 'window-goal-paused-light-1440x900.png'));
   await window.click('[aria-label="Resume the goal"]');
@@ -366,11 +373,12 @@ test('two profiles exchange a conversation through a synced folder', async () =>
   try {
     // A turn's end on the second computer runs its sync pass, which imports the first one's file.
     const own = await runTurn(second.window, second.home, 'Hello from the second computer.', undefined, 'draft');
-    // An imported conversation keeps its id.
+    // An imported conversation keeps its id. The pass runs the agent's own export and import
+    // program once for each conversation, each a start of its own on a busy machine.
     await until(
       () => second.window.inPage('return store.getState().sessions.some((session) => session.id === args[0]);', [fit]),
       'the imported conversation',
-      90000,
+      300000,
     ).catch(async (error) => {
       const last = await second.window.execute('return localStorage.getItem("ruvo.sync.last.v1");');
       const listed = await second.window.inPage('return store.getState().sessions.map((session) => session.id);');

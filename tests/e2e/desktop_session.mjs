@@ -189,7 +189,24 @@ export class DesktopWindow {
   }
 
   async click(css) {
+    // The driver clicks where the control was when it looked: one still moving (a header filling
+    // in on a busy machine) would hand the click to whatever takes its place.
+    await until(() => this.holdsStill(css), `${css} to hold still`, 60000);
     return this.request('POST', `/element/${await this.find(css)}/click`, {});
+  }
+
+  /** Whether the first match of `css` is drawn at the same place over two frames. */
+  holdsStill(css) {
+    return this.request('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        const element = document.querySelector(arguments[0]);
+        if (!element) return done(false);
+        const place = () => JSON.stringify(element.getBoundingClientRect());
+        const before = place();
+        const frame = (next) => requestAnimationFrame(next);
+        frame(() => frame(() => done(element.isConnected && place() === before)));`,
+      args: [css],
+    });
   }
 
   async typeInto(css, text) {
