@@ -60,7 +60,16 @@ it('names a default model its provider retired and offers only the served ones',
   const change = page.getByRole('button', { name: 'Change', exact: true });
   await change.waitFor({ timeout: 120_000 });
   // The conversation store keeps only the hosted provider; the default it would replace is set
-  // here, as a configuration written before the provider dropped the model would hold it.
+  // here, as a configuration written before the provider dropped the model would hold it. The
+  // catalogue's load sets the default as it ends, so it must have ended first.
+  await page.waitForFunction(
+    () =>
+      (
+        window as unknown as { __tamsuSessionStore: { getState(): { providers: unknown[] } } }
+      ).__tamsuSessionStore.getState().providers.length > 0,
+    undefined,
+    { timeout: 120_000 },
+  );
   await page.evaluate(() =>
     (
       window as unknown as { __tamsuSessionStore: { setState(state: object): void } }
