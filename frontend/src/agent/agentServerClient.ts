@@ -11,7 +11,7 @@ import {
   nonEmptyText,
   objectOrEmpty,
   type JsonObject,
-} from './jsonShape';
+} from '../core/jsonShape';
 import { newPartId, promptBody, type PromptFile } from './promptBody';
 import {
   commandRecord,

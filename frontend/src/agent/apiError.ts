@@ -1,4 +1,4 @@
-import { asObject, nonEmptyText } from './jsonShape';
+import { asObject, nonEmptyText } from '../core/jsonShape';
 
 /** A failed answer of the agent server, with its HTTP status for callers that tell cases apart. */
 export class ApiError extends Error {

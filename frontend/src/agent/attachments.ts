@@ -1,6 +1,6 @@
 // Workspace files attached to a prompt: images go to the model inline; other files are named in
 // the prompt's text by the composer instead.
-import { asObject, asText, finiteNumber } from './jsonShape';
+import { asObject, asText, finiteNumber } from '../core/jsonShape';
 import type { PromptFile } from './promptBody';
 
 export const MAX_IMAGE_BYTES = 12 * 1024 * 1024;

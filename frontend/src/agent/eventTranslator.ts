@@ -10,7 +10,7 @@ import {
   nonEmptyText,
   objectOrEmpty,
   type JsonObject,
-} from './jsonShape';
+} from '../core/jsonShape';
 import { pendingPermission, usageOf } from './records';
 
 interface PartStream {

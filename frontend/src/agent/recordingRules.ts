@@ -1,7 +1,7 @@
 // What the agent's tool calls leave behind: the files a call wrote and the programs it ran, read
 // from the call's normalised event. Pure functions; the recorder decides when to record them.
 import type { AgentEvent } from './agentConnection';
-import { asObject, asText } from './jsonShape';
+import { asObject, asText } from '../core/jsonShape';
 
 export type ToolEvent = Extract<AgentEvent, { type: 'tool.updated' }>;
 

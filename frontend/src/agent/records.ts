@@ -8,7 +8,7 @@ import {
   finiteNumber,
   objectOrEmpty,
   type JsonObject,
-} from './jsonShape';
+} from '../core/jsonShape';
 
 export interface SessionSummary {
   id: string;

@@ -1,6 +1,6 @@
 // A reviewing agent reports its findings as a fenced JSON block inside its text; the thread shows
 // them as a findings card and the rest of the text as usual.
-import { asList, asObject, asText } from './jsonShape';
+import { asList, asObject, asText } from '../core/jsonShape';
 
 export type FindingLevel = 'ok' | 'warn' | 'error';
 export type FindingCheck = 'citation' | 'number' | 'figure' | 'domain' | 'integrity';

@@ -1,7 +1,7 @@
 // A conversation as a thread of blocks, and how each live event of the agent changes it. The
 // index finds a streamed part's block again, so an update replaces one block instead of rebuilding.
 import type { ArtifactRef } from '../core/fileKinds';
-import { artifactFromToolCall, presentationFromToolCall } from '../core/toolArtifacts';
+import { artifactFromToolCall, presentationFromToolCall } from './toolArtifacts';
 import type { AgentEvent, Usage } from './agentConnection';
 import { splitReview, type ReviewerBlock } from './reviewParser';
 import { toolBlock, type BlockStatus, type ToolCallBlock } from './toolBlock';

@@ -2,7 +2,7 @@
 // events showed while the turn ran.
 import type { RetryAction } from './agentConnection';
 import { toolUpdated } from './eventTranslator';
-import { asObject, asText, objectOrEmpty, type JsonObject } from './jsonShape';
+import { asObject, asText, objectOrEmpty, type JsonObject } from '../core/jsonShape';
 import type { CommandRecord, MessageRecord } from './records';
 import { splitReview } from './reviewParser';
 import {

@@ -1,7 +1,7 @@
 // How one tool call of the agent is shown: a verb and a short title, the command or file it
 // touched, what it wrote, and its output as a terminal would show it, cut to a size the page keeps.
 import type { AgentEvent, ToolStatus } from './agentConnection';
-import { asObject, asText, nonEmptyText, type JsonObject } from './jsonShape';
+import { asObject, asText, nonEmptyText, type JsonObject } from '../core/jsonShape';
 
 export type BlockStatus = ToolStatus | 'waiting-approval';
 

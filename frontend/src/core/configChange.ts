@@ -1,7 +1,7 @@
 // What the settings do after every change of the agent's configuration: reload what the agent
 // offers, and move the default model off one that went away.
 import type { Provider } from '../agent/records';
-import { replacementModel } from '../stores/catalog';
+import { replacementModel } from './modelChoices';
 
 export interface ConfigChangeDeps {
   setBusy: (busy: boolean) => void;

@@ -1,6 +1,6 @@
 // Every conversation written out as a Markdown file, with an index of what was written.
 import type { MessageRecord, SessionSummary } from '../agent/records';
-import { asObject, asText } from '../agent/jsonShape';
+import { asObject, asText } from './jsonShape';
 
 export const EXPORT_LIMIT = 5000;
 export const EXPORT_PAGE = 100;

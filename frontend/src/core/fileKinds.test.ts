@@ -11,7 +11,7 @@ import {
   pathMentions,
   previewKind,
 } from './fileKinds';
-import { artifactFromToolCall, presentationFromToolCall } from './toolArtifacts';
+import { artifactFromToolCall, presentationFromToolCall } from '../agent/toolArtifacts';
 
 describe('previewKind and artifactCategory', () => {
   it.each([

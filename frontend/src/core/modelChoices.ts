@@ -198,3 +198,14 @@ export function matchesModelSearch(entry: ModelEntry, query: string): boolean {
     .toLowerCase()
     .includes(wanted);
 }
+
+/** Every model as "provider/model". */
+export const modelTexts = (providers: Provider[]) =>
+  providers.flatMap((provider) => provider.models.map((model) => `${provider.id}/${model.id}`));
+
+/** The first model of the same provider as `lost`, else the first model at all. */
+export function replacementModel(lost: string, providers: Provider[]): string | undefined {
+  const providerId = lost.split('/')[0];
+  const same = providers.find((provider) => provider.id === providerId && provider.models.length);
+  return same ? `${same.id}/${same.models[0]!.id}` : modelTexts(providers)[0];
+}

@@ -1,11 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Provider } from '../agent/records';
-import {
-  createCatalog,
-  initialCatalogFields,
-  replacementModel,
-  type CatalogClient,
-} from './catalog';
+import { replacementModel } from '../core/modelChoices';
+import { createCatalog, initialCatalogFields, type CatalogClient } from './catalog';
 import { initialConversationFields } from './conversations';
 import type { SessionView } from './sessionFields';
 

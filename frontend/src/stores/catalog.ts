@@ -2,6 +2,7 @@
 // are this product's own hosted ones; a default model that went away is replaced and announced.
 import type { AgentServerClient } from '../agent/agentServerClient';
 import type { Provider } from '../agent/records';
+import { modelTexts, replacementModel } from '../core/modelChoices';
 import type { CatalogFields, StoreAccess } from './sessionFields';
 
 export const HOSTED_PROVIDER = 'tamsu';
@@ -53,16 +54,6 @@ function textMap(value: unknown): Record<string, string> {
       (entry): entry is [string, string] => typeof entry[1] === 'string',
     ),
   );
-}
-
-const modelTexts = (providers: Provider[]) =>
-  providers.flatMap((provider) => provider.models.map((model) => `${provider.id}/${model.id}`));
-
-/** The first model of the same provider as `lost`, else the first model at all. */
-export function replacementModel(lost: string, providers: Provider[]): string | undefined {
-  const providerId = lost.split('/')[0];
-  const same = providers.find((provider) => provider.id === providerId && provider.models.length);
-  return same ? `${same.id}/${same.models[0]!.id}` : modelTexts(providers)[0];
 }
 
 export function createCatalog(deps: CatalogDeps) {

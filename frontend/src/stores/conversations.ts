@@ -17,7 +17,7 @@ import {
   withToolStatus,
   type Thread,
 } from '../agent/threadBlocks';
-import { asObject, asText } from '../agent/jsonShape';
+import { asObject, asText } from '../core/jsonShape';
 import {
   agentModeFromHistory,
   explainError,
@@ -31,7 +31,7 @@ import {
 import type { ToolEvent } from '../agent/toolBlock';
 import { maskedErrorText } from '../core/maskSecrets';
 import { samePath } from '../core/normalizedPath';
-import { presentationFromToolCall, type PresentedArtifact } from '../core/toolArtifacts';
+import { presentationFromToolCall, type PresentedArtifact } from '../agent/toolArtifacts';
 import { RememberedKeys } from '../agent/autoRecorder';
 import { isChatFolder } from './draftWorkspaces';
 import {

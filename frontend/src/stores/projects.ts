@@ -1,6 +1,6 @@
 // The projects: folders the researcher keeps their work in, listed by the back end. Creating or
 // importing one moves the workspace there.
-import { asObject, asText } from '../agent/jsonShape';
+import { asObject, asText } from '../core/jsonShape';
 import type { StoreAccess } from './sessionFields';
 
 export interface ProjectRecord {

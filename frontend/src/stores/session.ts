@@ -31,7 +31,7 @@ import { runMode } from '../bridge/runMode';
 import { maskSecrets } from '../core/maskSecrets';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
-import { asObject } from '../agent/jsonShape';
+import { asObject } from '../core/jsonShape';
 import { conversationTexts, draftTexts, reviewerTexts, skillInstallTexts } from './sessionTexts';
 import { showErrorToast, showSuccessToast } from './toasts';
 import { createAutoRecorder } from '../agent/autoRecorder';

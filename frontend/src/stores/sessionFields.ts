@@ -11,8 +11,16 @@ import type {
 } from '../agent/records';
 import type { AgentMode } from '../agent/threadHistory';
 import type { Thread } from '../agent/threadBlocks';
-import type { SidePanel } from './sidePanels';
+import type { ArtifactRef } from '../core/layoutTree';
 
+/** What a conversation's side panel shows: one file, and which lists are open. */
+export interface SidePanel {
+  artifact: ArtifactRef | null;
+  showFiles: boolean;
+  showRuns: boolean;
+  showAgents: boolean;
+  showTrajectory: boolean;
+}
 export type Flags = Record<string, true>;
 
 export interface RetryNotice {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ArtifactRef } from '../core/layoutTree';
-import { closeArtifact, closedPanel, showList, toggleArtifact, type SidePanel } from './sidePanels';
+import type { SidePanel } from './sessionFields';
+import { closeArtifact, closedPanel, showList, toggleArtifact } from './sidePanels';
 
 const file = (path: string): ArtifactRef => ({
   kind: 'artifact',

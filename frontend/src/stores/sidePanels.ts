@@ -1,15 +1,7 @@
 // The side panel beside a conversation: a presented file, or one of the files, runs, agents and
 // trajectory lists; at most one of them shows at a time.
 import type { ArtifactRef } from '../core/layoutTree';
-import { DRAFT_KEY, type StoreAccess } from './sessionFields';
-
-export interface SidePanel {
-  artifact: ArtifactRef | null;
-  showFiles: boolean;
-  showRuns: boolean;
-  showAgents: boolean;
-  showTrajectory: boolean;
-}
+import { DRAFT_KEY, type SidePanel, type StoreAccess } from './sessionFields';
 
 export type PanelList = 'showFiles' | 'showRuns' | 'showAgents' | 'showTrajectory';
 

@@ -1,4 +1,5 @@
 // Web addresses and paths in one line of terminal output, with the cells they cover.
+import { cleanPathText, looksLikePath } from '../core/markdownText';
 
 export interface LinkRange {
   start: number;
@@ -14,19 +15,6 @@ const PATH_PATTERN = new RegExp(
   'gu',
 );
 const TRAILING_PUNCTUATION = /[.,;:!?]+$/;
-const LINE_AND_COLUMN = /(?::\d+){1,2}$/;
-const NUMBER_LIKE = /^\d+(?:\.\d+)*$/;
-const SINGLE_FILE = /^[^/]+\.[A-Za-z]\w{0,7}$/;
-
-/** The path as it should be looked up: no line and column, no sentence punctuation. */
-export function cleanPath(text: string): string {
-  return text.replace(LINE_AND_COLUMN, '').replace(TRAILING_PUNCTUATION, '');
-}
-
-export function looksLikePath(text: string): boolean {
-  if (text.length < 2 || NUMBER_LIKE.test(text)) return false;
-  return text.includes('/') || SINGLE_FILE.test(text);
-}
 
 export function findLinks(text: string): LinkRange[] {
   const ranges: LinkRange[] = [];
@@ -38,7 +26,7 @@ export function findLinks(text: string): LinkRange[] {
   for (const match of text.matchAll(PATH_PATTERN)) {
     const start = match.index;
     if (urls.some((url) => start >= url.start && start < url.end)) continue;
-    const cleaned = cleanPath(match[0]);
+    const cleaned = cleanPathText(match[0]);
     if (!looksLikePath(cleaned)) continue;
     ranges.push({ start, end: start + cleaned.length, text: cleaned, kind: 'path' });
   }

@@ -35,7 +35,7 @@ import { TurnMetaLine } from '../TurnMeta/TurnMetaLine';
 import { formatDuration } from './formatting';
 import { InlineArtifact, isInlineArtifact, isNotebook } from './InlineArtifact';
 import { turnFinished, uncheckedCitations } from './literatureCheck';
-import { pathMentions } from './markdownText';
+import { pathMentions } from '../../core/markdownText';
 import {
   drawItems,
   prepareBlocks,

@@ -1,6 +1,6 @@
 // A conversation as a list of steps on three lanes (the user's input, the model, the tools), for
 // the trajectory panel: what happened in which turn, how long each step took, what it returned.
-import { plainText } from './markdownText';
+import { plainText } from '../../core/markdownText';
 import { firstLine, type ViewBlock } from './threadModel';
 
 export type StepKind = 'user' | 'assistant' | 'tool' | 'system';

@@ -8,7 +8,7 @@ import { inspectorDragWidth } from '../../core/inspectorWidth';
 import { COLLAPSE, useResizeDrag } from '../../hooks/useResizeDrag';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
-import type { SidePanel } from '../../stores/sidePanels';
+import type { SidePanel } from '../../stores/sessionFields';
 import { SubagentPanel } from '../Conversation/SubagentPanel';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { TrajectoryPanel } from '../Conversation/TrajectoryPanel';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { closedPanel, showList, type SidePanel } from '../../stores/sidePanels';
+import type { SidePanel } from '../../stores/sessionFields';
+import { closedPanel, showList } from '../../stores/sidePanels';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { hasSubagents, jupyterNotebook, notebooksOf, shownPanel } from './paneModel';
 

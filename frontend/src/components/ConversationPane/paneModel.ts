@@ -1,7 +1,7 @@
 // What a conversation pane derives from its thread and the stores: the notebooks the agent works
 // on, whether it handed work to sub-agents, and which side panel shows.
 import type { ArtifactRef, ViewBlock } from '../Conversation/threadModel';
-import type { SidePanel } from '../../stores/sidePanels';
+import type { SidePanel } from '../../stores/sessionFields';
 
 /** The distinct notebook files the thread's artifacts name, in order of first appearance. */
 export function notebooksOf(blocks: readonly ViewBlock[]): ArtifactRef[] {

@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import { locateLocalPath, openExternal, openPath, resolveArtifact } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
-import { cleanPathText, looksLikePath } from '../Conversation/markdownText';
+import { cleanPathText, looksLikePath } from '../../core/markdownText';
 import { useLayoutStore } from '../../stores/layout';
 
 export type LinkTarget =

@@ -11,7 +11,7 @@ import {
   latexDelimitersToDollars,
   localImagePath,
   safeAddress,
-} from '../Conversation/markdownText';
+} from '../../core/markdownText';
 import { webImageHost } from '../../core/webImage';
 import { RemoteImage } from '../RemoteImage/RemoteImage';
 import { activateLink, classifyLink } from '../LinkMenu/links';

@@ -21,7 +21,7 @@ import {
   splitNotebookPath,
   targetFolderText,
   type NotebookEntry,
-} from '../../core/notebookList';
+} from '../../notebook/notebookList';
 import { formatDate } from '../../i18n/format';
 import { newNotebookText, type KernelLanguage } from '../../notebook/format';
 import type { NotebookRoot } from '../../notebook/source';

@@ -13,11 +13,8 @@ import type { Probe } from '../../core/computeFormats';
 import { useSshStore, type SshSession } from '../../stores/ssh';
 import { showErrorToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
-import { MachineRow, type Job, type Machine } from './MachineRow';
+import { MachineRow, type Job, type JobsState, type Machine, type ProbeState } from './MachineRow';
 import { SettingsBlock } from '../Settings/SettingsBlocks';
-
-export type ProbeState = 'loading' | Probe;
-export type JobsState = 'unavailable' | Job[];
 
 const asMachines = (answer: unknown): Machine[] =>
   Array.isArray(answer)

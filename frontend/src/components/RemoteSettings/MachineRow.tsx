@@ -8,7 +8,6 @@ import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
 import { Tooltip } from '../Tooltip/Tooltip';
-import type { JobsState, ProbeState } from './ComputeBlock';
 
 export interface Machine {
   host: string;
@@ -23,6 +22,9 @@ export interface Job {
   partition: string;
   name: string;
 }
+
+export type ProbeState = 'loading' | Probe;
+export type JobsState = 'unavailable' | Job[];
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 

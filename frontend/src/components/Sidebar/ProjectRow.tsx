@@ -22,6 +22,7 @@ import { firstOf, SIDEBAR_SESSIONS, type ProjectEntry } from '../../core/sidebar
 import { selectActiveProjectId, useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { Tooltip } from '../Tooltip/Tooltip';
+import { ContextItem } from './ContextItem';
 import { InlineRename } from './InlineRename';
 import { newConversationInProject, removeProject } from './projectActions';
 import { SessionRows } from './SessionRows';
@@ -184,31 +185,5 @@ export function ProjectRow({
         </div>
       )}
     </div>
-  );
-}
-
-export function ContextItem({
-  icon,
-  children,
-  onSelect,
-  disabled,
-  danger,
-}: {
-  icon: React.ReactNode;
-  children: React.ReactNode;
-  onSelect: () => void;
-  disabled?: boolean;
-  danger?: boolean;
-}) {
-  return (
-    <ContextMenu.Item
-      className="menu__item"
-      data-danger={danger || undefined}
-      disabled={disabled}
-      onSelect={onSelect}
-    >
-      <span className="menu__icon">{icon}</span>
-      <span className="menu__text">{children}</span>
-    </ContextMenu.Item>
   );
 }

@@ -22,7 +22,7 @@ import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Spinner } from '../Spinner/Spinner';
 import { InlineRename } from './InlineRename';
-import { ContextItem } from './ProjectRow';
+import { ContextItem } from './ContextItem';
 import { askDeleteSession } from './sessionDialogs';
 import {
   moveSessionToWorkspace,

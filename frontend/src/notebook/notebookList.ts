@@ -1,6 +1,6 @@
 // The notebooks screen: the entries the back end lists, where new notebooks go, and the address
 // that opens the full JupyterLab.
-import type { KernelLanguage } from '../notebook/format';
+import type { KernelLanguage } from './format';
 
 export interface NotebookEntry {
   /** Relative to the base folder, with "/" between names. */

@@ -1,4 +1,5 @@
-// The agent server's answers are read field by field; anything of an unexpected shape reads as absent.
+// Answers from outside (the agent server, files, the back end) are read field by field; anything of an
+// unexpected shape reads as absent.
 
 export type JsonObject = Record<string, unknown>;
 

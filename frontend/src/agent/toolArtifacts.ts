@@ -1,7 +1,7 @@
 // The file references that the agent's tool calls produce for the conversation and the inspector.
-import { artifactOfToolCall, type ToolEvent } from '../agent/recordingRules';
-import { asObject, asText } from '../agent/jsonShape';
-import { artifactCategory, codeLanguage, extensionOf, type ArtifactRef } from './fileKinds';
+import { artifactOfToolCall, type ToolEvent } from './recordingRules';
+import { asObject, asText } from '../core/jsonShape';
+import { artifactCategory, codeLanguage, extensionOf, type ArtifactRef } from '../core/fileKinds';
 
 type ToolCall = Pick<ToolEvent, 'tool' | 'status' | 'input'> & Partial<Pick<ToolEvent, 'callId'>>;
 
