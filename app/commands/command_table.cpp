@@ -5,6 +5,7 @@
 #include "app/commands/command_args.h"
 #include "app/commands/command_spec.h"
 #include "app/commands/compute_commands.h"
+#include "app/commands/desktop_file_commands.h"
 #include "app/commands/folder_trust_commands.h"
 #include "app/commands/gateway_commands.h"
 #include "app/commands/kernel_commands.h"
@@ -17,7 +18,6 @@
 #include "app/commands/snapshot_commands.h"
 #include "app/commands/terminal_commands.h"
 #include "app/commands/workspace_commands.h"
-#include "app/commands/workspace_commands_more.h"
 
 namespace tamsu {
 

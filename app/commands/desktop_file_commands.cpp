@@ -1,4 +1,4 @@
-#include "app/commands/workspace_commands_more.h"
+#include "app/commands/desktop_file_commands.h"
 
 #include "app/preview_server.h"
 #include "core/kernels/large_file_probe.h"

@@ -5,8 +5,8 @@
 
 namespace tamsu {
 
-// The preview addresses, printed paths, desktop, dialog, export, example and import commands of
-// the workspace, as the front end calls them.
+// The workspace's commands that reach past the page to the desktop: preview addresses, paths to
+// show or open in the file manager, the file dialogs, exports, imports and the examples.
 Result<Json> preview_url(Application& app, CommandArgs const& args);
 Result<Json> preview_detached_url(Application& app, CommandArgs const& args);
 Result<Json> locate_local_path(Application& app, CommandArgs const& args);
