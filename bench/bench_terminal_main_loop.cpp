@@ -1,8 +1,8 @@
 // How late a periodic timer on the main loop runs while `yes` fills two terminals, against the same
 // loop with nothing else to do: the ratio is what the terminals' output costs the window's
 // responsiveness. The loop is a GLib main loop, as the window's is; the shell posts to it as the
-// window's does and builds each event's script there. The page's own evaluation happens in
-// another process in the window and is left out.
+// window's does and builds each event's script on the thread that emits it. The page's own
+// evaluation happens in another process in the window and is left out.
 #include "app/application.h"
 #include "app/managed_states.h"
 #include "app/setup.h"
@@ -44,7 +44,7 @@ void invoke_on_main(std::function<void()> task) {
 }
 
 // The window's shell without a window: posts to the default GLib context and builds each event's
-// script there; it counts what arrives instead of handing it to a page.
+// script before it posts it; it counts what arrives instead of handing it to a page.
 class LoopShell : public platform::WebviewShell {
   public:
     std::string origin() const override { return "tamsu://localhost"; }
@@ -76,9 +76,11 @@ class LoopShell : public platform::WebviewShell {
     void emit(std::string const& event, Json const& payload) override {
         std::string script = platform::event_script(event, payload);
         invoke_on_main([this, event, script = std::move(script)] {
+            auto const start = clock::now();
             std::lock_guard const guard(m_lock);
             ++m_deliveries[event];
             m_script_bytes += script.size();
+            m_task_micros.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
         });
     }
     void show_and_focus(std::string const&) override {}
@@ -93,7 +95,7 @@ class LoopShell : public platform::WebviewShell {
         return m_script_bytes;
     }
 
-    // How long each posted task held the loop, in microseconds.
+    // How long each posted task and each delivery held the loop, in microseconds.
     std::vector<double> task_micros() {
         std::lock_guard const guard(m_lock);
         return m_task_micros;
@@ -222,7 +224,7 @@ int run() {
     std::printf("%-44s %9.1f per terminal a second, %.1f MB/s of scripts\n", "deliveries while measured",
                 static_cast<double>(deliveries) / seconds / 2, megabytes / seconds);
 
-    std::printf("%-44s p50 %9.1f us  p99 %9.1f us  max %9.1f us\n", "each delivery's time on the loop",
+    std::printf("%-44s p50 %9.1f us  p99 %9.1f us  max %9.1f us\n", "each task's time on the loop",
                 percentile(tasks, 0.5), percentile(tasks, 0.99), *std::ranges::max_element(tasks));
 
     std::error_code ignored;

@@ -58,12 +58,25 @@ platform::ProcessOptions shell_command(AppEnv const& env, std::optional<std::str
 // At most one delivery to the page in this time per terminal: output that comes faster (a
 // program printing without end) is gathered, so the main loop and the page are not flooded.
 constexpr auto delivery_interval = std::chrono::milliseconds(16);
-// While this many deliveries wait for the main loop and this much output is gathered, the
-// pseudo-terminal is not read: its writer waits, and memory per terminal stays bounded.
+// The most one delivery carries. Output past it waits in the pseudo-terminal, whose writer waits
+// in turn, so memory per terminal stays bounded and each script the page evaluates stays small.
+constexpr std::size_t delivery_limit = 64 * 1024;
+// While this many deliveries wait for the main loop, nothing more is delivered.
 constexpr int deliveries_in_flight_limit = 2;
-constexpr std::size_t gathered_limit = 256 * 1024;
 
-// Hands gathered output to the page on the main loop; `delivered` is signalled when it has gone.
+// The first part of `gathered` that fits one delivery, cut before a character.
+std::string take_delivery(std::string& gathered) {
+    if (gathered.size() <= delivery_limit)
+        return std::exchange(gathered, std::string());
+    std::size_t cut = delivery_limit;
+    while (cut > 0 && (static_cast<unsigned char>(gathered[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string part = gathered.substr(0, cut);
+    gathered.erase(0, cut);
+    return part;
+}
+
+// Hands gathered output to the page; `delivered` is signalled when the main loop has passed it on.
 class TerminalDeliveries {
   public:
     explicit TerminalDeliveries(Application const& app)
@@ -72,11 +85,12 @@ class TerminalDeliveries {
     int delivered_fd() const { return m_delivered->get(); }
     bool page_is_behind() const { return *m_in_flight >= deliveries_in_flight_limit; }
 
-    void send(std::string event, Json payload) {
+    // The page's script is made on this thread, not on the main loop. The loop runs what is posted
+    // in order, so the acknowledgement runs after the delivery has gone.
+    void send(std::string const& event, Json const& payload) {
         ++*m_in_flight;
-        m_app.post([&app = m_app, event = std::move(event), payload = std::move(payload),
-                    in_flight = m_in_flight, delivered = m_delivered] {
-            app.emit(event, payload);
+        m_app.emit(event, payload);
+        m_app.post([in_flight = m_in_flight, delivered = m_delivered] {
             --*in_flight;
             (void)::eventfd_write(delivered->get(), 1);
         });
@@ -106,10 +120,10 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
     while (true) {
         auto const now = Clock::now();
         if (!gathered.empty() && now >= next_delivery && !deliveries.page_is_behind()) {
-            deliveries.send(data_event(id), std::exchange(gathered, std::string()));
+            deliveries.send(data_event(id), take_delivery(gathered));
             next_delivery = now + delivery_interval;
         }
-        bool const reading = gathered.size() < gathered_limit;
+        bool const reading = gathered.size() < delivery_limit;
         int wait_ms = -1;
         if (!gathered.empty() && !deliveries.page_is_behind())
             wait_ms = static_cast<int>(std::max<std::int64_t>(
@@ -128,7 +142,8 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
             deliveries.clear_signal();
         if (watched[0].revents == 0)
             continue;
-        ssize_t const got = ::read(controller->get(), buffer, sizeof buffer);
+        ssize_t const got =
+            ::read(controller->get(), buffer, std::min(sizeof buffer, delivery_limit - gathered.size()));
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got <= 0)
@@ -136,8 +151,8 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
         pending.append(buffer, static_cast<std::size_t>(got));
         gathered += take_complete_utf8(pending);
     }
-    if (!gathered.empty())
-        deliveries.send(data_event(id), std::move(gathered));
+    while (!gathered.empty())
+        deliveries.send(data_event(id), take_delivery(gathered));
     deliveries.send(exit_event(id), nullptr);
     std::optional<OpenTerminal> ended;
     if (auto table = state->table.lock()) {

@@ -69,6 +69,17 @@ Result<void> ensure_catalog(RouterState& state, Json const& id) {
     return {};
 }
 
+// Connectors drop a request that names no method without answering it, and its wait would end the
+// router: the client hears at once instead.
+Json invalid_request_reply(Json const& id) {
+    Json reply = Json::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = id;
+    reply["error"] =
+        Json::object({{"code", -32600}, {"message", "invalid request: the method is not a string"}});
+    return reply;
+}
+
 Result<void> handle_client_request(RouterState& state, Json const& request) {
     if (state.link.catalog_stale) {
         state.connector_catalog.reset();
@@ -77,7 +88,9 @@ Result<void> handle_client_request(RouterState& state, Json const& request) {
     Json const& id = *message_member(request, "id");
     std::optional<std::string_view> const method = message_method(request);
     Json reply;
-    if (method == "tools/list") {
+    if (!method) {
+        reply = invalid_request_reply(id);
+    } else if (method == "tools/list") {
         TRY(ensure_catalog(state, id));
         reply = Json::object();
         reply["jsonrpc"] = "2.0";

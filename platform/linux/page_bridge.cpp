@@ -129,7 +129,9 @@ std::string event_script(std::string const& event, Json const& payload) {
     Json message = Json::object();
     message["event"] = event;
     message["payload"] = payload;
-    return "globalThis.__tamsuDeliver?.(" + to_script_literal(Json(to_compact_json(message))) + ")";
+    // The message is written once, as an object literal: its text as a string literal would escape
+    // every escape again. The event's detail must be text to pass between the two worlds.
+    return "globalThis.__tamsuDeliver?.(JSON.stringify(" + to_script_literal(message) + "))";
 }
 
 } // namespace tamsu::platform

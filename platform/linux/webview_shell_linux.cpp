@@ -120,15 +120,16 @@ std::string to_script_literal(Json const& value) {
     std::string const json = to_compact_json(value);
     std::string literal;
     literal.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        // U+2028 and U+2029 end a line in older script parsers; escape them to be safe anywhere.
-        if (json.compare(i, 3, "\xE2\x80\xA8") == 0 || json.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            literal += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            literal += json[i];
-        }
+    std::size_t copied = 0;
+    // U+2028 and U+2029 end a line in older script parsers; escape them to be safe anywhere.
+    for (std::size_t at = json.find('\xE2'); at != std::string::npos; at = json.find('\xE2', at + 1)) {
+        if (json.compare(at, 3, "\xE2\x80\xA8") != 0 && json.compare(at, 3, "\xE2\x80\xA9") != 0)
+            continue;
+        literal.append(json, copied, at - copied);
+        literal += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        copied = at + 3;
     }
+    literal.append(json, copied);
     return literal;
 }
 

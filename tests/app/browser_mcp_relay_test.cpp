@@ -4,9 +4,11 @@
 #include "tests/support/browser_mcp_session.h"
 #include "tests/support/env_override.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -173,7 +175,8 @@ TEST(BrowserMcpRelay, ends_with_the_client_or_on_a_fatal_error_and_never_leaves_
     }
 }
 
-// The proxy in this process on pipes, with a deadline that a test can wait out.
+// The proxy in this process on pipes, with a deadline that a test can wait out. Each read has a
+// limit of its own: a relay that never gives up on the call would otherwise hang the test.
 TEST(BrowserMcpRelay, a_call_left_unanswered_fails_at_its_deadline_while_the_client_is_served_meanwhile) {
     testing::TempDir state;
     testing::EnvOverride const state_folder("TAMSU_FAKE_AGENT_BROWSER_STATE", state.path().string());
@@ -181,6 +184,7 @@ TEST(BrowserMcpRelay, a_call_left_unanswered_fails_at_its_deadline_while_the_cli
     int from_proxy[2];
     ASSERT_EQ(::pipe2(to_proxy, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(from_proxy, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(from_proxy[0], F_SETFL, O_NONBLOCK), 0);
     UniqueFd client_writes(to_proxy[1]);
     UniqueFd proxy_reads(to_proxy[0]);
     UniqueFd proxy_writes(from_proxy[1]);
@@ -194,24 +198,45 @@ TEST(BrowserMcpRelay, a_call_left_unanswered_fails_at_its_deadline_while_the_cli
     auto const send = [&](std::string const& line) {
         ASSERT_TRUE(write_all(client_writes.get(), line + "\n"));
     };
+    // The next line the proxy writes, or a fault after 30 s. A relay stuck on agent-browser is freed
+    // by ending agent-browser, so that the test can end.
+    bool agent_browser_ended = false;
+    auto const next_line = [&]() -> StreamLine {
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            StreamLine line = client_reads.next();
+            if (line.kind != StreamLine::Kind::Waiting)
+                return line;
+            auto const left =
+                std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd readable{client_reads.fd(), POLLIN, 0};
+            (void)::poll(&readable, 1, static_cast<int>(left.count()));
+        }
+        if (auto const pid = read_file(state.path() / "mcp.pid"); pid && !agent_browser_ended)
+            (void)::kill(std::stoi(*pid), SIGKILL);
+        agent_browser_ended = true;
+        return {StreamLine::Kind::Fault, "nothing came within 30 s"};
+    };
     auto const started = std::chrono::steady_clock::now();
     send(R"({"jsonrpc":"2.0","id":1,"method":"fake/never"})");
     send(R"({"jsonrpc":"2.0","id":2,"method":"fake/never"})");
     send(ping);
-    EXPECT_EQ(client_reads.next().text, ping_reply);
+    EXPECT_EQ(next_line().text, ping_reply);
     // A cancelled call is not answered at all.
     send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
     EXPECT_EQ(
-        client_reads.next().text,
+        next_line().text,
         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32001,"message":"agent-browser did not answer in time"}})");
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     send(ping);
-    EXPECT_EQ(client_reads.next().text, ping_reply);
+    EXPECT_EQ(next_line().text, ping_reply);
     client_writes.reset();
     proxy.join();
     EXPECT_TRUE(ended.get_future().get());
     proxy_writes.reset();
-    EXPECT_EQ(client_reads.next().kind, StreamLine::Kind::End);
+    EXPECT_EQ(next_line().kind, StreamLine::Kind::End);
 }
 
 TEST(BrowserMcpRelay, agent_browser_serves_in_the_app_namespace) {

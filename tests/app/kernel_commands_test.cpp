@@ -202,6 +202,8 @@ TEST_F(KernelCommands, a_cell_printing_a_hundred_megabytes_answers_its_first_par
         {"python",
          "import os, sys\nfor _ in range(100): sys.stdout.write('x' * 1_000_000)\nos.fstat(1).st_size"},
         {"r", "for (i in 1:100) cat(strrep('x', 1e6), '\\n')"},
+        // What a program prints passes by R's own capture.
+        {"r", R"(system("head -c 100000000 /dev/zero | tr '\\0' x | fold -w 1000"))"},
     };
     for (auto const& [language, code] : cases) {
         reset_peak_memory();
@@ -211,7 +213,10 @@ TEST_F(KernelCommands, a_cell_printing_a_hundred_megabytes_answers_its_first_par
         EXPECT_TRUE(reply.ok) << language << ": " << reply.error;
         EXPECT_LE(reply.stdout_text.size(), kernel_output_limit + 64) << language;
         EXPECT_TRUE(reply.stdout_text.starts_with(std::string(1000, 'x'))) << language;
-        EXPECT_THAT(reply.stdout_text, EndsWith(" bytes not shown]\n")) << language;
+        EXPECT_TRUE(reply.stdout_text.ends_with(" bytes not shown]\n"))
+            << language << ": ..."
+            << reply.stdout_text.substr(reply.stdout_text.size() -
+                                        std::min<std::size_t>(reply.stdout_text.size(), 80));
         if (reply.result.is_string()) {
             EXPECT_LE(std::stoull(reply.result.get<std::string>()), kernel_output_limit + 1'000'000);
         }

@@ -348,6 +348,7 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
             if (event == "terminal://fast/data") {
                 std::lock_guard const guard(m_times_lock);
                 m_times.push_back(std::chrono::steady_clock::now());
+                m_largest = std::max(m_largest, payload.get_ref<std::string const&>().size());
             }
             EventRecorder::emit(event, payload);
         }
@@ -355,10 +356,15 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
             std::lock_guard const guard(m_times_lock);
             return m_times;
         }
+        std::size_t largest() {
+            std::lock_guard const guard(m_times_lock);
+            return m_largest;
+        }
 
       private:
         std::mutex m_times_lock;
         std::vector<std::chrono::steady_clock::time_point> m_times;
+        std::size_t m_largest = 0;
     };
     TimedPage page;
     harness.app().attach_shell(&page);
@@ -383,6 +389,8 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
     EXPECT_LE(times.size(), most) << "deliveries in "
                                   << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
                                   << " ms";
+    // A larger delivery makes a script that holds the main loop and the page for longer.
+    EXPECT_LE(page.largest(), 64u * 1024);
     EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
         << "every byte arrives, in order";
 }

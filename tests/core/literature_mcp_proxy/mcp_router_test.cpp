@@ -249,6 +249,50 @@ TEST(McpRouter, requests_past_a_full_queue_are_refused_one_by_one_and_the_router
     EXPECT_EQ(after->at("id"), "after");
 }
 
+// A connector would drop such a request without a word, and the router would wait for its answer
+// until the time limit ends it.
+TEST(McpRouter, a_request_whose_method_is_not_a_string_is_refused_and_the_router_goes_on) {
+    ConnectorScenario scenario(Json::object({{"tools", basic_tools}}));
+    RouterSession router("--mcp-router", router_arguments("docs", scenario), test_timeouts());
+    auto const odd_request = [](int id, Json method) {
+        Json message = request(id, "");
+        message["method"] = std::move(method);
+        return message;
+    };
+    auto const expect_refused = [](std::optional<Json> const& answer, int id) {
+        ASSERT_TRUE(answer) << id;
+        EXPECT_EQ(answer->at("id"), id);
+        EXPECT_EQ(answer->at("error").at("code"), -32600) << to_compact_json(*answer);
+    };
+    Json const methods[] = {5, Json::object({{"name", "ping"}}), nullptr};
+    for (int index = 0; index < 3; ++index) {
+        router.send(odd_request(10 + index, methods[index]));
+        expect_refused(router.receive(), 10 + index);
+    }
+
+    // Queued behind a call, it is refused in its turn.
+    router.send(call_tool(1, "docs/hold", Json::object({{"drip", true}})));
+    router.send(odd_request(20, 7));
+    router.send(request(21, "ping"));
+    std::optional<Json> held;
+    while (!held || held->value("method", "") != "notifications/message") {
+        held = router.receive();
+        ASSERT_TRUE(held);
+    }
+    router.send(notification("test/release"));
+    std::vector<Json> answers;
+    while (answers.size() < 3) {
+        auto message = router.receive();
+        ASSERT_TRUE(message);
+        if (message->contains("id"))
+            answers.push_back(*message);
+    }
+    EXPECT_EQ(answers[0]["id"], 1);
+    expect_refused(answers[1], 20);
+    EXPECT_EQ(answers[2]["id"], 21);
+    EXPECT_TRUE(answers[2].contains("result"));
+}
+
 TEST(McpRouter, a_call_ends_the_router_after_its_error_result_when_the_wait_cannot_go_on) {
     struct Case {
         char const* name;
