@@ -1,9 +1,10 @@
 // Screens, the watchers beside the conversations and session sync in the real desktop window, on
 // the real agent server with the scripted model as the provider: screens as tabs, split panes that
 // follow the address, a draft pane bound to the conversation it starts, a silent turn's stall
-// warning and a stopped turn's notice in two languages, the desktop's notifications (the fake notification service on this test's private
-// session bus), a background review's findings, the goal chip, and two profiles that exchange a
-// conversation through a synced folder. Pictures of each in both themes and sizes.
+// warning, a stopped turn's notice in two languages, the desktop's notifications (the fake
+// notification service on this test's private session bus), a background review's findings, the
+// goal chip, and two profiles that exchange a conversation through a synced folder. Pictures of
+// each in both themes and sizes.
 // Usage: dbus-run-session -- xvfb-run -a node desktop_screens.test.mjs <tamsu executable> [pictures folder]
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
