@@ -153,17 +153,16 @@ Result<Json> sync_list_mirror(Application&, CommandArgs const& args) {
 }
 
 Result<Json> sync_export_session(Application& app, CommandArgs const& args) {
+    if (args.flag("asNew"))
+        return to_json(TRY(export_session_as_new(*env_state(app), args.text("sessionId"), args.text("dir"))));
     auto const previous = args.optional_text("previousHash");
     return to_json(
         TRY(export_session(*env_state(app), args.text("sessionId"), args.text("dir"), view_of(previous))));
 }
 
 Result<Json> sync_import_session(Application& app, CommandArgs const& args) {
-    std::string const imported =
-        TRY(import_session(*env_state(app), args.text("dir"), args.text("sessionId"), args.flag("asNew")));
-    Json answer = Json::object();
-    answer["sessionId"] = imported;
-    return answer;
+    TRY(import_session(*env_state(app), args.text("dir"), args.text("sessionId"), args.flag("replace")));
+    return nullptr;
 }
 
 } // namespace tamsu

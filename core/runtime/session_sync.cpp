@@ -161,6 +161,37 @@ std::uint64_t modified_milliseconds(struct stat const& status) {
     return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
 }
 
+Result<std::string> exported_text(AppEnv const& env, std::string_view session_id, fs::path const& folder) {
+    if (!is_session_id(session_id))
+        return Error("not a session id: " + std::string(session_id));
+    TRY(create_folder(folder));
+    platform::ProcessOptions options = TRY(sync_command(env));
+    options.arguments = {"export", std::string(session_id)};
+    auto output = platform::run_captured(std::move(options), sync_time_limit);
+    if (!output)
+        return output.error().with_prefix("run opencode export: ");
+    if (!output->status.success())
+        return Error("opencode export " + std::string(session_id) + ": " +
+                     trimmed_error_output(output->stderr_text));
+    if (is_blank(output->stdout_text))
+        return Error("opencode export " + std::string(session_id) + " produced nothing");
+    return std::move(output->stdout_text);
+}
+
+// Called under the mirror write lock.
+Result<void> write_export(fs::path const& file, std::string_view bytes, SyncExportResult& result) {
+    TRY(write_mirror_file(file, bytes));
+    result.written = true;
+    // Taken while no other export of this process can touch the file. A sync client may still
+    // replace it at any moment; the time of our own write keeps its newer file from passing as ours.
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return Error("read " + folder_text(file) + ": " +
+                     file_system_error(std::error_code(errno, std::generic_category())).text());
+    result.modified = modified_milliseconds(status);
+    return {};
+}
+
 } // namespace
 
 bool is_session_id(std::string_view text) {
@@ -182,6 +213,7 @@ Json to_json(MirrorEntry const& entry) {
 
 Json to_json(SyncExportResult const& result) {
     Json json = Json::object();
+    json["sessionId"] = result.session_id;
     json["path"] = result.path;
     json["hash"] = result.hash;
     json["written"] = result.written;
@@ -247,34 +279,26 @@ Result<std::vector<MirrorEntry>> list_mirror_sessions(fs::path const& folder) {
 Result<SyncExportResult> export_session(AppEnv const& env, std::string_view session_id,
                                         fs::path const& folder,
                                         std::optional<std::string_view> previous_hash) {
-    if (!is_session_id(session_id))
-        return Error("not a session id: " + std::string(session_id));
-    TRY(create_folder(folder));
-    platform::ProcessOptions options = TRY(sync_command(env));
-    options.arguments = {"export", std::string(session_id)};
-    auto const output = platform::run_captured(std::move(options), sync_time_limit);
-    if (!output)
-        return output.error().with_prefix("run opencode export: ");
-    if (!output->status.success())
-        return Error("opencode export " + std::string(session_id) + ": " +
-                     trimmed_error_output(output->stderr_text));
-    if (is_blank(output->stdout_text))
-        return Error("opencode export " + std::string(session_id) + " produced nothing");
-
+    std::string const exported = TRY(exported_text(env, session_id, folder));
     fs::path const file = folder / (std::string(session_id) + ".json");
-    SyncExportResult result{folder_text(file), export_content_hash(output->stdout_text), false};
+    SyncExportResult result{std::string(session_id), folder_text(file), export_content_hash(exported)};
     std::lock_guard lock(mirror_write_lock());
     if (previous_hash && *previous_hash == result.hash && fs::exists(file))
         return result;
-    TRY(write_mirror_file(file, output->stdout_text));
-    result.written = true;
-    // Taken while no other export of this process can touch the file. A sync client may still
-    // replace it at any moment; the time of our own write keeps its newer file from passing as ours.
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0)
-        return Error("read " + folder_text(file) + ": " +
-                     file_system_error(std::error_code(errno, std::generic_category())).text());
-    result.modified = modified_milliseconds(status);
+    TRY(write_export(file, exported, result));
+    return result;
+}
+
+Result<SyncExportResult> export_session_as_new(AppEnv const& env, std::string_view session_id,
+                                               fs::path const& folder) {
+    std::string const exported = TRY(exported_text(env, session_id, folder));
+    Json document = TRY(parse_json(exported, DuplicateKeys::KeepLast));
+    std::string const new_id = TRY(renew_export_ids(document, random_letters));
+    std::string const renewed = to_compact_json(document);
+    fs::path const file = folder / (new_id + ".json");
+    SyncExportResult result{new_id, folder_text(file), export_content_hash(renewed)};
+    std::lock_guard lock(mirror_write_lock());
+    TRY(write_export(file, renewed, result));
     return result;
 }
 
@@ -307,8 +331,8 @@ Result<std::string> renew_export_ids(Json& document,
     return new_id;
 }
 
-Result<std::string> import_session(AppEnv const& env, fs::path const& folder, std::string_view session_id,
-                                   bool as_new) {
+Result<void> import_session(AppEnv const& env, fs::path const& folder, std::string_view session_id,
+                            bool replace) {
     if (!is_session_id(session_id))
         return Error("not a session id: " + std::string(session_id));
     fs::path const file = folder / (std::string(session_id) + ".json");
@@ -319,30 +343,24 @@ Result<std::string> import_session(AppEnv const& env, fs::path const& folder, st
     fs::path const base = TRY(base_workspace_dir(env));
     options.working_dir = import_folder(env, file, base);
 
-    std::string imported_id(session_id);
-    fs::path source = file;
-    if (as_new) {
-        auto const text = read_file(file);
-        if (!text)
-            return Error("read " + folder_text(file) + ": " + text.error().text());
-        Json document = TRY(parse_json(*text, DuplicateKeys::KeepLast));
-        imported_id = TRY(renew_export_ids(document, random_letters));
-        // The copy goes through the profile's own folder, never the synchronised one.
-        fs::path const copies = TRY(ensure_runtime_dir(env)) / "sync-import";
-        TRY(create_folder(copies));
-        source = copies / (imported_id + ".json");
-        TRY(write_mirror_file(source, to_compact_json(document)));
+    if (replace) {
+        platform::ProcessOptions removal = options;
+        removal.arguments = {"session", "delete", std::string(session_id)};
+        auto const removed = platform::run_captured(std::move(removal), sync_time_limit);
+        if (!removed)
+            return removed.error().with_prefix("run opencode session delete: ");
+        if (!removed->status.success())
+            return Error("opencode session delete " + std::string(session_id) + ": " +
+                         trimmed_error_output(removed->stderr_text));
     }
-    options.arguments = {"import", source.string()};
+    options.arguments = {"import", file.string()};
     auto const output = platform::run_captured(std::move(options), sync_time_limit);
-    if (as_new)
-        fs::remove(source, error);
     if (!output)
         return output.error().with_prefix("run opencode import: ");
     if (!output->status.success())
         return Error("opencode import " + folder_text(file) + ": " +
                      trimmed_error_output(output->stderr_text));
-    return imported_id;
+    return {};
 }
 
 } // namespace tamsu

@@ -29,6 +29,8 @@ struct MirrorEntry {
 Json to_json(MirrorEntry const& entry);
 
 struct SyncExportResult {
+    // The exported conversation's id in the mirror: a new one for an export as a new conversation.
+    std::string session_id;
     std::string path;
     std::string hash;
     bool written = false;
@@ -45,11 +47,15 @@ Result<std::vector<MirrorEntry>> list_mirror_sessions(std::filesystem::path cons
 Result<SyncExportResult> export_session(AppEnv const& env, std::string_view session_id,
                                         std::filesystem::path const& folder,
                                         std::optional<std::string_view> previous_hash);
+// Exports the session under fresh ids, as a new conversation beside the mirror's file of the same
+// session, which stays as another machine wrote it.
+Result<SyncExportResult> export_session_as_new(AppEnv const& env, std::string_view session_id,
+                                               std::filesystem::path const& folder);
 // Imports the session's mirror file, run in the session's own folder when that is the base folder
-// or a project, else in the base folder. With `as_new` the file is imported under fresh ids, as a
-// conversation beside the local one rather than into it. Answers the imported session's id.
-Result<std::string> import_session(AppEnv const& env, std::filesystem::path const& folder,
-                                   std::string_view session_id, bool as_new);
+// or a project, else in the base folder. An import adds to what the profile holds of the session;
+// with `replace` the local session is deleted first, so that it becomes the mirror's copy alone.
+Result<void> import_session(AppEnv const& env, std::filesystem::path const& folder,
+                            std::string_view session_id, bool replace);
 
 // Gives an exported session, its messages and their parts fresh ids, and every reference to them
 // the same new ids; answers the session's new id. Each id keeps its prefix and its time digits, so

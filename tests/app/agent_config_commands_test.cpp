@@ -570,15 +570,19 @@ TEST(SessionSync, listing_keeps_session_files_sorted_and_the_write_check_leaves_
     EXPECT_GT(listed[0]["modified"].get<std::uint64_t>(), 1'600'000'000'000u);
     EXPECT_EQ(to_compact_json(listed[0]).find(R"({"session_id":"ses_a","path":)"), 0u);
 
-    EXPECT_EQ(profile.call("sync_export_session",
-                           {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
-              "not a session id: ses-x");
+    EXPECT_EQ(
+        profile.call(
+            "sync_export_session",
+            {{"sessionId", "ses-x"}, {"dir", mirror.string()}, {"previousHash", nullptr}, {"asNew", false}}),
+        "not a session id: ses-x");
     EXPECT_EQ(profile.call("sync_import_session",
-                           {{"dir", mirror.string()}, {"sessionId", "ses_zz"}, {"asNew", false}}),
+                           {{"dir", mirror.string()}, {"sessionId", "ses_zz"}, {"replace", false}}),
               "no such file: " + (mirror / "ses_zz.json").string());
-    EXPECT_EQ(profile.call("sync_export_session",
-                           {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}}),
-              "bundled OpenCode binary not found next to the executable");
+    EXPECT_EQ(
+        profile.call(
+            "sync_export_session",
+            {{"sessionId", "ses_x"}, {"dir", mirror.string()}, {"previousHash", nullptr}, {"asNew", false}}),
+        "bundled OpenCode binary not found next to the executable");
 }
 
 TEST(SessionSync, a_copy_under_new_ids_keeps_its_references_and_its_order) {

@@ -100,6 +100,51 @@ struct Server {
     ~Server() { stop_agent_runtime(env()); }
 };
 
+Json export_of(Server& machine, std::string const& id, std::filesystem::path const& folder) {
+    MUST(machine.harness.call(
+        "sync_export_session",
+        {{"sessionId", id}, {"dir", folder.string()}, {"previousHash", nullptr}, {"asNew", false}}));
+    return Json::parse(testing::read_text(folder / (id + ".json")));
+}
+
+void import_into(Server& machine, std::filesystem::path const& folder, std::string const& id, bool replace) {
+    MUST(machine.harness.call("sync_import_session",
+                              {{"dir", folder.string()}, {"sessionId", id}, {"replace", replace}}));
+}
+
+// The user types one more message into the conversation on this machine alone.
+void continue_conversation(Server& machine, std::string const& id, std::string const& tag,
+                           std::string const& text) {
+    std::filesystem::path const folder = machine.harness.root() / ("continued-" + tag);
+    Json document = export_of(machine, id, folder);
+    std::string const message = "msg_0000000000ff" + tag;
+    document["messages"].push_back({{"info",
+                                     {{"id", message},
+                                      {"sessionID", id},
+                                      {"role", "user"},
+                                      {"time", {{"created", 1'700'000'000'000}}},
+                                      {"agent", "build"},
+                                      {"model", {{"providerID", "acme"}, {"modelID", "one"}}}}},
+                                    {"parts",
+                                     {{{"id", "prt_0000000000ff" + tag},
+                                       {"sessionID", id},
+                                       {"messageID", message},
+                                       {"type", "text"},
+                                       {"text", text}}}}});
+    testing::write_text(folder / (id + ".json"), document.dump());
+    import_into(machine, folder, id, false);
+}
+
+std::vector<std::string> texts_of(Server& machine, std::string const& id) {
+    Json const exported = export_of(machine, id, machine.harness.root() / "check");
+    std::vector<std::string> texts;
+    for (Json const& message : exported["messages"])
+        for (Json const& part : message["parts"])
+            if (part.contains("text"))
+                texts.push_back(part["text"]);
+    return texts;
+}
+
 TEST(AgentServer, starts_once_behind_its_password_in_the_workspace_with_the_private_profile) {
     Server server;
     EXPECT_EQ(MUST(server.harness.call("runtime_started_at")), 0);
@@ -194,7 +239,8 @@ TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_fold
     std::filesystem::create_directories(mirror);
     std::filesystem::create_symlink(victim, mirror / (id + ".json.part"));
 
-    Json const payload = {{"sessionId", id}, {"dir", mirror.string()}, {"previousHash", nullptr}};
+    Json const payload = {
+        {"sessionId", id}, {"dir", mirror.string()}, {"previousHash", nullptr}, {"asNew", false}};
     Json const exported = MUST(first.harness.call("sync_export_session", payload));
     EXPECT_EQ(exported["path"], (mirror / (id + ".json")).string());
     EXPECT_THAT(exported["hash"].get<std::string>(), MatchesRegex("[0-9a-f]{16}"));
@@ -214,35 +260,61 @@ TEST(AgentServer, a_session_travels_between_two_profiles_through_the_mirror_fold
 
     // The other profile takes the session in and can export it from its own store.
     Server second;
-    Json const taken = MUST(second.harness.call(
-        "sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}, {"asNew", false}}));
-    EXPECT_EQ(taken["sessionId"], id);
+    MUST(second.harness.call("sync_import_session",
+                             {{"dir", mirror.string()}, {"sessionId", id}, {"replace", false}}));
     std::filesystem::path const other_mirror = second.harness.root() / "mirror";
-    Json const reexported = MUST(
-        second.harness.call("sync_export_session",
-                            {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
+    Json const reexported = MUST(second.harness.call(
+        "sync_export_session",
+        {{"sessionId", id}, {"dir", other_mirror.string()}, {"previousHash", nullptr}, {"asNew", false}}));
     EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
     EXPECT_EQ(reexported["written"], true);
 
-    // Changed on both machines: the mirror's copy comes in beside the local one, under new ids.
-    Json const beside = MUST(second.harness.call(
-        "sync_import_session", {{"dir", mirror.string()}, {"sessionId", id}, {"asNew", true}}));
-    std::string const copy = beside["sessionId"];
-    EXPECT_NE(copy, id);
-    EXPECT_TRUE(is_session_id(copy)) << copy;
-    MUST(second.harness.call(
-        "sync_export_session",
-        {{"sessionId", copy}, {"dir", other_mirror.string()}, {"previousHash", nullptr}}));
-    EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (copy + ".json")))["info"]["id"], copy);
-    EXPECT_EQ(Json::parse(testing::read_text(other_mirror / (id + ".json")))["info"]["id"], id);
-    EXPECT_FALSE(std::filesystem::exists(mirror / (copy + ".json")))
-        << "the synchronised folder gets no copy";
-
-    auto const missing = second.harness.call(
-        "sync_export_session",
-        {{"sessionId", "ses_none"}, {"dir", other_mirror.string()}, {"previousHash", nullptr}});
+    auto const missing = second.harness.call("sync_export_session", {{"sessionId", "ses_none"},
+                                                                     {"dir", other_mirror.string()},
+                                                                     {"previousHash", nullptr},
+                                                                     {"asNew", false}});
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error().text(), ::testing::StartsWith("opencode export ses_none"));
+}
+
+TEST(AgentServer, a_conversation_changed_on_two_machines_ends_as_two_separate_ones_on_each) {
+    Server first;
+    std::string const url = first.call_text("start_runtime");
+    std::string const password = first.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    auto const created = post(url + "/session", password, Json::object());
+    ASSERT_TRUE(created && created->status == 200) << (created ? created->body : created.error().text());
+    std::string const id = Json::parse(created->body)["id"];
+    std::filesystem::path const mirror = first.harness.root() / "mirror";
+    export_of(first, id, mirror);
+    Server second;
+    import_into(second, mirror, id, false);
+
+    continue_conversation(first, id, "here", "typed here");
+    continue_conversation(second, id, "there", "typed there");
+    // The other machine syncs first, so the mirror holds its copy.
+    export_of(second, id, mirror);
+    std::string const theirs = testing::read_text(mirror / (id + ".json"));
+
+    // This machine keeps its copy as a new conversation and takes theirs in place of its own.
+    Json const copy = MUST(first.harness.call(
+        "sync_export_session",
+        {{"sessionId", id}, {"dir", mirror.string()}, {"previousHash", nullptr}, {"asNew", true}}));
+    std::string const copy_id = copy["sessionId"];
+    EXPECT_NE(copy_id, id);
+    EXPECT_TRUE(is_session_id(copy_id)) << copy_id;
+    EXPECT_EQ(copy["path"], (mirror / (copy_id + ".json")).string());
+    EXPECT_EQ(copy["written"], true);
+    EXPECT_EQ(testing::read_text(mirror / (id + ".json")), theirs) << "the other machine's file is kept";
+    import_into(first, mirror, copy_id, false);
+    import_into(first, mirror, id, true);
+    // The other machine's next pass takes the new conversation.
+    import_into(second, mirror, copy_id, false);
+
+    for (Server* machine : {&first, &second}) {
+        EXPECT_EQ(texts_of(*machine, id), std::vector<std::string>{"typed there"});
+        EXPECT_EQ(texts_of(*machine, copy_id), std::vector<std::string>{"typed here"});
+    }
 }
 
 TEST(AgentServer, a_stopped_server_is_gone_and_its_end_is_counted) {

@@ -1,9 +1,10 @@
 // Screens, the watchers beside the conversations and session sync in the real desktop window, on
 // the real agent server with the scripted model as the provider: screens as tabs, split panes that
 // follow the address, a draft pane bound to the conversation it starts, a silent turn's stall
-// warning, the desktop's notifications (the fake notification service on this test's private
-// session bus), a background review's findings, the goal chip, and two profiles that exchange a
-// conversation through a synced folder. Pictures of each in both themes and sizes.
+// warning, a stopped turn's notice in two languages, the desktop's notifications (the fake
+// notification service on this test's private session bus), a background review's findings, the
+// goal chip, and two profiles that exchange a conversation through a synced folder. Pictures of
+// each in both themes and sizes.
 // Usage: dbus-run-session -- xvfb-run -a node desktop_screens.test.mjs <tamsu executable> [pictures folder]
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -320,6 +321,31 @@ test('a silent turn shows the stall warning; keep waiting removes it, stop turn 
   await until(() => window.inPage('return !store.getState().runningSessions[args[0]];', [fit]), 'the turn to stop', 60000);
   await until(() => notifications().some((entry) => entry.summary === 'Turn interrupted'), `the interrupted notification\n${debugLog(home).slice(-2000)}`);
   await window.setTheme('light');
+});
+
+test('a stopped turn says it was interrupted, in the language the page is in', async (t) => {
+  const { window } = first;
+  const showIn = async (locale) => {
+    await window.execute('localStorage.setItem("ruvo.locale", arguments[0]); location.reload();', [locale]);
+    await until(() => window.pageReady(), 'the reloaded page');
+    await connected(window);
+    await showConversation(window, fit);
+  };
+  t.after(() => showIn('en').catch(() => {}));
+  for (const [locale, interrupted] of [
+    ['en', 'Interrupted'],
+    ['de', 'Unterbrochen'],
+  ]) {
+    await showIn(locale);
+    const before = (await pageText(window)).split(interrupted).length;
+    await window.inPage('await store.getState().sendPrompt(args[0], args[1]);', ['Wait for me.\nHANG: 600', fit]);
+    await until(() => window.inPage('return !!store.getState().runningSessions[args[0]];', [fit]), 'the turn to run');
+    await window.inPage('await store.getState().interrupt(args[0]);', [fit]);
+    await until(
+      async () => (await pageText(window)).split(interrupted).length > before,
+      `"${interrupted}" in the conversation`,
+    );
+  }
 });
 
 test('the goal chip pauses and resumes the conversation goal', async () => {

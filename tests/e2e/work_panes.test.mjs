@@ -278,11 +278,40 @@ test('closing a terminal that was typed into asks first, and ends its shell', as
   await until(pageReady, 'the page');
   await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
   await typeInTerminal('p1', 'true\n');
+  const asked = async () => (await textOf('[role="dialog"] h2')) === 'Close this terminal?';
+  const answer = (label) =>
+    execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === arguments[0]).click();`, [
+      label,
+    ]);
+
+  // Ctrl+W with the pane's header, not the terminal, holding the focus asks as the close button does.
+  await click('[data-leaf-id="p1"] .pane__header');
+  assert.equal(await execute('return document.activeElement?.classList.contains("xterm-helper-textarea") ?? false;'), false);
+  await webdriver('POST', '/actions', {
+    actions: [
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '\uE009' },
+          { type: 'keyDown', value: 'w' },
+          { type: 'keyUp', value: 'w' },
+          { type: 'keyUp', value: '\uE009' },
+        ],
+      },
+    ],
+  });
+  await webdriver('DELETE', '/actions');
+  await until(asked, 'the question after Ctrl+W');
+  await answer('Cancel');
+  await until(async () => !(await exists('[role="dialog"]')), 'the question to go');
+  assert.ok(await exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'Cancel keeps the terminal');
+
   await click(`[data-leaf-id="p1"] ${byLabel('Close pane')}`);
-  await until(async () => (await textOf('[role="dialog"] h2')) === 'Close this terminal?', 'the question');
+  await until(asked, 'the question');
   await new Promise((resolve) => setTimeout(resolve, 800));
   await snapshot('terminal-close-question');
-  await execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === 'Close terminal').click();`);
+  await answer('Close terminal');
   await until(async () => !(await exists('[data-leaf-id="p1"]')), 'the closed pane');
   await until(async () => !('p1' in ((await invoke('terminal_probe', {})).value ?? {})), 'the shell to end');
 });

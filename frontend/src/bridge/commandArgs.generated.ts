@@ -220,11 +220,12 @@ export interface CommandArgs {
     sessionId: string;
     dir: string;
     previousHash: string | null;
+    asNew: boolean;
   };
   sync_import_session: {
     dir: string;
     sessionId: string;
-    asNew: boolean;
+    replace: boolean;
   };
   sync_list_mirror: {
     dir: string;

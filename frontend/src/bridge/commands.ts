@@ -307,10 +307,14 @@ export async function zenModels(): Promise<string[]> {
 
 export const syncCheckDir = (dir: string) => call<void>('sync_check_dir', { dir }, notDesktop);
 export const syncListMirror = (dir: string) => call<List>('sync_list_mirror', { dir }, notDesktop);
-export const syncExportSession = (sessionId: string, dir: string, previousHash: string | null) =>
-  call<Json>('sync_export_session', { sessionId, dir, previousHash }, notDesktop);
-export const syncImportSession = (dir: string, sessionId: string, asNew: boolean) =>
-  call<Json>('sync_import_session', { dir, sessionId, asNew }, notDesktop);
+export const syncExportSession = (
+  sessionId: string,
+  dir: string,
+  previousHash: string | null,
+  asNew: boolean,
+) => call<Json>('sync_export_session', { sessionId, dir, previousHash, asNew }, notDesktop);
+export const syncImportSession = (dir: string, sessionId: string, replace: boolean) =>
+  call<Json>('sync_import_session', { dir, sessionId, replace }, notDesktop);
 
 // Notebook kernels and Python environments
 

@@ -29,8 +29,8 @@ function mirror() {
       files.set(id, { modified: clock, hash });
       return Promise.resolve({ path: `/m/${id}.json`, hash, written: true, modified: clock });
     },
-    importSession: (_dir, id, asNew) => {
-      calls.push(asNew ? `import ${id} as new` : `import ${id}`);
+    importSession: (_dir, id, replace) => {
+      calls.push(replace ? `import ${id} replacing` : `import ${id}`);
       return Promise.resolve(null);
     },
   };
@@ -42,7 +42,79 @@ function mirror() {
   return { backend, files, calls, content, writeElsewhere };
 }
 
-function storage(entries: Record<string, string> = {}) {
+/**
+ * Machines sharing one mirror folder, each with the agent's own store behind the back end's
+ * commands: an import adds the file's messages to the conversation of that id, as the agent's
+ * import does, unless it replaces the conversation.
+ */
+function twoMachines() {
+  type Conversation = { messages: string[]; updated: number };
+  const files = new Map<string, { modified: number } & Conversation>();
+  let clock = 100;
+  let copies = 0;
+  const tick = () => (clock += 10);
+
+  function machine() {
+    const store = new Map<string, Conversation>();
+    const backend: SyncBackend = {
+      checkDir: () => Promise.resolve(null),
+      listMirror: () =>
+        Promise.resolve(
+          [...files].map(([id, file]) => ({
+            session_id: id,
+            path: `/m/${id}.json`,
+            modified: file.modified,
+            size: 1,
+          })),
+        ),
+      exportSession: (id, _dir, previous, asNew) => {
+        const conversation = store.get(id)!;
+        const hash = conversation.messages.join('|');
+        const name = asNew ? `ses_copy${++copies}` : id;
+        if (!asNew && previous === hash && files.has(id))
+          return Promise.resolve({ sessionId: id, hash, written: false });
+        const modified = tick();
+        files.set(name, {
+          modified,
+          messages: [...conversation.messages],
+          updated: conversation.updated,
+        });
+        return Promise.resolve({ sessionId: name, hash, written: true, modified });
+      },
+      importSession: (_dir, id, replace) => {
+        const file = files.get(id)!;
+        const before = replace ? [] : (store.get(id)?.messages ?? []);
+        const added = file.messages.filter((message) => !before.includes(message));
+        store.set(id, { messages: [...before, ...added], updated: file.updated });
+        return Promise.resolve(null);
+      },
+    };
+    const storage = storageOf({ [STORAGE_KEYS.syncDir]: '/m' });
+    const sync = createSessionSync({
+      desktop: true,
+      storage,
+      backend,
+      now: tick,
+      errorText: (error) => (error instanceof Error ? error.message : String(error)),
+    });
+    return {
+      type: (id: string, text: string) => {
+        const messages = store.get(id)?.messages ?? [];
+        store.set(id, { messages: [...messages, text], updated: tick() });
+      },
+      sync: () =>
+        sync.runSync(
+          [...store].map(([id, conversation]) => ({ id, updated: conversation.updated })),
+        ),
+      conversations: () =>
+        Object.fromEntries([...store].map(([id, conversation]) => [id, conversation.messages])),
+      last: () => sync.lastSync(),
+    };
+  }
+  return { files, machine };
+}
+
+function storageOf(entries: Record<string, string> = {}) {
   const map = new Map(Object.entries(entries));
   return {
     getItem: (key: string) => map.get(key) ?? null,
@@ -53,7 +125,7 @@ function storage(entries: Record<string, string> = {}) {
 }
 
 function setup(backend: SyncBackend, desktop = true) {
-  const store = storage({ [STORAGE_KEYS.syncDir]: '/m' });
+  const store = storageOf({ [STORAGE_KEYS.syncDir]: '/m' });
   const sync = createSessionSync({
     desktop,
     storage: store,
@@ -120,24 +192,34 @@ describe('a sync pass', () => {
     expect(result).toMatchObject({ keptBoth: [] });
   });
 
-  it('keeps both copies of a conversation changed here and on another machine, and says so', async () => {
-    const peer = mirror();
-    const { sync, store } = setup(peer.backend);
-    await sync.runSync([{ id: 'ses_a', updated: 10 }]);
-    peer.writeElsewhere('ses_a');
-    peer.content.set('ses_a', 'v2');
-    peer.calls.length = 0;
-    const result = await sync.runSync([{ id: 'ses_a', updated: 20 }]);
-    expect(peer.calls).toEqual(['import ses_a as new', 'export ses_a']);
-    expect(result).toMatchObject({ imported: 1, exported: 1, keptBoth: ['ses_a'] });
-    expect(JSON.parse(store.map.get(STORAGE_KEYS.syncLast)!)).toMatchObject({
-      keptBoth: ['ses_a'],
-    });
-    // Changed only over there: imported into the conversation itself.
-    peer.writeElsewhere('ses_a');
-    peer.calls.length = 0;
-    await sync.runSync([{ id: 'ses_a', updated: 20 }]);
-    expect(peer.calls).toEqual(['import ses_a']);
+  it('a conversation changed on two machines ends as two on each, neither history mixed into the other', async () => {
+    const world = twoMachines();
+    const [here, there] = [world.machine(), world.machine()];
+    here.type('ses_a', 'base');
+    await here.sync();
+    await there.sync();
+    here.type('ses_a', 'typed here');
+    there.type('ses_a', 'typed there');
+    await there.sync();
+    const theirs = world.files.get('ses_a');
+
+    const result = await here.sync();
+    expect(world.files.get('ses_a')).toBe(theirs);
+    expect(result).toMatchObject({ imported: 1, exported: 1, errors: [], keptBoth: ['ses_a'] });
+    expect(here.last()).toMatchObject({ keptBoth: ['ses_a'] });
+    await there.sync();
+    await here.sync();
+    const both = { ses_a: ['base', 'typed there'], ses_copy1: ['base', 'typed here'] };
+    expect(here.conversations()).toEqual(both);
+    expect(there.conversations()).toEqual(both);
+
+    // From now on each conversation travels as any other: added to, never mixed.
+    here.type('ses_a', 'more here');
+    await here.sync();
+    const plain = await there.sync();
+    expect(plain).toMatchObject({ imported: 1, keptBoth: [] });
+    expect(there.conversations().ses_a).toEqual(['base', 'typed there', 'more here']);
+    expect(world.files.size).toBe(2);
   });
 
   it("marks its own export by the export's file, not by a listing another machine got into", async () => {
@@ -180,10 +262,10 @@ describe('a sync pass', () => {
     const partial = setup({
       ...peer.backend,
       importSession: () => Promise.reject(new Error('bad file')),
-      exportSession: (id, dir, hash) =>
+      exportSession: (id, dir, hash, asNew) =>
         id === 'ses_b'
           ? Promise.reject(new Error('no such session'))
-          : peer.backend.exportSession(id, dir, hash),
+          : peer.backend.exportSession(id, dir, hash, asNew),
     });
     expect(await partial.sync.runSync([{ id: 'ses_a' }, { id: 'ses_b' }])).toEqual({
       imported: 0,

@@ -38,6 +38,8 @@ export interface MirrorEntry {
 }
 
 export interface ExportAnswer {
+  /** The id the mirror's file is named by: a new one for an export as a new conversation. */
+  sessionId?: string;
   path?: string;
   hash?: string;
   written?: boolean;
@@ -48,9 +50,15 @@ export interface ExportAnswer {
 export interface SyncBackend {
   checkDir: (dir: string) => Promise<unknown>;
   listMirror: (dir: string) => Promise<unknown>;
-  exportSession: (sessionId: string, dir: string, previousHash: string | null) => Promise<unknown>;
-  /** With `asNew`, the file becomes a new conversation beside the local one of the same id. */
-  importSession: (dir: string, sessionId: string, asNew: boolean) => Promise<unknown>;
+  /** With `asNew`, written under fresh ids beside the mirror's file of the same conversation. */
+  exportSession: (
+    sessionId: string,
+    dir: string,
+    previousHash: string | null,
+    asNew: boolean,
+  ) => Promise<unknown>;
+  /** An import adds to the local conversation; with `replace` the local one is dropped first. */
+  importSession: (dir: string, sessionId: string, replace: boolean) => Promise<unknown>;
 }
 
 export interface LocalConversation {
@@ -168,23 +176,42 @@ export function createSessionSync(deps: SyncDeps) {
       return stamp !== undefined && updated !== undefined && updated > stamp;
     };
 
+    const written = new Map<string, number>();
+    /** Copies this pass made of conversations changed on both sides: local now, and mirrored. */
+    const copies = new Set<string>();
+
+    /** The local copy goes to the mirror as a new conversation and is taken in here as that. */
+    const keepLocalCopy = async (id: string): Promise<void> => {
+      const answer = (await backend.exportSession(id, dir, null, true)) as ExportAnswer | null;
+      if (!isText(answer?.sessionId) || !isNumber(answer.modified))
+        throw new Error(`no copy of ${id} was written`);
+      const copy = answer.sessionId;
+      copies.add(copy);
+      written.set(copy, answer.modified);
+      result.exported += 1;
+      state.exported[copy] = deps.now();
+      if (isText(answer.hash)) state.hash[copy] = answer.hash;
+      await backend.importSession(dir, copy, false);
+    };
+
     for (const entry of listing) {
       const id = entry.session_id;
       if (state.synced[id] === entry.modified) continue;
       const both = changedHere(id);
       try {
+        // Adding the other machine's copy to a changed one would interleave the two histories.
+        if (both) await keepLocalCopy(id);
         await backend.importSession(dir, id, both);
         state.synced[id] = entry.modified;
         result.imported += 1;
         if (both) result.keptBoth.push(id);
         // The conversation here is now the imported copy: only a change after this pass is ours.
-        else state.exported[id] = Math.max(state.exported[id] ?? 0, deps.now());
+        state.exported[id] = Math.max(state.exported[id] ?? 0, deps.now());
       } catch (error) {
         fail(error);
       }
     }
 
-    const written = new Map<string, number>();
     for (const conversation of conversations) {
       const stamp = state.exported[conversation.id];
       const changed =
@@ -195,6 +222,7 @@ export function createSessionSync(deps: SyncDeps) {
           conversation.id,
           dir,
           state.hash[conversation.id] ?? null,
+          false,
         )) as ExportAnswer | null;
         state.exported[conversation.id] = conversation.updated ?? deps.now();
         if (isText(answer?.hash)) state.hash[conversation.id] = answer.hash;
@@ -221,7 +249,7 @@ export function createSessionSync(deps: SyncDeps) {
       for (const id of written.keys()) mirrorIds.add(id);
     }
 
-    const localIds = new Set(local.keys());
+    const localIds = new Set([...local.keys(), ...copies]);
     const kept: SyncState = {
       exported: pick(state.exported, localIds),
       hash: pick(state.hash, localIds),

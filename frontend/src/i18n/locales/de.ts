@@ -1542,7 +1542,7 @@ export const de: Catalogue = {
       },
       sync: {
         keptBoth_one:
-          '{{names}} wurde hier und auf einem anderen Computer geändert. Beide Fassungen bleiben erhalten: Die andere ist jetzt eine eigene Unterhaltung.',
+          '{{names}} wurde hier und auf einem anderen Computer geändert. Beide Fassungen bleiben erhalten: Die dieses Computers ist jetzt eine eigene Unterhaltung.',
         keptBoth_other:
           '{{count}} Unterhaltungen wurden hier und auf einem anderen Computer geändert ({{names}}). Beide Fassungen bleiben jeweils als eigene Unterhaltungen erhalten.',
       },

@@ -1522,7 +1522,7 @@ export const en: Catalogue = {
       },
       sync: {
         keptBoth_one:
-          '{{names}} changed here and on another computer. Both versions are kept: the other one is now a separate conversation.',
+          "{{names}} changed here and on another computer. Both versions are kept: this computer's is now a separate conversation.",
         keptBoth_other:
           '{{count}} conversations changed here and on another computer ({{names}}). Both versions of each are kept as separate conversations.',
       },

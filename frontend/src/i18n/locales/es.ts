@@ -1531,7 +1531,7 @@ export const es: Catalogue = {
       },
       sync: {
         keptBoth_one:
-          '{{names}} cambió aquí y en otro ordenador. Se conservan ambas versiones: la otra es ahora una conversación aparte.',
+          '{{names}} cambió aquí y en otro ordenador. Se conservan ambas versiones: la de este ordenador es ahora una conversación aparte.',
         keptBoth_other:
           '{{count}} conversaciones cambiaron aquí y en otro ordenador ({{names}}). Se conservan ambas versiones de cada una como conversaciones aparte.',
       },

@@ -1541,7 +1541,7 @@ export const fr: Catalogue = {
       },
       sync: {
         keptBoth_one:
-          '{{names}} a été modifiée ici et sur un autre ordinateur. Les deux versions sont conservées : l’autre est désormais une conversation distincte.',
+          '{{names}} a été modifiée ici et sur un autre ordinateur. Les deux versions sont conservées : celle de cet ordinateur est désormais une conversation distincte.',
         keptBoth_other:
           '{{count}} conversations ont été modifiées ici et sur un autre ordinateur ({{names}}). Les deux versions de chacune sont conservées comme conversations distinctes.',
       },
