@@ -3,7 +3,8 @@
 // gateway, each against the same request sent straight to the agent server in the same run.
 // Requests alternate between the two, so a busy moment of the machine hurts both alike; each goes
 // on a connection of its own, as the gateway answers one request per connection. During the large
-// answers the process's peak memory is measured against its idle size.
+// answers the process's resident memory is sampled, and its highest value set against its size
+// just before the request.
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
@@ -15,11 +16,13 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -98,7 +101,7 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
     return std::stoi(start.substr(9, 3));
 }
 
-// The process's resident memory now, and its peak since the last reset, in bytes.
+// A field of the process's memory status, in bytes.
 std::size_t memory_field(std::string const& name) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -109,9 +112,26 @@ std::size_t memory_field(std::string const& name) {
     return 0;
 }
 
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+// Samples the resident memory every millisecond while it lives, keeping the highest value: the
+// kernel's own peak figure may not be resettable, and then it would hold an earlier phase's peak.
+class MemorySampler {
+  public:
+    MemorySampler()
+        : m_thread([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  std::size_t const now = memory_field("VmRSS");
+                  std::size_t seen = m_highest.load();
+                  while (now > seen && !m_highest.compare_exchange_weak(seen, now)) {
+                  }
+                  std::this_thread::sleep_for(1ms);
+              }
+          }) {}
+    std::size_t highest() const { return m_highest.load(); }
+
+  private:
+    std::atomic<std::size_t> m_highest{0};
+    std::jthread m_thread;
+};
 
 std::uint16_t port_of(std::string const& url) {
     return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
@@ -145,6 +165,7 @@ struct Pair {
     std::string direct_target;
     ReadUntil until = ReadUntil::Closed;
     int rounds = samples;
+    bool sample_memory = false;
 };
 
 struct Measured {
@@ -162,22 +183,22 @@ Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& dire
     for (int round = 0; round < warm_up + pair.rounds; ++round) {
         for (bool const via_gateway : {round % 2 == 0, round % 2 != 0}) {
             std::size_t const idle = memory_field("VmRSS");
-            if (via_gateway)
-                reset_peak_memory();
+            std::optional<MemorySampler> sampler;
+            if (via_gateway && pair.sample_memory)
+                sampler.emplace();
             auto const start = Clock::now();
             int const status = via_gateway ? exchange(gateway, "GET", pair.gateway_target, "", pair.until)
                                            : exchange(direct, "GET", pair.direct_target, "", pair.until);
             double const milliseconds =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::size_t const peak = sampler ? sampler->highest() : 0;
+            sampler.reset();
             if (status != 200) {
                 std::fprintf(stderr, "%s: status %d %s\n", pair.name.c_str(), status,
                              via_gateway ? "through the gateway" : "from the agent server");
                 return measured;
             }
-            if (via_gateway) {
-                std::size_t const peak = memory_field("VmHWM");
-                measured.gateway_memory = std::max(measured.gateway_memory, peak > idle ? peak - idle : 0);
-            }
+            measured.gateway_memory = std::max(measured.gateway_memory, peak > idle ? peak - idle : 0);
             if (round >= warm_up)
                 (via_gateway ? through : straight).push_back(milliseconds);
         }
@@ -241,7 +262,7 @@ int main() {
                 measured = exchange(direct, "POST", "/session",
                                     R"({"title":")" + std::string(large_title, 'x') + R"("})") == 200;
             Measured const large = measured ? measure({"pass-through 10 MB answer", "/session", "/session",
-                                                       ReadUntil::Closed, large_samples},
+                                                       ReadUntil::Closed, large_samples, true},
                                                       gateway, direct)
                                             : Measured{};
             if (large.ok)

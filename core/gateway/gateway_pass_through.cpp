@@ -24,6 +24,9 @@ constexpr std::size_t max_config_answer = 8 * 1024 * 1024;
 constexpr std::chrono::seconds client_stall_limit{30};
 // How often a relay waiting on a slow client looks at the gateway's stop and token.
 constexpr int send_poll_ms = 100;
+// What the HTTP client reads from the agent server at once: large answers pass in fewer, larger
+// sends, while a relay's memory stays bounded.
+constexpr long relay_buffer_bytes = 256 * 1024;
 
 enum class Ending { None, Stopped, Renewed, ClientGone, TooLong, TooLarge };
 
@@ -176,6 +179,7 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     answer.redact = redact;
     CurlHeaderList const headers =
         prepare_upstream_exchange(borrowed.handle, exchange, runtime_password_value());
+    curl_easy_setopt(borrowed.handle, CURLOPT_BUFFERSIZE, relay_buffer_bytes);
     curl_easy_setopt(borrowed.handle, CURLOPT_HEADERFUNCTION, relay_head);
     curl_easy_setopt(borrowed.handle, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, relay_body);

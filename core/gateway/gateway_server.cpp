@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -249,6 +251,10 @@ void handle_gateway_connection(UniqueFd socket, std::shared_ptr<GatewayContext> 
                                std::uint64_t connection) {
     timeval const sending{static_cast<time_t>(send_timeout.count()), 0};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &sending, sizeof sending);
+    // A relayed answer goes out in pieces as it arrives (the head, then each event); waiting for
+    // the previous piece's acknowledgement before sending a small one would delay every event.
+    int const no_delay = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     GatewayHeadReader reader(context->limits);
     if (read_head(socket.get(), reader, context->limits) == HeadOutcome::Bad)
         write_json_error(socket.get(), 400, "bad request");
