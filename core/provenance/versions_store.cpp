@@ -73,6 +73,19 @@ CreateOutcome create_copy(std::filesystem::path const& path, std::string_view by
     return CreateOutcome::Created;
 }
 
+// The folders from `folder` up that do not exist yet, nearest first.
+std::vector<std::filesystem::path> missing_folders(std::filesystem::path folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::exists(folder, error) && !error) {
+        missing.push_back(folder);
+        if (folder == folder.parent_path())
+            break;
+        folder = folder.parent_path();
+    }
+    return missing;
+}
+
 struct StoredCopy {
     std::filesystem::path path;
     std::filesystem::file_time_type modified;
@@ -137,9 +150,34 @@ std::string saved_version_path(std::string_view relative_path, std::uint32_t ver
     return ".veyra/versions/" + name;
 }
 
+void FolderSyncs::add(std::filesystem::path folder) {
+    m_folders.insert(std::move(folder));
+}
+
+bool FolderSyncs::sync_all() {
+    bool synced = true;
+    for (auto const& folder : m_folders) {
+        UniqueFd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!handle || ::fsync(handle.get()) != 0)
+            synced = false;
+    }
+    m_folders.clear();
+    return synced;
+}
+
 std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
                                                      std::string_view relative_path, std::uint32_t version,
                                                      std::uint64_t limit) {
+    FolderSyncs pending;
+    auto snapshot = save_version_snapshot(workspace, relative_path, version, limit, pending);
+    if (!pending.sync_all())
+        return std::nullopt;
+    return snapshot;
+}
+
+std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
+                                                     std::string_view relative_path, std::uint32_t version,
+                                                     std::uint64_t limit, FolderSyncs& pending) {
     if (!every_name_plain_and_visible(relative_path))
         return std::nullopt;
     auto const file = resolve_in_root(workspace, relative_path);
@@ -158,6 +196,9 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     std::string const copy_name = saved_version_path(relative_path, version);
     std::filesystem::path const copy_path = workspace / copy_name;
     std::error_code error;
+    // A folder made now is on the disk only once the folder holding it is.
+    for (auto const& created : missing_folders(copy_path.parent_path()))
+        pending.add(created.parent_path());
     std::filesystem::create_directories(copy_path.parent_path(), error);
     if (error)
         return std::nullopt;
@@ -172,6 +213,7 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     std::filesystem::path const copy_file = canonical_folder / copy_path.filename();
     switch (create_copy(copy_file, *bytes, before->permissions)) {
     case CreateOutcome::Created:
+        pending.add(canonical_folder);
         return snapshot;
     case CreateOutcome::Exists: {
         auto const existing = read_file_capped(copy_file, saved_copy_limit);
