@@ -82,7 +82,7 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
     }
     std::uint64_t const ts = seconds_since_epoch();
     std::uint64_t budget_left = run_copy_budget;
-    FolderSyncs pending;
+    PendingFlushes pending;
     std::vector<ProvenanceRecord> records;
     for (auto const& output : outputs) {
         std::string relative = TRY(resolve_in_workspace(workspace, output));
@@ -102,8 +102,8 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
         record.run_id = run.run_id;
         records.push_back(std::move(record));
     }
-    // The copies' folders are flushed once each, before any record names a copy in them.
-    bool const copies_durable = pending.sync_all();
+    // The copies reach the disk together, each folder flushed once, before any record names them.
+    bool const copies_durable = pending.flush_all();
     std::string lines;
     for (auto& record : records) {
         if (!copies_durable)

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsu {
 
@@ -25,15 +26,18 @@ std::optional<std::string> read_file_capped(std::filesystem::path const& path, s
 // ".veyra/versions/data/results.v3.csv" for version 3 of "data/results.csv".
 std::string saved_version_path(std::string_view relative_path, std::uint32_t version);
 
-// Folders whose new entries must reach the disk before a record may name a copy in them. Many
-// copies into one folder then cost one flush of it rather than one each.
-class FolderSyncs {
+// Copies and folders whose new content must reach the disk before a record may name a copy.
+// Flushed together, the copies' writes overlap and share the file system's journal commits, and
+// many copies into one folder cost one flush of it rather than one each.
+class PendingFlushes {
   public:
-    void add(std::filesystem::path folder);
-    // Flushes every folder added; false when any of them failed.
-    bool sync_all();
+    void add_file(std::filesystem::path file);
+    void add_folder(std::filesystem::path folder);
+    // Flushes every copy, then every folder; false when any of them failed.
+    bool flush_all();
 
   private:
+    std::vector<std::filesystem::path> m_files;
     std::set<std::filesystem::path> m_folders;
 };
 
@@ -43,10 +47,10 @@ class FolderSyncs {
 std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
                                                      std::string_view relative_path, std::uint32_t version,
                                                      std::uint64_t limit);
-// The same with the folders to flush left in `pending`: the copy is durable once they are.
+// The same with what is to be flushed left in `pending`: the copy is durable once it is.
 std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
                                                      std::string_view relative_path, std::uint32_t version,
-                                                     std::uint64_t limit, FolderSyncs& pending);
+                                                     std::uint64_t limit, PendingFlushes& pending);
 
 // Deletes the oldest copies (then the smaller, then by path) until the store holds at most
 // `budget` bytes. Links are never entered, counted or deleted.
