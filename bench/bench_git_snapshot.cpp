@@ -59,17 +59,19 @@ int main() {
     git(by_hand, {"add", "-A", "--", "."});
     std::string parent = git(by_hand, {"commit-tree", git(by_hand, {"write-tree"}), "-m", "first"});
 
-    int round = 0;
-    double const reference = bench::nanoseconds_per_call([&] {
-        std::ofstream(by_hand / "d7" / "f7.txt") << "change " << ++round << '\n';
+    auto const by_hand_change = [&](int round) {
+        std::ofstream(by_hand / "d7" / "f7.txt") << "change " << round << '\n';
         git(by_hand, {"add", "-A", "--", "."});
         parent = git(by_hand, {"commit-tree", git(by_hand, {"write-tree"}), "-m", "change", "-p", parent});
-    });
-    double const candidate = bench::nanoseconds_per_call([&] {
-        std::ofstream(workspace / "d7" / "f7.txt") << "change " << ++round << '\n';
+    };
+    auto const snapshot_change = [&](int round) {
+        std::ofstream(workspace / "d7" / "f7.txt") << "change " << round << '\n';
         if (!snapshot_workspace(workspace, "change").value_or(false))
             std::abort();
-    });
+    };
+    auto const times = bench::interleaved_medians(15, snapshot_change, by_hand_change);
+    double const candidate = times.candidate_ns;
+    double const reference = times.reference_ns;
     bench::print_ratio("snapshot_workspace (10,000 files, 1 changed)", candidate,
                        "git add + write-tree + commit-tree", reference);
 

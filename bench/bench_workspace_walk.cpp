@@ -1,7 +1,9 @@
-// How the folder listing and the bounded file search compare with find(1) reading the same
-// entries, over a generated tree of 100,000 files. Each find run includes the start of its shell.
+// How the folder listing and the bounded file search compare with find(1) and fd reading the same
+// entries, over a generated tree of 100,000 files. Each reference run includes the start of its
+// program, started directly.
 #include "bench/harness.h"
 #include "core/workspace/listing.h"
+#include "tamsu/platform/process.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,8 +32,12 @@ void make_tree(fs::path const& root) {
     }
 }
 
-void run_quietly(std::string const& command) {
-    if (std::system((command + " > /dev/null").c_str()) != 0)
+void run_program(std::string program, std::vector<std::string> arguments) {
+    tamsu::platform::ProcessOptions options;
+    options.program = std::move(program);
+    options.arguments = std::move(arguments);
+    auto const ran = tamsu::platform::run_captured(options);
+    if (!ran || !ran->status.success())
         std::abort();
 }
 
@@ -46,22 +52,42 @@ int main() {
     make_tree(root);
 
     // The search stops after 10,000 entries: the root's 100 folders and about ten of them.
-    std::string first_ten;
+    std::vector<std::string> first_ten;
     for (int folder = 0; folder < 10; ++folder)
-        first_ten += " " + (root / folder_name(folder)).string();
-    double const find_search =
-        bench::nanoseconds_per_call([&] { run_quietly("find" + first_ten + " -name absent.txt"); });
-    double const search =
-        bench::nanoseconds_per_call([&] { bench::keep(find_workspace_file(root, "absent.txt")); });
-    bench::print_ratio("resolve_artifact (10,000-entry walk)", search, "find -name, 10,000 entries",
-                       find_search);
+        first_ten.push_back((root / folder_name(folder)).string());
+    auto const search = [&](int) { bench::keep(find_workspace_file(root, "absent.txt")); };
+    auto const find_search = [&](int) {
+        auto arguments = first_ten;
+        arguments.insert(arguments.end(), {"-name", "absent.txt"});
+        run_program("find", std::move(arguments));
+    };
+    auto const fd_search = [&](int) {
+        std::vector<std::string> arguments{"--hidden", "--no-ignore", "--glob", "absent.txt"};
+        arguments.insert(arguments.end(), first_ten.begin(), first_ten.end());
+        run_program("fdfind", std::move(arguments));
+    };
+    int const rounds = 41;
+    auto times = bench::interleaved_medians(rounds, search, find_search);
+    bench::print_ratio("resolve_artifact (10,000-entry walk)", times.candidate_ns, "find -name, same entries",
+                       times.reference_ns);
+    times = bench::interleaved_medians(rounds, search, fd_search);
+    bench::print_ratio("resolve_artifact (10,000-entry walk)", times.candidate_ns, "fd --glob, same entries",
+                       times.reference_ns);
 
-    fs::path const listed = root / folder_name(0);
-    double const find_list = bench::nanoseconds_per_call(
-        [&] { run_quietly("find " + listed.string() + " -maxdepth 1 -printf '%y %s %T@ %f\\n'"); });
-    double const listing =
-        bench::nanoseconds_per_call([&] { bench::keep(list_workspace_dir(root, folder_name(0))); });
-    bench::print_ratio("list_dir (1,000 files)", listing, "find -printf, one folder", find_list);
+    std::string const listed = (root / folder_name(0)).string();
+    auto const listing = [&](int) { bench::keep(list_workspace_dir(root, folder_name(0))); };
+    auto const find_list = [&](int) {
+        run_program("find", {listed, "-maxdepth", "1", "-printf", "%y %s %T@ %f\\n"});
+    };
+    auto const fd_list = [&](int) {
+        run_program("fdfind", {"--hidden", "--no-ignore", "--max-depth", "1", ".", listed});
+    };
+    times = bench::interleaved_medians(rounds, listing, find_list);
+    bench::print_ratio("list_dir (1,000 files)", times.candidate_ns, "find -printf, one folder",
+                       times.reference_ns);
+    times = bench::interleaved_medians(rounds, listing, fd_list);
+    bench::print_ratio("list_dir (1,000 files)", times.candidate_ns, "fd, one folder (names only)",
+                       times.reference_ns);
 
     fs::remove_all(root);
 }

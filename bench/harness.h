@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tamsu::bench {
 
@@ -26,6 +27,44 @@ inline double nanoseconds_per_call(std::function<void()> const& call,
                                   static_cast<double>(calls));
     }
     return best;
+}
+
+// The median time of one call of the candidate and of the reference, taken in alternation (the
+// order flipping every round) so that a change in the machine's load weighs on both alike. Each
+// round may get ready outside the clock through `prepare`, given the round's number.
+struct PairedMedians {
+    double candidate_ns = 0;
+    double reference_ns = 0;
+};
+
+inline double median_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::size_t const middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+inline PairedMedians interleaved_medians(
+    int rounds, std::function<void(int)> const& candidate, std::function<void(int)> const& reference,
+    std::function<void(int)> const& prepare = [](int) {}) {
+    using clock = std::chrono::steady_clock;
+    auto const timed = [&](std::function<void(int)> const& call, int round) {
+        auto const start = clock::now();
+        call(round);
+        return std::chrono::duration<double, std::nano>(clock::now() - start).count();
+    };
+    std::vector<double> candidate_times;
+    std::vector<double> reference_times;
+    for (int round = 0; round < rounds; ++round) {
+        prepare(round);
+        if (round % 2 == 0) {
+            candidate_times.push_back(timed(candidate, round));
+            reference_times.push_back(timed(reference, round));
+        } else {
+            reference_times.push_back(timed(reference, round));
+            candidate_times.push_back(timed(candidate, round));
+        }
+    }
+    return {median_of(std::move(candidate_times)), median_of(std::move(reference_times))};
 }
 
 // Prints the candidate's time as a ratio of a reference measured in the same process, so the

@@ -82,12 +82,13 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
     }
     std::uint64_t const ts = seconds_since_epoch();
     std::uint64_t budget_left = run_copy_budget;
-    std::string lines;
+    PendingFlushes pending;
+    std::vector<ProvenanceRecord> records;
     for (auto const& output : outputs) {
         std::string relative = TRY(resolve_in_workspace(workspace, output));
         std::uint32_t const version = ++highest[relative];
         ProvenanceRecord record;
-        record.snapshot = save_version_snapshot(workspace, relative, version, budget_left);
+        record.snapshot = save_version_snapshot(workspace, relative, version, budget_left, pending);
         if (record.snapshot)
             budget_left -= std::min(budget_left, record.snapshot->size);
         record.path = std::move(relative);
@@ -99,6 +100,14 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
         record.log = run.command;
         record.env = run.env;
         record.run_id = run.run_id;
+        records.push_back(std::move(record));
+    }
+    // The copies reach the disk together, each folder flushed once, before any record names them.
+    bool const copies_durable = pending.flush_all();
+    std::string lines;
+    for (auto& record : records) {
+        if (!copies_durable)
+            record.snapshot.reset();
         lines += provenance_record_json(record);
         lines += '\n';
     }

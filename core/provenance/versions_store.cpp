@@ -54,7 +54,8 @@ bool same_stamp(FileStamp const& a, FileStamp const& b) {
 
 // Creates the copy as a new file; an existing name is never opened for writing, and a link in its
 // place is refused. The copy is as private as its source: it is born readable by the owner only
-// and takes the source's permission bits once it is full.
+// and takes the source's permission bits once it is full. Its bytes start on their way to the
+// disk; the flush that waits for them comes later.
 enum class CreateOutcome { Created, Exists, Failed };
 
 CreateOutcome create_copy(std::filesystem::path const& path, std::string_view bytes, mode_t permissions) {
@@ -64,13 +65,27 @@ CreateOutcome create_copy(std::filesystem::path const& path, std::string_view by
             return CreateOutcome::Exists;
         return CreateOutcome::Failed;
     }
-    if (!write_all(file.get(), bytes) || ::fchmod(file.get(), permissions) != 0 || ::fsync(file.get()) != 0) {
+    if (!write_all(file.get(), bytes) || ::fchmod(file.get(), permissions) != 0 ||
+        ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0) {
         file.reset();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         return CreateOutcome::Failed;
     }
     return CreateOutcome::Created;
+}
+
+// The folders from `folder` up that do not exist yet, nearest first.
+std::vector<std::filesystem::path> missing_folders(std::filesystem::path folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::exists(folder, error) && !error) {
+        missing.push_back(folder);
+        if (folder == folder.parent_path())
+            break;
+        folder = folder.parent_path();
+    }
+    return missing;
 }
 
 struct StoredCopy {
@@ -137,9 +152,44 @@ std::string saved_version_path(std::string_view relative_path, std::uint32_t ver
     return ".veyra/versions/" + name;
 }
 
+void PendingFlushes::add_file(std::filesystem::path file) {
+    m_files.push_back(std::move(file));
+}
+
+void PendingFlushes::add_folder(std::filesystem::path folder) {
+    m_folders.insert(std::move(folder));
+}
+
+bool PendingFlushes::flush_all() {
+    bool flushed = true;
+    for (auto const& file : m_files) {
+        UniqueFd handle(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!handle || ::fsync(handle.get()) != 0)
+            flushed = false;
+    }
+    for (auto const& folder : m_folders) {
+        UniqueFd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!handle || ::fsync(handle.get()) != 0)
+            flushed = false;
+    }
+    m_files.clear();
+    m_folders.clear();
+    return flushed;
+}
+
 std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
                                                      std::string_view relative_path, std::uint32_t version,
                                                      std::uint64_t limit) {
+    PendingFlushes pending;
+    auto snapshot = save_version_snapshot(workspace, relative_path, version, limit, pending);
+    if (!pending.flush_all())
+        return std::nullopt;
+    return snapshot;
+}
+
+std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
+                                                     std::string_view relative_path, std::uint32_t version,
+                                                     std::uint64_t limit, PendingFlushes& pending) {
     if (!every_name_plain_and_visible(relative_path))
         return std::nullopt;
     auto const file = resolve_in_root(workspace, relative_path);
@@ -158,6 +208,9 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     std::string const copy_name = saved_version_path(relative_path, version);
     std::filesystem::path const copy_path = workspace / copy_name;
     std::error_code error;
+    // A folder made now is on the disk only once the folder holding it is.
+    for (auto const& created : missing_folders(copy_path.parent_path()))
+        pending.add_folder(created.parent_path());
     std::filesystem::create_directories(copy_path.parent_path(), error);
     if (error)
         return std::nullopt;
@@ -172,12 +225,17 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     std::filesystem::path const copy_file = canonical_folder / copy_path.filename();
     switch (create_copy(copy_file, *bytes, before->permissions)) {
     case CreateOutcome::Created:
+        pending.add_file(copy_file);
+        pending.add_folder(canonical_folder);
         return snapshot;
     case CreateOutcome::Exists: {
         auto const existing = read_file_capped(copy_file, saved_copy_limit);
-        if (existing && *existing == *bytes)
-            return snapshot;
-        return std::nullopt;
+        if (!existing || *existing != *bytes)
+            return std::nullopt;
+        // Left by a recording that ended before its record: perhaps never flushed.
+        pending.add_file(copy_file);
+        pending.add_folder(canonical_folder);
+        return snapshot;
     }
     case CreateOutcome::Failed:
         return std::nullopt;

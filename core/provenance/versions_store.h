@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsu {
 
@@ -24,12 +26,31 @@ std::optional<std::string> read_file_capped(std::filesystem::path const& path, s
 // ".veyra/versions/data/results.v3.csv" for version 3 of "data/results.csv".
 std::string saved_version_path(std::string_view relative_path, std::uint32_t version);
 
+// Copies and folders whose new content must reach the disk before a record may name a copy.
+// Flushed together, the copies' writes overlap and share the file system's journal commits, and
+// many copies into one folder cost one flush of it rather than one each.
+class PendingFlushes {
+  public:
+    void add_file(std::filesystem::path file);
+    void add_folder(std::filesystem::path folder);
+    // Flushes every copy, then every folder; false when any of them failed.
+    bool flush_all();
+
+  private:
+    std::vector<std::filesystem::path> m_files;
+    std::set<std::filesystem::path> m_folders;
+};
+
 // Saves a copy of a workspace file (its "/"-joined relative name) as the given version; none when
 // it cannot or may not be copied (hidden, outside, not a regular file, over the limit, changing
-// while read). Never reports why.
+// while read). Never reports why. The copy is on the disk, its name too, when this returns.
 std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
                                                      std::string_view relative_path, std::uint32_t version,
                                                      std::uint64_t limit);
+// The same with what is to be flushed left in `pending`: the copy is durable once it is.
+std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const& workspace,
+                                                     std::string_view relative_path, std::uint32_t version,
+                                                     std::uint64_t limit, PendingFlushes& pending);
 
 // Deletes the oldest copies (then the smaller, then by path) until the store holds at most
 // `budget` bytes. Links are never entered, counted or deleted.

@@ -118,6 +118,21 @@ Result<std::string> run_checked(platform::ProcessOptions options, std::vector<st
     return std::move(ran->stdout_text);
 }
 
+Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
+    // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
+    auto options = git_snapshot_env(workspace);
+    options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
+    auto listed = run_git_captured(options, git_time_limit());
+    if (!listed)
+        return Error("git config " + listed.error().text());
+    if (!listed->status.success() && listed->status.code != 1)
+        return Error("git config failed: " +
+                     std::string(trim_white_space(decode_utf8_lossy(listed->stderr_text))));
+    options.arguments = repository_program_switches(
+        listed->status.success() ? decode_utf8_lossy(listed->stdout_text) : std::string());
+    return options;
+}
+
 } // namespace
 
 std::chrono::milliseconds git_time_limit() {
@@ -184,52 +199,34 @@ bool git_available() {
     return ran && ran->status.success();
 }
 
-Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
-    // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
-    auto options = git_snapshot_env(workspace);
-    options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
-    auto listed = run_git_captured(options, git_time_limit());
-    if (!listed)
-        return Error("git config " + listed.error().text());
-    if (!listed->status.success() && listed->status.code != 1)
-        return Error("git config failed: " +
-                     std::string(trim_white_space(decode_utf8_lossy(listed->stderr_text))));
-    options.arguments = repository_program_switches(
-        listed->status.success() ? decode_utf8_lossy(listed->stdout_text) : std::string());
-    return options;
+Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace) {
+    return WorkspaceGit{workspace, TRY(git_without_repository_programs(workspace))};
 }
 
-Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments) {
-    auto options = TRY(git_without_repository_programs(workspace));
-    TRY(run_checked(std::move(options), arguments));
+Result<void> run_git(WorkspaceGit const& git, std::vector<std::string> const& arguments) {
+    TRY(run_checked(git.options, arguments));
     return {};
 }
 
-Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
+Result<void> run_git_indexed(WorkspaceGit const& git, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments) {
-    auto options = TRY(git_without_repository_programs(workspace));
-    TRY(run_checked(indexed(std::move(options), index), arguments));
+    TRY(run_checked(indexed(git.options, index), arguments));
     return {};
 }
 
-Result<std::string> git_output(std::filesystem::path const& workspace,
-                               std::vector<std::string> const& arguments) {
-    return run_checked(TRY(git_without_repository_programs(workspace)), arguments);
+Result<std::string> git_output(WorkspaceGit const& git, std::vector<std::string> const& arguments) {
+    return run_checked(git.options, arguments);
 }
 
-Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
-                                       std::filesystem::path const& index,
+Result<std::string> git_output_indexed(WorkspaceGit const& git, std::filesystem::path const& index,
                                        std::vector<std::string> const& arguments) {
-    return run_checked(indexed(TRY(git_without_repository_programs(workspace)), index), arguments);
+    return run_checked(indexed(git.options, index), arguments);
 }
 
-std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,
-                                            std::string const& revision) {
-    auto options = git_without_repository_programs(workspace);
-    if (!options)
-        return std::nullopt;
-    options->arguments.insert(options->arguments.end(), {"rev-parse", "--verify", "--quiet", revision});
-    auto ran = run_git_captured(std::move(*options), git_time_limit());
+std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string const& revision) {
+    auto options = git.options;
+    options.arguments.insert(options.arguments.end(), {"rev-parse", "--verify", "--quiet", revision});
+    auto ran = run_git_captured(std::move(options), git_time_limit());
     if (!ran || !ran->status.success())
         return std::nullopt;
     auto const text = decode_utf8_lossy(ran->stdout_text);

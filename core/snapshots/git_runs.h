@@ -31,25 +31,27 @@ void kill_running_git();
 // variables; without the variables that would point git at another repository or index.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
 
-// `git_snapshot_env` with the switches that keep the repository's own programs from running as
-// its first arguments; the subcommand goes after them.
-Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace);
-
 // Whether "git --version" runs and succeeds.
 bool git_available();
 
-Result<void> run_git(std::filesystem::path const& workspace, std::vector<std::string> const& arguments);
-Result<void> run_git_indexed(std::filesystem::path const& workspace, std::filesystem::path const& index,
+// The git of one workspace: `git_snapshot_env` with the switches that keep the repository's own
+// programs from running as its first arguments (the subcommand goes after them), read once: the runs of one
+// snapshot share them, as nothing but the snapshot itself works on the repository meanwhile.
+struct WorkspaceGit {
+    std::filesystem::path workspace;
+    platform::ProcessOptions options;
+};
+Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace);
+
+Result<void> run_git(WorkspaceGit const& git, std::vector<std::string> const& arguments);
+Result<void> run_git_indexed(WorkspaceGit const& git, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments);
-Result<std::string> git_output(std::filesystem::path const& workspace,
-                               std::vector<std::string> const& arguments);
-Result<std::string> git_output_indexed(std::filesystem::path const& workspace,
-                                       std::filesystem::path const& index,
+Result<std::string> git_output(WorkspaceGit const& git, std::vector<std::string> const& arguments);
+Result<std::string> git_output_indexed(WorkspaceGit const& git, std::filesystem::path const& index,
                                        std::vector<std::string> const& arguments);
 
 // The revision's object id, or none when git fails or has no answer.
-std::optional<std::string> rev_parse_verify(std::filesystem::path const& workspace,
-                                            std::string const& revision);
+std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string const& revision);
 
 // A git run's exit status and captured output, within the time limit; an error when git could not
 // start or ran past the limit.

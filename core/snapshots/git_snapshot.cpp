@@ -72,22 +72,21 @@ std::string trimmed_text(std::string_view bytes) {
     return std::string(trim_white_space(text));
 }
 
-std::string current_branch(std::filesystem::path const& workspace) {
-    auto options = git_without_repository_programs(workspace);
-    if (!options)
-        return {};
-    options->arguments.insert(options->arguments.end(), {"symbolic-ref", "--quiet", "--short", "HEAD"});
-    auto ran = run_git_captured(std::move(*options), git_time_limit());
+std::string current_branch(WorkspaceGit const& git) {
+    auto options = git.options;
+    options.arguments.insert(options.arguments.end(), {"symbolic-ref", "--quiet", "--short", "HEAD"});
+    auto ran = run_git_captured(std::move(options), git_time_limit());
     if (!ran || !ran->status.success())
         return {};
     return trimmed_text(ran->stdout_text);
 }
 
-Result<void> prepare_repository(std::filesystem::path const& workspace) {
+Result<void> prepare_repository(WorkspaceGit const& git) {
+    auto const& workspace = git.workspace;
     auto const git_dir = workspace / ".git";
     if (exists_itself(git_dir))
         return {};
-    TRY(run_git(workspace, {"init"}));
+    TRY(run_git(git, {"init"}));
     if (auto marked = write_new_file(git_dir / ".veyra-snapshots", "1"); !marked)
         return marked.error().with_prefix("could not mark snapshot repo: ");
     // A dangling link named .gitignore is the user's too: it is neither followed nor replaced.
@@ -98,40 +97,33 @@ Result<void> prepare_repository(std::filesystem::path const& workspace) {
     return {};
 }
 
-Result<void> stage_workspace(std::filesystem::path const& workspace, std::filesystem::path const& index) {
+Result<void> stage_workspace(WorkspaceGit const& git, std::filesystem::path const& index) {
     std::vector<std::string> arguments{"add", "-A", "--", ".",
                                        ":(exclude,glob)" + std::string(rewritten_caches) + "*"};
     // What the guards drop never enters the object store: staging leaves it out instead of
     // writing it and dropping it from the index afterwards.
-    auto const guards = TRY(guards_before_staging(workspace, index));
+    auto const guards = TRY(guards_before_staging(git, index));
     for (auto const& path : guards.large_files)
         arguments.push_back(exclude_pathspec(path));
     for (auto const& folder : guards.bulk_folders)
         arguments.push_back(exclude_pathspec(folder.name));
-    auto added = run_git_indexed(workspace, index, arguments);
+    auto added = run_git_indexed(git, index, arguments);
     if (!added) {
         auto const embedded = embedded_repo_paths(added.error().text());
         if (embedded.empty())
             return added.error();
         for (auto const& path : embedded)
             arguments.push_back(exclude_pathspec(path));
-        TRY(run_git_indexed(workspace, index, arguments));
+        TRY(run_git_indexed(git, index, arguments));
     }
     // Entries that earlier snapshots kept and that the exclusions left alone.
-    auto staged = TRY(staged_paths(workspace, index));
-    std::vector<std::string> caches;
-    std::erase_if(staged, [&](std::string& path) {
-        if (!is_rewritten_cache(path))
-            return false;
-        caches.push_back(std::move(path));
-        return true;
-    });
-    if (!caches.empty()) {
-        caches.insert(caches.begin(), {"update-index", "--force-remove", "--"});
-        TRY(run_git_indexed(workspace, index, caches));
+    if (!guards.indexed_caches.empty()) {
+        std::vector<std::string> caches{"update-index", "--force-remove", "--"};
+        caches.insert(caches.end(), guards.indexed_caches.begin(), guards.indexed_caches.end());
+        TRY(run_git_indexed(git, index, caches));
     }
-    staged = TRY(drop_large_files(workspace, index, std::move(staged), guards.large_files));
-    TRY(drop_bulk_directories(workspace, index, staged, guards.bulk_folders));
+    TRY(drop_large_files(git, index, guards));
+    TRY(drop_bulk_directories(git, index, guards));
     return {};
 }
 
@@ -166,29 +158,30 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
             return false;
         }
     }
-    TRY(prepare_repository(workspace));
+    auto const git = TRY(workspace_git(workspace));
+    TRY(prepare_repository(git));
     auto const index = workspace / ".git" / "veyra-index";
     // Only our snapshots write the private index, and they run one at a time: a lock file found
     // now was left by a git that was killed or crashed, and would fail every later snapshot.
     std::error_code ignored;
     std::filesystem::remove(index.string() + ".lock", ignored);
-    auto const ref = snapshot_ref(current_branch(workspace));
-    TRY(stage_workspace(workspace, index));
-    auto const tree = trimmed_text(TRY(git_output_indexed(workspace, index, {"write-tree"})));
-    auto parent = rev_parse_verify(workspace, ref);
+    auto const ref = snapshot_ref(current_branch(git));
+    TRY(stage_workspace(git, index));
+    auto const tree = trimmed_text(TRY(git_output_indexed(git, index, {"write-tree"})));
+    auto parent = rev_parse_verify(git, ref);
     if (!parent)
-        parent = rev_parse_verify(workspace, "HEAD");
+        parent = rev_parse_verify(git, "HEAD");
     if (!parent && tree == empty_tree)
         return false;
-    if (parent && rev_parse_verify(workspace, *parent + "^{tree}") == tree)
+    if (parent && rev_parse_verify(git, *parent + "^{tree}") == tree)
         return false;
     std::vector<std::string> commit_arguments{"commit-tree", tree, "-m", std::string(message)};
     if (parent) {
         commit_arguments.push_back("-p");
         commit_arguments.push_back(*parent);
     }
-    auto const commit = trimmed_text(TRY(git_output(workspace, commit_arguments)));
-    TRY(run_git(workspace, {"update-ref", ref, commit}));
+    auto const commit = trimmed_text(TRY(git_output(git, commit_arguments)));
+    TRY(run_git(git, {"update-ref", ref, commit}));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 namespace tamsu {
 
@@ -41,7 +42,7 @@ constexpr std::size_t arguments_per_run = 512 * 1024;
 
 // Takes the paths out of the private index: one git run, or more when the paths are too many for
 // one argument list.
-Result<void> force_remove(std::filesystem::path const& workspace, std::filesystem::path const& index,
+Result<void> force_remove(WorkspaceGit const& git, std::filesystem::path const& index,
                           std::vector<std::string> const& paths) {
     auto next = paths.begin();
     while (next != paths.end()) {
@@ -51,7 +52,7 @@ Result<void> force_remove(std::filesystem::path const& workspace, std::filesyste
             bytes += next->size() + 1;
             arguments.push_back(*next);
         }
-        TRY(run_git_indexed(workspace, index, arguments));
+        TRY(run_git_indexed(git, index, arguments));
     }
     return {};
 }
@@ -62,40 +63,44 @@ bool is_rewritten_cache(std::string_view staged_path) {
     return staged_path.starts_with(rewritten_caches);
 }
 
-Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
-                                              std::filesystem::path const& index) {
-    return split_nul(TRY(git_output_indexed(workspace, index, {"ls-files", "-z"})));
-}
-
 std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path) {
-    std::error_code error;
-    auto const file = workspace / staged_path;
-    if (!std::filesystem::is_regular_file(file, error) || error)
+    struct stat facts {};
+    if (::stat((workspace / staged_path).c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return 0;
-    auto const size = std::filesystem::file_size(file, error);
-    return error ? 0 : size;
+    return static_cast<std::uint64_t>(facts.st_size);
 }
 
-Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspace,
-                                            std::filesystem::path const& index) {
+Result<StagingGuards> guards_before_staging(WorkspaceGit const& git, std::filesystem::path const& index) {
     // What the private index holds after "add -A": its entries, and the files it lacks less what
-    // the ignore rules leave out. Deleted entries count as nothing.
+    // the ignore rules leave out. Deleted entries count as nothing. The tag tells the entries
+    // ("H", or "S" and "M" for the rare skipped and unmerged ones) from the files it lacks ("?").
     auto const listing = TRY(git_output_indexed(
-        workspace, index, {"ls-files", "-z", "--cached", "--others", "--exclude-standard", "--deduplicate"}));
+        git, index, {"ls-files", "-z", "-t", "--cached", "--others", "--exclude-standard", "--deduplicate"}));
     StagingGuards guards;
     // Ordered by the folder name's bytes, the order of the report.
     std::map<std::string, std::uint64_t> folder_totals;
-    for (auto& path : split_nul(listing)) {
-        if (is_rewritten_cache(path))
+    for (auto& tagged : split_nul(listing)) {
+        if (tagged.size() < 3 || tagged[1] != ' ')
             continue;
-        std::uint64_t const size = staged_size(workspace, path);
+        bool const indexed = tagged[0] != '?';
+        std::string path = tagged.substr(2);
+        if (is_rewritten_cache(path)) {
+            if (indexed)
+                guards.indexed_caches.push_back(std::move(path));
+            continue;
+        }
+        std::uint64_t const size = staged_size(git.workspace, path);
         if (size >= large_file_limit) {
+            if (indexed)
+                guards.indexed_large_files.push_back(path);
             guards.large_files.push_back(std::move(path));
             continue;
         }
         std::size_t const slash = path.find('/');
         if (slash != std::string::npos)
             folder_totals[path.substr(0, slash)] += size;
+        if (indexed)
+            guards.indexed.push_back(std::move(path));
     }
     for (auto const& [name, total] : folder_totals) {
         if (total >= bulk_folder_limit)
@@ -108,38 +113,28 @@ std::string exclude_pathspec(std::string const& path) {
     return ":(exclude,literal)" + path;
 }
 
-Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& workspace,
-                                                  std::filesystem::path const& index,
-                                                  std::vector<std::string> staged,
-                                                  std::vector<std::string> const& left_out_of_staging) {
-    std::vector<std::string> selected;
-    std::erase_if(staged, [&](std::string& path) {
-        if (staged_size(workspace, path) < large_file_limit)
-            return false;
-        selected.push_back(std::move(path));
-        return true;
-    });
-    if (!selected.empty())
-        TRY(force_remove(workspace, index, selected));
-    std::vector<std::string> reported = left_out_of_staging;
-    reported.insert(reported.end(), selected.begin(), selected.end());
-    if (reported.empty())
-        return staged;
+Result<void> drop_large_files(WorkspaceGit const& git, std::filesystem::path const& index,
+                              StagingGuards const& guards) {
+    if (!guards.indexed_large_files.empty())
+        TRY(force_remove(git, index, guards.indexed_large_files));
+    if (guards.large_files.empty())
+        return {};
     // git keeps its paths in byte order; the line lists them the same way.
+    std::vector<std::string> reported = guards.large_files;
     std::sort(reported.begin(), reported.end());
     reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
     std::fprintf(stderr, "workspace snapshot: skipped %zu file(s) >= %llu MB: %s\n", reported.size(),
                  static_cast<unsigned long long>(large_file_limit / megabyte), joined(reported).c_str());
-    return staged;
+    return {};
 }
 
-Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                                   std::vector<std::string> const& staged,
-                                   std::vector<StagingGuards::BulkFolder> const& bulk_folders) {
+Result<void> drop_bulk_directories(WorkspaceGit const& git, std::filesystem::path const& index,
+                                   StagingGuards const& guards) {
+    auto const& bulk_folders = guards.bulk_folders;
     if (bulk_folders.empty())
         return {};
     std::vector<std::string> kept_before;
-    for (auto const& path : staged) {
+    for (auto const& path : guards.indexed) {
         std::size_t const slash = path.find('/');
         if (slash == std::string::npos)
             continue;
@@ -149,7 +144,7 @@ Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::
             kept_before.push_back(path);
     }
     if (!kept_before.empty())
-        TRY(force_remove(workspace, index, kept_before));
+        TRY(force_remove(git, index, kept_before));
     std::vector<std::string> items;
     for (auto const& folder : bulk_folders)
         items.push_back(folder.name + "/ (" + std::to_string(folder.total / megabyte) + " MB)");

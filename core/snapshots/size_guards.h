@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/snapshots/git_runs.h"
 #include "core/support/result.h"
 
 #include <cstdint>
@@ -27,7 +28,8 @@ inline constexpr std::string_view rewritten_caches = ".veyra/runs.db";
 bool is_rewritten_cache(std::string_view staged_path);
 
 // What the guards leave out, decided before staging so that nothing they drop is ever hashed
-// into the repository's object store.
+// into the repository's object store, and what earlier snapshots left in the private index that
+// staging, by leaving those paths out, does not touch.
 struct StagingGuards {
     std::vector<std::string> large_files; // in git's order
     struct BulkFolder {
@@ -35,34 +37,29 @@ struct StagingGuards {
         std::uint64_t total = 0;
     };
     std::vector<BulkFolder> bulk_folders; // in byte order of their names
+    std::vector<std::string> indexed_large_files;
+    std::vector<std::string> indexed_caches;
+    // The other entries of the private index, in git's order.
+    std::vector<std::string> indexed;
 };
 
 // The large files and bulk top-level folders of what the private index would hold after staging:
 // its entries and the files not ignored, less the caches. A large file does not count towards its
-// folder.
-Result<StagingGuards> guards_before_staging(std::filesystem::path const& workspace,
-                                            std::filesystem::path const& index);
+// folder. Each path's size is read once.
+Result<StagingGuards> guards_before_staging(WorkspaceGit const& git, std::filesystem::path const& index);
 
 // ":(exclude,literal)" and the path: a staging pathspec that leaves exactly this path out, whatever
 // characters it holds.
 std::string exclude_pathspec(std::string const& path);
 
-// The paths of the private index, in git's order.
-Result<std::vector<std::string>> staged_paths(std::filesystem::path const& workspace,
-                                              std::filesystem::path const& index);
+// Takes the large files that earlier snapshots kept out of the private index and reports every
+// large file in one line on standard error.
+Result<void> drop_large_files(WorkspaceGit const& git, std::filesystem::path const& index,
+                              StagingGuards const& guards);
 
-// Takes the large files of `staged` out of the private index and reports them, with
-// `left_out_of_staging` (the large files that staging already left out), in one line on standard
-// error. Answers the staged paths that stay.
-Result<std::vector<std::string>> drop_large_files(std::filesystem::path const& workspace,
-                                                  std::filesystem::path const& index,
-                                                  std::vector<std::string> staged,
-                                                  std::vector<std::string> const& left_out_of_staging);
-
-// Takes the entries of `staged` inside the bulk folders out of the private index (what earlier
-// snapshots kept of them), and reports the folders in one line on standard error.
-Result<void> drop_bulk_directories(std::filesystem::path const& workspace, std::filesystem::path const& index,
-                                   std::vector<std::string> const& staged,
-                                   std::vector<StagingGuards::BulkFolder> const& bulk_folders);
+// Takes the entries inside the bulk folders that earlier snapshots kept out of the private index,
+// and reports the folders in one line on standard error.
+Result<void> drop_bulk_directories(WorkspaceGit const& git, std::filesystem::path const& index,
+                                   StagingGuards const& guards);
 
 } // namespace tamsu

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,21 +174,36 @@ Result<std::string> read_file(std::filesystem::path const& path, std::uint64_t l
 }
 
 Result<std::string> read_descriptor(int fd, std::optional<std::uint64_t> limit) {
+    std::uint64_t const most = limit ? *limit + 1 : std::numeric_limits<std::uint64_t>::max();
     std::string content;
-    char buffer[65536];
-    while (!limit || content.size() <= *limit) {
-        std::size_t wanted = sizeof buffer;
-        if (limit)
-            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, *limit + 1 - content.size()));
-        ssize_t const got = ::read(fd, buffer, wanted);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error();
-        }
+    // A regular file's size lets its bytes go straight into one buffer of the right size, with a
+    // byte to spare to meet the end without growing it.
+    std::size_t planned = 0;
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
+        planned = static_cast<std::size_t>(std::min<std::uint64_t>(facts.st_size + 1, most));
+        content.reserve(planned);
+    }
+    constexpr std::size_t chunk = 65536;
+    while (content.size() < most) {
+        std::size_t const spare = content.capacity() - content.size();
+        std::size_t const wanted = spare >= chunk || content.size() < planned ? spare : chunk;
+        std::size_t const room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(wanted, most - content.size()));
+        std::size_t const before = content.size();
+        ssize_t got = 0;
+        int read_error = 0;
+        content.resize_and_overwrite(before + room, [&](char* data, std::size_t) {
+            do {
+                got = ::read(fd, data + before, room);
+            } while (got < 0 && errno == EINTR);
+            read_error = errno;
+            return before + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+        });
+        if (got < 0)
+            return Error(os_error_text(read_error));
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
 }

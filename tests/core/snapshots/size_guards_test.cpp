@@ -216,5 +216,18 @@ TEST(SizeGuards, the_runs_index_never_enters_a_snapshot) {
     EXPECT_EQ(taken.notes, "");
 }
 
+// An index that still holds the runs index, as one staged before it was left out does, loses it.
+TEST(SizeGuards, a_runs_index_left_in_the_private_index_leaves_the_next_snapshot) {
+    TempDir dir;
+    write_text(dir / "notes.txt", "n");
+    take_snapshot(dir.path());
+    write_text(dir / ".veyra" / "runs.db", "cache");
+    git(dir.path(), {"add", "-f", "--", ".veyra/runs.db", "notes.txt"});
+    fs::copy_file(dir / ".git" / "index", dir / ".git" / "veyra-index", fs::copy_options::overwrite_existing);
+
+    write_text(dir / "notes.txt", "changed");
+    EXPECT_EQ(take_snapshot(dir.path()).tree, ".gitignore\nnotes.txt");
+}
+
 } // namespace
 } // namespace tamsu
