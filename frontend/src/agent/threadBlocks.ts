@@ -130,10 +130,29 @@ function textUpdated(thread: Thread, event: Extract<AgentEvent, { type: 'text.up
   return review ? putBlock(changed, `review:${event.partId}`, review) : changed;
 }
 
+/**
+ * A user message as it arrives: drawn once, where it arrives, unless a block already shows it
+ * (this client's own prompt, which took the message's id when the server stored it).
+ */
+function userText(thread: Thread, event: Extract<AgentEvent, { type: 'user.text' }>): Thread {
+  const key = `user:${event.messageID}`;
+  const drawn = blockAt(thread, key);
+  if (
+    drawn === undefined &&
+    thread.blocks.some((b) => b.kind === 'user' && b.messageID === event.messageID)
+  )
+    return thread;
+  if (event.text === '')
+    return drawn === undefined ? thread : withoutBlocks(thread, (block) => block === drawn);
+  return putBlock(thread, key, { kind: 'user', text: event.text, messageID: event.messageID });
+}
+
 export function threadFromEvent(thread: Thread, event: AgentEvent, options: EventOptions): Thread {
   switch (event.type) {
     case 'text.updated':
       return textUpdated(thread, event);
+    case 'user.text':
+      return userText(thread, event);
     case 'reasoning.updated':
       return putBlock(thread, `reasoning:${event.partId}`, { kind: 'reasoning', text: event.text });
     case 'tool.updated': {

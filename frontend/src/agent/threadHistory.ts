@@ -72,6 +72,12 @@ function slashForm(text: string, templates: Template[]): string | undefined {
   return undefined;
 }
 
+/** How a prompt's stored text is shown: as the slash command it came from, or not at all. */
+export function shownPrompt(text: string, commands: CommandRecord[]): string {
+  if (isGoalContinuation(text)) return '';
+  return slashForm(text, templatesOf(commands)) ?? text;
+}
+
 const partsOf = (message: MessageRecord): JsonObject[] =>
   message.parts.flatMap((part) => {
     const object = asObject(part);

@@ -25,6 +25,7 @@ import {
   historyRepairBlock,
   isGoalContinuation,
   isSchemaError,
+  shownPrompt,
   threadFromHistory,
   type AgentMode,
 } from '../agent/threadHistory';
@@ -1222,6 +1223,9 @@ export function createConversations(deps: ConversationDeps) {
       }
       case 'message.agent':
         noteAgent(event);
+        return;
+      case 'user.text':
+        applyToThread({ ...event, text: shownPrompt(event.text, get().commands) });
         return;
       default:
     }
