@@ -31,6 +31,8 @@ export type Block =
       divider?: true;
       /** Offers to load the history again. */
       retry?: true;
+      /** A failed turn: offers to send its prompt again in its place. */
+      resend?: { messageID: string; text: string };
       /** A stall warning, by its key: offers to keep waiting or to stop the turn. */
       stall?: { key: string };
     }
@@ -80,6 +82,20 @@ export function withoutBlocks(thread: Thread, drop: (block: Block) => boolean): 
     if (block === undefined || !drop(block)) index[key] = at - (removedBefore[at] ?? removed);
   }
   return { ...thread, blocks, index };
+}
+
+/** The prompt a failed turn answered, to send again; none when it is not stored yet. */
+export function lastPrompt(
+  blocks: readonly Block[],
+): { messageID: string; text: string } | undefined {
+  for (let at = blocks.length - 1; at >= 0; at--) {
+    const block = blocks[at]!;
+    if (block.kind !== 'user') continue;
+    return block.messageID === undefined
+      ? undefined
+      : { messageID: block.messageID, text: block.text };
+  }
+  return undefined;
 }
 
 /** Replaces the block under `key`, or appends it and remembers where. */

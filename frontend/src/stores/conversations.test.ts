@@ -785,6 +785,30 @@ describe('a failed turn', () => {
     expect(state()).toMatchObject({ runningSessions: {}, retryNotices: {} });
   });
 
+  it.each([
+    ['an unreachable provider', undefined, { messageID: 'u1', text: 'Fit it' }],
+    ['a signed-out device', 401, undefined],
+    ['a spent plan', 402, undefined],
+  ] as const)('offers to send the prompt again after %s only', (_, httpStatus, resend) => {
+    const { conversations, state } = setup(
+      {},
+      {
+        threads: {
+          s1: {
+            blocks: [{ kind: 'user', text: 'Fit it', messageID: 'u1' }],
+            index: {},
+            loaded: true,
+          },
+        },
+      },
+      { signOut: () => undefined },
+    );
+    const message = 'Bad Gateway: Error: connect ECONNREFUSED 127.0.0.1:4000';
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message, httpStatus });
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({ kind: 'status-line', tone: 'error' });
+    expect((state().threads.s1!.blocks.at(-1) as { resend?: object }).resend).toEqual(resend);
+  });
+
   it('after a refused history shows where to go back to, once', async () => {
     const messages: MessageRecord[] = [
       userMessage('u1', 'plot it'),

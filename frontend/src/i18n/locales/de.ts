@@ -280,6 +280,7 @@ export const de: Catalogue = {
       checking: 'Wird geprüft…',
       checkFailed: 'Suche nach Updates fehlgeschlagen',
       upToDate: 'Tamsu ist auf dem neuesten Stand',
+      notConfigured: 'Updates sind für diesen Build nicht eingerichtet',
       notChecked: 'Noch nicht geprüft',
       currentVersion: 'Aktuelle Version {{version}}',
       lastChecked: 'Zuletzt geprüft {{date}}',
@@ -1222,6 +1223,7 @@ export const de: Catalogue = {
       stopTurn: 'Runde stoppen',
     },
     historyRetry: 'Erneut versuchen',
+    turnRetry: 'Erneut versuchen',
     literatureEvidence: {
       warning:
         'Prüfe dieses Zitat: {{ids}} wurde in den Literaturergebnissen dieser Runde nicht gefunden.',

@@ -278,6 +278,7 @@ export const en: Catalogue = {
       checking: 'Checking…',
       checkFailed: 'Could not check for updates',
       upToDate: 'Tamsu is up to date',
+      notConfigured: 'Updates are not configured for this build',
       notChecked: 'Not checked yet',
       currentVersion: 'Current version {{version}}',
       lastChecked: 'Last checked {{date}}',
@@ -1205,6 +1206,7 @@ export const en: Catalogue = {
       stopTurn: 'Stop turn',
     },
     historyRetry: 'Retry',
+    turnRetry: 'Retry',
     literatureEvidence: {
       warning: "Check this citation: {{ids}} was not found in this turn's literature results.",
       showAnswer: 'Show unverified answer',

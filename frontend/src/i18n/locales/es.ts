@@ -277,6 +277,7 @@ export const es: Catalogue = {
       checking: 'Comprobando…',
       checkFailed: 'No se pudo buscar actualizaciones',
       upToDate: 'Tamsu está al día',
+      notConfigured: 'Las actualizaciones no están configuradas en esta versión',
       notChecked: 'Aún no comprobado',
       currentVersion: 'Versión actual {{version}}',
       lastChecked: 'Última comprobación {{date}}',
@@ -1213,6 +1214,7 @@ export const es: Catalogue = {
       stopTurn: 'Detener el turno',
     },
     historyRetry: 'Reintentar',
+    turnRetry: 'Reintentar',
     literatureEvidence: {
       warning:
         'Revisa esta cita: {{ids}} no aparece en los resultados bibliográficos de este turno.',

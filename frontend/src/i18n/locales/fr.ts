@@ -278,6 +278,7 @@ export const fr: Catalogue = {
       checking: 'Vérification…',
       checkFailed: 'Impossible de rechercher les mises à jour',
       upToDate: 'Tamsu est à jour',
+      notConfigured: 'Les mises à jour ne sont pas configurées pour cette version',
       notChecked: 'Pas encore vérifié',
       currentVersion: 'Version actuelle {{version}}',
       lastChecked: 'Dernière vérification {{date}}',
@@ -1222,6 +1223,7 @@ export const fr: Catalogue = {
       stopTurn: 'Arrêter le tour',
     },
     historyRetry: 'Réessayer',
+    turnRetry: 'Réessayer',
     literatureEvidence: {
       warning:
         'Vérifiez cette citation : {{ids}} est introuvable dans les résultats bibliographiques de ce tour.',

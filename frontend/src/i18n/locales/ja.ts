@@ -273,6 +273,7 @@ export const ja: Catalogue = {
       checking: '確認中…',
       checkFailed: 'アップデートを確認できませんでした',
       upToDate: 'Tamsu は最新です',
+      notConfigured: 'このビルドでは更新が設定されていません',
       notChecked: 'まだ確認していません',
       currentVersion: '現在のバージョン {{version}}',
       lastChecked: '最終確認 {{date}}',
@@ -1180,6 +1181,7 @@ export const ja: Catalogue = {
       stopTurn: 'ターンを停止',
     },
     historyRetry: '再試行',
+    turnRetry: '再試行',
     literatureEvidence: {
       warning:
         'この引用を確認してください: {{ids}} はこのターンの文献検索結果に見つかりませんでした。',

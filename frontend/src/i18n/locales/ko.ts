@@ -271,6 +271,7 @@ export const ko: Catalogue = {
       checking: '확인 중…',
       checkFailed: '업데이트를 확인하지 못했습니다',
       upToDate: 'Tamsu가 최신 상태입니다',
+      notConfigured: '이 빌드에는 업데이트가 설정되어 있지 않습니다',
       notChecked: '아직 확인하지 않음',
       currentVersion: '현재 버전 {{version}}',
       lastChecked: '마지막 확인 {{date}}',
@@ -1162,6 +1163,7 @@ export const ko: Catalogue = {
       stopTurn: '턴 중지',
     },
     historyRetry: '다시 시도',
+    turnRetry: '다시 시도',
     literatureEvidence: {
       warning: '이 인용을 확인하세요: {{ids}}이(가) 이번 턴의 문헌 검색 결과에 없습니다.',
       showAnswer: '검증되지 않은 답변 보기',

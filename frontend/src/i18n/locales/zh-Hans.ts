@@ -269,6 +269,7 @@ export const zhHans: Catalogue = {
       checking: '正在检查…',
       checkFailed: '无法检查更新',
       upToDate: 'Tamsu 已是最新版本',
+      notConfigured: '此版本未配置更新',
       notChecked: '尚未检查',
       currentVersion: '当前版本 {{version}}',
       lastChecked: '上次检查 {{date}}',
@@ -1135,6 +1136,7 @@ export const zhHans: Catalogue = {
       stopTurn: '停止本轮',
     },
     historyRetry: '重试',
+    turnRetry: '重试',
     literatureEvidence: {
       warning: '请核对此引用：在本轮的文献检索结果中未找到 {{ids}}。',
       showAnswer: '显示未经核实的回答',
