@@ -196,8 +196,9 @@ void check_for_update_call(Application& app, PageCall&, CallReply reply) {
         reply.reject("the updater is not set up");
         return;
     }
+    // A build without an update server asks no one and has nothing to report.
     if (state->endpoints.empty()) {
-        reply.reject("no update endpoint is configured");
+        reply.resolve(Json{{"configured", false}});
         return;
     }
     std::string const current = app.config().version;

@@ -144,12 +144,23 @@ class CaptureFile:
         return text
 
 
+def cell_traceback():
+    """The failure as the cell's author needs it: this bridge's own frames, and the path of the
+    folder it lives in, are no part of their code."""
+    kind, error, trace = sys.exc_info()
+    while trace is not None and trace.tb_frame.f_code.co_filename == run_cell.__code__.co_filename:
+        trace = trace.tb_next
+    if isinstance(error, SyntaxError) and trace is not None and trace.tb_frame.f_code.co_filename != "<cell>":
+        trace = None
+    return "".join(traceback.format_exception(kind, error, trace))
+
+
 def run_cell(code, namespace, capture):
     capture.start_cell()
     try:
         module = ast.parse(code, filename="<cell>", mode="exec")
     except Exception:
-        return "", None, traceback.format_exc(limit=1)
+        return "", None, cell_traceback()
     expression = None
     if module.body and isinstance(module.body[-1], ast.Expr):
         expression = ast.Expression(module.body.pop().value)
@@ -162,7 +173,7 @@ def run_cell(code, namespace, capture):
             if value is not None:
                 result = repr(value)
     except Exception:
-        error = traceback.format_exc()
+        error = cell_traceback()
     return capture.text(), result, error
 
 

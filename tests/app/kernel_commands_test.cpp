@@ -13,7 +13,6 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <thread>
 
 namespace tamsu {
@@ -24,6 +23,7 @@ using testing::CommandHarness;
 using ::testing::EndsWith;
 using testing::EnvOverride;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::write_text;
 namespace fs = std::filesystem;
@@ -144,26 +144,27 @@ TEST_F(KernelCommands, python_cells_share_a_namespace_and_answer_with_output_val
         EXPECT_EQ(reply.error.is_null(), ok) << code;
     }
 
+    // The bridge's own frame and the data folder it lives in are no part of the cell's failure.
     Reply const raised = cell("w = 1\nraise KeyError('k')");
-    EXPECT_THAT(raised.error.get<std::string>(), StartsWith("Traceback (most recent call last):\n"));
-    EXPECT_THAT(raised.error.get<std::string>(), HasSubstr("File \"<cell>\", line 2, in <module>"));
-    EXPECT_THAT(raised.error.get<std::string>(), EndsWith("KeyError: 'k'\n"));
+    EXPECT_EQ(raised.error.get<std::string>(), "Traceback (most recent call last):\n"
+                                               "  File \"<cell>\", line 2, in <module>\n"
+                                               "KeyError: 'k'\n");
+    std::string const deeper = cell("import json\njson.loads('{')").error.get<std::string>();
+    EXPECT_THAT(deeper, StartsWith("Traceback (most recent call last):\n  File \"<cell>\", line 2"));
+    EXPECT_THAT(deeper, HasSubstr("json.decoder.JSONDecodeError"));
+    EXPECT_THAT(deeper, Not(HasSubstr(harness.app_data_dir().string())));
 }
 
-TEST_F(KernelCommands, a_python_syntax_error_runs_nothing_and_shows_one_stack_entry) {
+TEST_F(KernelCommands, a_python_syntax_error_runs_nothing_and_shows_where_it_is) {
     Reply const reply = cell("never_bound = 3\ndef f(:\n    pass");
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.stdout_text, "");
     EXPECT_TRUE(reply.result.is_null());
     std::string const error = reply.error.get<std::string>();
-    EXPECT_THAT(error, StartsWith("Traceback (most recent call last):\n"));
-    EXPECT_THAT(error, HasSubstr("  File \"<cell>\", line 2\n"));
+    // Where the cell went wrong, as Python shows it, without the frames of the code that read it.
+    EXPECT_THAT(error, StartsWith("  File \"<cell>\", line 2\n"));
     EXPECT_THAT(error, HasSubstr("SyntaxError: "));
-    // One stack entry, then the location of the syntax error.
-    std::regex const file_line("\n  File ");
-    auto const file_lines =
-        std::distance(std::sregex_iterator(error.begin(), error.end(), file_line), std::sregex_iterator());
-    EXPECT_EQ(file_lines, 2) << error;
+    EXPECT_THAT(error, Not(HasSubstr("kernel_bridge")));
     EXPECT_THAT(cell("never_bound").error.get<std::string>(), HasSubstr("NameError"));
 }
 

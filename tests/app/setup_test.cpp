@@ -119,6 +119,8 @@ TEST(AppConfig, compiled_in_configuration_has_the_main_window_and_identity) {
                                                           "binaries/agent-browser", "binaries/vyd"}));
     EXPECT_EQ(config->updater.at("pubkey").get<std::string>().size(), 152u);
     EXPECT_EQ(config->updater.at("windows").at("installMode"), "passive");
+    // No update server exists yet: a made-up one would greet every user with a failed check.
+    EXPECT_EQ(config->updater.at("endpoints"), Json::array());
 }
 
 TEST(AppConfig, a_broken_configuration_is_refused) {

@@ -58,6 +58,8 @@ export type AgentEvent =
       completed?: number;
     }
   | { type: 'message.agent'; sessionId: string; messageID?: string; agent?: string }
+  /** What a user message says so far; empty when it shows nothing (a command the user ran). */
+  | { type: 'user.text'; sessionId: string; messageID: string; text: string }
   | { type: 'session.compacted'; sessionId: string; auto: boolean; overflow?: true }
   | { type: 'session.idle'; sessionId: string }
   | {

@@ -82,23 +82,31 @@ describe('the event translator', () => {
     ]);
   });
 
-  it("ignores a user message's parts except a compaction, and counts distinct steps", () => {
+  it("reports a user message's text as its parts arrive, blank for a command the user ran, and counts distinct steps", () => {
     const translator = new EventTranslator();
+    const user = (id: string) =>
+      event('message.updated', { info: { id, sessionID: 's1', role: 'user', agent: 'build' } });
     const events = run(translator, [
-      event('message.updated', {
-        info: { id: 'u1', sessionID: 's1', role: 'user', agent: 'build' },
-      }),
-      part({ id: 'pu', messageID: 'u1', type: 'text', text: 'typed by the user' }),
+      user('u1'),
+      part({ id: 'pu', messageID: 'u1', type: 'text', text: 'typed by ' }),
+      part({ id: 'pv', messageID: 'u1', type: 'text', text: 'the user' }),
+      part({ id: 'pf', messageID: 'u1', type: 'file', url: 'file:///w/a.csv' }),
       part({ id: 'c1', messageID: 'u1', type: 'compaction', auto: false, overflow: true }),
       part({ id: 'c2', messageID: 'u1', type: 'compaction' }),
+      user('u2'),
+      part({ id: 'ps', messageID: 'u2', type: 'text', text: 'ran ls', synthetic: true }),
       part({ id: 'st1', type: 'step-start' }),
       part({ id: 'st1', type: 'step-start' }),
       part({ id: 'st2', type: 'step-start' }),
     ]);
     expect(events).toEqual([
       { type: 'message.agent', sessionId: 's1', messageID: 'u1', agent: 'build' },
+      { type: 'user.text', sessionId: 's1', messageID: 'u1', text: 'typed by ' },
+      { type: 'user.text', sessionId: 's1', messageID: 'u1', text: 'typed by the user' },
       { type: 'session.compacted', sessionId: 's1', auto: false, overflow: true },
       { type: 'session.compacted', sessionId: 's1', auto: true },
+      { type: 'message.agent', sessionId: 's1', messageID: 'u2', agent: 'build' },
+      { type: 'user.text', sessionId: 's1', messageID: 'u2', text: '' },
       { type: 'step.updated', sessionId: 's1', step: 1 },
       { type: 'step.updated', sessionId: 's1', step: 2 },
     ]);

@@ -19,6 +19,13 @@ interface PartStream {
   messageId?: string;
 }
 
+interface UserMessage {
+  sessionId: string;
+  texts: Map<string, string>;
+  /** The runtime wrote part of it: a command the user ran, not a prompt. */
+  synthetic: boolean;
+}
+
 const TOOL_STATUS: Record<string, ToolStatus> = {
   running: 'running',
   completed: 'success',
@@ -32,6 +39,7 @@ export class EventTranslator {
   private readonly textStreams = new Map<string, PartStream>();
   private readonly reasoningStreams = new Map<string, PartStream>();
   private readonly steps = new Map<string, Set<string>>();
+  private readonly userMessages = new Map<string, UserMessage>();
   /** Per session and parent message: each assistant message's cost. */
   private readonly turnCosts = new Map<string, Map<string, number>>();
 
@@ -142,10 +150,10 @@ export class EventTranslator {
     if (!part) return [];
     const type = asText(part.type);
     const messageId = asText(part.messageID);
-    if (messageId !== undefined && this.roles.get(messageId) === 'user' && type !== 'compaction')
-      return [];
     const sessionId = asText(part.sessionID) ?? '';
     const partId = asText(part.id) ?? '';
+    if (messageId !== undefined && this.roles.get(messageId) === 'user' && type !== 'compaction')
+      return type === 'text' ? this.userText(sessionId, messageId, partId, part) : [];
     switch (type) {
       case 'text': {
         const text = asText(part.text) ?? '';
@@ -186,6 +194,25 @@ export class EventTranslator {
       default:
         return [];
     }
+  }
+
+  // Another client's prompt reaches this one only as these parts.
+  private userText(
+    sessionId: string,
+    messageId: string,
+    partId: string,
+    part: JsonObject,
+  ): AgentEvent[] {
+    const message = this.userMessages.get(messageId) ?? {
+      sessionId,
+      texts: new Map<string, string>(),
+      synthetic: false,
+    };
+    this.userMessages.set(messageId, message);
+    message.texts.set(partId, asText(part.text) ?? '');
+    if (part.synthetic === true) message.synthetic = true;
+    const text = message.synthetic ? '' : [...message.texts.values()].join('');
+    return [{ type: 'user.text', sessionId, messageID: messageId, text }];
   }
 
   private partDelta(properties: JsonObject): AgentEvent[] {
@@ -233,6 +260,8 @@ export class EventTranslator {
       for (const [partId, stream] of streams)
         if (stream.sessionId === sessionId) streams.delete(partId);
     this.steps.delete(sessionId);
+    for (const [messageId, message] of this.userMessages)
+      if (message.sessionId === sessionId) this.userMessages.delete(messageId);
     for (const key of this.turnCosts.keys())
       if ((JSON.parse(key) as string[])[0] === sessionId) this.turnCosts.delete(key);
   }

@@ -31,6 +31,8 @@ export type Block =
       divider?: true;
       /** Offers to load the history again. */
       retry?: true;
+      /** A failed turn: offers to send its prompt again in its place. */
+      resend?: { messageID: string; text: string };
       /** A stall warning, by its key: offers to keep waiting or to stop the turn. */
       stall?: { key: string };
     }
@@ -82,6 +84,20 @@ export function withoutBlocks(thread: Thread, drop: (block: Block) => boolean): 
   return { ...thread, blocks, index };
 }
 
+/** The prompt a failed turn answered, to send again; none when it is not stored yet. */
+export function lastPrompt(
+  blocks: readonly Block[],
+): { messageID: string; text: string } | undefined {
+  for (let at = blocks.length - 1; at >= 0; at--) {
+    const block = blocks[at]!;
+    if (block.kind !== 'user') continue;
+    return block.messageID === undefined
+      ? undefined
+      : { messageID: block.messageID, text: block.text };
+  }
+  return undefined;
+}
+
 /** Replaces the block under `key`, or appends it and remembers where. */
 function putBlock(thread: Thread, key: string, block: Block): Thread {
   const at = thread.index[key];
@@ -130,10 +146,29 @@ function textUpdated(thread: Thread, event: Extract<AgentEvent, { type: 'text.up
   return review ? putBlock(changed, `review:${event.partId}`, review) : changed;
 }
 
+/**
+ * A user message as it arrives: drawn once, where it arrives, unless a block already shows it
+ * (this client's own prompt, which took the message's id when the server stored it).
+ */
+function userText(thread: Thread, event: Extract<AgentEvent, { type: 'user.text' }>): Thread {
+  const key = `user:${event.messageID}`;
+  const drawn = blockAt(thread, key);
+  if (
+    drawn === undefined &&
+    thread.blocks.some((b) => b.kind === 'user' && b.messageID === event.messageID)
+  )
+    return thread;
+  if (event.text === '')
+    return drawn === undefined ? thread : withoutBlocks(thread, (block) => block === drawn);
+  return putBlock(thread, key, { kind: 'user', text: event.text, messageID: event.messageID });
+}
+
 export function threadFromEvent(thread: Thread, event: AgentEvent, options: EventOptions): Thread {
   switch (event.type) {
     case 'text.updated':
       return textUpdated(thread, event);
+    case 'user.text':
+      return userText(thread, event);
     case 'reasoning.updated':
       return putBlock(thread, `reasoning:${event.partId}`, { kind: 'reasoning', text: event.text });
     case 'tool.updated': {

@@ -309,7 +309,19 @@ describe('explaining a provider error', () => {
       undefined,
       'Cannot connect to API: ECONNREFUSED The request did not reach the provider — check your network, VPN or proxy. The runtime already retried a few times before reporting this.',
     ],
-    ['anything else', 'Bad gateway', undefined, 'Bad gateway'],
+    [
+      'a refused connection behind a gateway',
+      'Bad Gateway: Error: connect ECONNREFUSED 127.0.0.1:4000',
+      undefined,
+      'Could not reach the model provider: the connection was refused. Check that it is running and that this computer can reach it, or pick another model in Settings → Models; then retry.',
+    ],
+    [
+      'an address not found',
+      'getaddrinfo ENOTFOUND api.example.org',
+      undefined,
+      'Could not reach the model provider: its address could not be found. Check that it is running and that this computer can reach it, or pick another model in Settings → Models; then retry.',
+    ],
+    ['anything else', 'The model said no', undefined, 'The model said no'],
   ])('%s', (_name, text, action, explained) => {
     expect(explainError(text, action)).toBe(explained);
   });

@@ -8,6 +8,7 @@ import { splitReview } from './reviewParser';
 import {
   emptyThread,
   fileBlocksOfToolCall,
+  lastPrompt,
   makesNoBlock,
   type Block,
   type Thread,
@@ -72,6 +73,12 @@ function slashForm(text: string, templates: Template[]): string | undefined {
   return undefined;
 }
 
+/** How a prompt's stored text is shown: as the slash command it came from, or not at all. */
+export function shownPrompt(text: string, commands: CommandRecord[]): string {
+  if (isGoalContinuation(text)) return '';
+  return slashForm(text, templatesOf(commands)) ?? text;
+}
+
 const partsOf = (message: MessageRecord): JsonObject[] =>
   message.parts.flatMap((part) => {
     const object = asObject(part);
@@ -124,6 +131,15 @@ function freeTierText(text: string, provider: string | undefined): string {
   return `${text} — the free allowance of ${name} is spent for this account; this is not a quota in this app. Pick a model from a provider you have your own key for in Settings → Models, or add credits.`;
 }
 
+/** How a provider that could not be reached failed, in words. */
+const UNREACHABLE: [RegExp, string][] = [
+  [/ECONNREFUSED/, 'the connection was refused'],
+  [/ENOTFOUND|EAI_AGAIN/, 'its address could not be found'],
+  [/ETIMEDOUT/, 'it did not answer in time'],
+  [/ECONNRESET|socket hang up/i, 'the connection broke off'],
+  [/^\s*(bad gateway|service unavailable|gateway time-?out)\b/i, 'a gateway on the way failed'],
+];
+
 const RATE_LIMIT = ' — until it resets, pick a model from another provider in Settings → Models.';
 
 /** The provider's error with what the researcher can do about it, where that is known. */
@@ -141,6 +157,9 @@ export function explainError(text: string, action?: RetryAction): string {
   if (lower.includes('usage limit reached')) return text + RATE_LIMIT;
   if (/^cannot connect to api\b/.test(lower.trim()))
     return `${text} The request did not reach the provider — check your network, VPN or proxy. The runtime already retried a few times before reporting this.`;
+  const unreachable = UNREACHABLE.find(([pattern]) => pattern.test(text));
+  if (unreachable)
+    return `Could not reach the model provider: ${unreachable[1]}. Check that it is running and that this computer can reach it, or pick another model in Settings → Models; then retry.`;
   return text;
 }
 
@@ -257,7 +276,13 @@ function addAssistant(
     blocks.push({ kind: 'status-line', text: texts.interrupted, tone: 'error' });
     return;
   }
-  blocks.push({ kind: 'status-line', text: explainError(message.error), tone: 'error' });
+  const resend = SCHEMA_ERROR.test(message.error) ? undefined : lastPrompt(blocks);
+  blocks.push({
+    kind: 'status-line',
+    text: explainError(message.error),
+    tone: 'error',
+    ...(resend ? { resend } : {}),
+  });
   if (isLastSchemaError) blocks.push(historyRepairBlock(messages));
 }
 

@@ -23,9 +23,14 @@ function shell(operation: string, args: object = {}): Promise<unknown> {
   return invokeOn(bridge, operation, { ...args });
 }
 
-/** The offered update, or null when the installed version is the newest. */
-export async function checkForUpdate(): Promise<OfferedUpdate | null> {
-  const answer = (await shell('plugin:updater|check')) as OfferedUpdate | null;
+/** A build that names no update server: there is nothing to check. */
+export const NOT_CONFIGURED = 'not-configured';
+
+/** The offered update, null when the installed version is the newest, or NOT_CONFIGURED. */
+export async function checkForUpdate(): Promise<OfferedUpdate | null | typeof NOT_CONFIGURED> {
+  const answer = (await shell('plugin:updater|check')) as
+    (OfferedUpdate & { configured?: boolean }) | null;
+  if (answer?.configured === false) return NOT_CONFIGURED;
   return answer && typeof answer.rid === 'number' ? answer : null;
 }
 

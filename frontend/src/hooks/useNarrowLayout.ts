@@ -16,7 +16,3 @@ export function useNarrowLayout(): boolean {
   if (width > NARROW_WIDTH) return false;
   return runMode.desktop ? width * zoom <= NARROW_WIDTH : true;
 }
-
-export const isMac = () =>
-  typeof navigator !== 'undefined' &&
-  /Mac|iPhone|iPad/i.test(navigator.platform || navigator.userAgent);

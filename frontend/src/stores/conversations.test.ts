@@ -3,7 +3,9 @@ import type { AgentEvent } from '../agent/agentConnection';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { AgentServerClient } from '../agent/agentServerClient';
 import { createAutoRecorder } from '../agent/autoRecorder';
-import type { MessageRecord, SessionSummary } from '../agent/records';
+import { messageRecords, type MessageRecord, type SessionSummary } from '../agent/records';
+import { EventTranslator } from '../agent/eventTranslator';
+import { threadFromHistory } from '../agent/threadHistory';
 import { initialCatalogFields } from './catalog';
 import {
   createConversations,
@@ -344,6 +346,93 @@ describe('live events', () => {
     ]);
     expect(state().runningSessions).toEqual({});
     expect(state().permissions).toEqual([]);
+  });
+});
+
+describe('a prompt another client sends', () => {
+  const commands = [
+    {
+      name: 'review',
+      description: '',
+      source: '',
+      agent: '',
+      template: 'Review $ARGUMENTS with care.',
+    },
+  ];
+  const texts = { interrupted: 'Interrupted', unfinished: 'Did not finish' };
+
+  /** Plays a turn as the server streams it, and keeps it as the server stores it. */
+  function server(handle: (event: AgentEvent) => void) {
+    const translator = new EventTranslator();
+    const stored: unknown[] = [];
+    const emit = (type: string, properties: unknown) =>
+      translator.translate({ type, properties }).forEach(handle);
+    const turn = (userId: string, prompt: string, answerId: string, answer: string) => {
+      const user = { id: userId, sessionID: 's1', role: 'user', agent: 'build' };
+      const prompted = {
+        id: `p-${userId}`,
+        sessionID: 's1',
+        messageID: userId,
+        type: 'text',
+        text: prompt,
+      };
+      const started = {
+        id: answerId,
+        sessionID: 's1',
+        role: 'assistant',
+        parentID: userId,
+        time: { created: 2 },
+      };
+      const finished = {
+        ...started,
+        cost: 0.01,
+        tokens: { input: 10, output: 5, reasoning: 0, cache: { read: 0, write: 0 } },
+        time: { created: 2, completed: 3 },
+      };
+      const answered = {
+        id: `p-${answerId}`,
+        sessionID: 's1',
+        messageID: answerId,
+        type: 'text',
+        text: answer,
+      };
+      emit('message.updated', { info: user });
+      emit('message.part.updated', { part: prompted });
+      emit('message.updated', { info: started });
+      emit('message.part.updated', { part: { ...answered, text: '' } });
+      emit('message.part.delta', {
+        sessionID: 's1',
+        partID: answered.id,
+        field: 'text',
+        delta: answer,
+      });
+      emit('message.updated', { info: finished });
+      emit('session.idle', { sessionID: 's1' });
+      stored.push({ info: user, parts: [prompted] }, { info: finished, parts: [answered] });
+    };
+    return { turn, stored };
+  }
+
+  it('is its own turn with its answer after it, as the history shows it after a reload', async () => {
+    const { conversations, state } = setup({}, { commands });
+    const { turn, stored } = server((event) => conversations.handleEvent(event));
+    await conversations.ops.sendPrompt('Fit the model', 's1');
+    turn('u1', 'Fit the model', 'a1', 'Fitted.');
+    turn('u2', 'Plot the residuals', 'a2', 'Plotted.');
+    turn('u3', 'Review fit.py with care.', 'a3', 'Looks right.');
+
+    const shown = state().threads.s1!.blocks.filter(
+      (block) => !(block.kind === 'status-line' && block.tone === 'done'),
+    );
+    expect(shown.map((block) => (block.kind === 'user' ? block.text : block.kind))).toEqual([
+      'Fit the model',
+      'agent',
+      'Plot the residuals',
+      'agent',
+      '/review fit.py',
+      'agent',
+    ]);
+    expect(shown).toEqual(threadFromHistory(messageRecords(stored), commands, texts).blocks);
   });
 });
 
@@ -694,6 +783,30 @@ describe('a failed turn', () => {
       tone: 'error',
     });
     expect(state()).toMatchObject({ runningSessions: {}, retryNotices: {} });
+  });
+
+  it.each([
+    ['an unreachable provider', undefined, { messageID: 'u1', text: 'Fit it' }],
+    ['a signed-out device', 401, undefined],
+    ['a spent plan', 402, undefined],
+  ] as const)('offers to send the prompt again after %s only', (_, httpStatus, resend) => {
+    const { conversations, state } = setup(
+      {},
+      {
+        threads: {
+          s1: {
+            blocks: [{ kind: 'user', text: 'Fit it', messageID: 'u1' }],
+            index: {},
+            loaded: true,
+          },
+        },
+      },
+      { signOut: () => undefined },
+    );
+    const message = 'Bad Gateway: Error: connect ECONNREFUSED 127.0.0.1:4000';
+    conversations.handleEvent({ type: 'error', sessionId: 's1', message, httpStatus });
+    expect(state().threads.s1!.blocks.at(-1)).toMatchObject({ kind: 'status-line', tone: 'error' });
+    expect((state().threads.s1!.blocks.at(-1) as { resend?: object }).resend).toEqual(resend);
   });
 
   it('after a refused history shows where to go back to, once', async () => {

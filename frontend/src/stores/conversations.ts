@@ -11,6 +11,7 @@ import { NOT_CONNECTED } from '../agent/connectionLoop';
 import type { MessageRecord, PendingPermission, SessionSummary } from '../agent/records';
 import {
   appendBlock,
+  lastPrompt,
   emptyThread,
   markWaitingApproval,
   threadFromEvent,
@@ -25,6 +26,7 @@ import {
   historyRepairBlock,
   isGoalContinuation,
   isSchemaError,
+  shownPrompt,
   threadFromHistory,
   type AgentMode,
 } from '../agent/threadHistory';
@@ -1090,12 +1092,15 @@ export function createConversations(deps: ConversationDeps) {
     }
     if (interrupted.has(sessionId)) return;
     let text: string;
+    let canResend = !isSchemaError(event.message);
     if (event.httpStatus === 401) {
       // The maker's service no longer knows this device: nothing works until it signs in again.
       text = deps.text.deviceRevoked;
       deps.signOut?.(text);
+      canResend = false;
     } else if (event.httpStatus === 402 || event.httpStatus === 403) {
       text = event.message;
+      canResend = false;
     } else {
       text = explainError(event.message, get().retryNotices[sessionId]?.action);
     }
@@ -1105,9 +1110,15 @@ export function createConversations(deps: ConversationDeps) {
     }
     stopRunning(sessionId);
     set({ retryNotices: without(get().retryNotices, sessionId) });
-    updateThread(sessionId, (thread) =>
-      appendBlock(thread, { kind: 'status-line', text, tone: 'error' }),
-    );
+    updateThread(sessionId, (thread) => {
+      const resend = canResend ? lastPrompt(thread.blocks) : undefined;
+      return appendBlock(thread, {
+        kind: 'status-line',
+        text,
+        tone: 'error',
+        ...(resend ? { resend } : {}),
+      });
+    });
     if (isSchemaError(event.message)) void checkHistory(sessionId);
   }
 
@@ -1222,6 +1233,9 @@ export function createConversations(deps: ConversationDeps) {
       }
       case 'message.agent':
         noteAgent(event);
+        return;
+      case 'user.text':
+        applyToThread({ ...event, text: shownPrompt(event.text, get().commands) });
         return;
       default:
     }

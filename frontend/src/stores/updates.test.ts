@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DownloadEvent, OfferedUpdate } from '../bridge/updater';
+import { NOT_CONFIGURED, type DownloadEvent, type OfferedUpdate } from '../bridge/updater';
 import {
   CHECK_EVERY_MS,
   createUpdateStore,
@@ -83,6 +83,15 @@ describe('checking', () => {
     now = 2;
     await store.getState().check({ manual: true });
     expect(store.getState().lastCheckedAt).toBe(2);
+  });
+
+  it('in a build without an update server shows no error and asks no more', async () => {
+    const { deps, store } = fakeUpdater();
+    deps.check.mockResolvedValue(NOT_CONFIGURED);
+    await store.getState().check();
+    await store.getState().check({ manual: true });
+    expect(store.getState()).toMatchObject({ status: 'notConfigured', error: null });
+    expect(deps.check).toHaveBeenCalledTimes(1);
   });
 
   it('does nothing outside the desktop application or while a check runs', async () => {

@@ -8,6 +8,7 @@ import {
   checkForUpdate,
   downloadUpdate,
   installUpdate,
+  NOT_CONFIGURED,
   releaseUpdate,
   restartApplication,
   type DownloadEvent,
@@ -16,7 +17,14 @@ import {
 import { useSessionStore } from './session';
 
 export type UpdateStatus =
-  'idle' | 'checking' | 'available' | 'upToDate' | 'error' | 'downloading' | 'installing';
+  | 'idle'
+  | 'checking'
+  | 'available'
+  | 'upToDate'
+  | 'notConfigured'
+  | 'error'
+  | 'downloading'
+  | 'installing';
 
 export interface UpdateState {
   status: UpdateStatus;
@@ -35,7 +43,7 @@ export interface UpdateState {
 
 export interface UpdaterDeps {
   desktop: boolean;
-  check: () => Promise<OfferedUpdate | null>;
+  check: () => Promise<OfferedUpdate | null | typeof NOT_CONFIGURED>;
   download: (rid: number, onEvent: (event: DownloadEvent) => void) => Promise<void>;
   install: (rid: number) => Promise<void>;
   release: (rid: number) => Promise<unknown>;
@@ -85,11 +93,17 @@ export function createUpdateStore(deps: UpdaterDeps): UseBoundStore<StoreApi<Upd
 
       check: async ({ manual = false } = {}) => {
         const { status } = get();
-        if (!deps.desktop || status === 'checking' || busy(status)) return;
+        if (!deps.desktop || status === 'checking' || status === 'notConfigured' || busy(status))
+          return;
         set({ status: 'checking', error: null });
         await loadVersion();
         try {
-          const offered = await deps.check();
+          const answer = await deps.check();
+          if (answer === NOT_CONFIGURED) {
+            set({ status: 'notConfigured' });
+            return;
+          }
+          const offered = answer;
           hold(offered);
           set({
             status: offered ? 'available' : 'upToDate',

@@ -1,5 +1,6 @@
 // Builds one terminal: the emulator in a container of its own, wired to the back end's shell.
 // Loaded on first use, so the emulator's code stays out of pages without terminals.
+import { isMac } from '../bridge/keyboard';
 import { FitAddon } from '@xterm/addon-fit';
 import { SearchAddon, type ISearchOptions } from '@xterm/addon-search';
 import { Unicode11Addon } from '@xterm/addon-unicode11';
@@ -68,8 +69,6 @@ export interface TerminalHooks {
   resolveLink(link: LinkRange, cwd: string | null): Promise<boolean>;
 }
 
-const isMac = typeof navigator !== 'undefined' && /Mac/i.test(navigator.platform);
-
 export async function createTerminal(
   id: string,
   content: TerminalContent,
@@ -119,13 +118,13 @@ export async function createTerminal(
 
   terminal.attachCustomKeyEventHandler((event) => {
     if (event.type !== 'keydown') return true;
-    const mod = isMac ? event.metaKey : event.ctrlKey;
+    const mod = isMac() ? event.metaKey : event.ctrlKey;
     if (mod && !event.shiftKey && event.key.toLowerCase() === 'f') {
       event.preventDefault();
       hooks.openFind();
       return false;
     }
-    const jump = isMac
+    const jump = isMac()
       ? event.metaKey && event.key.toLowerCase() === 'j'
       : event.ctrlKey && event.shiftKey && event.key.toLowerCase() === 'j';
     return !jump;

@@ -6,7 +6,7 @@ import { useLocation } from 'react-router';
 import { openExternal } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { isWindowFullscreen } from '../../bridge/shell';
-import { isMac } from '../../hooks/useNarrowLayout';
+import { isMac } from '../../bridge/keyboard';
 import { usePreferencesStore } from '../../stores/preferences';
 
 export const sidebarShortcut = () => (isMac() ? '⌘B' : 'Ctrl+B');

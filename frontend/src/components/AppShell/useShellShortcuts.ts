@@ -4,7 +4,7 @@ import { runMode } from '../../bridge/runMode';
 import { projectGroups, projectOf } from '../../core/layoutGroups';
 import { findLeaf, leaves } from '../../core/layoutTree';
 import { shellKeyAction, wrappedScreen, type ShellAction } from '../../core/shellKeys';
-import { isMac } from '../../hooks/useNarrowLayout';
+import { isMac } from '../../bridge/keyboard';
 import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';

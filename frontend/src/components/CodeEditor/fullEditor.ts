@@ -1,4 +1,5 @@
 // The full code editor, loaded as its own script file on first use.
+import { isMac } from '../../bridge/keyboard';
 import * as monaco from 'monaco-editor/esm/vs/editor/editor.api';
 import 'monaco-editor/esm/vs/editor/editor.all';
 import 'monaco-editor/esm/vs/language/json/monaco.contribution';
@@ -117,7 +118,7 @@ export function mountEditor(options: FullEditorOptions): EditorHandle {
     contextmenu: true,
   });
   editor.onDidChangeModelContent(() => options.onChange(editor.getValue()));
-  const mac = /Mac|iPhone|iPad/.test(navigator.platform);
+  const mac = isMac();
   editor.addCommand(
     (mac ? monaco.KeyMod.WinCtrl : monaco.KeyMod.CtrlCmd) | monaco.KeyCode.KeyS,
     () => options.onSave?.(),

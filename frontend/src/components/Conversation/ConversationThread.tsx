@@ -581,6 +581,15 @@ function StatusLine({
           </Button>
         </>
       )}
+      {block.resend && handlers?.onEditMessage && (
+        <Button
+          size="sm"
+          variant="ghost"
+          onClick={() => handlers.onEditMessage!(block.resend!.messageID, block.resend!.text)}
+        >
+          {t('turnRetry')}
+        </Button>
+      )}
       {block.retry && handlers?.onRetryHistory && (
         <Button size="sm" variant="ghost" onClick={handlers.onRetryHistory}>
           {t('historyRetry')}

@@ -9,13 +9,6 @@ import type { FolderEntry } from '../../core/filesBrowsing';
 import { useToastStore, showErrorToast } from '../../stores/toasts';
 import '../Menu/Menu.css';
 
-function revealKey(): string {
-  const platform = typeof navigator === 'undefined' ? '' : navigator.platform;
-  if (/Mac/.test(platform)) return 'revealMac';
-  if (/Win/.test(platform)) return 'revealWindows';
-  return 'revealOther';
-}
-
 /** Right-click actions of one folder entry. */
 export function FileEntryMenu({
   entry,
@@ -40,7 +33,7 @@ export function FileEntryMenu({
     {
       key: 'reveal',
       icon: <FolderSearch />,
-      text: t(`filesView.menu.${revealKey()}`),
+      text: t('filesView.menu.reveal'),
       run: () =>
         void revealPath(entry.path, root).catch((error) =>
           showErrorToast(t('filesView.menu.revealFailed', { error: errorText(error) })),

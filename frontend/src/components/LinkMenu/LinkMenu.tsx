@@ -1,5 +1,6 @@
 // The small menu at the pointer for a clicked address or path: open, open with the system's
 // application, copy.
+import { isMac } from '../../bridge/keyboard';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { absolutePath } from '../../bridge/commands';
@@ -11,9 +12,8 @@ import './LinkMenu.css';
 const EDGE = 8;
 const GAP = 4;
 const WIDTH = 360;
-const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
-const MOD = isMac ? '⌘' : 'Ctrl';
-const SHIFT = isMac ? '⇧' : 'Shift';
+const MOD = isMac() ? '⌘' : 'Ctrl';
+const SHIFT = isMac() ? '⇧' : 'Shift';
 
 /** Where the menu goes: at the pointer, inside the window, above the pointer when low. */
 export function menuPosition(

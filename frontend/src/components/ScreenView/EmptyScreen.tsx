@@ -1,6 +1,6 @@
 import { LayoutPanelLeft, Plus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { isMac } from '../../hooks/useNarrowLayout';
+import { isMac } from '../../bridge/keyboard';
 import { useLayoutStore } from '../../stores/layout';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { Button } from '../Button/Button';

@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import { locales } from '../../core/locale';
 import { CONTENT_FONT_SIZE, ZOOM_MAX, ZOOM_MIN, type Theme } from '../../core/preferences';
-import { isMac } from '../../hooks/useNarrowLayout';
+import { isMac } from '../../bridge/keyboard';
 import { usePreferencesStore } from '../../stores/preferences';
 import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';

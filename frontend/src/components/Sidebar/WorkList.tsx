@@ -5,7 +5,7 @@ import { Link, useLocation, useNavigate } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { firstOf, groupSessions, sidebarProjects, SIDEBAR_SESSIONS } from '../../core/sidebarModel';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
-import { isMac } from '../../hooks/useNarrowLayout';
+import { isMac } from '../../bridge/keyboard';
 import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Menu, MenuItem } from '../Menu/Menu';

@@ -2,6 +2,7 @@ import { Network } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { listeningPorts, openExternal } from '../../bridge/commands';
+import { useSessionStore } from '../../stores/session';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { StatusPopover } from './StatusPopover';
 import { POLL_EVERY_MS } from './pollPeriod';
@@ -25,7 +26,12 @@ export function PortsItem() {
       () => undefined,
     );
   };
-  usePolling(poll, POLL_EVERY_MS);
+  // The agent server starts well after the bar, and again on another port when its folder
+  // changes: a list from before then lacks it until the next minute's look.
+  const agentServer = useSessionStore((state) =>
+    state.status === 'ready' ? state.serverUrl : null,
+  );
+  usePolling(poll, POLL_EVERY_MS, agentServer);
   if (!ports) return null;
 
   return (

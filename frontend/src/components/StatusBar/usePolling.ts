@@ -1,10 +1,15 @@
 import { useEffect, useRef } from 'react';
 
 /**
- * Runs `poll` at once, every `periodMs` and whenever the window gains focus, while the caller is
- * shown. Answers that arrive after the caller went away are dropped by `alive`.
+ * Runs `poll` at once, every `periodMs`, whenever the window gains focus and whenever `again`
+ * changes, while the caller is shown. Answers that arrive after the caller went away are dropped
+ * by `alive`.
  */
-export function usePolling(poll: (alive: () => boolean) => void, periodMs: number): void {
+export function usePolling(
+  poll: (alive: () => boolean) => void,
+  periodMs: number,
+  again?: unknown,
+): void {
   const latest = useRef(poll);
   useEffect(() => {
     latest.current = poll;
@@ -21,5 +26,5 @@ export function usePolling(poll: (alive: () => boolean) => void, periodMs: numbe
       clearInterval(timer);
       window.removeEventListener('focus', run);
     };
-  }, [periodMs]);
+  }, [periodMs, again]);
 }

@@ -47,7 +47,7 @@ export function AppUpdatesBlock() {
           >
             {t('updates.update')}
           </Button>
-        ) : (
+        ) : state.status === 'notConfigured' ? null : (
           <Button
             size="sm"
             icon={state.status === 'checking' ? <Spinner size={12} /> : undefined}

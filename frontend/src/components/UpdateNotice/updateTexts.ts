@@ -43,6 +43,8 @@ export function settingsTitle(state: UpdateState, t: Translate): string {
       return t('updates.checkFailed');
     case 'upToDate':
       return t('updates.upToDate');
+    case 'notConfigured':
+      return t('updates.notConfigured');
     default:
       return t('updates.notChecked');
   }

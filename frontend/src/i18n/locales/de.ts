@@ -74,8 +74,7 @@ export const de: Catalogue = {
         title: 'Vorhandenen Ordner importieren',
         text: 'Wählen Sie, wie Tamsu „{{name}}“ verwenden soll.',
         inPlace: 'Am Ort verwenden',
-        inPlaceHint:
-          'Arbeitet direkt mit den Originaldateien, ohne Kopie. macOS fragt eventuell nach der Erlaubnis für den gewählten Ordner.',
+        inPlaceHint: 'Arbeitet direkt mit den Originaldateien, ohne Kopie.',
         copy: 'In den Arbeitsbereich kopieren',
         copyHint:
           'Legt eine verwaltete Kopie an und lässt das Original unberührt, braucht aber zusätzlichen Speicherplatz.',
@@ -280,6 +279,7 @@ export const de: Catalogue = {
       checking: 'Wird geprüft…',
       checkFailed: 'Suche nach Updates fehlgeschlagen',
       upToDate: 'Tamsu ist auf dem neuesten Stand',
+      notConfigured: 'Updates sind für diesen Build nicht eingerichtet',
       notChecked: 'Noch nicht geprüft',
       currentVersion: 'Aktuelle Version {{version}}',
       lastChecked: 'Zuletzt geprüft {{date}}',
@@ -318,7 +318,7 @@ export const de: Catalogue = {
       signedIn: 'angemeldet',
       signInRequired: 'Anmeldung nötig – diese Maschine fragt nach einem Passwort oder Code',
       needsSharing:
-        'braucht ein Passwort oder einen Code, wofür OpenSSH-Verbindungsteilung nötig ist (unter Windows nicht verfügbar)',
+        'braucht ein Passwort oder einen Code, wofür OpenSSH-Verbindungsteilung nötig ist (mit dem ssh dieses Computers nicht verfügbar)',
       unreachable: 'nicht erreichbar',
       signIn: 'Anmelden',
       signOut: 'Abmelden',
@@ -361,7 +361,7 @@ export const de: Catalogue = {
       enableHint:
         'Startet das authentifizierte Gateway. Nur an dieses Gerät gebunden, bis Sie unten das lokale Netzwerk erlaubst.',
       thisDevice: 'Dieses Gerät',
-      thisDeviceHint: 'In einem Browser auf diesem Mac öffnen oder eine CLI hierher richten.',
+      thisDeviceHint: 'In einem Browser auf diesem Computer öffnen oder eine CLI hierher richten.',
       reachableFrom: 'Erreichbar von',
       reachableFromHint:
         'Wo das Gateway lauscht. Das lokale Netzwerk nur in einem vertrauenswürdigen Netzwerk freigeben.',
@@ -1222,6 +1222,7 @@ export const de: Catalogue = {
       stopTurn: 'Runde stoppen',
     },
     historyRetry: 'Erneut versuchen',
+    turnRetry: 'Erneut versuchen',
     literatureEvidence: {
       warning:
         'Prüfe dieses Zitat: {{ids}} wurde in den Literaturergebnissen dieser Runde nicht gefunden.',
@@ -2078,9 +2079,7 @@ export const de: Catalogue = {
       originalConversation: 'Ursprüngliche Unterhaltung',
       sessionFolder: 'Ordner dieser Sitzung',
       menu: {
-        revealMac: 'Im Finder zeigen',
-        revealWindows: 'Im Datei-Explorer anzeigen',
-        revealOther: 'Im Dateimanager anzeigen',
+        reveal: 'Im Dateimanager anzeigen',
         revealFailed: 'Die Datei konnte nicht angezeigt werden: {{error}}',
         copyPath: 'Pfad kopieren',
         pathCopied: 'Pfad kopiert',

@@ -75,8 +75,7 @@ export const en: Catalogue = {
         title: 'Import existing folder',
         text: 'Choose how Tamsu should use “{{name}}”.',
         inPlace: 'Use in place',
-        inPlaceHint:
-          'Works directly on the original files without a duplicate. macOS may ask you to allow access to the selected folder.',
+        inPlaceHint: 'Works directly on the original files without a duplicate.',
         copy: 'Copy into workspace',
         copyHint:
           'Creates a managed duplicate and leaves the original untouched, but uses extra disk space.',
@@ -278,6 +277,7 @@ export const en: Catalogue = {
       checking: 'Checking…',
       checkFailed: 'Could not check for updates',
       upToDate: 'Tamsu is up to date',
+      notConfigured: 'Updates are not configured for this build',
       notChecked: 'Not checked yet',
       currentVersion: 'Current version {{version}}',
       lastChecked: 'Last checked {{date}}',
@@ -315,7 +315,7 @@ export const en: Catalogue = {
       signedIn: 'signed in',
       signInRequired: 'sign-in required — this machine asks for a password or a code',
       needsSharing:
-        'needs a password or code, which requires OpenSSH connection sharing (unavailable on Windows)',
+        'needs a password or code, which requires OpenSSH connection sharing (not available with this computer’s ssh)',
       unreachable: 'unreachable',
       signIn: 'Sign in',
       signOut: 'Sign out',
@@ -357,7 +357,7 @@ export const en: Catalogue = {
       enableHint:
         'Start the authenticated gateway. Bound to this device only until you allow the local network below.',
       thisDevice: 'This device',
-      thisDeviceHint: 'Open in a browser on this Mac, or point a CLI here.',
+      thisDeviceHint: 'Open in a browser on this computer, or point a CLI here.',
       reachableFrom: 'Reachable from',
       reachableFromHint:
         'Where the gateway listens. Only enable the local network on a network you trust.',
@@ -1205,6 +1205,7 @@ export const en: Catalogue = {
       stopTurn: 'Stop turn',
     },
     historyRetry: 'Retry',
+    turnRetry: 'Retry',
     literatureEvidence: {
       warning: "Check this citation: {{ids}} was not found in this turn's literature results.",
       showAnswer: 'Show unverified answer',
@@ -2047,9 +2048,7 @@ export const en: Catalogue = {
       originalConversation: 'Original conversation',
       sessionFolder: "this session's folder",
       menu: {
-        revealMac: 'Reveal in Finder',
-        revealWindows: 'Show in File Explorer',
-        revealOther: 'Show in File Manager',
+        reveal: 'Show in File Manager',
         revealFailed: 'Could not reveal the file: {{error}}',
         copyPath: 'Copy path',
         pathCopied: 'Path copied',

@@ -74,8 +74,7 @@ export const es: Catalogue = {
         title: 'Importar una carpeta existente',
         text: 'Elige cómo debe usar Tamsu «{{name}}».',
         inPlace: 'Usar en su sitio',
-        inPlaceHint:
-          'Trabaja directamente con los archivos originales, sin duplicarlos. macOS puede pedir permiso para acceder a la carpeta elegida.',
+        inPlaceHint: 'Trabaja directamente con los archivos originales, sin duplicarlos.',
         copy: 'Copiar al espacio de trabajo',
         copyHint:
           'Crea una copia gestionada y deja intacto el original, pero ocupa más espacio en disco.',
@@ -277,6 +276,7 @@ export const es: Catalogue = {
       checking: 'Comprobando…',
       checkFailed: 'No se pudo buscar actualizaciones',
       upToDate: 'Tamsu está al día',
+      notConfigured: 'Las actualizaciones no están configuradas en esta versión',
       notChecked: 'Aún no comprobado',
       currentVersion: 'Versión actual {{version}}',
       lastChecked: 'Última comprobación {{date}}',
@@ -315,7 +315,7 @@ export const es: Catalogue = {
       signedIn: 'sesión iniciada',
       signInRequired: 'requiere iniciar sesión — esta máquina pide una contraseña o un código',
       needsSharing:
-        'pide una contraseña o un código, lo que requiere compartir conexiones de OpenSSH (no disponible en Windows)',
+        'pide una contraseña o un código, lo que requiere compartir conexiones de OpenSSH (no disponible con el ssh de este ordenador)',
       unreachable: 'inalcanzable',
       signIn: 'Iniciar sesión',
       signOut: 'Cerrar sesión',
@@ -357,7 +357,7 @@ export const es: Catalogue = {
       enableHint:
         'Inicia la pasarela autenticada. Limitada a este dispositivo hasta que permitas la red local abajo.',
       thisDevice: 'Este dispositivo',
-      thisDeviceHint: 'Ábrela en un navegador de este Mac o apunta una CLI aquí.',
+      thisDeviceHint: 'Ábrela en un navegador de este ordenador o apunta una CLI aquí.',
       reachableFrom: 'Accesible desde',
       reachableFromHint:
         'Dónde escucha la pasarela. Activa la red local solo en una red de confianza.',
@@ -1213,6 +1213,7 @@ export const es: Catalogue = {
       stopTurn: 'Detener el turno',
     },
     historyRetry: 'Reintentar',
+    turnRetry: 'Reintentar',
     literatureEvidence: {
       warning:
         'Revisa esta cita: {{ids}} no aparece en los resultados bibliográficos de este turno.',
@@ -2065,9 +2066,7 @@ export const es: Catalogue = {
       originalConversation: 'Conversación original',
       sessionFolder: 'carpeta de esta sesión',
       menu: {
-        revealMac: 'Mostrar en el Finder',
-        revealWindows: 'Mostrar en el Explorador de archivos',
-        revealOther: 'Mostrar en el gestor de archivos',
+        reveal: 'Mostrar en el gestor de archivos',
         revealFailed: 'No se pudo mostrar el archivo: {{error}}',
         copyPath: 'Copiar ruta',
         pathCopied: 'Ruta copiada',

@@ -74,8 +74,7 @@ export const fr: Catalogue = {
         title: 'Importer un dossier existant',
         text: 'Choisissez comment Tamsu doit utiliser « {{name}} ».',
         inPlace: 'Utiliser sur place',
-        inPlaceHint:
-          "Travaille directement sur les fichiers d'origine, sans copie. macOS peut demander l'accès au dossier choisi.",
+        inPlaceHint: "Travaille directement sur les fichiers d'origine, sans copie.",
         copy: "Copier dans l'espace de travail",
         copyHint:
           "Crée une copie gérée et laisse l'original intact, mais occupe de l'espace disque supplémentaire.",
@@ -278,6 +277,7 @@ export const fr: Catalogue = {
       checking: 'Vérification…',
       checkFailed: 'Impossible de rechercher les mises à jour',
       upToDate: 'Tamsu est à jour',
+      notConfigured: 'Les mises à jour ne sont pas configurées pour cette version',
       notChecked: 'Pas encore vérifié',
       currentVersion: 'Version actuelle {{version}}',
       lastChecked: 'Dernière vérification {{date}}',
@@ -316,7 +316,7 @@ export const fr: Catalogue = {
       signedIn: 'connecté',
       signInRequired: 'connexion requise — cette machine demande un mot de passe ou un code',
       needsSharing:
-        'demande un mot de passe ou un code, ce qui exige le partage de connexion OpenSSH (indisponible sous Windows)',
+        'demande un mot de passe ou un code, ce qui exige le partage de connexion OpenSSH (indisponible avec le ssh de cet ordinateur)',
       unreachable: 'injoignable',
       signIn: 'Se connecter',
       signOut: 'Se déconnecter',
@@ -359,7 +359,7 @@ export const fr: Catalogue = {
       enableHint:
         'Démarre la passerelle authentifiée. Limitée à cet appareil tant que vous n’autorisez pas le réseau local ci-dessous.',
       thisDevice: 'Cet appareil',
-      thisDeviceHint: 'Ouvrez-la dans un navigateur sur ce Mac, ou dirigez une CLI ici.',
+      thisDeviceHint: 'Ouvrez-la dans un navigateur sur cet ordinateur, ou dirigez une CLI ici.',
       reachableFrom: 'Accessible depuis',
       reachableFromHint:
         'Là où la passerelle écoute. N’ouvrez le réseau local que sur un réseau de confiance.',
@@ -1222,6 +1222,7 @@ export const fr: Catalogue = {
       stopTurn: 'Arrêter le tour',
     },
     historyRetry: 'Réessayer',
+    turnRetry: 'Réessayer',
     literatureEvidence: {
       warning:
         'Vérifiez cette citation : {{ids}} est introuvable dans les résultats bibliographiques de ce tour.',
@@ -2080,9 +2081,7 @@ export const fr: Catalogue = {
       originalConversation: 'Conversation d’origine',
       sessionFolder: 'dossier de cette session',
       menu: {
-        revealMac: 'Afficher dans le Finder',
-        revealWindows: 'Afficher dans l’Explorateur de fichiers',
-        revealOther: 'Afficher dans le gestionnaire de fichiers',
+        reveal: 'Afficher dans le gestionnaire de fichiers',
         revealFailed: 'Impossible d’afficher le fichier : {{error}}',
         copyPath: 'Copier le chemin',
         pathCopied: 'Chemin copié',

@@ -74,8 +74,7 @@ export const ja: Catalogue = {
         title: '既存のフォルダをインポート',
         text: 'Tamsu で「{{name}}」をどう使うか選んでください。',
         inPlace: 'その場で使う',
-        inPlaceHint:
-          '元のファイルを複製せずに直接扱います。macOS では選んだフォルダへのアクセス許可を求められることがあります。',
+        inPlaceHint: '元のファイルを複製せずに直接扱います。',
         copy: 'ワークスペースにコピー',
         copyHint:
           '管理用の複製を作り、元のファイルには触れませんが、ディスク容量を余分に使います。',
@@ -273,6 +272,7 @@ export const ja: Catalogue = {
       checking: '確認中…',
       checkFailed: 'アップデートを確認できませんでした',
       upToDate: 'Tamsu は最新です',
+      notConfigured: 'このビルドでは更新が設定されていません',
       notChecked: 'まだ確認していません',
       currentVersion: '現在のバージョン {{version}}',
       lastChecked: '最終確認 {{date}}',
@@ -311,7 +311,7 @@ export const ja: Catalogue = {
       signedIn: 'サインイン済み',
       signInRequired: 'サインインが必要です — このマシンはパスワードまたはコードを求めます',
       needsSharing:
-        'パスワードまたはコードが必要で、OpenSSH の接続共有が要ります(Windows では利用できません)',
+        'パスワードまたはコードが必要で、OpenSSH の接続共有が要ります(このコンピューターの ssh では利用できません)',
       unreachable: '接続できません',
       signIn: 'サインイン',
       signOut: 'サインアウト',
@@ -351,7 +351,7 @@ export const ja: Catalogue = {
       enableHint:
         '認証付きゲートウェイを起動します。下でローカルネットワークを許可するまで、このデバイスからのみ接続できます。',
       thisDevice: 'このデバイス',
-      thisDeviceHint: 'この Mac のブラウザーで開くか、CLI をここに向けてください。',
+      thisDeviceHint: 'このコンピューターのブラウザーで開くか、CLI をここに向けてください。',
       reachableFrom: '接続元',
       reachableFromHint:
         'ゲートウェイが待ち受ける範囲です。ローカルネットワークは信頼できるネットワークでのみ有効にしてください。',
@@ -1180,6 +1180,7 @@ export const ja: Catalogue = {
       stopTurn: 'ターンを停止',
     },
     historyRetry: '再試行',
+    turnRetry: '再試行',
     literatureEvidence: {
       warning:
         'この引用を確認してください: {{ids}} はこのターンの文献検索結果に見つかりませんでした。',
@@ -2007,9 +2008,7 @@ export const ja: Catalogue = {
       originalConversation: '元の会話',
       sessionFolder: 'このセッションのフォルダー',
       menu: {
-        revealMac: 'Finder で表示',
-        revealWindows: 'エクスプローラーで表示',
-        revealOther: 'ファイルマネージャーで表示',
+        reveal: 'ファイルマネージャーで表示',
         revealFailed: 'ファイルを表示できませんでした: {{error}}',
         copyPath: 'パスをコピー',
         pathCopied: 'パスをコピーしました',

@@ -74,8 +74,7 @@ export const ko: Catalogue = {
         title: '기존 폴더 가져오기',
         text: 'Tamsu가 “{{name}}”을(를) 어떻게 사용할지 선택하세요.',
         inPlace: '제자리에서 사용',
-        inPlaceHint:
-          '복제본 없이 원본 파일에서 바로 작업합니다. macOS에서는 선택한 폴더에 대한 접근 허용을 요청할 수 있습니다.',
+        inPlaceHint: '복제본 없이 원본 파일에서 바로 작업합니다.',
         copy: '작업 공간으로 복사',
         copyHint: '관리되는 복제본을 만들고 원본은 그대로 두지만, 디스크 공간을 더 사용합니다.',
       },
@@ -271,6 +270,7 @@ export const ko: Catalogue = {
       checking: '확인 중…',
       checkFailed: '업데이트를 확인하지 못했습니다',
       upToDate: 'Tamsu가 최신 상태입니다',
+      notConfigured: '이 빌드에는 업데이트가 설정되어 있지 않습니다',
       notChecked: '아직 확인하지 않음',
       currentVersion: '현재 버전 {{version}}',
       lastChecked: '마지막 확인 {{date}}',
@@ -308,7 +308,7 @@ export const ko: Catalogue = {
       signedIn: '로그인됨',
       signInRequired: '로그인 필요 — 이 머신은 비밀번호나 코드를 요구합니다',
       needsSharing:
-        '비밀번호나 코드가 필요하며, 이를 위해 OpenSSH 연결 공유가 있어야 합니다(Windows에서는 사용할 수 없음)',
+        '비밀번호나 코드가 필요하며, 이를 위해 OpenSSH 연결 공유가 있어야 합니다(이 컴퓨터의 ssh에서는 사용할 수 없음)',
       unreachable: '연결할 수 없음',
       signIn: '로그인',
       signOut: '로그아웃',
@@ -348,7 +348,7 @@ export const ko: Catalogue = {
       enableHint:
         '인증된 게이트웨이를 시작합니다. 아래에서 로컬 네트워크를 허용할 때까지 이 기기에서만 접근할 수 있습니다.',
       thisDevice: '이 기기',
-      thisDeviceHint: '이 Mac의 브라우저에서 열거나 CLI가 이 주소를 가리키게 하세요.',
+      thisDeviceHint: '이 컴퓨터의 브라우저에서 열거나 CLI가 이 주소를 가리키게 하세요.',
       reachableFrom: '접근 가능 범위',
       reachableFromHint:
         '게이트웨이가 수신 대기하는 곳입니다. 로컬 네트워크는 신뢰할 수 있는 네트워크에서만 허용하세요.',
@@ -1162,6 +1162,7 @@ export const ko: Catalogue = {
       stopTurn: '턴 중지',
     },
     historyRetry: '다시 시도',
+    turnRetry: '다시 시도',
     literatureEvidence: {
       warning: '이 인용을 확인하세요: {{ids}}이(가) 이번 턴의 문헌 검색 결과에 없습니다.',
       showAnswer: '검증되지 않은 답변 보기',
@@ -1983,9 +1984,7 @@ export const ko: Catalogue = {
       originalConversation: '원래 대화',
       sessionFolder: '이 세션의 폴더',
       menu: {
-        revealMac: 'Finder에서 보기',
-        revealWindows: '파일 탐색기에서 보기',
-        revealOther: '파일 관리자에서 보기',
+        reveal: '파일 관리자에서 보기',
         revealFailed: '파일을 표시할 수 없습니다: {{error}}',
         copyPath: '경로 복사',
         pathCopied: '경로를 복사했습니다',
