@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <list>
+#include <ranges>
 #include <sys/epoll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <vector>
 
@@ -85,14 +88,42 @@ std::optional<std::filesystem::path> lookup_preview_root(std::string_view code,
     return std::move(*folder);
 }
 
-// The answer for a resolved file. The checks run on the opened descriptor, so the file that is
-// sent is the one that was checked: no link put in its place, no fifo that would block the open,
-// no folder or device.
-Answer file_answer(std::filesystem::path const& path, std::string_view content_type, ByteRange const& range,
-                   bool head_only) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file)
-        return errno == ENOENT || errno == ELOOP ? not_found(head_only) : read_failed(head_only);
+// Flags of every open of a file to send: no link put in the resolved file's place, no fifo that
+// would block the open.
+constexpr int file_open_flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// A name that the system resolves as the workspace's own resolution does: relative, without ".."
+// (resolved by name there, after links here) and without backslashes (separators there).
+bool resolves_alike(std::string_view relative) {
+    if (relative.empty() || relative.front() == '/' ||
+        relative.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos)
+        return false;
+    for (auto const part : std::views::split(relative, '/')) {
+        if (std::string_view(part.begin(), part.end()) == "..")
+            return false;
+    }
+    return true;
+}
+
+// The file opened in two calls, the kernel keeping every step of the walk inside the root. Empty
+// when the walk needs the workspace's resolution: a link at the end, a link that leaves the root
+// or is absolute, a name it would read otherwise, or any failure.
+UniqueFd open_beneath(std::filesystem::path const& root, std::string_view relative) {
+    if (!resolves_alike(relative))
+        return {};
+    UniqueFd const folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return {};
+    open_how how{};
+    how.flags = file_open_flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    std::string const name(relative);
+    return UniqueFd(static_cast<int>(::syscall(SYS_openat2, folder.get(), name.c_str(), &how, sizeof how)));
+}
+
+// The answer for an opened file. The checks run on the descriptor, so the file that is sent is
+// the one that was checked: no folder or device.
+Answer file_answer(UniqueFd file, std::string_view content_type, ByteRange const& range, bool head_only) {
     struct stat facts {};
     if (::fstat(file.get(), &facts) != 0)
         return read_failed(head_only);
@@ -157,11 +188,19 @@ Answer answer_request(std::string_view received, PreviewContext const& context) 
     auto const root = lookup_preview_root(code, context);
     if (!root)
         return not_found(head_only);
-    auto const resolved = resolve_in_root(*root, rest.substr(code_end + 1));
+    std::string_view const relative = rest.substr(code_end + 1);
+    if (UniqueFd file = open_beneath(*root, relative)) {
+        std::string_view const content_type = mime_for_extension(file_extension(relative)).type;
+        return file_answer(std::move(file), content_type, request.range, head_only);
+    }
+    auto const resolved = resolve_in_root(*root, relative);
     if (!resolved)
         return not_found(head_only);
+    UniqueFd file(::open(resolved->c_str(), file_open_flags));
+    if (!file)
+        return errno == ENOENT || errno == ELOOP ? not_found(head_only) : read_failed(head_only);
     std::string_view const content_type = mime_for_extension(file_extension(*resolved)).type;
-    return file_answer(*resolved, content_type, request.range, head_only);
+    return file_answer(std::move(file), content_type, request.range, head_only);
 }
 
 enum class Phase { Head, Answer };

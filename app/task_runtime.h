@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/blocking_pool.h"
 #include "core/support/result.h"
 
 #include <condition_variable>
@@ -38,13 +39,13 @@ class TaskRuntime {
     // task spawned later, is refused instead of run. Tasks already running finish.
     void refuse_new_tasks();
 
-    // Runs `work` on a thread of its own and waits for it. A throw becomes the error
+    // Runs `work` on a blocking thread and waits for it. A throw becomes the error
     // "task {n} panicked with message \"{what}\"" (or "task {n} panicked").
     template <typename T> Result<T> run_blocking(std::function<T()> work) {
         std::uint64_t const id = next_id();
-        std::packaged_task<T()> job(std::move(work));
-        std::future<T> result = job.get_future();
-        std::jthread const blocking_thread(std::move(job));
+        auto job = std::make_shared<std::packaged_task<T()>>(std::move(work));
+        std::future<T> result = job->get_future();
+        m_blocking.run([job] { (*job)(); });
         try {
             if constexpr (std::is_void_v<T>) {
                 result.get();
@@ -60,6 +61,8 @@ class TaskRuntime {
     static Error panic_error(std::uint64_t task_id, std::exception_ptr exception);
     static std::size_t default_worker_count();
 
+    BlockingPool& blocking_pool() { return m_blocking; }
+
   private:
     void work();
     std::uint64_t next_id();
@@ -70,6 +73,8 @@ class TaskRuntime {
     bool m_stopping = false;
     bool m_refusing = false;
     std::uint64_t m_last_id = 0;
+    // Outlives the workers, which may wait for its jobs.
+    BlockingPool m_blocking;
     std::vector<std::jthread> m_workers;
 };
 

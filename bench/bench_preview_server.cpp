@@ -1,16 +1,20 @@
-// How fast the preview server answers whole files and 1 MiB byte ranges, against nginx serving
-// the same files from the same folder on loopback, started here with sendfile and no access log.
-// Both are asked by the same client: one request per connection, as the preview server's
-// answers always close the connection.
+// How fast the preview server answers a whole 100 MB file and 1 MiB byte ranges of it, against
+// nginx serving the same file from the same folder on loopback, started here with sendfile and no
+// access log. Both are asked by the same client: one request per connection, as the preview
+// server's answers always close the connection. Rounds of the two alternate, so that a busy moment
+// of the machine hurts both alike, and the medians are compared.
 #include "app/preview_connections.h"
 #include "core/workspace/locations.h"
+#include "core/workspace/preview_token.h"
 #include "tamsu/platform/net.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -64,7 +68,8 @@ bool fetch(Target const& target, Load const& load, std::uint64_t offset, std::ve
     int const socket = connect_to(target.port);
     if (socket < 0)
         return false;
-    std::string request = "GET " + target.path_prefix + load.file + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::string request = "GET " + target.path_prefix + load.file +
+                          " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(target.port) + "\r\n";
     std::uint64_t expected_body = load.file_size;
     if (load.range_length > 0) {
         request += "Range: bytes=" + std::to_string(offset) + "-" +
@@ -97,12 +102,14 @@ bool fetch(Target const& target, Load const& load, std::uint64_t offset, std::ve
     return received == expected_body;
 }
 
-// Requests per second that `clients` clients reach together in `duration`.
-double requests_per_second(Target const& target, Load const& load, int clients,
-                           std::chrono::milliseconds duration) {
+// Bytes per second that `clients` clients receive together, asking until `duration` has passed;
+// the time runs until the last answer is in.
+double bytes_per_second(Target const& target, Load const& load, int clients,
+                        std::chrono::milliseconds duration) {
     std::atomic<long> done = 0;
     std::atomic<long> failed = 0;
-    auto const until = Clock::now() + duration;
+    auto const start = Clock::now();
+    auto const until = start + duration;
     std::vector<std::thread> threads;
     for (int client = 0; client < clients; ++client) {
         threads.emplace_back([&, client] {
@@ -121,16 +128,25 @@ double requests_per_second(Target const& target, Load const& load, int clients,
     }
     for (auto& thread : threads)
         thread.join();
+    double const elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (failed > 0)
         std::fprintf(stderr, "%s: %ld failed requests\n", load.name.c_str(), failed.load());
-    return static_cast<double>(done) / std::chrono::duration<double>(duration).count();
+    std::uint64_t const answer_size = load.range_length > 0 ? load.range_length : load.file_size;
+    return static_cast<double>(done) * static_cast<double>(answer_size) / elapsed;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void write_file(fs::path const& path, std::uint64_t size) {
     std::string bytes(size, '\0');
-    std::mt19937 random(7);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
+    std::mt19937_64 random(7);
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t const word = random();
+        std::memcpy(bytes.data() + at, &word, 8);
+    }
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
@@ -200,8 +216,8 @@ int main() {
                         fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec,
                         fs::perm_options::add);
-    write_file(workspace / "page.bin", 64 * 1024);
-    write_file(workspace / "data.bin", 8 * mebibyte);
+    constexpr std::uint64_t file_size = 100'000'000;
+    write_file(workspace / "data.bin", file_size);
 
     auto listener = platform::listen_on_loopback(SOMAXCONN);
     if (!listener)
@@ -210,7 +226,8 @@ int main() {
     context->env = env;
     context->detached_roots = std::make_shared<DetachedRoots>();
     context->token = "0123456789abcdef0123456789abcdef";
-    Target const preview{listener->port, "/" + context->token + "/w/"};
+    context->port = listener->port;
+    Target const preview{listener->port, "/" + preview_root_token(context->token, "w") + "/w/"};
     if (!serve_preview_connections(std::move(listener->socket), std::move(context)))
         return 1;
 
@@ -226,26 +243,27 @@ int main() {
     Target const reference{*nginx_port, "/"};
 
     std::vector<Load> const loads = {
-        {"whole 64 KiB file", "page.bin", 64 * 1024, 0},
-        {"whole 8 MiB file", "data.bin", 8 * mebibyte, 0},
-        {"1 MiB ranges of an 8 MiB file", "data.bin", 8 * mebibyte, mebibyte},
+        {"whole 100 MB file", "data.bin", file_size, 0},
+        {"1 MiB ranges of a 100 MB file", "data.bin", file_size, mebibyte},
     };
-    std::printf("%-44s %14s %14s %8s\n", "preview server vs nginx", "preview req/s", "nginx req/s", "ratio");
+    std::printf("%-44s %14s %14s %8s\n", "preview server vs nginx, median", "preview MB/s", "nginx MB/s",
+                "ratio");
     for (Load const& load : loads) {
         for (int const clients : {1, 16}) {
-            // Alternating rounds, best of each: a busy moment of the machine hurts both alike.
-            double best_preview = 0;
-            double best_nginx = 0;
-            for (int round = 0; round < 5; ++round) {
-                best_preview = std::max(best_preview, requests_per_second(preview, load, clients,
-                                                                          std::chrono::milliseconds(500)));
-                best_nginx = std::max(best_nginx, requests_per_second(reference, load, clients,
-                                                                      std::chrono::milliseconds(500)));
+            std::vector<double> preview_rates;
+            std::vector<double> nginx_rates;
+            for (int round = 0; round < 7; ++round) {
+                preview_rates.push_back(
+                    bytes_per_second(preview, load, clients, std::chrono::milliseconds(700)));
+                nginx_rates.push_back(
+                    bytes_per_second(reference, load, clients, std::chrono::milliseconds(700)));
             }
+            double const preview_rate = median(preview_rates);
+            double const nginx_rate = median(nginx_rates);
             std::string const name =
                 load.name + ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
-            std::printf("%-44s %14.0f %14.0f %7.2fx\n", name.c_str(), best_preview, best_nginx,
-                        best_preview / best_nginx);
+            std::printf("%-44s %14.0f %14.0f %7.2fx\n", name.c_str(), preview_rate / 1e6, nginx_rate / 1e6,
+                        preview_rate / nginx_rate);
         }
     }
     ::kill(nginx, SIGTERM);

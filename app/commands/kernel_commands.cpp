@@ -17,8 +17,7 @@ Result<Json> kernel_execute(Application& app, CommandArgs const& args) {
         });
     if (!outcome)
         return outcome.error().with_prefix("kernel task failed: ");
-    KernelReply const reply = TRY(std::move(*outcome));
-    return kernel_reply_json(reply);
+    return kernel_reply_json(TRY(std::move(*outcome)));
 }
 
 Result<Json> kernel_reset(Application& app, CommandArgs const& args) {

@@ -35,12 +35,14 @@ class CaptureWriter:
     def write(self, text):
         if not isinstance(text, str):
             raise TypeError("write() argument must be str, not " + type(text).__name__)
+        capture = self._capture
+        if capture.head is not None and text.isascii() and capture.count_cut(len(text)):
+            return len(text)
         try:
             data = text.encode("utf-8", "surrogateescape")
         except UnicodeEncodeError:
             data = text.encode("utf-8", "surrogatepass")
-        write_all(self._fd, data)
-        self._capture.keep_small()
+        capture.write(self._fd, data)
         return len(text)
 
     def writelines(self, lines):
@@ -75,6 +77,9 @@ def write_all(fd, data):
 # The most of a cell's output kept; the rest gives way to a note of how much was cut.
 OUTPUT_LIMIT = 8 * 1024 * 1024
 
+# How much a cell's own writers add before the capture file's size is looked at.
+CHECK_EVERY = 1024 * 1024
+
 
 def read_range(fd, size):
     chunks = []
@@ -91,7 +96,8 @@ def read_range(fd, size):
 class CaptureFile:
     """Where a cell's descriptors 1 and 2 point. A watcher keeps it small on disk however much a
     cell prints: past the limit, the first OUTPUT_LIMIT bytes are kept aside and the file is
-    emptied, counting what it held."""
+    emptied, counting what it held. Once it is cut, what the cell's own writers add is only
+    counted."""
 
     def __init__(self):
         self.file = tempfile.TemporaryFile()
@@ -101,6 +107,7 @@ class CaptureFile:
         self.lock = threading.Lock()
         self.head = None
         self.cut = 0
+        self.unchecked = 0
         threading.Thread(target=self.watch, daemon=True).start()
 
     def start_cell(self):
@@ -108,6 +115,27 @@ class CaptureFile:
             os.ftruncate(self.fd, 0)
             self.head = None
             self.cut = 0
+            self.unchecked = 0
+
+    def write(self, fd, data):
+        with self.lock:
+            if self.head is not None:
+                self.cut += len(data)
+                return
+            self.unchecked += len(data)
+            check = self.unchecked >= CHECK_EVERY
+            if check:
+                self.unchecked = 0
+        write_all(fd, data)
+        if check:
+            self.keep_small()
+
+    def count_cut(self, size):
+        with self.lock:
+            if self.head is None:
+                return False
+            self.cut += size
+            return True
 
     def trim(self):
         size = os.fstat(self.fd).st_size

@@ -12,21 +12,22 @@ std::string_view trim_ascii_white_space(std::string_view text) {
     return text.substr(first, text.find_last_not_of(white_space) - first + 1);
 }
 
-std::optional<std::string> optional_string(Json const& reply, char const* key) {
+// Moved out of the parsed reply: a cell's output may be megabytes.
+std::optional<std::string> take_string(Json& reply, char const* key) {
     auto const found = reply.find(key);
     if (found == reply.end() || !found->is_string())
         return std::nullopt;
-    return found->get<std::string>();
+    return std::move(found->get_ref<std::string&>());
 }
 
 } // namespace
 
-Json kernel_reply_json(KernelReply const& reply) {
+Json kernel_reply_json(KernelReply reply) {
     Json value = Json::object();
     value["ok"] = reply.ok;
-    value["stdout"] = reply.stdout_text;
-    value["result"] = reply.result ? Json(*reply.result) : Json(nullptr);
-    value["error"] = reply.error ? Json(*reply.error) : Json(nullptr);
+    value["stdout"] = std::move(reply.stdout_text);
+    value["result"] = reply.result ? Json(std::move(*reply.result)) : Json(nullptr);
+    value["error"] = reply.error ? Json(std::move(*reply.error)) : Json(nullptr);
     return value;
 }
 
@@ -40,7 +41,7 @@ std::string python_request_line(std::uint64_t number, std::string_view code) {
 Result<KernelReply> parse_kernel_reply(std::string_view line) {
     // Python's encoder writes text that a cell holds as lone surrogates (undecodable bytes from a
     // child process, surrogate-escaped file names) as bare surrogate escapes.
-    auto const parsed =
+    auto parsed =
         parse_json(replace_lone_surrogate_escapes(trim_ascii_white_space(line)), DuplicateKeys::KeepLast);
     if (!parsed)
         return parsed.error().with_prefix("bad kernel response: ");
@@ -49,9 +50,9 @@ Result<KernelReply> parse_kernel_reply(std::string_view line) {
         return reply;
     if (auto const ok = parsed->find("ok"); ok != parsed->end() && ok->is_boolean())
         reply.ok = ok->get<bool>();
-    reply.stdout_text = optional_string(*parsed, "stdout").value_or("");
-    reply.result = optional_string(*parsed, "result");
-    reply.error = optional_string(*parsed, "error");
+    reply.stdout_text = take_string(*parsed, "stdout").value_or("");
+    reply.result = take_string(*parsed, "result");
+    reply.error = take_string(*parsed, "error");
     return reply;
 }
 

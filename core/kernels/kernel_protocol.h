@@ -24,7 +24,7 @@ struct KernelReply {
 };
 
 // {ok, stdout, result, error}, in this order.
-Json kernel_reply_json(KernelReply const& reply);
+Json kernel_reply_json(KernelReply reply);
 
 // A Python request: {"id": "<n>", "code": ...} compactly, with its line feed.
 std::string python_request_line(std::uint64_t number, std::string_view code);

@@ -98,7 +98,9 @@ Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code) {
         programs_output.append(text.substr(0, marker));
         text.remove_prefix(marker + (io.cell_file ? r_reply_marker.size() : 0));
         auto reply = TRY(parse_kernel_reply(text));
-        reply.stdout_text = cap_kernel_output(std::move(programs_output) + reply.stdout_text);
+        reply.stdout_text =
+            cap_kernel_output(programs_output.empty() ? std::move(reply.stdout_text)
+                                                      : std::move(programs_output) + reply.stdout_text);
         return reply;
     }
 }

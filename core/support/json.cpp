@@ -96,9 +96,22 @@ bool is_low_surrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Whether the text holds a \u escape that could be a surrogate's: most texts hold none and are
+// passed on as they are.
+bool may_hold_surrogate_escape(std::string_view json_text) {
+    for (std::size_t at = json_text.find("\\u"); at != std::string_view::npos;
+         at = json_text.find("\\u", at + 1)) {
+        if (at + 2 < json_text.size() && (json_text[at + 2] == 'd' || json_text[at + 2] == 'D'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string replace_lone_surrogate_escapes(std::string_view json_text) {
+    if (!may_hold_surrogate_escape(json_text))
+        return std::string(json_text);
     std::string result;
     result.reserve(json_text.size());
     bool in_string = false;

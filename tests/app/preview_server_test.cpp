@@ -189,6 +189,8 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
     std::filesystem::create_directories(workspace / "folder");
     write_text(workspace.parent_path() / "outside.txt", "secret");
     std::filesystem::create_symlink(workspace.parent_path() / "outside.txt", workspace / "link.txt");
+    std::filesystem::create_directory_symlink(workspace.parent_path(), workspace / "up");
+    std::filesystem::create_directory_symlink("../..", workspace / "folder" / "two_up");
     struct Case {
         std::string method;
         std::string target;
@@ -215,6 +217,9 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
         {"GET", token_path("w/../outside.txt"), "404 Not Found"},
         {"GET", token_path("w/%2E%2E/outside.txt"), "404 Not Found"},
         {"GET", token_path("w/link.txt"), "404 Not Found"},
+        {"GET", token_path("w/up/outside.txt"), "404 Not Found"},
+        {"GET", token_path("w/folder/two_up/outside.txt"), "404 Not Found"},
+        {"GET", token_path("w/folder/..%5C..%5Coutside.txt"), "404 Not Found"},
     };
     for (Case const& item : cases) {
         std::string const answer = get(item.target, "", item.method);
@@ -354,6 +359,19 @@ TEST_F(PreviewServer, a_detached_root_keeps_its_id_and_serves_its_folder) {
     EXPECT_EQ(answer_text(harness.call("preview_detached_url",
                                        {{"directory", harness.root().string()}, {"path", "r.csv"}})),
               "directory is not a Tamsu workspace");
+}
+
+TEST_F(PreviewServer, serves_a_file_through_links_that_stay_in_the_workspace) {
+    std::filesystem::create_directories(workspace / "folder");
+    write_text(workspace / "folder" / "b.txt", "through the link");
+    std::filesystem::create_directory_symlink("folder", workspace / "alias");
+    std::filesystem::create_directory_symlink(workspace / "folder", workspace / "absolute");
+    std::filesystem::create_directory_symlink("..", workspace / "folder" / "parent");
+    for (std::string const rest : {"w/alias/b.txt", "w/absolute/b.txt", "w/folder/parent/folder/b.txt"}) {
+        std::string const answer = get(token_path(rest));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << rest;
+        EXPECT_EQ(body_of(answer), "through the link") << rest;
+    }
 }
 
 TEST_F(PreviewServer, serves_every_file_sandboxed_and_with_its_type_fixed) {
