@@ -1,6 +1,6 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
 import { PanelLeftOpen, Pencil, X } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   conversationLabel,
@@ -94,7 +94,12 @@ function ScreenTab({ group, index }: { group: Group; index: number }) {
   const ephemeral = useLayoutStore((state) => state.ephemeralGroupId === group.id);
   const label = useTabLabel(group, index);
   const [renaming, setRenaming] = useState(false);
+  const tab = useRef<HTMLDivElement>(null);
   const layout = useLayoutStore.getState;
+  // Tabs that do not fit scroll; the active one is brought into view.
+  useEffect(() => {
+    if (active) tab.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [active]);
   const close = () =>
     void closeScreen(group.id, {
       title: t('screens.close.title'),
@@ -106,6 +111,7 @@ function ScreenTab({ group, index }: { group: Group; index: number }) {
     <ContextMenu.Root>
       <ContextMenu.Trigger asChild>
         <div
+          ref={tab}
           className="screen-tabs__tab"
           data-group-tab={group.id}
           data-active={active || undefined}
