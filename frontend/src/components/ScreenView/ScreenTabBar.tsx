@@ -30,6 +30,19 @@ export function ScreenTabBar() {
   const activeGroupId = useLayoutStore((state) => state.activeGroupId);
   const project = projectOf(groups.find((group) => group.id === activeGroupId));
   const mine = projectGroups(groups, project);
+  const strip = useRef<HTMLDivElement>(null);
+
+  // Tabs that do not fit scroll; the active one stays in view as tabs, names and the window change.
+  useEffect(() => {
+    const tabs = strip.current;
+    if (!tabs || typeof ResizeObserver === 'undefined') return;
+    const keepActiveShown = () =>
+      tabs.querySelector('[data-active]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const observer = new ResizeObserver(keepActiveShown);
+    observer.observe(tabs);
+    for (const tab of tabs.children) observer.observe(tab);
+    return () => observer.disconnect();
+  }, [activeGroupId, mine.length]);
 
   return (
     <div className="screen-tab-bar">
@@ -42,7 +55,7 @@ export function ScreenTabBar() {
         />
       )}
       <ProjectSwitcher />
-      <div className="screen-tabs" role="tablist" aria-label={t('screens.tabs')}>
+      <div ref={strip} className="screen-tabs" role="tablist" aria-label={t('screens.tabs')}>
         {mine.map((group, index) => (
           <ScreenTab key={group.id} group={group} index={index} />
         ))}
@@ -94,12 +107,7 @@ function ScreenTab({ group, index }: { group: Group; index: number }) {
   const ephemeral = useLayoutStore((state) => state.ephemeralGroupId === group.id);
   const label = useTabLabel(group, index);
   const [renaming, setRenaming] = useState(false);
-  const tab = useRef<HTMLDivElement>(null);
   const layout = useLayoutStore.getState;
-  // Tabs that do not fit scroll; the active one is brought into view.
-  useEffect(() => {
-    if (active) tab.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
-  }, [active]);
   const close = () =>
     void closeScreen(group.id, {
       title: t('screens.close.title'),
@@ -111,7 +119,6 @@ function ScreenTab({ group, index }: { group: Group; index: number }) {
     <ContextMenu.Root>
       <ContextMenu.Trigger asChild>
         <div
-          ref={tab}
           className="screen-tabs__tab"
           data-group-tab={group.id}
           data-active={active || undefined}
