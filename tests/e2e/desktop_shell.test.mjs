@@ -193,7 +193,8 @@ test('a small window holds long names and many screens without spilling sideways
       const box = (css) => document.querySelector(css).getBoundingClientRect();
       const title = [...document.querySelectorAll('.session__title')].find((t) => t.textContent === arguments[0]);
       const page = document.scrollingElement;
-      const sidebar = document.querySelector('.sidebar');
+      // The sidebar's scrolling part: a scrollbar there is what a spilling title shows as.
+      const sidebar = document.querySelector('.sidebar__body');
       return {
         pageSpills: page.scrollWidth > page.clientWidth,
         sidebarSpills: sidebar.scrollWidth > sidebar.clientWidth,
@@ -220,7 +221,12 @@ test('a small window holds long names and many screens without spilling sideways
   ]) {
     await desktop.setSize(width, height);
     await until(async () => (await execute('return window.innerWidth')) <= width, `the window at ${width}`);
-    const shown = await measure();
+    // The tab strip follows a resize on its next frames: wait for it to settle right, then check.
+    let shown;
+    await until(async () => {
+      shown = await measure();
+      return !shown.pageSpills && !shown.sidebarSpills && shown.titleCut && shown.activeTabShown;
+    }, `the layout at ${width}`, 20000).catch(() => {});
     assert.deepEqual(
       { ...shown, tabsEnd: undefined, toolsStart: undefined, chain: undefined },
       { pageSpills: false, sidebarSpills: false, titleCut: true, titleInside: true, tabsEnd: undefined, toolsStart: undefined, activeTabShown: true, chain: undefined },

@@ -59,8 +59,9 @@ export function ScreenTabBar() {
         {mine.map((group, index) => (
           <ScreenTab key={group.id} group={group} index={index} />
         ))}
-        <NewScreenMenu />
       </div>
+      {/* Outside the strip, so that it stays at hand however many tabs scroll. */}
+      <NewScreenMenu />
     </div>
   );
 }
