@@ -7,12 +7,12 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { dataFolder, openDesktopWindow, until } from '../tests/e2e/desktop_session.mjs';
 import { freePort } from '../tests/e2e/webdriver_client.mjs';
 
 const ROUNDS = 3;
-const executable = process.argv[2];
+const executable = process.argv[2] && resolve(process.argv[2]);
 if (!executable) throw new Error('usage: bench_sign_in_to_usable.mjs <tamsu executable>');
 const agentServer = join(dirname(executable), 'opencode');
 const fakes = join(import.meta.dirname, '../tests/fakes');
