@@ -48,7 +48,6 @@ test-frontend:
 bench: build
 	cmake --build --preset default -j $(JOBS)
 	@for program in build/default/bench/bench_*; do "$$program"; done
-	scripts/with-virtual-display.sh node bench/bench_sign_in_to_usable.mjs build/default/app/tamsu
 	cd frontend && npx vite-node ../bench/bench_file_preview.ts
 	cd frontend && npx vitest run --project bench
 
