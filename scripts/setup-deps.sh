@@ -21,6 +21,8 @@ debian_packages=(
   dbus-daemon python3-gi gir1.2-glib-2.0 libxtst-dev
   # The front end's browser tests drive the distribution's Chromium; none is downloaded.
   chromium
+  # Japanese, Korean and Chinese text in the windows and browsers the tests picture.
+  fonts-noto-cjk
   # Fuzz targets (make fuzz): clang 14 cannot compile libstdc++'s std::expected.
   clang-19 libclang-rt-19-dev
   # The reference server of the preview server's benchmark.

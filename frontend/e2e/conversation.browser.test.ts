@@ -96,6 +96,8 @@ it('draws an answer with a formula, highlighted code and a table, and folds the 
   expect(await meta.textContent()).toMatch(/2m(?!\s*\d)/);
   expect(await meta.textContent()).toContain('64k tokens');
   expect(await meta.textContent()).toContain('$0.07');
+  // The meta line starts where the answer does, though the actions beside it are hidden.
+  expect((await meta.boundingBox())!.x).toBeCloseTo((await answer.boundingBox())!.x, 0);
   // A citation found in the turn's search results shows no warning.
   expect(await page.locator('.literature-warning').count()).toBe(0);
   expect(await page.locator('.findings-card').textContent()).toContain('· 2 findings');

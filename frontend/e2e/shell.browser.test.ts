@@ -404,7 +404,7 @@ it('the tour starts by itself once, points at the composer, and the palette repl
     .locator('[data-tour="composer-input"]')
     .filter({ visible: true })
     .boundingBox())!;
-  // The hole glides from the welcome card to the composer.
+  // The spotlight is placed around the composer.
   await expect
     .poll(async () => {
       const around = (await hole.boundingBox())!;

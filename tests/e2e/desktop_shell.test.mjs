@@ -178,3 +178,61 @@ test('a project is created, renamed, pinned and removed from the sidebar; removi
   await until(async () => !(await projectNamed('Dose curves')), 'the removal');
   assert.ok(existsSync(created.path), 'removing a project leaves its files');
 });
+
+test('a small window holds long names and many screens without spilling sideways', async () => {
+  const long = 'Dose–response of the airway epithelium to dexamethasone across twelve donors and three time points';
+  await until(() => desktop.inPage('return store.getState().status === "ready";'), 'the agent', 240000);
+  await desktop.inPage(`
+    const state = store.getState();
+    await state.agentClient().createSession(args[0]);
+    await state.refreshSessions();
+    for (let n = 0; n < 9; n++) layout.getState().renameGroup(layout.getState().addGroup(), args[0].slice(0, 12 + n * 4));`, [long]);
+  await until(() => desktop.exists('.session__title'), 'the long session in the sidebar');
+  const measure = () =>
+    execute(`
+      const box = (css) => document.querySelector(css).getBoundingClientRect();
+      const title = [...document.querySelectorAll('.session__title')].find((t) => t.textContent === arguments[0]);
+      const page = document.scrollingElement;
+      // The sidebar's scrolling part: a scrollbar there is what a spilling title shows as.
+      const sidebar = document.querySelector('.sidebar__body');
+      return {
+        pageSpills: page.scrollWidth > page.clientWidth,
+        sidebarSpills: sidebar.scrollWidth > sidebar.clientWidth,
+        titleCut: !!title && title.scrollWidth > title.clientWidth && getComputedStyle(title).textOverflow === 'ellipsis',
+        titleInside: !!title && title.getBoundingClientRect().right <= sidebar.getBoundingClientRect().right,
+        tabsEnd: box('.screen-tab-bar').right,
+        toolsStart: box('.screen-view__tools').left,
+        // What holds the title, for the message when it spills.
+        chain: (() => {
+          const widths = [];
+          for (let node = title; node && node !== sidebar; node = node.parentElement)
+            widths.push(node.tagName.toLowerCase() + '.' + node.className + ': ' + node.clientWidth + '/' + node.scrollWidth);
+          return widths;
+        })(),
+        activeTabShown: (() => {
+          const tab = box('.screen-tabs__tab[data-active]');
+          const strip = box('.screen-tabs');
+          return tab.left >= strip.left - 1 && tab.right <= strip.right + 1;
+        })(),
+      };`, [long]);
+  for (const [width, height] of [
+    [1000, 640],
+    [1440, 900],
+  ]) {
+    await desktop.setSize(width, height);
+    await until(async () => (await execute('return window.innerWidth')) <= width, `the window at ${width}`);
+    // The tab strip follows a resize on its next frames: wait for it to settle right, then check.
+    let shown;
+    await until(async () => {
+      shown = await measure();
+      return !shown.pageSpills && !shown.sidebarSpills && shown.titleCut && shown.activeTabShown;
+    }, `the layout at ${width}`, 20000).catch(() => {});
+    assert.deepEqual(
+      { ...shown, tabsEnd: undefined, toolsStart: undefined, chain: undefined },
+      { pageSpills: false, sidebarSpills: false, titleCut: true, titleInside: true, tabsEnd: undefined, toolsStart: undefined, activeTabShown: true, chain: undefined },
+      `at ${width}×${height}: ${JSON.stringify(shown)}`,
+    );
+    assert.ok(shown.tabsEnd <= shown.toolsStart, `the tabs run under the tools at ${width}×${height}: ${JSON.stringify(shown)}`);
+  }
+  await screenshots('shell-long-names', () => until(() => desktop.exists('.session__title'), 'the sidebar'));
+});

@@ -145,11 +145,34 @@ test('a new computer signs in by device code before the application starts', asy
   assert.doesNotMatch(log, /bootstrap: runtime at/);
   await script(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in with Tamsu').click();`);
   await until(async () => (await script('return document.body.textContent')).includes('WXYZ-2345'), 'the code');
+  // What the main area shows from the confirmation on, noted by the page itself as it changes.
+  await script(`
+    const seen = (window.__firstStart = {});
+    const note = () => {
+      const now = performance.now();
+      for (const [name, css] of [['screen', '.screen-view'], ['starting', '.starting-agent'], ['home', '.starters']])
+        if (seen[name] === undefined && document.querySelector(css)) seen[name] = now;
+      if (seen.starting !== undefined && document.querySelector('.starting-agent') && !seen.steps)
+        seen.steps = [...document.querySelectorAll('.starting-agent__step')].map((step) => step.textContent);
+    };
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true });`);
   await until(() => existsSync(openerLog), 'the confirmation page to be opened');
   assert.equal(readFileSync(openerLog, 'utf8').trim(), 'https://tamsu.example/device?code=WXYZ-2345');
   await until(async () => (await script('return location.pathname')) === '/live', 'the application', 120000);
   assert.deepEqual(service.polls, ['device-e2e', 'device-e2e', 'device-e2e']);
   assert.equal(service.starts, 1);
+  // The agent's start is a state of its own as soon as the screens are there, and the home
+  // screen takes its place once the agent answers.
+  await until(
+    async () => await script("return !!document.querySelector('.starters') && !document.querySelector('.starting-agent')"),
+    'the home screen in place of the starting state',
+    120000,
+  );
+  const seen = await script('return window.__firstStart');
+  assert.ok(seen.starting !== undefined, `the starting state was never shown: ${JSON.stringify(seen)}`);
+  assert.ok(seen.starting - seen.screen < 1000, `the main area was blank first: ${JSON.stringify(seen)}`);
+  assert.ok(seen.starting < seen.home, JSON.stringify(seen));
+  assert.deepEqual(seen.steps, ['Starting the agent server', 'Waiting for it to answer']);
   assert.deepEqual(await invoke('tamsu_status', {}), {
     ok: true,
     value: { managed: true, signedIn: true, labName: 'Growth Lab' },

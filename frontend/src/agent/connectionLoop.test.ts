@@ -73,6 +73,7 @@ function harness(setup: Setup = {}) {
     switching: false,
     modelSwitching: false,
     defaultModel: null,
+    startStep: null,
   };
   const shownStatuses: AgentStatus[] = [];
   const calls: string[] = [];
@@ -248,6 +249,38 @@ describe('bootstrap', () => {
     expect(h.lines).toContain('bootstrap: runtime at http://127.0.0.1:5000');
     await h.loop.bootstrap();
     expect(h.calls.filter((name) => name === 'subscribe')).toHaveLength(1);
+  });
+
+  it.each([
+    ['the agent answers', 'ok' as const, ['launching', 'connecting'], 'ready'],
+    ['the runtime cannot start', 'no start' as const, ['launching'], 'error'],
+    ['the agent never answers', 'no answer' as const, ['launching', 'connecting'], 'error'],
+  ])('tells the steps of the first start and ends them when %s', async (_, how, seen, status) => {
+    const steps: (string | null)[] = [];
+    let h: ReturnType<typeof harness> | null = null;
+    const note = () => void steps.push(h!.fields().startStep);
+    h = harness({
+      outcomes: how === 'ok' ? ['ok'] : [],
+      backend: {
+        startRuntime: () => {
+          note();
+          return how === 'no start'
+            ? Promise.reject(new Error('opencode not found'))
+            : Promise.resolve('http://127.0.0.1:5000');
+        },
+        workspacePath: () => {
+          note();
+          return Promise.resolve('/work/project');
+        },
+      },
+    });
+    await h.loop.bootstrap();
+    expect([...new Set(steps)]).toEqual(seen);
+    expect(h.fields()).toMatchObject({ status, startStep: null });
+    // A later reconnection is no first start.
+    steps.length = 0;
+    await h.loop.connectRetry(1);
+    expect(steps.every((step) => step === null)).toBe(true);
   });
 
   it('stops with the error when the runtime cannot start', async () => {

@@ -6,6 +6,12 @@ import type { AgentServerClient, AgentServerClientOptions } from './agentServerC
 
 export type ApprovalMode = 'approve' | 'full';
 
+/**
+ * Where the first start of the agent stands: the runtime being launched, then the page waiting
+ * for it to answer. Null once it answered or gave up, and outside that first start.
+ */
+export type StartStep = 'launching' | 'connecting';
+
 export interface ConnectionFields {
   status: AgentStatus;
   serverUrl: string;
@@ -21,6 +27,7 @@ export interface ConnectionFields {
   switching: boolean;
   modelSwitching: boolean;
   defaultModel: string | null;
+  startStep: StartStep | null;
 }
 
 export interface RuntimeFailure {
@@ -304,12 +311,13 @@ export function createConnectionLoop(deps: ConnectionDeps): ConnectionLoop {
   async function runBootstrap(): Promise<void> {
     void backend.detectTools().catch(() => undefined);
     if (mode.browserMode) {
-      set({ serverUrl: backend.pageOrigin() });
+      set({ serverUrl: backend.pageOrigin(), startStep: 'connecting' });
       await connectRetry();
       return;
     }
     if (!mode.desktop) return;
     log('bootstrap: starting bundled runtime');
+    set({ startStep: 'launching' });
     let url: unknown;
     try {
       url = await backend.startRuntime();
@@ -321,6 +329,7 @@ export function createConnectionLoop(deps: ConnectionDeps): ConnectionLoop {
     }
     log(`bootstrap: runtime at ${typeof url === 'string' ? url : ''}`);
     takeUrl(url);
+    set({ startStep: 'connecting' });
     set({ runtimeStartedAt: await backend.runtimeStartedAt().catch(() => 0) });
     await connectRetry();
     if (!subscribedToSessions) {
@@ -336,6 +345,7 @@ export function createConnectionLoop(deps: ConnectionDeps): ConnectionLoop {
   function bootstrap(): Promise<void> {
     booting ??= runBootstrap().finally(() => {
       booting = null;
+      if (get().startStep !== null) set({ startStep: null });
     });
     return booting;
   }

@@ -40,6 +40,22 @@ describe('painted boxes', () => {
     expect([box.x, box.y, box.width, box.height]).toEqual(painted);
   });
 
+  it.each([
+    ['divides boxes by the zoom', 10, [30, 60, 90, 120]],
+    ['reports boxes as painted', 20, [10, 20, 30, 40]],
+  ])(
+    'a popup anchor reports its painted box to whoever measures it, in an engine that %s',
+    async (_, reportedLeft, painted) => {
+      standInEngine(reportedLeft);
+      const { anchorAsPainted } = await import('./paintedBox');
+      const button = zoomedButton();
+      anchorAsPainted(button);
+      anchorAsPainted(button);
+      const box = button.getBoundingClientRect();
+      expect([box.x, box.y, box.width, box.height]).toEqual(painted);
+    },
+  );
+
   it("scales a range's lines by the zoom around its text", async () => {
     standInEngine(10);
     const { paintedRangeBox, paintedRangeLines } = await import('./paintedBox');

@@ -62,3 +62,14 @@ export function paintedRangeLines(range: Range): DOMRect[] {
   const zoom = rangeScale(range);
   return [...range.getClientRects()].map((line) => scaled(line, zoom));
 }
+
+/**
+ * Makes an element that popups are placed beside report its painted box: the positioning library
+ * of menus and tooltips measures it with `getBoundingClientRect` and knows nothing of the zoom.
+ */
+export function anchorAsPainted(element: Element | null): void {
+  if (!element || Object.hasOwn(element, 'getBoundingClientRect')) return;
+  element.getBoundingClientRect = function (this: Element) {
+    return scaled(Element.prototype.getBoundingClientRect.call(this), paintedScale(this));
+  };
+}

@@ -124,6 +124,7 @@ function initialFields(): ConnectionFields {
     switching: false,
     modelSwitching: false,
     defaultModel: null,
+    startStep: null,
   };
 }
 

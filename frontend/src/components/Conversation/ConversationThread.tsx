@@ -321,6 +321,12 @@ const AgentMessage = memo(function AgentMessage({
       <MarkdownView text={text} variant="chat" links />
       <FileChips text={block.markdown} onOpen={handlers?.onArtifactOpen} />
       <div className="message-actions">
+        <TurnMetaLine
+          created={block.created}
+          completed={block.completed}
+          usage={block.usage}
+          contextLimit={contextLimit}
+        />
         <CopyButton text={block.markdown} label={t('message.copy')} />
         {runMode.desktopApp && block.messageID && (
           <>
@@ -340,12 +346,6 @@ const AgentMessage = memo(function AgentMessage({
             />
           </>
         )}
-        <TurnMetaLine
-          created={block.created}
-          completed={block.completed}
-          usage={block.usage}
-          contextLimit={contextLimit}
-        />
       </div>
     </div>
   );

@@ -30,6 +30,7 @@ import { stallGuard } from '../../stores/turnWatchers';
 import { evaluatePrompt, jupyterNotebook, shownPanel } from './paneModel';
 import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
+import { StartingAgent } from './StartingAgent';
 import { scrollPositions } from '../../stores/scrollPositions';
 import './ConversationPane.css';
 
@@ -140,6 +141,7 @@ export function ConversationPane({
   const status = useSessionStore((state) => state.status);
   const switching = useSessionStore((state) => state.switching);
   const error = useSessionStore((state) => state.error);
+  const startStep = useSessionStore((state) => state.startStep);
   const serverUrl = useSessionStore((state) => state.serverUrl);
   const readOnly = useSessionStore((state) => runMode.browserMode && state.webReadOnly);
   const sending = useSessionStore((state) => state.sendingSessions[key] === true);
@@ -191,6 +193,7 @@ export function ConversationPane({
   const connected = status === 'ready' || switching;
   const connecting = status === 'connecting' && !switching;
   const slow = useStartingSlowly(connecting);
+  const firstStart = connected ? null : startStep;
   const busy = sending || running;
   const blocks: readonly ViewBlock[] = thread?.blocks ?? EMPTY;
   const scroller = useRef<HTMLDivElement | null>(null);
@@ -500,7 +503,8 @@ export function ConversationPane({
                   </Button>
                 </div>
               )}
-              {focused && slow && (
+              {focused && firstStart && <StartingAgent step={firstStart} />}
+              {focused && slow && !firstStart && (
                 <div className="conversation-pane__card">
                   <Loader2 className="spin" />
                   <div>

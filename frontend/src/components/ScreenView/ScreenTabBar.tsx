@@ -1,6 +1,6 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
 import { PanelLeftOpen, Pencil, X } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   conversationLabel,
@@ -30,6 +30,19 @@ export function ScreenTabBar() {
   const activeGroupId = useLayoutStore((state) => state.activeGroupId);
   const project = projectOf(groups.find((group) => group.id === activeGroupId));
   const mine = projectGroups(groups, project);
+  const strip = useRef<HTMLDivElement>(null);
+
+  // Tabs that do not fit scroll; the active one stays in view as tabs, names and the window change.
+  useEffect(() => {
+    const tabs = strip.current;
+    if (!tabs || typeof ResizeObserver === 'undefined') return;
+    const keepActiveShown = () =>
+      tabs.querySelector('[data-active]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const observer = new ResizeObserver(keepActiveShown);
+    observer.observe(tabs);
+    for (const tab of tabs.children) observer.observe(tab);
+    return () => observer.disconnect();
+  }, [activeGroupId, mine.length]);
 
   return (
     <div className="screen-tab-bar">
@@ -42,12 +55,13 @@ export function ScreenTabBar() {
         />
       )}
       <ProjectSwitcher />
-      <div className="screen-tabs" role="tablist" aria-label={t('screens.tabs')}>
+      <div ref={strip} className="screen-tabs" role="tablist" aria-label={t('screens.tabs')}>
         {mine.map((group, index) => (
           <ScreenTab key={group.id} group={group} index={index} />
         ))}
-        <NewScreenMenu />
       </div>
+      {/* Outside the strip, so that it stays at hand however many tabs scroll. */}
+      <NewScreenMenu />
     </div>
   );
 }

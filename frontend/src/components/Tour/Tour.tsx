@@ -102,6 +102,47 @@ export function Tour({ narrow }: { narrow: boolean }) {
   return <TourCard key={step} step={step} />;
 }
 
+const HOLE_RADIUS = 12;
+
+/**
+ * The dimmed window with the spotlight cut out of it. The cut-out is a path of its own: a spread
+ * shadow around the hole is not drawn by every engine the window uses.
+ */
+function TourShade({ hole, size }: { hole: Box | null; size: { width: number; height: number } }) {
+  const outer = `M0 0H${size.width}V${size.height}H0Z`;
+  return (
+    <>
+      <svg
+        className="tour__shade"
+        width={size.width}
+        height={size.height}
+        viewBox={`0 0 ${size.width} ${size.height}`}
+        aria-hidden
+      >
+        <path fillRule="evenodd" d={hole ? `${outer} ${roundedBox(hole, HOLE_RADIUS)}` : outer} />
+      </svg>
+      {hole && (
+        <div
+          className="tour__hole"
+          style={{ left: hole.left, top: hole.top, width: hole.width, height: hole.height }}
+        />
+      )}
+    </>
+  );
+}
+
+function roundedBox({ left, top, width, height }: Box, radius: number): string {
+  const r = Math.min(radius, width / 2, height / 2);
+  const right = left + width;
+  const bottom = top + height;
+  return (
+    `M${left + r} ${top}H${right - r}A${r} ${r} 0 0 1 ${right} ${top + r}` +
+    `V${bottom - r}A${r} ${r} 0 0 1 ${right - r} ${bottom}` +
+    `H${left + r}A${r} ${r} 0 0 1 ${left} ${bottom - r}` +
+    `V${top + r}A${r} ${r} 0 0 1 ${left + r} ${top}Z`
+  );
+}
+
 function TourCard({ step }: { step: number }) {
   const { t } = useTranslation('pages');
   const tour = useTourStore.getState;
@@ -185,14 +226,7 @@ function TourCard({ step }: { step: number }) {
 
   return (
     <div className="tour" role="dialog" aria-modal aria-label={t(`${textKey}.title`)}>
-      {hole ? (
-        <div
-          className="tour__hole"
-          style={{ left: hole.left, top: hole.top, width: hole.width, height: hole.height }}
-        />
-      ) : (
-        <div className="tour__shade" />
-      )}
+      <TourShade hole={hole ?? null} size={windowSize} />
       <div
         ref={card}
         className="tour__card"

@@ -1041,6 +1041,17 @@ export const de: Catalogue = {
         bodyPrefix: 'Die Agent-Laufzeit läuft nicht. Starte sie über die Werkzeugleiste oder führe',
         bodySuffix: 'selbst aus und verbinde dich mit:',
       },
+      startingAgent: {
+        title: 'Agent wird gestartet…',
+        steps: {
+          launching: 'Agent-Server wird gestartet',
+          connecting: 'Warten auf seine Antwort',
+        },
+        slowTitle: 'Das dauert länger als üblich.',
+        tryWait:
+          'Der erste Start kann auf einem ausgelasteten Rechner ein bis zwei Minuten dauern; Ihre Arbeit ist sicher.',
+        tryRestart: 'Wenn sich nichts ändert, beenden Sie Tamsu und öffnen Sie es erneut.',
+      },
       starting: {
         title: 'Lokale Laufzeit wird gestartet…',
         body: 'Der erste Start kann etwas dauern, während der Agent-Server seine Werkzeuge vorbereitet.',

@@ -1025,6 +1025,17 @@ export const en: Catalogue = {
         bodyPrefix: 'The agent runtime is not running. Start it from the toolbar, or run',
         bodySuffix: 'yourself and connect to it at:',
       },
+      startingAgent: {
+        title: 'Starting the agent…',
+        steps: {
+          launching: 'Starting the agent server',
+          connecting: 'Waiting for it to answer',
+        },
+        slowTitle: 'This is taking longer than usual.',
+        tryWait:
+          'A first start on a busy computer can take a minute or two; your work is safe meanwhile.',
+        tryRestart: 'If nothing changes, quit Tamsu and open it again.',
+      },
       starting: {
         title: 'Starting the local runtime…',
         body: 'The first start can take a little while as the agent server prepares its tools.',

@@ -1035,6 +1035,17 @@ export const es: Catalogue = {
           'El entorno del agente no se está ejecutando. Inícialo desde la barra de herramientas, o ejecuta',
         bodySuffix: 'tú mismo y conéctate en:',
       },
+      startingAgent: {
+        title: 'Iniciando el agente…',
+        steps: {
+          launching: 'Iniciando el servidor del agente',
+          connecting: 'Esperando su respuesta',
+        },
+        slowTitle: 'Esto está tardando más de lo habitual.',
+        tryWait:
+          'El primer inicio en un equipo ocupado puede tardar uno o dos minutos; su trabajo está a salvo.',
+        tryRestart: 'Si nada cambia, cierre Tamsu y vuelva a abrirlo.',
+      },
       starting: {
         title: 'Iniciando el entorno local…',
         body: 'El primer inicio puede tardar un poco mientras el servidor del agente prepara sus herramientas.',

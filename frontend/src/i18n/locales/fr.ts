@@ -1043,6 +1043,17 @@ export const fr: Catalogue = {
           "L'environnement de l'agent ne tourne pas. Démarrez-le depuis la barre d'outils, ou lancez",
         bodySuffix: 'vous-même et connectez-vous à :',
       },
+      startingAgent: {
+        title: "Démarrage de l'agent…",
+        steps: {
+          launching: "Démarrage du serveur de l'agent",
+          connecting: 'En attente de sa réponse',
+        },
+        slowTitle: "Cela prend plus de temps que d'habitude.",
+        tryWait:
+          'Un premier démarrage sur un ordinateur chargé peut prendre une ou deux minutes ; votre travail ne risque rien.',
+        tryRestart: 'Si rien ne change, quittez Tamsu et rouvrez-le.',
+      },
       starting: {
         title: "Démarrage de l'environnement local…",
         body: "Le premier démarrage peut prendre un moment, le temps que le serveur de l'agent prépare ses outils.",

@@ -1003,6 +1003,17 @@ export const ko: Catalogue = {
         bodyPrefix: '에이전트 런타임이 실행되고 있지 않습니다. 도구 모음에서 시작하거나',
         bodySuffix: '을(를) 직접 실행한 뒤 다음 주소로 연결하세요:',
       },
+      startingAgent: {
+        title: '에이전트를 시작하는 중…',
+        steps: {
+          launching: '에이전트 서버 시작 중',
+          connecting: '응답을 기다리는 중',
+        },
+        slowTitle: '평소보다 오래 걸리고 있습니다.',
+        tryWait:
+          '사용량이 많은 컴퓨터에서는 첫 시작에 1~2분이 걸릴 수 있습니다. 작업 내용은 안전합니다.',
+        tryRestart: '변화가 없으면 Tamsu를 종료한 뒤 다시 여세요.',
+      },
       starting: {
         title: '로컬 런타임을 시작하는 중…',
         body: '처음 시작할 때는 에이전트 서버가 도구를 준비하느라 시간이 조금 걸릴 수 있습니다.',

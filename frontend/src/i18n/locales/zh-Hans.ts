@@ -979,6 +979,16 @@ export const zhHans: Catalogue = {
         bodyPrefix: '智能体运行时未在运行。请从工具栏启动它，或自行运行',
         bodySuffix: '并连接到：',
       },
+      startingAgent: {
+        title: '正在启动智能体…',
+        steps: {
+          launching: '正在启动智能体服务器',
+          connecting: '正在等待其响应',
+        },
+        slowTitle: '这比平时要久。',
+        tryWait: '在繁忙的电脑上，首次启动可能需要一两分钟；你的工作不会丢失。',
+        tryRestart: '如果一直没有变化，请退出 Tamsu 后重新打开。',
+      },
       starting: {
         title: '正在启动本地运行时…',
         body: '首次启动时，智能体服务器需要准备工具，可能要稍等片刻。',
