@@ -9,8 +9,10 @@ import {
   type Box,
   type TourSide,
 } from '../../core/tourPlacement';
+import { useSessionStore } from '../../stores/session';
 import { tourDone, TOUR_STEPS, useTourStore } from '../../stores/tour';
 import { Button } from '../Button/Button';
+import { paintedBox } from '../../core/paintedBox';
 
 interface Step {
   id: string;
@@ -43,7 +45,10 @@ const boxOf = (rect: DOMRect): Box => ({
   height: rect.height,
 });
 
-/** The part of the element that can be seen, cut by every clipping ancestor and the window. */
+/**
+ * The part of the element that can be seen, cut by every clipping ancestor and the window, where it
+ * is painted: a conversation column scaled by its text size reports smaller boxes in the window.
+ */
 export function visibleBox(element: HTMLElement): Box | null {
   const clips: Box[] = [];
   for (
@@ -55,7 +60,7 @@ export function visibleBox(element: HTMLElement): Box | null {
     const clipsX = (style.overflowX || style.overflow) !== 'visible';
     const clipsY = (style.overflowY || style.overflow) !== 'visible';
     if (!clipsX && !clipsY) continue;
-    const rect = parent.getBoundingClientRect();
+    const rect = paintedBox(parent);
     clips.push({
       left: clipsX ? rect.left : -1e6,
       top: clipsY ? rect.top : -1e6,
@@ -63,7 +68,7 @@ export function visibleBox(element: HTMLElement): Box | null {
       height: clipsY ? rect.height : 2e6,
     });
   }
-  return visiblePart(boxOf(element.getBoundingClientRect()), clips, {
+  return visiblePart(boxOf(paintedBox(element)), clips, {
     width: window.innerWidth,
     height: window.innerHeight,
   });
@@ -84,6 +89,9 @@ function useAutoStart(narrow: boolean) {
   useEffect(() => {
     if (!pathname.startsWith('/live') || narrow || open || tourDone()) return;
     const timer = setInterval(() => {
+      // While the agent starts, its starting state is what the user should read, and the screen
+      // below the tour is still moving.
+      if (useSessionStore.getState().startStep !== null) return;
       const input = findTarget('composer-input');
       if (!input || !visibleBox(input)) return;
       clearInterval(timer);
