@@ -82,11 +82,10 @@ export async function boundedBody(
   return body;
 }
 
-export function decodeBase64(data: string): Uint8Array {
-  const binary = atob(data);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+/** The engine decodes a data address off the page's thread; a 25 MiB file takes it a moment. */
+async function decodeBase64(data: string): Promise<Uint8Array> {
+  const answer = await fetch(`data:application/octet-stream;base64,${data}`);
+  return new Uint8Array(await answer.arrayBuffer());
 }
 
 /** The file's text as the back end reads it, or null when it is not text or not readable here. */
@@ -148,7 +147,7 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
     if (isByteKind(kind)) {
       const answer = (await readContent(request)) as ArtifactContent | null;
       if (answer?.encoding === 'base64' && typeof answer.data === 'string')
-        loaded.bytes = decodeBase64(answer.data);
+        loaded.bytes = await decodeBase64(answer.data);
       // The back end answers a file that reads as text (an ASCII model, a DOSCAR) as text.
       else if (answer?.encoding === 'utf8' && typeof answer.data === 'string')
         loaded.bytes = new TextEncoder().encode(answer.data);
