@@ -83,10 +83,15 @@ function FitsImageView({ filename, image }: { filename: string; image: FitsImage
   const [kind, setKind] = useState<Stretch>('linear');
   const [hovered, setHovered] = useState<{ x: number; y: number } | null>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
+  // The colours the canvas shows, which arrive from the worker a moment after a choice.
+  const [painted, setPainted] = useState<string | null>(null);
   useEffect(() => {
     const job = colourFitsOffThread(image, map, kind);
     job.result.then(
-      (pixels) => paint(canvas.current, image.width, pixels),
+      (pixels) => {
+        paint(canvas.current, image.width, pixels);
+        setPainted(`${map} ${kind}`);
+      },
       () => undefined,
     );
     return job.cancel;
@@ -150,6 +155,7 @@ function FitsImageView({ filename, image }: { filename: string; image: FitsImage
           width={image.width}
           height={image.height}
           aria-label={image.object ?? filename}
+          data-painted={painted ?? undefined}
           onPointerMove={onMove}
           onPointerLeave={() => setHovered(null)}
         />
