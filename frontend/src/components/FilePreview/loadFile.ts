@@ -82,10 +82,21 @@ export async function boundedBody(
   return body;
 }
 
-/** The engine decodes a data address off the page's thread; a 25 MiB file takes it a moment. */
-async function decodeBase64(data: string): Promise<Uint8Array> {
-  const answer = await fetch(`data:application/octet-stream;base64,${data}`);
-  return new Uint8Array(await answer.arrayBuffer());
+/** Characters of base64 decoded per step: a multiple of 4, about 10 ms of work. */
+const DECODE_STEP = 1 << 20;
+
+/** Decodes in steps with a pause between them, so a file near the cap does not hold up the page. */
+export async function decodeBase64(data: string): Promise<Uint8Array> {
+  const padding = data.endsWith('==') ? 2 : data.endsWith('=') ? 1 : 0;
+  const bytes = new Uint8Array(Math.max(0, (data.length / 4) * 3 - padding));
+  let offset = 0;
+  for (let at = 0; at < data.length; at += DECODE_STEP) {
+    if (at > 0) await new Promise((resume) => setTimeout(resume));
+    const binary = atob(data.slice(at, at + DECODE_STEP));
+    for (let i = 0; i < binary.length; i += 1) bytes[offset + i] = binary.charCodeAt(i);
+    offset += binary.length;
+  }
+  return bytes.subarray(0, offset);
 }
 
 /** The file's text as the back end reads it, or null when it is not text or not readable here. */
