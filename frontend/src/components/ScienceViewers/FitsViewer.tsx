@@ -58,7 +58,9 @@ export default function FitsViewer({ filename, bytes }: FitsViewerProps) {
 function paint(canvas: HTMLCanvasElement | null, width: number, pixels: Uint8ClampedArray) {
   const context = canvas?.getContext('2d');
   if (!canvas || !context || pixels.length === 0) return;
-  context.putImageData(new ImageData(pixels, width), 0, 0);
+  const image = context.createImageData(width, pixels.length / 4 / width);
+  image.data.set(pixels);
+  context.putImageData(image, 0, 0);
 }
 
 function ColourBar({ map, kind }: { map: ColourMap; kind: Stretch }) {
