@@ -1,14 +1,13 @@
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
+import { FilesView } from './components/FilesView/FilesView';
 import { NotFound } from './components/NotFound/NotFound';
 
-// Each screen is its own chunk, so the page's first script holds only the shell.
+// Each screen but Files is its own chunk, so the page's first script holds little beyond the shell.
+// Loaded on demand, the Files screen in the desktop window dropped the first file chosen in it.
 const ScreenView = lazy(() =>
   import('./components/ScreenView/ScreenView').then((module) => ({ default: module.ScreenView })),
-);
-const FilesView = lazy(() =>
-  import('./components/FilesView/FilesView').then((module) => ({ default: module.FilesView })),
 );
 const HistoryScreen = lazy(() =>
   import('./components/HistoryScreen/HistoryScreen').then((module) => ({
@@ -57,7 +56,7 @@ export const routes: RouteObject[] = [
       { path: 'skills', element: screen(SkillsScreen) },
       { path: 'agents', element: screen(AgentsScreen) },
       { path: 'notebooks', element: screen(NotebooksScreen) },
-      { path: 'files', element: screen(FilesView) },
+      { path: 'files', element: <FilesView /> },
       { path: 'runs', element: screen(RunsScreen) },
       { path: 'projects', element: screen(ProjectsScreen) },
       { path: 'history', element: screen(HistoryScreen) },
