@@ -94,7 +94,8 @@ const viewers: Viewer[] = [
   {
     name: 'FITS image',
     extension: 'fits',
-    painted: async (page) => void (await selectorShown(page, '.fits-viewer__stage canvas')),
+    painted: async (page) =>
+      void (await selectorShown(page, '.fits-viewer__stage canvas[data-painted]')),
   },
   {
     name: 'genome tracks',

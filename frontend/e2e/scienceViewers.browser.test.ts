@@ -110,14 +110,21 @@ it('draws a FITS image with its stretches, colour maps and sky readout, and a sp
     canvas.evaluate((element: HTMLCanvasElement) =>
       Array.from(element.getContext('2d')!.getImageData(92, 150 - 1 - 70, 1, 1).data),
     );
+  // The colours come from a worker: wait until the canvas shows each choice.
+  const paintedAs = (colours: string) =>
+    page.locator(`.fits-viewer__stage canvas[data-painted="${colours}"]`).waitFor();
+  await paintedAs('magma linear');
   const magma = await pixelAt();
   await page.getByRole('button', { name: 'gray' }).click();
-  await expect.poll(pixelAt).not.toEqual(magma);
+  await paintedAs('gray linear');
   const gray = await pixelAt();
+  expect(gray).not.toEqual(magma);
   expect(gray[0]).toBe(gray[1]);
   await page.getByRole('button', { name: 'asinh' }).click();
-  await expect.poll(async () => (await pixelAt())[0]).toBeGreaterThanOrEqual(gray[0]!);
+  await paintedAs('gray asinh');
+  expect((await pixelAt())[0]).toBeGreaterThanOrEqual(gray[0]!);
   await page.getByRole('button', { name: 'magma' }).click();
+  await paintedAs('magma asinh');
   await page.mouse.move(0, 0);
   await picturesInBothThemes(page, 'viewer-fits-image');
 

@@ -18,7 +18,7 @@ async function importApp() {
   const [{ App }, { routes }, { setupI18n }, { usePreferencesStore }] = await Promise.all([
     import('./App'),
     import('./routes'),
-    import('./i18n'),
+    import('./testing/i18n'),
     import('./stores/preferences'),
   ]);
   setupI18n('en');

@@ -1,48 +1,49 @@
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
-import { DetachedViewer } from './components/DetachedViewer/DetachedViewer';
 import { FilesView } from './components/FilesView/FilesView';
-import { HistoryScreen } from './components/HistoryScreen/HistoryScreen';
 import { NotFound } from './components/NotFound/NotFound';
-import { ProjectsScreen } from './components/ProjectsScreen/ProjectsScreen';
-import { ScreenView } from './components/ScreenView/ScreenView';
 
-const toLive = <Navigate to="/live" replace />;
-const live = <ScreenView />;
+// Each screen but Files is its own chunk, so the page's first script holds little beyond the shell.
+// Loaded on demand, the Files screen in the desktop window dropped the first file chosen in it.
+const ScreenView = lazy(() =>
+  import('./components/ScreenView/ScreenView').then((module) => ({ default: module.ScreenView })),
+);
+const HistoryScreen = lazy(() =>
+  import('./components/HistoryScreen/HistoryScreen').then((module) => ({
+    default: module.HistoryScreen,
+  })),
+);
+const ProjectsScreen = lazy(() =>
+  import('./components/ProjectsScreen/ProjectsScreen').then((module) => ({
+    default: module.ProjectsScreen,
+  })),
+);
+const DetachedViewer = lazy(() =>
+  import('./components/DetachedViewer/DetachedViewer').then((module) => ({
+    default: module.DetachedViewer,
+  })),
+);
 const RunsScreen = lazy(() => import('./components/Runs/RunsScreen'));
 const SettingsPage = lazy(() => import('./components/Settings/SettingsPage'));
 const SkillsScreen = lazy(() => import('./components/SkillsScreen/SkillsScreen'));
 const AgentsScreen = lazy(() => import('./components/AgentsScreen/AgentsScreen'));
 const NotebooksScreen = lazy(() => import('./components/NotebooksScreen/NotebooksScreen'));
-const runs = (
-  <Suspense>
-    <RunsScreen />
-  </Suspense>
-);
-const skills = (
-  <Suspense>
-    <SkillsScreen />
-  </Suspense>
-);
-const agents = (
-  <Suspense>
-    <AgentsScreen />
-  </Suspense>
-);
-const notebooks = (
-  <Suspense>
-    <NotebooksScreen />
-  </Suspense>
-);
-const settings = (
-  <Suspense>
-    <SettingsPage />
-  </Suspense>
-);
+
+function screen(Screen: LazyExoticComponent<ComponentType>) {
+  return (
+    <Suspense>
+      <Screen />
+    </Suspense>
+  );
+}
+
+const toLive = <Navigate to="/live" replace />;
+const live = screen(ScreenView);
+const settings = screen(SettingsPage);
 
 export const routes: RouteObject[] = [
-  { path: '/detached', element: <DetachedViewer /> },
+  { path: '/detached', element: screen(DetachedViewer) },
   {
     path: '/',
     element: <AppShell />,
@@ -52,13 +53,13 @@ export const routes: RouteObject[] = [
       { path: 'index.html', element: toLive },
       { path: 'live', element: live },
       { path: 'live/:sessionId', element: live },
-      { path: 'skills', element: skills },
-      { path: 'agents', element: agents },
-      { path: 'notebooks', element: notebooks },
+      { path: 'skills', element: screen(SkillsScreen) },
+      { path: 'agents', element: screen(AgentsScreen) },
+      { path: 'notebooks', element: screen(NotebooksScreen) },
       { path: 'files', element: <FilesView /> },
-      { path: 'runs', element: runs },
-      { path: 'projects', element: <ProjectsScreen /> },
-      { path: 'history', element: <HistoryScreen /> },
+      { path: 'runs', element: screen(RunsScreen) },
+      { path: 'projects', element: screen(ProjectsScreen) },
+      { path: 'history', element: screen(HistoryScreen) },
       { path: 'settings', element: settings },
       { path: 'settings/:section', element: settings },
       { path: '*', element: <NotFound /> },

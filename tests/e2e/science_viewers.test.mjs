@@ -105,7 +105,7 @@ after(async () => {
 test('a FITS image is drawn with its colour map and reads out pixel and sky position', async () => {
   const canvas = '.fits-viewer__stage canvas';
   await open('galaxy.fits');
-  await until(() => exists(canvas), 'the FITS image', 60000);
+  await until(() => exists(`${canvas}[data-painted]`), 'the FITS image', 60000);
   assert.equal(await textOf('.science-viewer__meta'), '200×150 · ADU');
   assert.deepEqual(
     await execute('const c = document.querySelector(arguments[0]); return [c.width, c.height];', [canvas]),

@@ -6,7 +6,7 @@ async function load(answer: (command: string, args: object) => Promise<unknown>)
   vi.stubGlobal('window', { __TAMSU__: { invoke, listen: () => () => {} } });
   const [{ openViewerWindow }, { setupI18n }] = await Promise.all([
     import('./viewerWindow'),
-    import('../i18n'),
+    import('../testing/i18n'),
   ]);
   setupI18n('en');
   return { openViewerWindow, invoke };

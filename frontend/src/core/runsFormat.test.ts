@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { i18n, setupI18n } from '../i18n';
+import { i18n } from '../i18n';
+import { setupI18n } from '../testing/i18n';
 import { sizeText } from './filesBrowsing';
 import { dayHeading, durationText, sinceTs, startedText } from './runsFormat';
 

@@ -3,7 +3,8 @@ import { shippedLocales } from '../core/locale';
 import { NAMESPACES, type Texts } from './catalogue';
 import { formatUnit } from './format';
 import { catalogues } from './allCatalogues';
-import { i18n, setupI18n } from '.';
+import { i18n } from '.';
+import { setupI18n } from '../testing/i18n';
 
 function textKeys(texts: Texts, prefix = ''): string[] {
   return Object.entries(texts).flatMap(([key, value]) =>

@@ -2,11 +2,11 @@ import i18n, { type BackendModule } from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import { DEFAULT_LOCALE, type LocaleCode } from '../core/locale';
 import { NAMESPACES, type Catalogue } from './catalogue';
-import { en } from './locales/en';
 
-// English is the fallback and ships in the first chunk; the others load when chosen, so the first
-// screen does not carry seven languages.
-const otherLanguages: Record<string, () => Promise<Catalogue>> = {
+// Every language loads as a chunk of its own, English too (the fallback, loaded with the first
+// language), so the page's first script carries none of them.
+const languages: Record<string, () => Promise<Catalogue>> = {
+  en: () => import('./locales/en').then((module) => module.en),
   'zh-Hans': () => import('./locales/zh-Hans').then((module) => module.zhHans),
   ja: () => import('./locales/ja').then((module) => module.ja),
   es: () => import('./locales/es').then((module) => module.es),
@@ -19,7 +19,7 @@ const languageChunks: BackendModule = {
   type: 'backend',
   init: () => undefined,
   read(language, namespace, callback) {
-    const load = otherLanguages[language];
+    const load = languages[language];
     if (!load) {
       callback(null, {});
       return;
@@ -31,15 +31,18 @@ const languageChunks: BackendModule = {
   },
 };
 
-/** Once, before anything renders. English is ready at once; wait for `languageReady` for others. */
-export function setupI18n(language: LocaleCode): typeof i18n {
+/**
+ * Once, before anything renders; wait for `languageReady` before drawing. With `english` given,
+ * English is ready at once.
+ */
+export function setupI18n(language: LocaleCode, english?: Catalogue): typeof i18n {
   if (i18n.isInitialized) return i18n;
   void i18n
     .use(languageChunks)
     .use(initReactI18next)
     .init({
       // The framework adds later bundles into the object it is given; the catalogue stays as built.
-      resources: { en: structuredClone(en) },
+      resources: english ? { en: structuredClone(english) } : {},
       partialBundledLanguages: true,
       lng: language,
       fallbackLng: DEFAULT_LOCALE,
@@ -54,9 +57,9 @@ export function setupI18n(language: LocaleCode): typeof i18n {
   return i18n;
 }
 
-/** Settles once the language's texts are loaded, so the first frame is not drawn in English. */
+/** Settles once the language's texts and English's are loaded, so the first frame has its words. */
 export function languageReady(language: LocaleCode): Promise<void> {
-  return i18n.loadLanguages(language).catch(() => undefined);
+  return i18n.loadLanguages([language, DEFAULT_LOCALE]).catch(() => undefined);
 }
 
 export { i18n };

@@ -3,7 +3,8 @@ import { expect, it } from 'vitest';
 it('reads each text when it is shown: set up after the store, and after a change of language', async () => {
   // The store's module, and so these texts, load before the translations are set up.
   const texts = await import('./sessionTexts');
-  const { i18n, languageReady, setupI18n } = await import('../i18n');
+  const { i18n, languageReady } = await import('../i18n');
+  const { setupI18n } = await import('../testing/i18n');
   setupI18n('en');
   const shown = () => ({
     interrupted: texts.conversationTexts.interrupted,

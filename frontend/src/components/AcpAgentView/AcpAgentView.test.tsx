@@ -4,7 +4,7 @@ import { afterEach, beforeAll, expect, it } from 'vitest';
 import { AcpAgentClient } from '../../acp/client';
 import { agentScript, childBackEnd, killAgents } from '../../acp/agentProcess.test-support';
 import { startAcpTransport } from '../../acp/transport';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { AcpAgentView } from './AcpAgentView';
 
 beforeAll(() => void setupI18n('en'));

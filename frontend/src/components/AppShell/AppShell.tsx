@@ -1,6 +1,6 @@
 import './AppShell.css';
 import { PanelLeftOpen } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import { jupyterStatus, startJupyter } from '../../bridge/commands';
@@ -12,27 +12,46 @@ import { useConnectorSetupStore } from '../../stores/connectorSetup';
 import { useSessionStore } from '../../stores/session';
 import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
-import { CommandPalette } from '../CommandPalette/CommandPalette';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { DragGhost } from '../DragGhost/DragGhost';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
-import { JumpPalette } from '../JumpPalette/JumpPalette';
 import { Sidebar } from '../Sidebar/Sidebar';
-import { SignInScreen } from '../SignInScreen/SignInScreen';
 import { Toaster } from '../Toaster/Toaster';
-import { TokenScreen } from '../TokenScreen/TokenScreen';
-import { Tour } from '../Tour/Tour';
 import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
 import { useFolderTrustPrompt } from './useFolderTrustPrompt';
-import { LinkMenu } from '../LinkMenu/LinkMenu';
-import { SshSignInDialog } from '../SshSignInDialog/SshSignInDialog';
 import { StatusBar } from '../StatusBar/StatusBar';
-import { UpdateNotice } from '../UpdateNotice/UpdateNotice';
 import { useSshStore } from '../../stores/ssh';
 import { startUpdateSchedule } from '../../stores/updates';
+
+// What shows only on a rare screen or when asked for loads after the first paint, in chunks of
+// its own, so the page's first script stays small.
+const CommandPalette = lazy(() =>
+  import('../CommandPalette/CommandPalette').then((module) => ({ default: module.CommandPalette })),
+);
+const JumpPalette = lazy(() =>
+  import('../JumpPalette/JumpPalette').then((module) => ({ default: module.JumpPalette })),
+);
+const SignInScreen = lazy(() =>
+  import('../SignInScreen/SignInScreen').then((module) => ({ default: module.SignInScreen })),
+);
+const TokenScreen = lazy(() =>
+  import('../TokenScreen/TokenScreen').then((module) => ({ default: module.TokenScreen })),
+);
+const Tour = lazy(() => import('../Tour/Tour').then((module) => ({ default: module.Tour })));
+const LinkMenu = lazy(() =>
+  import('../LinkMenu/LinkMenu').then((module) => ({ default: module.LinkMenu })),
+);
+const SshSignInDialog = lazy(() =>
+  import('../SshSignInDialog/SshSignInDialog').then((module) => ({
+    default: module.SshSignInDialog,
+  })),
+);
+const UpdateNotice = lazy(() =>
+  import('../UpdateNotice/UpdateNotice').then((module) => ({ default: module.UpdateNotice })),
+);
 
 /** What the main window shows at all: the token or sign-in screen until the user may work. */
 export function AppShell() {
@@ -50,9 +69,18 @@ export function AppShell() {
   }, []);
 
   if (runMode.browserMode && !hasToken)
-    return <TokenScreen onConnected={() => setHasToken(true)} />;
+    return (
+      <Suspense>
+        <TokenScreen onConnected={() => setHasToken(true)} />
+      </Suspense>
+    );
   if (runMode.desktopApp && status === 'unknown') return null;
-  if (runMode.desktopApp && status === 'signedOut') return <SignInScreen />;
+  if (runMode.desktopApp && status === 'signedOut')
+    return (
+      <Suspense>
+        <SignInScreen />
+      </Suspense>
+    );
   return <Workspace />;
 }
 
@@ -117,18 +145,24 @@ function Workspace() {
           )}
           <Outlet />
         </div>
-        {runMode.desktopApp && <UpdateNotice />}
+        {runMode.desktopApp && (
+          <Suspense>
+            <UpdateNotice />
+          </Suspense>
+        )}
       </div>
       {runMode.desktopApp && <StatusBar />}
-      <CommandPalette />
-      <JumpPalette narrow={narrow} />
       <Toaster />
       <ConfirmDialog />
       <DragGhost />
       <FinishedTracker narrow={narrow} />
-      <Tour narrow={narrow} />
-      <LinkMenu />
-      <SshSignInDialog />
+      <Suspense>
+        <CommandPalette />
+        <JumpPalette narrow={narrow} />
+        <Tour narrow={narrow} />
+        <LinkMenu />
+        <SshSignInDialog />
+      </Suspense>
     </div>
   );
 }

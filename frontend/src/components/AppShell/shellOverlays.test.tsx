@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { LayoutNode } from '../../core/layoutTree';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { usePreferencesStore } from '../../stores/preferences';
 import { DragGhost } from '../DragGhost/DragGhost';

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { useSessionStore } from '../../stores/session';
 import { useToastStore } from '../../stores/toasts';
 import { SelectionToolbar } from './SelectionToolbar';

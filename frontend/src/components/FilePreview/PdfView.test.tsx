@@ -1,6 +1,6 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { PdfView } from './PdfView';
 
 // pdf.js stands in here as its answer: the document could not be read.

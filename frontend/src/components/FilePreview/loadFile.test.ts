@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { boundedBody, isTooLarge, loadFile, MAX_PREVIEW_BYTES } from './loadFile';
+import { boundedBody, decodeBase64, isTooLarge, loadFile, MAX_PREVIEW_BYTES } from './loadFile';
 
 vi.mock('../../bridge/runMode', () => ({ runMode: { browserMode: true, desktop: false } }));
 vi.mock('../../bridge/commands', () => ({
@@ -43,3 +43,13 @@ describe('the preview in browser mode', () => {
     expect((await boundedBody(response)).byteLength).toBe(3 << 20);
   });
 });
+
+it.each([0, 1, 2, 3 * 1024 * 1024 + 1, 3 * 1024 * 1024 + 2, 3 * 1024 * 1024 + 3])(
+  'decodes %i bytes of base64 over its steps back to the same bytes',
+  async (size) => {
+    const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 7919) % 256);
+    const decoded = await decodeBase64(Buffer.from(bytes).toString('base64'));
+    expect(decoded.length).toBe(size);
+    expect(Buffer.from(decoded).equals(bytes)).toBe(true);
+  },
+);

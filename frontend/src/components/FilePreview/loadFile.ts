@@ -82,11 +82,21 @@ export async function boundedBody(
   return body;
 }
 
-export function decodeBase64(data: string): Uint8Array {
-  const binary = atob(data);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+/** Characters of base64 decoded per step: a multiple of 4, about 10 ms of work. */
+const DECODE_STEP = 1 << 20;
+
+/** Decodes in steps with a pause between them, so a file near the cap does not hold up the page. */
+export async function decodeBase64(data: string): Promise<Uint8Array> {
+  const padding = data.endsWith('==') ? 2 : data.endsWith('=') ? 1 : 0;
+  const bytes = new Uint8Array(Math.max(0, (data.length / 4) * 3 - padding));
+  let offset = 0;
+  for (let at = 0; at < data.length; at += DECODE_STEP) {
+    if (at > 0) await new Promise((resume) => setTimeout(resume));
+    const binary = atob(data.slice(at, at + DECODE_STEP));
+    for (let i = 0; i < binary.length; i += 1) bytes[offset + i] = binary.charCodeAt(i);
+    offset += binary.length;
+  }
+  return bytes.subarray(0, offset);
 }
 
 /** The file's text as the back end reads it, or null when it is not text or not readable here. */
@@ -148,7 +158,7 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
     if (isByteKind(kind)) {
       const answer = (await readContent(request)) as ArtifactContent | null;
       if (answer?.encoding === 'base64' && typeof answer.data === 'string')
-        loaded.bytes = decodeBase64(answer.data);
+        loaded.bytes = await decodeBase64(answer.data);
       // The back end answers a file that reads as text (an ASCII model, a DOSCAR) as text.
       else if (answer?.encoding === 'utf8' && typeof answer.data === 'string')
         loaded.bytes = new TextEncoder().encode(answer.data);

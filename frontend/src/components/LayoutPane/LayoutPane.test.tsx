@@ -16,7 +16,7 @@ it('a pane that shows a presented file previews it in its conversation’s folde
     await Promise.all([
       import('./LayoutPane'),
       import('../Tooltip/Tooltip'),
-      import('../../i18n'),
+      import('../../testing/i18n'),
       import('../../stores/session'),
     ]);
   setupI18n('en');

@@ -22,7 +22,7 @@ async function modules() {
   const [pane, tooltip, i18n, layout, confirm, registry, shortcuts] = await Promise.all([
     import('./LayoutPane'),
     import('../Tooltip/Tooltip'),
-    import('../../i18n'),
+    import('../../testing/i18n'),
     import('../../stores/layout'),
     import('../../stores/confirm'),
     import('../../terminal/registry'),

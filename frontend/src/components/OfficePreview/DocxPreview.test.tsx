@@ -1,7 +1,7 @@
 import { cleanup, render, waitFor } from '@testing-library/react';
 import JSZip from 'jszip';
 import { afterEach, beforeAll, expect, it } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { DocxPreview } from './DocxPreview';
 
 beforeAll(() => {

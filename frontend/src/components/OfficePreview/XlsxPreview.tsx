@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
 import { officePage } from './officeSurface';
+import { readWorkbook } from './workbookOffThread';
 import type { SheetPreview } from './workbookSheets';
 
 const STYLE = `
@@ -25,17 +26,14 @@ export function XlsxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
   const [chosen, setChosen] = useState(0);
   useEffect(() => {
     let current = true;
-    void (async () => {
-      try {
-        const { workbookSheets } = await import('./workbookSheets');
-        const list = await workbookSheets(bytes);
-        if (current) setSheets({ bytes, list });
-      } catch (error) {
-        if (current) setFailure({ bytes, message: messageOf(error) });
-      }
-    })();
+    const reading = readWorkbook(bytes);
+    reading.sheets.then(
+      (list) => current && setSheets({ bytes, list }),
+      (error: unknown) => current && setFailure({ bytes, message: messageOf(error) }),
+    );
     return () => {
       current = false;
+      reading.cancel();
     };
   }, [bytes]);
 

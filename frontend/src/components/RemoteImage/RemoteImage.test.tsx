@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, beforeAll, expect, it } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { MarkdownDocument } from '../FilePreview/MarkdownDocument';
 import { MarkdownView } from '../MarkdownView/MarkdownView';
 

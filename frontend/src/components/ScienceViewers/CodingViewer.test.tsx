@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import * as coding from './coding';
@@ -36,5 +36,32 @@ describe('CodingViewer', () => {
     fireEvent.pointerEnter(highlight);
     expect(screen.getByText('“fees” → cost')).toBeTruthy();
     expect(cut).toHaveBeenCalledTimes(1);
+  });
+
+  it('draws every highlight of a transcript too long to draw in one go', async () => {
+    const sentence = 'The rent took most of what I earned. ';
+    const count = 4000;
+    const long = JSON.stringify({
+      sources: [{ id: 's1', text: sentence.repeat(count) }],
+      codes: [{ name: 'cost' }],
+      annotations: Array.from({ length: count }, (_, i) => ({
+        source: 's1',
+        code: 'cost',
+        start: i * sentence.length,
+        end: i * sentence.length + 8,
+      })),
+    });
+    const { container } = render(
+      <TooltipProvider>
+        <CodingViewer filename="long.qcode" text={long} />
+      </TooltipProvider>,
+    );
+    await waitFor(
+      () => expect(container.querySelectorAll('.coding-viewer__span')).toHaveLength(count),
+      { timeout: 120_000 },
+    );
+    expect(container.querySelector('.coding-viewer__text')!.textContent).toBe(
+      sentence.repeat(count),
+    );
   });
 });

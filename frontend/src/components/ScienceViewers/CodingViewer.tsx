@@ -1,5 +1,5 @@
 import { Check } from 'lucide-react';
-import { memo, useMemo, useState } from 'react';
+import { memo, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { codeColour, readCoding, segmentsBySource, type CodingDoc, type Segment } from './coding';
@@ -90,6 +90,21 @@ export default function CodingViewer({ filename, text }: CodingViewerProps) {
   );
 }
 
+/** Segments drawn per step: a long transcript is drawn over several tasks, so input is answered. */
+const SEGMENTS_PER_STEP = 1500;
+
+/** Each source with its share of the first `count` segments, in order. */
+function firstSegments(doc: CodingDoc, segments: Map<string, Segment[]>, count: number) {
+  const shown: { source: CodingDoc['sources'][number]; drawn: Segment[] }[] = [];
+  let left = count;
+  for (const source of doc.sources) {
+    const all = segments.get(source.id) ?? [];
+    shown.push({ source, drawn: all.slice(0, Math.max(0, left)) });
+    left -= all.length;
+  }
+  return shown;
+}
+
 /**
  * The sources' highlighted text. Segments are cut once per file, and hovering, which only changes
  * the footer, leaves this part as it is: a large transcript is not drawn again on a pointer move.
@@ -104,13 +119,24 @@ const CodedSources = memo(function CodedSources({
   onHover: (segment: Segment | null) => void;
 }) {
   const segments = useMemo(() => segmentsBySource(doc), [doc]);
+  const total = useMemo(
+    () => [...segments.values()].reduce((sum, list) => sum + list.length, 0),
+    [segments],
+  );
+  const [shown, setShown] = useState(SEGMENTS_PER_STEP);
+  useEffect(() => {
+    if (shown >= total) return;
+    const next = setTimeout(() => setShown(shown + SEGMENTS_PER_STEP));
+    return () => clearTimeout(next);
+  }, [shown, total]);
+  const shownBySource = useMemo(() => firstSegments(doc, segments, shown), [doc, segments, shown]);
   return (
     <>
-      {doc.sources.map((source) => (
+      {shownBySource.map(({ source, drawn }) => (
         <article key={source.id} className="coding-viewer__source">
           <h3>{source.title ?? source.id}</h3>
           <p className="coding-viewer__text">
-            {(segments.get(source.id) ?? []).map((segment) => {
+            {drawn.map((segment) => {
               if (segment.codes.length === 0)
                 return <span key={segment.start}>{segment.text}</span>;
               const has = isolated !== null && segment.codes.includes(isolated);

@@ -3,7 +3,6 @@ import { useTranslation } from 'react-i18next';
 import {
   COLOUR_MAPS,
   colourAt,
-  readFits,
   scaled,
   skyPosition,
   skyText,
@@ -13,6 +12,7 @@ import {
   type FitsSpectrum,
   type Stretch,
 } from './fits';
+import { colourFitsOffThread, readFitsOffThread } from './fitsOffThread';
 import {
   chartPoint,
   Choice,
@@ -30,14 +30,24 @@ export interface FitsViewerProps {
 
 export default function FitsViewer({ filename, bytes }: FitsViewerProps) {
   const { t } = useTranslation('inspector');
-  const read = useMemo(() => {
-    try {
-      return { fits: readFits(bytes) };
-    } catch (error) {
-      return { error: errorMessage(error) ?? t('fits.unknownFormat') };
-    }
-  }, [bytes, t]);
-  if ('error' in read) return <ViewerFailure text={t('fits.readError', { error: read.error })} />;
+  const [read, setRead] = useState<{ fits: FitsImage | FitsSpectrum } | { error: unknown } | null>(
+    null,
+  );
+  useEffect(() => {
+    const job = readFitsOffThread(bytes);
+    job.result.then(
+      (fits) => setRead({ fits }),
+      (error: unknown) => setRead({ error }),
+    );
+    return job.cancel;
+  }, [bytes]);
+  if (!read) return null;
+  if ('error' in read)
+    return (
+      <ViewerFailure
+        text={t('fits.readError', { error: errorMessage(read.error) ?? t('fits.unknownFormat') })}
+      />
+    );
   return read.fits.kind === 'image' ? (
     <FitsImageView filename={filename} image={read.fits} />
   ) : (
@@ -45,27 +55,12 @@ export default function FitsViewer({ filename, bytes }: FitsViewerProps) {
   );
 }
 
-function paint(canvas: HTMLCanvasElement | null, image: FitsImage, map: ColourMap, kind: Stretch) {
+function paint(canvas: HTMLCanvasElement | null, width: number, pixels: Uint8ClampedArray) {
   const context = canvas?.getContext('2d');
-  if (!canvas || !context || image.width === 0 || image.height === 0) return;
-  const pixels = context.createImageData(image.width, image.height);
-  // A table of 256 colours keeps a large image quick to recolour.
-  const table = Array.from({ length: 256 }, (_, i) => colourAt(i / 255, map));
-  for (let row = 0; row < image.height; row += 1) {
-    const dataRow = image.height - 1 - row;
-    for (let column = 0; column < image.width; column += 1) {
-      const value = image.data[dataRow * image.width + column]!;
-      const at = (row * image.width + column) * 4;
-      const colour = Number.isFinite(value)
-        ? table[Math.round(scaled(value, image.lo, image.hi, kind) * 255)]!
-        : ([0, 0, 0] as const);
-      pixels.data[at] = colour[0];
-      pixels.data[at + 1] = colour[1];
-      pixels.data[at + 2] = colour[2];
-      pixels.data[at + 3] = 255;
-    }
-  }
-  context.putImageData(pixels, 0, 0);
+  if (!canvas || !context || pixels.length === 0) return;
+  const image = context.createImageData(width, pixels.length / 4 / width);
+  image.data.set(pixels);
+  context.putImageData(image, 0, 0);
 }
 
 function ColourBar({ map, kind }: { map: ColourMap; kind: Stretch }) {
@@ -88,7 +83,19 @@ function FitsImageView({ filename, image }: { filename: string; image: FitsImage
   const [kind, setKind] = useState<Stretch>('linear');
   const [hovered, setHovered] = useState<{ x: number; y: number } | null>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => paint(canvas.current, image, map, kind), [image, map, kind]);
+  // The colours the canvas shows, which arrive from the worker a moment after a choice.
+  const [painted, setPainted] = useState<string | null>(null);
+  useEffect(() => {
+    const job = colourFitsOffThread(image, map, kind);
+    job.result.then(
+      (pixels) => {
+        paint(canvas.current, image.width, pixels);
+        setPainted(`${map} ${kind}`);
+      },
+      () => undefined,
+    );
+    return job.cancel;
+  }, [image, map, kind]);
 
   const onMove = (event: PointerEvent<HTMLCanvasElement>) => {
     // The canvas keeps the image's proportions inside its box: find the drawn part.
@@ -148,6 +155,7 @@ function FitsImageView({ filename, image }: { filename: string; image: FitsImage
           width={image.width}
           height={image.height}
           aria-label={image.object ?? filename}
+          data-painted={painted ?? undefined}
           onPointerMove={onMove}
           onPointerLeave={() => setHovered(null)}
         />

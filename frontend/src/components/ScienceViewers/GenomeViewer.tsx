@@ -7,6 +7,7 @@ import {
   annotationFormat,
   categoriesOf,
   contigBounds,
+  drawnFeatures,
   initialView,
   packRows,
   panView,
@@ -109,6 +110,10 @@ function ContigTrack({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  const drawn = useMemo(
+    () => drawnFeatures(features, rows, view, width, MAX_ROWS),
+    [features, rows, view, width],
+  );
   const span = view.end - view.start;
   const xOf = (position: number) => ((position - view.start) / span) * width;
   const shownRows = Math.min(MAX_ROWS, rowCount);
@@ -236,10 +241,9 @@ function ContigTrack({
               </text>
             </g>
           ))}
-          {features.map((feature, index) => {
+          {drawn.map((index) => {
+            const feature = features[index]!;
             const row = rows[index]!;
-            if (row >= MAX_ROWS || feature.end + 1 < view.start || feature.start > view.end)
-              return null;
             const x = xOf(feature.start);
             return (
               <rect

@@ -302,3 +302,25 @@ export function skyText(position: { ra: number; dec: number }): string {
   const sign = position.dec >= 0 ? '+' : '';
   return `RA ${position.ra.toFixed(4)}°, Dec ${sign}${position.dec.toFixed(4)}°`;
 }
+
+/** The image's pixels as RGBA rows, top row first, through a colour map and stretch. */
+export function imagePixels(image: FitsImage, map: ColourMap, kind: Stretch): Uint8ClampedArray {
+  const pixels = new Uint8ClampedArray(image.width * image.height * 4);
+  // A table of 256 colours keeps a large image quick to recolour.
+  const table = Array.from({ length: 256 }, (_, i) => colourAt(i / 255, map));
+  for (let row = 0; row < image.height; row += 1) {
+    const dataRow = image.height - 1 - row;
+    for (let column = 0; column < image.width; column += 1) {
+      const value = image.data[dataRow * image.width + column]!;
+      const at = (row * image.width + column) * 4;
+      const colour = Number.isFinite(value)
+        ? table[Math.round(scaled(value, image.lo, image.hi, kind) * 255)]!
+        : ([0, 0, 0] as const);
+      pixels[at] = colour[0];
+      pixels[at + 1] = colour[1];
+      pixels[at + 2] = colour[2];
+      pixels[at + 3] = 255;
+    }
+  }
+  return pixels;
+}

@@ -3,6 +3,7 @@ import {
   annotationFormat,
   categoriesOf,
   clampView,
+  drawnFeatures,
   FEATURE_LIMIT,
   packRows,
   panView,
@@ -156,4 +157,32 @@ it('orders categories by their number of features', () => {
     { key: null, count: 1 },
   ]);
   expect(features.map(categoryOf)).toEqual([1, 0, 0, 2]);
+});
+
+describe('drawnFeatures', () => {
+  const feature = (start: number, end: number): GenomeFeature => ({ chrom: 'chr1', start, end });
+  // Ten thousand abutting features of 100 bases on one row, then one on a second row.
+  const features = [
+    ...Array.from({ length: 10_000 }, (_, i) => feature(i * 100 + 1, i * 100 + 100)),
+    feature(50, 60),
+  ];
+  const rows = features.map((_, index) => (index === 10_000 ? 1 : 0));
+
+  it('gives a whole chromosome no more shapes than its row has pixels, from end to end', () => {
+    const drawn = drawnFeatures(features, rows, { start: 0, end: 1_000_000 }, 500, 60);
+    expect(drawn.length).toBeGreaterThan(200);
+    expect(drawn.length).toBeLessThanOrEqual(501 + 1);
+    expect(drawn).toContain(0);
+    expect(drawn).toContain(10_000);
+    const last = features[drawn.filter((index) => rows[index] === 0).at(-1)!]!;
+    expect(last.end).toBeGreaterThan(1_000_000 - 2 * 2000);
+  });
+
+  it.each([
+    ['every feature in view once each is wider than a pixel', 60, [0, 1, 2, 3, 10_000]],
+    ['none on a row past the shown ones', 1, [0, 1, 2, 3]],
+  ])('draws %s', (_, maxRows, expected) => {
+    const drawn = drawnFeatures(features, rows, { start: 0, end: 400 }, 800, maxRows);
+    expect([...drawn].sort((a, b) => a - b)).toEqual(expected);
+  });
 });

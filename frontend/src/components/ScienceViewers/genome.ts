@@ -195,6 +195,40 @@ export function packRows(features: GenomeFeature[]): number[] {
   return rows;
 }
 
+/**
+ * The features that get a shape at this zoom and width: those in view on one of the first
+ * `maxRows` rows, in order of start, less each one that would add under a pixel to what its row
+ * has already painted. A whole chromosome holds far more features than the track has pixels.
+ */
+export function drawnFeatures(
+  features: GenomeFeature[],
+  rows: number[],
+  view: View,
+  width: number,
+  maxRows: number,
+): number[] {
+  const scale = width / (view.end - view.start);
+  const inView = features
+    .map((_, index) => index)
+    .filter((index) => {
+      const feature = features[index]!;
+      return rows[index]! < maxRows && feature.end + 1 >= view.start && feature.start <= view.end;
+    })
+    .sort((a, b) => features[a]!.start - features[b]!.start);
+  const paintedTo = new Array<number>(maxRows).fill(-Infinity);
+  const drawn: number[] = [];
+  for (const index of inView) {
+    const feature = features[index]!;
+    const row = rows[index]!;
+    const left = (feature.start - view.start) * scale;
+    const right = left + Math.max(2, (feature.end + 1 - feature.start) * scale);
+    if (right - Math.max(left, paintedTo[row]!) < 1) continue;
+    paintedTo[row] = right;
+    drawn.push(index);
+  }
+  return drawn;
+}
+
 export interface View {
   start: number;
   end: number;

@@ -34,7 +34,7 @@ async function mountScreenView() {
   const [{ ScreenView }, { TooltipProvider }, { setupI18n }, { MemoryRouter }] = await Promise.all([
     import('./ScreenView'),
     import('../Tooltip/Tooltip'),
-    import('../../i18n'),
+    import('../../testing/i18n'),
     import('react-router'),
   ]);
   setupI18n('en');

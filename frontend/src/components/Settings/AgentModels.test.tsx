@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Provider } from '../../agent/records';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { useSessionStore } from '../../stores/session';
 import { AgentModels } from './AgentModels';
 

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Provider } from '../../agent/records';
 import { withPublicAvailability } from '../../core/modelChoices';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import { ModelPalette } from './ModelPalette';
 
