@@ -28,15 +28,6 @@ std::optional<std::string> call_lease(Json const& request) {
     return arguments.at("session").get<std::string>();
 }
 
-Json const* data_member(Json const& listing, char const* name) {
-    if (!listing.is_object() || !listing.contains("data"))
-        return nullptr;
-    auto const& data = listing.at("data");
-    if (!data.is_object() || !data.contains(name))
-        return nullptr;
-    return &data.at(name);
-}
-
 Json policy() {
     Json external = Json::object();
     external["managed"] = false;
@@ -87,7 +78,7 @@ Result<Json> inventory(std::filesystem::path const& program, Json const& request
     if (!lease || !is_valid_lease(*lease))
         return Error(lease_refusal_text);
     auto const listing = TRY(run_agent_browser_json(program, session_list_arguments()));
-    auto const* sessions = data_member(listing, "sessions");
+    auto const* sessions = member_at(listing, {"data", "sessions"});
     if (!sessions || !sessions->is_array())
         return Error("agent-browser returned an invalid session list");
     SessionCounts counts;
@@ -105,7 +96,7 @@ Result<Json> inventory(std::filesystem::path const& program, Json const& request
     Json tabs = nullptr;
     if (counts.open) {
         auto const tab_listing = TRY(run_agent_browser_json(program, tab_list_arguments(*lease)));
-        if (auto const* listed = data_member(tab_listing, "tabs"))
+        if (auto const* listed = member_at(tab_listing, {"data", "tabs"}))
             tabs = *listed;
     }
     return inventory_value(counts, std::move(tabs));

@@ -27,16 +27,6 @@ bool is_lease_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-Json const* pointer_at(Json const& value, char const* first, char const* second) {
-    if (!value.is_object())
-        return nullptr;
-    auto const outer = value.find(first);
-    if (outer == value.end() || !outer->is_object())
-        return nullptr;
-    auto const inner = outer->find(second);
-    return inner == outer->end() ? nullptr : &*inner;
-}
-
 std::string string_or_empty(Json const* value) {
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
@@ -47,7 +37,7 @@ Json local_failure(Json const& request, std::string text) {
 
 Result<void> close_other_tabs(std::filesystem::path const& program, std::string_view lease) {
     auto const listing = TRY(run_agent_browser_json(program, tab_list_arguments(lease)));
-    auto const* tabs = pointer_at(listing, "data", "tabs");
+    auto const* tabs = member_at(listing, {"data", "tabs"});
     if (!tabs || !tabs->is_array())
         return Error("agent-browser returned an invalid tab list");
     Json const* target = nullptr;
@@ -86,7 +76,7 @@ bool is_valid_lease(std::string_view text) {
 
 Result<bool> lease_has_browser(std::filesystem::path const& program, std::string_view lease) {
     auto const listing = TRY(run_agent_browser_json(program, session_list_arguments()));
-    auto const* sessions = pointer_at(listing, "data", "sessions");
+    auto const* sessions = member_at(listing, {"data", "sessions"});
     if (!sessions || !sessions->is_array())
         return false;
     for (auto const& session : *sessions)
@@ -96,7 +86,7 @@ Result<bool> lease_has_browser(std::filesystem::path const& program, std::string
 }
 
 CallScreening screen_tool_call(std::filesystem::path const& program, Json& request) {
-    auto const name = string_or_empty(pointer_at(request, "params", "name"));
+    auto const name = string_or_empty(member_at(request, {"params", "name"}));
     auto* params = object_at(request, "params");
     auto* arguments = params ? object_at(*params, "arguments") : nullptr;
     if (arguments) {

@@ -6,23 +6,16 @@ namespace tamsu {
 
 namespace {
 
-Json const* member(Json const& record, char const* name) {
-    if (!record.is_object())
-        return nullptr;
-    auto const found = record.find(name);
-    return found == record.end() ? nullptr : &*found;
-}
-
 bool is_working(Json const& record, std::optional<std::uint64_t> start_bound) {
-    Json const* role = member(record, "role");
+    Json const* role = member_at(record, "role");
     if (role == nullptr || !role->is_string() || role->get<std::string>() != "assistant")
         return false;
-    if (Json const* error = member(record, "error"); error != nullptr && !error->is_null())
+    if (Json const* error = member_at(record, "error"); error != nullptr && !error->is_null())
         return false;
-    Json const* time = member(record, "time");
+    Json const* time = member_at(record, "time");
     if (time == nullptr || !time->is_object() || time->contains("completed"))
         return false;
-    Json const* created = member(*time, "created");
+    Json const* created = member_at(*time, "created");
     if (created == nullptr || !(created->is_number_unsigned() ||
                                 (created->is_number_integer() && created->get<std::int64_t>() >= 0)))
         return false;
@@ -47,15 +40,15 @@ void session_status(int socket, AppEnv& env, std::string_view session_id) {
     Json last_error = nullptr;
     if (!messages.empty()) {
         Json const& last = messages.back();
-        Json const* info = member(last, "info");
+        Json const* info = member_at(last, "info");
         Json const& record = info != nullptr ? *info : last;
         std::optional<std::uint64_t> bound;
         if (auto const started = runtime_started_at_ms(env))
             bound = *started;
         working = is_working(record, bound);
-        if (Json const* role = member(record, "role"); role != nullptr && role->is_string())
+        if (Json const* role = member_at(record, "role"); role != nullptr && role->is_string())
             last_role = *role;
-        if (Json const* error = member(record, "error"); error != nullptr && !error->is_null())
+        if (Json const* error = member_at(record, "error"); error != nullptr && !error->is_null())
             last_error = *error;
     }
     reply["status"] = working ? "working" : "idle";

@@ -4,22 +4,15 @@
 
 namespace tamsu {
 
-Json const* message_member(Json const& message, char const* name) {
-    if (!message.is_object())
-        return nullptr;
-    auto const found = message.find(name);
-    return found == message.end() ? nullptr : &*found;
-}
-
 std::optional<std::string_view> message_method(Json const& message) {
-    Json const* method = message_member(message, "method");
+    Json const* method = member_at(message, "method");
     if (!method || !method->is_string())
         return std::nullopt;
     return std::string_view(method->get_ref<std::string const&>());
 }
 
 bool is_json_rpc_request(Json const& message) {
-    return message_member(message, "method") && message_member(message, "id");
+    return member_at(message, "method") && member_at(message, "id");
 }
 
 namespace {

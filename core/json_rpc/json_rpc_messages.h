@@ -7,9 +7,6 @@
 
 namespace tamsu {
 
-// The member `name` of a message that is an object; null for anything else (a batch array, a
-// number) and for a missing member.
-Json const* message_member(Json const& message, char const* name);
 
 // The message's "method" when it is a string.
 std::optional<std::string_view> message_method(Json const& message);

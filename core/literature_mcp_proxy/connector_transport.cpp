@@ -26,8 +26,8 @@ bool is_list_changed(Json const& message) {
 bool cancels(Json const& message, Json const& client_request_id) {
     if (message_method(message) != "notifications/cancelled")
         return false;
-    Json const* params = message_member(message, "params");
-    Json const* cancelled = params ? message_member(*params, "requestId") : nullptr;
+    Json const* params = member_at(message, "params");
+    Json const* cancelled = params ? member_at(*params, "requestId") : nullptr;
     return cancelled && same_json_value(*cancelled, client_request_id);
 }
 
@@ -50,7 +50,7 @@ Error stop_with(ConnectorLink& link, std::string text) {
 Result<Json> send_connector_request(ConnectorLink& link, Json const& request, Json const& client_request_id,
                                     std::chrono::milliseconds time_limit) {
     TRY(write_connector_message(link, request));
-    Json const* id = message_member(request, "id");
+    Json const* id = member_at(request, "id");
     if (!id)
         return Error("MCP request has no id");
     auto const deadline = std::chrono::steady_clock::now() + time_limit;
@@ -65,7 +65,7 @@ Result<Json> send_connector_request(ConnectorLink& link, Json const& request, Js
         case RouterEvent::Kind::ClientMessage:
             if (is_json_rpc_request(event.message)) {
                 if (link.deferred_requests.size() >= max_deferred_requests)
-                    TRY(write_client_message(link, queue_full_reply(*message_member(event.message, "id"))));
+                    TRY(write_client_message(link, queue_full_reply(*member_at(event.message, "id"))));
                 else
                     link.deferred_requests.push_back(std::move(event.message));
                 break;
@@ -82,7 +82,7 @@ Result<Json> send_connector_request(ConnectorLink& link, Json const& request, Js
         case RouterEvent::Kind::ConnectorClosed:
             return stop_with(link, "MCP connector exited unexpectedly");
         case RouterEvent::Kind::ConnectorMessage: {
-            Json const* answer_id = message_member(event.message, "id");
+            Json const* answer_id = member_at(event.message, "id");
             if (answer_id && same_json_value(*answer_id, *id))
                 return std::move(event.message);
             if (is_list_changed(event.message))
@@ -107,12 +107,12 @@ Result<std::vector<Json>> fetch_connector_catalog(ConnectorLink& link, Json cons
             request["params"]["cursor"] = *cursor;
         Json const response =
             TRY(send_connector_request(link, request, client_request_id, link.catalog_page_limit));
-        Json const* result = message_member(response, "result");
-        Json const* tools = result ? message_member(*result, "tools") : nullptr;
+        Json const* result = member_at(response, "result");
+        Json const* tools = result ? member_at(*result, "tools") : nullptr;
         if (!tools || !tools->is_array())
             return Error("MCP connector returned no tool catalog");
         catalog.insert(catalog.end(), tools->begin(), tools->end());
-        Json const* next_cursor = message_member(*result, "nextCursor");
+        Json const* next_cursor = member_at(*result, "nextCursor");
         if (!next_cursor || !next_cursor->is_string())
             return catalog;
         cursor = next_cursor->get<std::string>();

@@ -85,7 +85,7 @@ Result<void> handle_client_request(RouterState& state, Json const& request) {
         state.connector_catalog.reset();
         state.link.catalog_stale = false;
     }
-    Json const& id = *message_member(request, "id");
+    Json const& id = *member_at(request, "id");
     std::optional<std::string_view> const method = message_method(request);
     Json reply;
     if (!method) {
@@ -99,8 +99,8 @@ Result<void> handle_client_request(RouterState& state, Json const& request) {
             Json::object({{"tools", router_tool_catalog(state.router_name, *state.connector_catalog)}});
     } else if (method == "tools/call") {
         TRY(ensure_catalog(state, id));
-        Json const* params = message_member(request, "params");
-        Json const* name = params ? message_member(*params, "name") : nullptr;
+        Json const* params = member_at(request, "params");
+        Json const* name = params ? member_at(*params, "name") : nullptr;
         if (name && name->is_string() && *name == "search_tools")
             reply = answer_search_tools(id, request, state.router_name, *state.connector_catalog);
         else if (name && name->is_string() && *name == "call_tool")

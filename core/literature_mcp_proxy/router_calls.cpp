@@ -15,18 +15,8 @@ constexpr std::size_t max_retry_words = 16;
 constexpr std::size_t max_retry_characters = 160;
 constexpr int retry_max_results = 10;
 
-Json const* path_member(Json const& value, std::initializer_list<char const*> names) {
-    Json const* current = &value;
-    for (char const* name : names) {
-        current = message_member(*current, name);
-        if (!current)
-            return nullptr;
-    }
-    return current;
-}
-
 bool result_is_error(Json const& response) {
-    Json const* flag = path_member(response, {"result", "isError"});
+    Json const* flag = member_at(response, {"result", "isError"});
     return flag && flag->is_boolean() && flag->get<bool>();
 }
 
@@ -51,7 +41,7 @@ std::string normalize_title_text(std::string_view text) {
 }
 
 std::optional<Json> find_paper_by_title(Json const& value, std::string_view normalized_query) {
-    if (Json const* title = message_member(value, "title"); title && title->is_string()) {
+    if (Json const* title = member_at(value, "title"); title && title->is_string()) {
         if (normalize_title_text(title->get_ref<std::string const&>()) == normalized_query)
             return value;
     }
@@ -63,7 +53,7 @@ std::optional<Json> find_paper_by_title(Json const& value, std::string_view norm
         return std::nullopt;
     }
     for (char const* name : {"papers", "result", "data"}) {
-        if (Json const* inner = message_member(value, name)) {
+        if (Json const* inner = member_at(value, name)) {
             if (auto found = find_paper_by_title(*inner, normalized_query))
                 return found;
         }
@@ -75,9 +65,9 @@ std::optional<Json> find_exact_title_match(Json const& response, std::string_vie
     if (result_is_error(response))
         return std::nullopt;
     std::string const normalized = normalize_title_text(query);
-    if (Json const* content = path_member(response, {"result", "content"}); content && content->is_array()) {
+    if (Json const* content = member_at(response, {"result", "content"}); content && content->is_array()) {
         for (Json const& item : *content) {
-            Json const* text = message_member(item, "text");
+            Json const* text = member_at(item, "text");
             if (!text || !text->is_string())
                 continue;
             auto parsed = parse_json(text->get_ref<std::string const&>(), DuplicateKeys::KeepLast);
@@ -87,7 +77,7 @@ std::optional<Json> find_exact_title_match(Json const& response, std::string_vie
                 return found;
         }
     }
-    if (Json const* structured = path_member(response, {"result", "structuredContent"}))
+    if (Json const* structured = member_at(response, {"result", "structuredContent"}))
         return find_paper_by_title(*structured, normalized);
     return std::nullopt;
 }
@@ -102,7 +92,7 @@ Result<std::string> validate_call_tool(std::vector<Json> const& catalog, std::st
         return Error("arguments must be an object");
     Json const* tool = nullptr;
     for (Json const& candidate : catalog) {
-        Json const* name = message_member(candidate, "name");
+        Json const* name = member_at(candidate, "name");
         if (name && name->is_string() && name->get_ref<std::string const&>() == tool_name) {
             tool = &candidate;
             break;
@@ -110,7 +100,7 @@ Result<std::string> validate_call_tool(std::vector<Json> const& catalog, std::st
     }
     if (!tool)
         return Error("unknown tool; search again");
-    if (Json const* required = path_member(*tool, {"inputSchema", "required"});
+    if (Json const* required = member_at(*tool, {"inputSchema", "required"});
         required && required->is_array()) {
         for (Json const& name : *required) {
             if (name.is_string() && !arguments.contains(name.get_ref<std::string const&>()))
@@ -129,11 +119,11 @@ Result<Json> handle_router_tool_call(Json const& id, Json const& arguments, Conn
     request["params"] = Json::object({{"name", tool_name}, {"arguments", arguments}});
     Json first = TRY(send_connector_request(link, request, id, time_limit));
 
-    Json const* query = message_member(arguments, "query");
+    Json const* query = member_at(arguments, "query");
     if (tool_name != "search_arxiv" || !query || !query->is_string())
         return first;
     auto const& query_text = query->get_ref<std::string const&>();
-    if (!worth_a_quoted_search(query_text) || message_member(first, "error") || result_is_error(first) ||
+    if (!worth_a_quoted_search(query_text) || member_at(first, "error") || result_is_error(first) ||
         find_exact_title_match(first, query_text))
         return first;
 
@@ -154,13 +144,13 @@ Result<Json> handle_router_tool_call(Json const& id, Json const& arguments, Conn
 }
 
 std::string content_item_text(Json const& item) {
-    Json const* type = message_member(item, "type");
+    Json const* type = member_at(item, "type");
     if (type && type->is_string() && *type == "text") {
-        Json const* text = message_member(item, "text");
+        Json const* text = member_at(item, "text");
         return text && text->is_string() ? text->get<std::string>() : std::string();
     }
     if (type && type->is_string() && *type == "resource") {
-        Json const* uri = path_member(item, {"resource", "uri"});
+        Json const* uri = member_at(item, {"resource", "uri"});
         return uri && uri->is_string() ? "[resource: " + uri->get<std::string>() + "]" : "[resource omitted]";
     }
     return "[non-text content omitted from the model result]";
@@ -208,9 +198,9 @@ Json shape_connector_result(Json response) {
 Json answer_call_tool(Json const& id, Json const& request, std::string_view router_name,
                       std::vector<Json> const& catalog, ConnectorLink& link,
                       std::chrono::milliseconds time_limit) {
-    Json const* arguments_member = path_member(request, {"params", "arguments"});
-    Json const* tool_id = arguments_member ? message_member(*arguments_member, "tool_id") : nullptr;
-    Json const* arguments = arguments_member ? message_member(*arguments_member, "arguments") : nullptr;
+    Json const* arguments_member = member_at(request, {"params", "arguments"});
+    Json const* tool_id = arguments_member ? member_at(*arguments_member, "tool_id") : nullptr;
+    Json const* arguments = arguments_member ? member_at(*arguments_member, "arguments") : nullptr;
     if (!tool_id || !tool_id->is_string() || !arguments)
         return router_error_result(id, "tool_id and object arguments are required");
     auto tool_name =

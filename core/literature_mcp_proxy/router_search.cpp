@@ -25,7 +25,7 @@ std::string display_name(std::string_view router_name) {
 std::string tool_list_suffix(std::vector<Json> const& catalog) {
     std::string names;
     for (Json const& tool : catalog) {
-        Json const* name = message_member(tool, "name");
+        Json const* name = member_at(tool, "name");
         if (!name || !name->is_string())
             continue;
         auto const& text = name->get_ref<std::string const&>();
@@ -40,17 +40,12 @@ std::string tool_list_suffix(std::vector<Json> const& catalog) {
     return names.empty() ? std::string() : " Its tools: " + names + ".";
 }
 
-Json const* schema_member(Json const& tool, char const* name) {
-    Json const* schema = message_member(tool, "inputSchema");
-    return schema ? message_member(*schema, name) : nullptr;
-}
-
 Json argument_type(Json const& property) {
-    if (Json const* type = message_member(property, "type"))
+    if (Json const* type = member_at(property, "type"))
         return *type;
-    if (Json const* any_of = message_member(property, "anyOf"); any_of && any_of->is_array()) {
+    if (Json const* any_of = member_at(property, "anyOf"); any_of && any_of->is_array()) {
         for (Json const& choice : *any_of) {
-            Json const* type = message_member(choice, "type");
+            Json const* type = member_at(choice, "type");
             if (type && !(type->is_string() && *type == "null"))
                 return *type;
         }
@@ -61,11 +56,10 @@ Json argument_type(Json const& property) {
 Json argument_hint(Json const& property) {
     Json hint = Json::object();
     hint["type"] = argument_type(property);
-    if (Json const* description = message_member(property, "description");
-        description && description->is_string())
+    if (Json const* description = member_at(property, "description"); description && description->is_string())
         hint["description"] = std::string(
             first_characters(description->get_ref<std::string const&>(), argument_description_characters));
-    if (Json const* values = message_member(property, "enum"); values && values->is_array())
+    if (Json const* values = member_at(property, "enum"); values && values->is_array())
         hint["enum"] =
             Json(values->begin(),
                  values->begin() + static_cast<std::ptrdiff_t>(std::min(values->size(), hinted_enum_values)));
@@ -74,7 +68,7 @@ Json argument_hint(Json const& property) {
 
 Json argument_hints(Json const& tool) {
     Json hints = Json::object();
-    Json const* properties = schema_member(tool, "properties");
+    Json const* properties = member_at(tool, {"inputSchema", "properties"});
     if (!properties || !properties->is_object())
         return hints;
     std::size_t count = 0;
@@ -165,11 +159,11 @@ std::vector<std::string> query_tokens(std::string_view query) {
 
 std::optional<ScoredHit> summarize_tool_hints(std::vector<std::string> const& tokens,
                                               std::string_view router_name, Json const& tool) {
-    Json const* name = message_member(tool, "name");
+    Json const* name = member_at(tool, "name");
     if (!name || !name->is_string())
         return std::nullopt;
     auto const& tool_name = name->get_ref<std::string const&>();
-    Json const* description = message_member(tool, "description");
+    Json const* description = member_at(tool, "description");
     std::string const description_text =
         description && description->is_string() ? description->get<std::string>() : std::string();
     std::string const lowered_name = to_lower_case(tool_name);
@@ -188,7 +182,7 @@ std::optional<ScoredHit> summarize_tool_hints(std::vector<std::string> const& to
     Json entry = Json::object();
     entry["tool_id"] = std::string(router_name) + "/" + tool_name;
     entry["description"] = std::string(first_characters(description_text, tool_description_characters));
-    Json const* required = schema_member(tool, "required");
+    Json const* required = member_at(tool, {"inputSchema", "required"});
     entry["required"] = required ? *required : Json::array();
     entry["arguments"] = argument_hints(tool);
     return ScoredHit{score, std::move(entry)};
@@ -207,9 +201,9 @@ std::vector<Json> rank_search_hits(std::vector<ScoredHit> hits) {
 
 Json answer_search_tools(Json const& id, Json const& request, std::string_view router_name,
                          std::vector<Json> const& catalog) {
-    Json const* params = message_member(request, "params");
-    Json const* arguments = params ? message_member(*params, "arguments") : nullptr;
-    Json const* query = arguments ? message_member(*arguments, "query") : nullptr;
+    Json const* params = member_at(request, "params");
+    Json const* arguments = params ? member_at(*params, "arguments") : nullptr;
+    Json const* query = arguments ? member_at(*arguments, "query") : nullptr;
     if (!query || !query->is_string() || trim_white_space(query->get_ref<std::string const&>()).empty())
         return router_error_result(id, "query must be a non-empty string");
     std::vector<std::string> const tokens = query_tokens(query->get_ref<std::string const&>());

@@ -162,6 +162,19 @@ Json* object_at(Json& parent, char const* name) {
     return found != parent.end() && found->is_object() ? &*found : nullptr;
 }
 
+Json const* member_at(Json const& value, std::initializer_list<char const*> path) {
+    Json const* current = &value;
+    for (char const* name : path) {
+        if (!current->is_object())
+            return nullptr;
+        auto const found = current->find(name);
+        if (found == current->end())
+            return nullptr;
+        current = &*found;
+    }
+    return current;
+}
+
 std::string describe_json_value(Json const& value) {
     switch (value.type()) {
     case Json::value_t::string:

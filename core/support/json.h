@@ -2,6 +2,7 @@
 
 #include "core/support/result.h"
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -36,5 +37,12 @@ std::string describe_json_value(Json const& value);
 
 // The member `name` of `parent` when both are objects, else null.
 Json* object_at(Json& parent, char const* name);
+
+// The value reached by taking each named member in turn; null where a step is not an object or
+// lacks the member. Outside input is read through it, so no shape can throw.
+Json const* member_at(Json const& value, std::initializer_list<char const*> path);
+inline Json const* member_at(Json const& value, char const* name) {
+    return member_at(value, {name});
+}
 
 } // namespace tamsu

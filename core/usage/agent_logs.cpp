@@ -15,15 +15,8 @@ namespace {
 
 constexpr int deepest_folder = 8;
 
-Json const* member(Json const& object, char const* name) {
-    if (!object.is_object())
-        return nullptr;
-    auto const found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 std::optional<std::string> string_member(Json const& object, char const* name) {
-    Json const* value = member(object, name);
+    Json const* value = member_at(object, name);
     if (value == nullptr || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
@@ -31,7 +24,7 @@ std::optional<std::string> string_member(Json const& object, char const* name) {
 
 // A count as the logs write it: a non-negative JSON integer, anything else 0.
 std::uint64_t count_member(Json const& object, char const* name) {
-    Json const* value = member(object, name);
+    Json const* value = member_at(object, name);
     if (value == nullptr)
         return 0;
     if (value->is_number_unsigned())
@@ -42,7 +35,7 @@ std::uint64_t count_member(Json const& object, char const* name) {
 }
 
 std::optional<std::int64_t> signed_integer_member(Json const& object, char const* name) {
-    Json const* value = member(object, name);
+    Json const* value = member_at(object, name);
     if (value == nullptr)
         return std::nullopt;
     if (value->is_number_unsigned()) {
@@ -122,10 +115,10 @@ std::optional<ClaudeTurn> read_claude_usage_line(std::string_view line) {
     auto const time = line_time(*parsed);
     if (!time)
         return std::nullopt;
-    Json const* message = member(*parsed, "message");
+    Json const* message = member_at(*parsed, "message");
     if (message == nullptr || !message->is_object())
         return std::nullopt;
-    Json const* usage = member(*message, "usage");
+    Json const* usage = member_at(*message, "usage");
     if (usage == nullptr)
         return std::nullopt;
 
@@ -135,7 +128,7 @@ std::optional<ClaudeTurn> read_claude_usage_line(std::string_view line) {
     turn.output = count_member(*usage, "output_tokens");
     turn.cache_read = count_member(*usage, "cache_read_input_tokens");
     turn.cache_creation = count_member(*usage, "cache_creation_input_tokens");
-    if (Json const* creation = member(*usage, "cache_creation"))
+    if (Json const* creation = member_at(*usage, "cache_creation"))
         turn.cache_creation_1h =
             std::min(count_member(*creation, "ephemeral_1h_input_tokens"), turn.cache_creation);
     if (turn.input == 0 && turn.output == 0 && turn.cache_read == 0 && turn.cache_creation == 0)
@@ -197,10 +190,10 @@ std::optional<PricedTurn> read_codex_token_count(ModelPrices const& prices, std:
 
 std::optional<RateWindow> read_rate_window(char const* name, Json const& rate_limits, std::int64_t time_ms,
                                            std::optional<std::string> const& plan_type) {
-    Json const* window = member(rate_limits, name);
+    Json const* window = member_at(rate_limits, name);
     if (window == nullptr)
         return std::nullopt;
-    Json const* used = member(*window, "used_percent");
+    Json const* used = member_at(*window, "used_percent");
     if (used == nullptr || !used->is_number())
         return std::nullopt;
     RateWindow read;
@@ -213,7 +206,7 @@ std::optional<RateWindow> read_rate_window(char const* name, Json const& rate_li
 }
 
 std::vector<RateWindow> read_codex_rate_limits(Json const& payload, std::int64_t time_ms) {
-    Json const* rate_limits = member(payload, "rate_limits");
+    Json const* rate_limits = member_at(payload, "rate_limits");
     if (rate_limits == nullptr)
         return {};
     auto const plan_type = string_member(*rate_limits, "plan_type");
@@ -244,7 +237,7 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
         auto const type = string_member(*parsed, "type");
         if (!type)
             return;
-        Json const* payload = member(*parsed, "payload");
+        Json const* payload = member_at(*parsed, "payload");
         auto const time = line_time(*parsed);
 
         if (*type == "event_msg") {
@@ -253,8 +246,8 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
             auto windows = read_codex_rate_limits(*payload, *time);
             if (!windows.empty() && (snapshot.empty() || snapshot.front().as_of_ms <= *time))
                 snapshot = std::move(windows);
-            Json const* info = member(*payload, "info");
-            Json const* last = info != nullptr ? member(*info, "last_token_usage") : nullptr;
+            Json const* info = member_at(*payload, "info");
+            Json const* last = info != nullptr ? member_at(*info, "last_token_usage") : nullptr;
             if (last != nullptr)
                 if (auto turn = read_codex_token_count(prices, *time, *last, current_model()))
                     events.push_back(*turn);
@@ -265,7 +258,7 @@ CodexFileUsage read_codex_usage_file(std::filesystem::path const& file, ModelPri
             if (auto const response = string_member(*payload, "response_id"))
                 if (!seen_responses.insert(*response).second)
                     return;
-            if (Json const* usage = member(*payload, "usage"))
+            if (Json const* usage = member_at(*payload, "usage"))
                 if (auto turn = read_codex_token_count(prices, *time, *usage, current_model()))
                     records.push_back(*turn);
         } else if (*type == "turn_context") {

@@ -36,13 +36,6 @@ std::int64_t now_ms() {
                                   std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
 }
 
-Json const* member(Json const& object, char const* name) {
-    if (!object.is_object())
-        return nullptr;
-    auto const found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 // A proxy the client can use: a URL of a proxy scheme with a host after it.
 bool is_usable_proxy_url(std::string_view url) {
     for (std::string_view scheme :
@@ -235,21 +228,21 @@ std::optional<std::int64_t> read_reset_time(Json const* value) {
 
 std::optional<RateWindow> read_codex_window(Json const& rate_limit, char const* key,
                                             std::optional<std::string> const& plan_type) {
-    Json const* window = member(rate_limit, key);
+    Json const* window = member_at(rate_limit, key);
     if (window == nullptr)
         return std::nullopt;
-    Json const* used = member(*window, "used_percent");
+    Json const* used = member_at(*window, "used_percent");
     if (used == nullptr || !used->is_number())
         return std::nullopt;
     RateWindow read;
     read.used_percent = used->get<double>();
-    if (Json const* seconds = member(*window, "limit_window_seconds")) {
+    if (Json const* seconds = member_at(*window, "limit_window_seconds")) {
         if (seconds->is_number_unsigned())
             read.window_minutes = seconds->get<std::uint64_t>() / 60;
         else if (seconds->is_number_integer() && seconds->get<std::int64_t>() >= 0)
             read.window_minutes = static_cast<std::uint64_t>(seconds->get<std::int64_t>()) / 60;
     }
-    read.resets_at = read_reset_time(member(*window, "reset_at"));
+    read.resets_at = read_reset_time(member_at(*window, "reset_at"));
     read.as_of_ms = now_ms();
     read.plan_type = plan_type;
     return read;
@@ -257,9 +250,9 @@ std::optional<RateWindow> read_codex_window(Json const& rate_limit, char const* 
 
 std::vector<RateWindow> read_codex_plan_limits(Json const& reply) {
     std::optional<std::string> plan_type;
-    if (Json const* plan = member(reply, "plan_type"); plan != nullptr && plan->is_string())
+    if (Json const* plan = member_at(reply, "plan_type"); plan != nullptr && plan->is_string())
         plan_type = plan->get<std::string>();
-    Json const* rate_limit = member(reply, "rate_limit");
+    Json const* rate_limit = member_at(reply, "rate_limit");
     if (rate_limit == nullptr)
         return {};
     std::vector<RateWindow> windows;
@@ -271,18 +264,18 @@ std::vector<RateWindow> read_codex_plan_limits(Json const& reply) {
 }
 
 std::optional<RateWindow> read_claude_window(Json const& reply, char const* key, std::uint64_t minutes) {
-    Json const* window = member(reply, key);
+    Json const* window = member_at(reply, key);
     if (window == nullptr || !window->is_object())
         return std::nullopt;
-    Json const* used = member(*window, "utilization");
+    Json const* used = member_at(*window, "utilization");
     if (used == nullptr)
-        used = member(*window, "used_percentage");
+        used = member_at(*window, "used_percentage");
     if (used == nullptr || !used->is_number())
         return std::nullopt;
     RateWindow read;
     read.used_percent = used->get<double>();
     read.window_minutes = minutes;
-    read.resets_at = read_reset_time(member(*window, "resets_at"));
+    read.resets_at = read_reset_time(member_at(*window, "resets_at"));
     read.as_of_ms = now_ms();
     return read;
 }
@@ -297,10 +290,10 @@ PlanFetch fetch_codex_plan_usage(std::optional<std::string> const& proxy_url) {
     auto const auth = parse_json(*text, DuplicateKeys::KeepLast);
     if (!auth)
         return failed(auth.error().text());
-    Json const* tokens = member(*auth, "tokens");
+    Json const* tokens = member_at(*auth, "tokens");
     if (tokens == nullptr)
         return failed("no Codex tokens on this machine");
-    Json const* token = member(*tokens, "access_token");
+    Json const* token = member_at(*tokens, "access_token");
     if (token == nullptr || !token->is_string())
         return failed("no Codex access token");
 
@@ -310,7 +303,7 @@ PlanFetch fetch_codex_plan_usage(std::optional<std::string> const& proxy_url) {
         {"OpenAI-Beta", "codex-1"},
         {"originator", "Codex Desktop"},
     };
-    if (Json const* account = member(*tokens, "account_id"); account != nullptr && account->is_string())
+    if (Json const* account = member_at(*tokens, "account_id"); account != nullptr && account->is_string())
         headers.emplace_back("ChatGPT-Account-Id", account->get<std::string>());
     auto const reply =
         get_usage(chatgpt_base_url() + "/backend-api/wham/usage", std::move(headers), proxy_url);
@@ -327,8 +320,8 @@ PlanFetch fetch_claude_plan_usage(std::optional<std::string> const& proxy_url) {
     if (!text || !is_valid_utf8(*text))
         return failed("Claude Code is not signed in on this machine (looked in ~/.claude)");
     auto const credentials = parse_json(*text, DuplicateKeys::KeepLast);
-    Json const* oauth = credentials ? member(*credentials, "claudeAiOauth") : nullptr;
-    Json const* token = oauth != nullptr ? member(*oauth, "accessToken") : nullptr;
+    Json const* oauth = credentials ? member_at(*credentials, "claudeAiOauth") : nullptr;
+    Json const* token = oauth != nullptr ? member_at(*oauth, "accessToken") : nullptr;
     if (token == nullptr || !token->is_string())
         return failed("no Claude access token in ~/.claude");
 

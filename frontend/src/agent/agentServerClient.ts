@@ -452,6 +452,7 @@ export class AgentServerClient extends AgentConnection {
     );
   }
 
+  // One of the client's documented routes that no screen calls yet; kept so the set stays whole.
   async listCustomProviderIds(): Promise<string[]> {
     return Object.keys(await this.customProviderConfig());
   }
@@ -477,12 +478,14 @@ export class AgentServerClient extends AgentConnection {
     await this.request('PATCH', '/global/config', { body: { provider: changed }, failure });
   }
 
+  // One of the client's documented routes that no screen calls yet; kept so the set stays whole.
   async getProviderRegion(providerId: string): Promise<string | null> {
     const config = await this.globalConfig('Failed to read provider region');
     const provider = objectOrEmpty(objectOrEmpty(config.provider)[providerId]);
     return nonEmptyText(objectOrEmpty(provider.options).region) ?? null;
   }
 
+  // One of the client's documented routes that no screen calls yet; kept so the set stays whole.
   async listProviderCatalog(): Promise<ProviderCatalog> {
     const answer = objectOrEmpty(
       await this.request('GET', '/provider', { failure: 'Failed to list the provider catalog' }),
@@ -496,6 +499,7 @@ export class AgentServerClient extends AgentConnection {
     return { all, connected: asList(answer.connected) ?? [] };
   }
 
+  // One of the client's documented routes that no screen calls yet; kept so the set stays whole.
   listAuthMethods(): Promise<unknown> {
     return this.request('GET', '/provider/auth', { failure: 'Failed to list auth methods' });
   }

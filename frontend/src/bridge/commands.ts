@@ -120,6 +120,7 @@ export const discardWorkspaceFile = (name: string) =>
 export type SaveResult =
   { kind: 'saved'; path: string } | { kind: 'canceled' } | { kind: 'not-desktop' };
 
+// A documented command wrapper that no screen calls yet; kept so the bridge's set stays whole.
 export async function saveTextFile(filename: string, content: string): Promise<SaveResult> {
   if (!shellBridge()) return { kind: 'not-desktop' };
   const path = await call<string | null>('save_text_file', { filename, content }, nil());
@@ -638,7 +639,7 @@ export const tamsuDeviceStart = () => call<Json>('tamsu_device_start', {}, notDe
 export const tamsuDevicePoll = (deviceCode: string) =>
   call<string>('tamsu_device_poll', { deviceCode }, notDesktop);
 export const tamsuSignOut = () => call<void>('tamsu_sign_out', {}, nothing);
-export const planUsage = () => call<Json>('plan_usage', {}, nil());
+const planUsage = () => call<Json>('plan_usage', {}, nil());
 
 /** The usage answer with the plan's rate windows added as `plan` (undefined when they fail). */
 export async function agentUsage(todayStartMs: number, weekStartMs: number): Promise<Json> {

@@ -114,5 +114,19 @@ TEST(Json, key_order_survives_a_read_and_write) {
     EXPECT_EQ(to_compact_json(*value), text);
 }
 
+TEST(Json, a_member_path_answers_null_for_any_shape_it_cannot_follow) {
+    Json const value = Json::parse(R"({"result":{"isError":true,"list":[1],"none":null},"n":5})");
+    ASSERT_NE(member_at(value, {"result", "isError"}), nullptr);
+    EXPECT_EQ(*member_at(value, {"result", "isError"}), true);
+    EXPECT_EQ(*member_at(value, {"result", "none"}), nullptr);
+    EXPECT_EQ(member_at(value, "n")->get<int>(), 5);
+    EXPECT_EQ(member_at(value, {"missing"}), nullptr);
+    EXPECT_EQ(member_at(value, {"n", "deeper"}), nullptr);
+    EXPECT_EQ(member_at(value, {"result", "list", "0"}), nullptr);
+    EXPECT_EQ(member_at(value, {"result", "absent", "x"}), nullptr);
+    EXPECT_EQ(member_at(Json::array({1, 2}), "0"), nullptr);
+    EXPECT_EQ(member_at(Json("text"), "0"), nullptr);
+}
+
 } // namespace
 } // namespace tamsu
