@@ -7,7 +7,6 @@
 
 namespace tamsu {
 
-
 // The message's "method" when it is a string.
 std::optional<std::string_view> message_method(Json const& message);
 
