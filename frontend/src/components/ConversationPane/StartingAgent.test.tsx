@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { START_HINT_MS, StartingAgent } from './StartingAgent';
 
 beforeAll(() => setupI18n('en'));

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
-import { setupI18n } from '../../i18n';
+import { setupI18n } from '../../testing/i18n';
 import { useSessionStore } from '../../stores/session';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import { PortsItem } from './PortsItem';
