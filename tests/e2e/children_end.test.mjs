@@ -15,6 +15,7 @@ import {
   rmSync,
   symlinkSync,
 } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test, { after, before } from 'node:test';
@@ -94,8 +95,9 @@ function ended(pid) {
   }
 }
 
-// Starts the application through the driver in a fresh home and has it start its agent server.
-async function startWithAgentServer() {
+// Starts the application through the driver in a fresh home and has it start its agent server;
+// `env` reaches the application.
+async function startWithAgentServer(env = {}) {
   const home = mkdtempSync(join(tmpdir(), 'tamsu-children-'));
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
@@ -107,6 +109,7 @@ async function startWithAgentServer() {
       XDG_CONFIG_HOME: '',
       XDG_RUNTIME_DIR: home,
       TAMSU_FAKE_AGENT_BROWSER_LOG: join(home, 'agent-browser.txt'),
+      ...env,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
@@ -296,6 +299,26 @@ test('SIGTERM ends the application within 5 s while a folder picker is open', as
     await until(() => ended(run.app), 'the application to end', 5000);
   } finally {
     run.finish();
+  }
+});
+
+test('SIGTERM ends the application within 5 s while an update check waits on a silent server', async () => {
+  // It takes the connection and never answers.
+  const held = [];
+  const silent = createServer((socket) => held.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const run = await startWithAgentServer({
+    TAMSU_UPDATER_ENDPOINT: `http://127.0.0.1:${silent.address().port}/latest.json`,
+  });
+  try {
+    run.invoke('plugin:updater|check', {}).catch(() => {});
+    await until(() => held.length > 0, 'the update check to reach the server', 120000);
+    process.kill(run.app, 'SIGTERM');
+    await until(() => ended(run.app), 'the application to end', 5000);
+  } finally {
+    run.finish();
+    for (const socket of held) socket.destroy();
+    silent.close();
   }
 });
 
