@@ -200,7 +200,9 @@ bool git_available() {
 }
 
 Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace) {
-    return WorkspaceGit{workspace, TRY(git_without_repository_programs(workspace))};
+    // Not inside the braces: leaving a half-made aggregate from within TRY skips its destructors.
+    auto options = TRY(git_without_repository_programs(workspace));
+    return WorkspaceGit{workspace, std::move(options)};
 }
 
 Result<void> run_git(WorkspaceGit const& git, std::vector<std::string> const& arguments) {
