@@ -3,7 +3,7 @@
 // helpers every script needs.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 /** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
@@ -256,6 +256,7 @@ export class DesktopWindow {
       script: 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));',
       args: [],
     });
+    mkdirSync(dirname(file), { recursive: true });
     writeFileSync(file, Buffer.from(await this.request('GET', '/screenshot'), 'base64'));
   }
 
