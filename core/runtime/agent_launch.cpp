@@ -226,27 +226,31 @@ void close_agent_browsers() {
     (void)platform::spawn_detached(options);
 }
 
-Result<platform::ChildProcess>
-launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
-                     ProjectConfig project_config) {
-    auto const workspace = TRY(active_workspace_dir(*env));
+Result<std::filesystem::path>
+prepare_agent_profile(EnvState const& env, std::optional<std::vector<HostedModel>> const& hosted_models) {
+    auto workspace = TRY(active_workspace_dir(*env));
     auto const runtime = TRY(ensure_runtime_dir(*env));
     TRY(create_profile_folders(runtime));
     deploy_resources(*env);
 
-    {
-        // The launch's edits are one read-edit-write each, like a setting's, and the settings
-        // screen may save at the same time.
-        std::lock_guard const lock(agent_config_lock());
-        auto const profile = profile_config_dir(*env);
-        (void)quarantine_config_file(*env, profile, "opencode.json");
-        (void)quarantine_config_file(*env, profile, "opencode.jsonc");
+    // The launch's edits are one read-edit-write each, like a setting's, and the settings
+    // screen may save at the same time.
+    std::lock_guard const lock(agent_config_lock());
+    auto const profile = profile_config_dir(*env);
+    (void)quarantine_config_file(*env, profile, "opencode.json");
+    (void)quarantine_config_file(*env, profile, "opencode.jsonc");
 
-        auto const config = opencode_config_path(*env);
-        TRY(apply_managed_settings(*env, config));
-        TRY(apply_hosted_provider(*env, config, hosted_models));
-    }
+    auto const config = opencode_config_path(*env);
+    TRY(apply_managed_settings(*env, config));
+    TRY(apply_hosted_provider(*env, config, hosted_models));
+    return workspace;
+}
+
+Result<platform::ChildProcess>
+launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
+                     ProjectConfig project_config) {
+    auto const workspace = TRY(prepare_agent_profile(env, hosted_models));
     return start_agent_server(env, port, generation, workspace, proxy, project_config);
 }
 
