@@ -31,6 +31,7 @@ import { evaluatePrompt, jupyterNotebook, shownPanel } from './paneModel';
 import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
 import { StartingAgent } from './StartingAgent';
+import { useFollowResizes } from './useFollowResizes';
 import { scrollPositions } from '../../stores/scrollPositions';
 import './ConversationPane.css';
 
@@ -264,6 +265,8 @@ export function ConversationPane({
     // Only a new conversation restores its place; new blocks are followed above.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
+
+  useFollowResizes(scrollElement, following);
 
   const onScroll = () => {
     const element = scroller.current;
