@@ -52,10 +52,7 @@ class AcpTest : public ::testing::Test {
         MUST(set_active_workspace(*env_state(harness.app()), (harness.root() / "workspace").string()));
     }
     ~AcpTest() override {
-        auto const state = harness.app().states().get<AcpState>();
-        stop_all_acp_agents(*state);
-        for (int tries = 0; tries < 500 && state->running_threads > 0; ++tries)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(stop_all_acp_agents(*harness.app().states().get<AcpState>(), 30s));
         harness.app().attach_shell(nullptr);
     }
 
@@ -63,7 +60,7 @@ class AcpTest : public ::testing::Test {
                        std::vector<std::string> const& args) {
         return harness.call("acp_start", {{"agentId", id}, {"command", command}, {"args", args}});
     }
-    int running_threads() const { return harness_state()->running_threads; }
+    int running_threads() const { return harness_state()->threads.running(); }
     std::shared_ptr<AcpState> harness_state() const {
         return const_cast<CommandHarness&>(harness).app().states().get<AcpState>();
     }
@@ -153,6 +150,20 @@ TEST_F(AcpTest, a_restart_under_the_same_id_is_watched_by_its_own_watcher_only) 
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "same").size() == 1; }));
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(exits_of(recorder.events(), "same"), (std::vector<std::string>{"python3 exited (code 3)"}));
+}
+
+// A program the agent started keeps its streams open after the agent has gone: the stop at exit
+// still returns only once every pump and watcher has ended, for the application goes after it.
+TEST_F(AcpTest, the_stop_at_exit_returns_once_every_thread_of_the_agents_has_ended) {
+    ASSERT_TRUE(start("holder", "/bin/sh", {"-c", "setsid sleep 7402 & echo held-$!; exec sleep 7403"}));
+    ASSERT_TRUE(recorder.wait_until([](auto const& events) { return !lines_of(events, "holder").empty(); }));
+    std::string const line = lines_of(recorder.events(), "holder").front();
+    ASSERT_TRUE(line.starts_with("held-")) << line;
+    pid_t const holder = std::stoi(line.substr(5));
+    ASSERT_GT(holder, 1);
+    EXPECT_TRUE(stop_all_acp_agents(*harness_state(), 30s));
+    EXPECT_EQ(running_threads(), 0);
+    ::kill(holder, SIGKILL);
 }
 
 TEST_F(AcpTest, sending_to_an_agent_that_does_not_read_never_blocks) {
