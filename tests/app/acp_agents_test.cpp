@@ -3,6 +3,7 @@
 #include "core/workspace/switching.h"
 #include "tamsu/platform/process.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,6 +62,10 @@ class AcpTest : public ::testing::Test {
         return harness.call("acp_start", {{"agentId", id}, {"command", command}, {"args", args}});
     }
     int running_threads() const { return harness_state()->threads.running(); }
+    // After a stop, or after an agent's exit, its threads end without a further word.
+    bool threads_end_down_to(int count) const {
+        return testing::eventually([&] { return running_threads() <= count; }, 30s);
+    }
     std::shared_ptr<AcpState> harness_state() const {
         return const_cast<CommandHarness&>(harness).app().states().get<AcpState>();
     }
@@ -83,7 +88,7 @@ TEST_F(AcpTest, lines_travel_both_ways_and_a_stop_sends_no_exit) {
     EXPECT_EQ(harness.call("acp_running").value(), Json::array({"echo"}));
 
     ASSERT_TRUE(harness.call("acp_stop", {{"agentId", "echo"}}));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "a watcher that saw its agent stopped ends";
     EXPECT_TRUE(exits_of(recorder.events(), "echo").empty());
     EXPECT_EQ(harness.call("acp_running").value(), Json::array());
     auto const sent = harness.call("acp_send", {{"agentId", "echo"}, {"line", "x"}});
@@ -94,7 +99,7 @@ TEST_F(AcpTest, lines_travel_both_ways_and_a_stop_sends_no_exit) {
 TEST_F(AcpTest, output_lines_drop_their_endings_and_blank_lines) {
     ASSERT_TRUE(start("crlf", agent_program, {"print-crlf"}));
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "crlf").size() == 1; }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "the pumps have passed on every line";
     EXPECT_EQ(lines_of(recorder.events(), "crlf"), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -145,10 +150,10 @@ TEST_F(AcpTest, a_restart_under_the_same_id_is_watched_by_its_own_watcher_only) 
     ASSERT_TRUE(start("same", agent_program, {"sleep"}));
     ASSERT_TRUE(harness.call("acp_stop", {{"agentId", "same"}}));
     ASSERT_TRUE(start("same", "python3", {agent_program, "exit-later", "3"}));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(3)) << "the old watcher ends";
     EXPECT_EQ(running_threads(), 3) << "the new agent's pumps and watcher only";
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "same").size() == 1; }));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "no watcher is left to tell another exit";
     EXPECT_EQ(exits_of(recorder.events(), "same"), (std::vector<std::string>{"python3 exited (code 3)"}));
 }
 

@@ -2,6 +2,7 @@
 #include "app/stop_sequence.h"
 #include "app/terminals/terminal_sessions.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -145,8 +146,9 @@ TEST_P(ShellTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
 
         ASSERT_TRUE(harness.call("terminal_close", {{"id", id}}));
         EXPECT_TRUE(recorder.wait_until([&](auto const& events) { return exits_of(events, id) == 1; }));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(exits_of(recorder.events(), id), 1);
+        auto const state = harness.app().states().get<TerminalState>();
+        ASSERT_TRUE(testing::eventually([&] { return state->readers.running() == 0; }, 30s));
+        EXPECT_EQ(exits_of(recorder.events(), id), 1) << "the reader has ended, having said so once";
         auto const written = write(id, "x");
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().text(), "no such terminal");
@@ -164,9 +166,8 @@ TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
     EXPECT_EQ(*reopened, (Json{{"started", true}})) << "a closed id starts a new shell";
     recorder.release();
     auto const state = harness.app().states().get<TerminalState>();
-    for (int tries = 0; tries < 300 && state->readers.running() > 1; ++tries)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(state->readers.running(), 1) << "the old reader has ended";
+    ASSERT_TRUE(testing::eventually([&] { return state->readers.running() == 1; }, 30s))
+        << "the old reader has ended";
     EXPECT_TRUE(terminal_process_ids(*state).contains("same"));
     ASSERT_TRUE(write("same", "echo still-$((6*7))\r"));
     EXPECT_TRUE(output_shows("same", "still-42"));
