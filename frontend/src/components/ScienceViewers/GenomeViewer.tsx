@@ -1,5 +1,5 @@
 import { RotateCcw, ZoomIn, ZoomOut } from 'lucide-react';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatNumber } from '../../i18n/format';
 import { IconButton } from '../IconButton/IconButton';
@@ -11,14 +11,13 @@ import {
   initialView,
   packRows,
   panView,
+  readAnnotations,
   rulerTicks,
   zoomView,
-  type AnnotationSet,
   type Contig,
   type GenomeFeature,
   type View,
 } from './genome';
-import { readAnnotationsOffThread } from './genomeOffThread';
 import { ViewerFailure, ViewerFrame } from './ViewerParts';
 
 export interface GenomeViewerProps {
@@ -33,19 +32,8 @@ const MAX_ROWS = 60;
 export default function GenomeViewer({ filename, text }: GenomeViewerProps) {
   const { t } = useTranslation('inspector');
   const format = annotationFormat(filename);
-  const [read, setRead] = useState<{ text: string; set: AnnotationSet | null } | null>(null);
-  useEffect(() => {
-    if (!format) return;
-    const reading = readAnnotationsOffThread(text, format);
-    reading.set.then(
-      (set) => setRead({ text, set }),
-      () => setRead({ text, set: null }),
-    );
-    return reading.cancel;
-  }, [text, format]);
+  const set = useMemo(() => (format ? readAnnotations(text, format) : null), [text, format]);
   const [chosen, setChosen] = useState<string | null>(null);
-  if (format && read?.text !== text) return null;
-  const set = read?.set;
   if (!format || !set) return <ViewerFailure text={t('genome.notAnnotationFile')} />;
   const contig = set.contigs.find((candidate) => candidate.name === chosen) ?? set.contigs[0];
   if (!contig)
@@ -92,20 +80,16 @@ function ContigTrack({
   const bounds = contigBounds(contig);
   const [view, setView] = useState<View>(() => initialView(contig));
   const [width, setWidth] = useState(760);
-  // Features are drawn once the track's width is known: drawing them at a guess first would
-  // build every shape twice.
-  const [measured, setMeasured] = useState(false);
   const [hovered, setHovered] = useState<{ index: number; x: number; y: number } | null>(null);
   const track = useRef<HTMLDivElement>(null);
   const drag = useRef<number | null>(null);
   const [dragging, setDragging] = useState(false);
 
-  useLayoutEffect(() => {
+  useEffect(() => {
     const element = track.current;
     if (!element) return;
     const measure = () => element.clientWidth > 0 && setWidth(element.clientWidth);
     measure();
-    setMeasured(true);
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     // The wheel zooms the track, so the page must not scroll under it.
@@ -127,8 +111,8 @@ function ContigTrack({
   }, []);
 
   const drawn = useMemo(
-    () => (measured ? drawnFeatures(features, rows, view, width, MAX_ROWS) : []),
-    [measured, features, rows, view, width],
+    () => drawnFeatures(features, rows, view, width, MAX_ROWS),
+    [features, rows, view, width],
   );
   const span = view.end - view.start;
   const xOf = (position: number) => ((position - view.start) / span) * width;
