@@ -273,7 +273,7 @@ export function ConversationPane({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
-  useFollowResizes(scrollElement, following);
+  useFollowResizes(scrollElement, following, blocks.length === 0);
 
   const onScroll = () => {
     const element = scroller.current;

@@ -16,10 +16,10 @@ class FakeResizeObserver {
 vi.stubGlobal('ResizeObserver', FakeResizeObserver);
 afterEach(() => (resized = null));
 
-function View({ follow }: { follow: boolean }) {
+function View({ follow, empty = false }: { follow: boolean; empty?: boolean }) {
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const following = useRef(follow);
-  useFollowResizes(scroller, following);
+  useFollowResizes(scroller, following, empty);
   return (
     <div ref={setScroller} data-testid="scroller">
       <div>content</div>
@@ -46,4 +46,12 @@ it('leaves a reader who scrolled away where they are', () => {
   const element = scroller(view);
   resized!();
   expect(element.scrollTop).toBe(1200);
+});
+
+it('leaves an empty conversation at its greeting, at the top', () => {
+  const view = render(<View follow empty />);
+  const element = scroller(view);
+  element.scrollTop = 0;
+  resized?.();
+  expect(element.scrollTop).toBe(0);
 });
