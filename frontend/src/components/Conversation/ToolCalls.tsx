@@ -178,7 +178,7 @@ export function ToolGroup({
     const phrases = verbCounts(calls).map(([verb, count]) =>
       t(`tool.group.phrase.${verb ?? 'default'}`, { count }),
     );
-    const joined = phrases.join(', ');
+    const joined = phrases.join(t('tool.group.joiner'));
     summary = joined.charAt(0).toUpperCase() + joined.slice(1);
   }
   return (

@@ -1135,6 +1135,7 @@ export const de: Catalogue = {
         },
         failedCount_one: '{{count}} fehlgeschlagen',
         failedCount_other: '{{count}} fehlgeschlagen',
+        joiner: ', ',
       },
     },
     subagents: {

@@ -1119,6 +1119,8 @@ export const en: Catalogue = {
         },
         failedCount_one: '{{count}} failed',
         failedCount_other: '{{count}} failed',
+        // Between the phrases of a group's summary.
+        joiner: ', ',
       },
     },
     subagents: {

@@ -1129,6 +1129,7 @@ export const es: Catalogue = {
         },
         failedCount_one: '{{count}} falló',
         failedCount_other: '{{count}} fallaron',
+        joiner: ', ',
       },
     },
     subagents: {

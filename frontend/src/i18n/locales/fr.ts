@@ -1137,6 +1137,7 @@ export const fr: Catalogue = {
         },
         failedCount_one: '{{count}} en échec',
         failedCount_other: '{{count}} en échec',
+        joiner: ', ',
       },
     },
     subagents: {

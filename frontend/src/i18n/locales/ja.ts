@@ -1101,6 +1101,7 @@ export const ja: Catalogue = {
           default_other: '{{count}} ステップを実行',
         },
         failedCount_other: '{{count}} 件失敗',
+        joiner: '、',
       },
     },
     subagents: {

@@ -1087,6 +1087,7 @@ export const ko: Catalogue = {
           default_other: '단계 {{count}}개 실행',
         },
         failedCount_other: '{{count}}개 실패',
+        joiner: ', ',
       },
     },
     subagents: {

@@ -1061,6 +1061,7 @@ export const zhHans: Catalogue = {
           default_other: '执行了 {{count}} 个步骤',
         },
         failedCount_other: '{{count}} 个失败',
+        joiner: '，',
       },
     },
     subagents: {
