@@ -6,6 +6,7 @@
 #include "core/runtime/agent_server_process.h"
 #include "core/runtime/debug_log.h"
 #include "core/runtime/process_helpers.h"
+#include "core/runtime/runtime_readiness.h"
 #include "core/support/clock.h"
 
 namespace tamsu {
@@ -31,9 +32,14 @@ LaunchInputs gather_launch_inputs(EnvState const& env) {
     return {fetch_hosted_models(*env), resolve_launch_proxy(*env)};
 }
 
+struct LaunchedServer {
+    std::string url;
+    std::uint64_t generation = 0;
+};
+
 // Launches on `port` as the next generation and records the server when it starts.
-Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, std::uint16_t port,
-                              LaunchInputs const& inputs) {
+Result<LaunchedServer> launch_on(EnvState const& env, AgentRuntimeRecord& record, std::uint16_t port,
+                                 LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = epoch_milliseconds();
     auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy,
@@ -41,7 +47,13 @@ Result<std::string> launch_on(EnvState const& env, AgentRuntimeRecord& record, s
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     record.child = std::move(child);
     record.base_url = url;
-    return url;
+    return LaunchedServer{std::move(url), record.generation};
+}
+
+// Waits outside the runtime lock, so that readers of the runtime get through meanwhile.
+std::string once_answering(EnvState const& env, LaunchedServer launched) {
+    wait_until_runtime_answers(*env, launched.url, launched.generation);
+    return std::move(launched.url);
 }
 
 std::uint16_t cached_or_new_port(AgentRuntimeRecord& record) {
@@ -57,26 +69,33 @@ Result<std::string> start_agent_runtime(EnvState const& env) {
         return *url;
     LaunchInputs const inputs = gather_launch_inputs(env);
 
-    RecordGuard record = env->agent_runtime.record.lock_or_abort();
-    if (record->child) {
-        if (record->base_url)
-            return *record->base_url;
-        kill_current_child(*record);
+    LaunchedServer launched;
+    {
+        RecordGuard record = env->agent_runtime.record.lock_or_abort();
+        if (record->child) {
+            if (record->base_url)
+                return *record->base_url;
+            kill_current_child(*record);
+        }
+        record->base_url.reset();
+        launched = TRY(launch_on(env, *record, cached_or_new_port(*record), inputs));
     }
-    record->base_url.reset();
-    return launch_on(env, *record, cached_or_new_port(*record), inputs);
+    return once_answering(env, std::move(launched));
 }
 
 Result<std::string> restart_agent_runtime(EnvState const& env) {
     LaunchInputs const inputs = gather_launch_inputs(env);
 
-    RecordGuard record = env->agent_runtime.record.lock_or_abort();
-    kill_current_child(*record);
-    record->base_url.reset();
-    record->cached_port = pick_free_port();
-    auto url = TRY(launch_on(env, *record, *record->cached_port, inputs));
-    append_runtime_log(*env, "runtime force-restarted on " + url);
-    return url;
+    LaunchedServer launched;
+    {
+        RecordGuard record = env->agent_runtime.record.lock_or_abort();
+        kill_current_child(*record);
+        record->base_url.reset();
+        record->cached_port = pick_free_port();
+        launched = TRY(launch_on(env, *record, *record->cached_port, inputs));
+    }
+    append_runtime_log(*env, "runtime force-restarted on " + launched.url);
+    return once_answering(env, std::move(launched));
 }
 
 Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& env) {
@@ -88,8 +107,8 @@ Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& e
     if (!child)
         return std::optional<std::string>();
     kill_runtime_child(std::move(*child));
-    std::string url = TRY(launch_on(env, *record, cached_or_new_port(*record), inputs));
-    return std::optional<std::string>(std::move(url));
+    auto launched = TRY(launch_on(env, *record, cached_or_new_port(*record), inputs));
+    return std::optional<std::string>(std::move(launched.url));
 }
 
 Result<void> follow_project_config_trust(EnvState const& env, ProjectConfig before) {

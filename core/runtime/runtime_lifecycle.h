@@ -9,11 +9,12 @@
 
 namespace tamsu {
 
-// The base URL of the running agent server, launching one when none runs. Two callers at once
-// get the same server.
+// The base URL of the running agent server, launching one when none runs; a launch answers once
+// the new server does. Two callers at once get the same server.
 Result<std::string> start_agent_runtime(EnvState const& env);
 
-// Replaces the server, running or not, by a new one on a newly picked port.
+// Replaces the server, running or not, by a new one on a newly picked port, and answers once it
+// answers.
 Result<std::string> restart_agent_runtime(EnvState const& env);
 
 // After a change the server reads only when it starts: a running server is replaced on the

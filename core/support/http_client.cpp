@@ -204,7 +204,10 @@ std::expected<HttpResponse, HttpFailure> exchange_http(HttpRequest const& reques
     BodyTarget target{request, curl, response.body};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-    if (!request.proxy.empty())
+    // An empty proxy tells the library to ignore the environment's.
+    if (request.direct)
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    else if (!request.proxy.empty())
         curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
 
     std::optional<Origin> const origin = origin_of(request.url);

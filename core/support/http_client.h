@@ -31,6 +31,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{15000};
     // When set, every hop goes through this proxy instead of the one the environment names.
     std::string proxy;
+    // For services on this machine: no proxy at all, whatever the environment names.
+    bool direct = false;
     // A longer answer body ends the exchange with "request failed: the answer is longer than N
     // bytes"; 0 sets no bound.
     std::uint64_t max_body_length = 0;

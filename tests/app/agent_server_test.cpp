@@ -64,6 +64,12 @@ bool answers_with_password(std::string const& url, std::string const& password,
     return false;
 }
 
+// One request, with time for a loaded machine, and no retry.
+std::uint16_t first_status(std::string const& url, std::string const& password) {
+    auto const response = get(url + "/path", password, 60s);
+    return response ? response->status : 0;
+}
+
 bool process_is_gone(pid_t pid) {
     return !std::filesystem::exists("/proc/" + std::to_string(pid));
 }
@@ -153,7 +159,7 @@ TEST(AgentServer, starts_once_behind_its_password_in_the_workspace_with_the_priv
     std::string const password = server.call_text("runtime_password");
     ASSERT_THAT(password, MatchesRegex("[0-9a-f]{32}"));
 
-    ASSERT_TRUE(answers_with_password(url, password));
+    ASSERT_EQ(first_status(url, password), 200) << "the start answers once the server does";
     EXPECT_EQ(status_of(url, std::nullopt), 401);
     EXPECT_EQ(status_of(url, "not-the-password"), 401);
 
@@ -185,7 +191,7 @@ TEST(AgentServer, restart_and_relaunch_replace_the_process_and_keep_the_password
     EXPECT_NE(second, first);
     EXPECT_TRUE(process_is_gone(first));
     EXPECT_EQ(server.call_text("runtime_password"), password);
-    ASSERT_TRUE(answers_with_password(restarted, password));
+    ASSERT_EQ(first_status(restarted, password), 200) << "the restart answers once the server does";
 
     // A setting the server reads at start relaunches it where the front end already looks.
     std::string const relaunched = server.call_text("set_proxy_setting", {{"mode", "none"}, {"url", ""}});
