@@ -24,7 +24,7 @@ const call = (tool: string, verb: string): ViewToolCall => ({
   title: tool,
   tool,
   verb,
-  status: 'completed',
+  status: 'success',
 });
 
 it.each<[LocaleCode, string]>([
