@@ -379,12 +379,14 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
     );
   const active = async () => (await stored()).activeGroupId;
   const groups = async () => (await stored()).groups.map((group) => group.id);
+  // A key's effect may reach the stored layout after the press returns: each look waits for it.
+  await expect.poll(async () => (await groups()).length).toBe(3);
   const ids = await groups();
-  expect(await active()).toBe(ids.at(-1));
+  await expect.poll(active).toBe(ids.at(-1));
   await page.keyboard.press('Control+Shift+BracketRight');
-  expect(await active()).toBe(ids[0]);
+  await expect.poll(active).toBe(ids[0]);
   await page.keyboard.press('Control+Shift+BracketLeft');
-  expect(await active()).toBe(ids.at(-1));
+  await expect.poll(active).toBe(ids.at(-1));
   expect(errors).toEqual([]);
   await page.close();
 });
