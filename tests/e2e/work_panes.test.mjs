@@ -228,13 +228,13 @@ test('a file path printed in the terminal opens through the link menu', async ()
       ],
     });
     await new Promise((resolve) => setTimeout(resolve, 300));
-    if (await exists('.terminal-link-menu')) break;
+    if (await exists('.link-menu')) break;
   }
-  await until(() => exists('.terminal-link-menu'), 'the link menu');
+  await until(() => exists('.link-menu'), 'the link menu');
   await snapshot('terminal-link-menu');
-  assert.match(await textOf('.terminal-link-menu__head'), /notes\.txt$/);
-  await execute(`[...document.querySelectorAll('.terminal-link-menu [role="menuitem"]')]
-    .find((item) => item.textContent === 'Open file').click();`);
+  assert.match(await textOf('.link-menu__head'), /notes\.txt$/);
+  await execute(`[...document.querySelectorAll('.link-menu [role="menuitem"]')]
+    .find((item) => item.querySelector('span').textContent === 'Open file').click();`);
   await until(
     async () => (await execute('return [...document.querySelectorAll(".pane__title")].map((t) => t.textContent);')).includes('notes.txt'),
     'an editor pane of the file on a new screen',

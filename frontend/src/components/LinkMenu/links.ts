@@ -9,7 +9,8 @@ export type LinkTarget =
   | { kind: 'url'; url: string }
   | { kind: 'path'; path: string; root: 'workspace' | 'home'; isDir: boolean; display: string };
 
-export type LinkScope = 'workspace' | { cwd: string };
+/** A conversation's links resolve in the workspace; a terminal's against its folder, if known. */
+export type LinkScope = 'workspace' | { cwd: string | null };
 
 interface Located {
   rel: string;

@@ -19,7 +19,7 @@ import {
   TextSelect,
   X,
 } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { i18n } from '../../i18n';
 import { revealPath } from '../../bridge/commands';
@@ -28,14 +28,8 @@ import { copyText, readClipboardText } from '../../bridge/shell';
 import { findLeaf, type PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
-import { useToastStore } from '../../stores/toasts';
 import type { LiveTerminal } from '../../terminal/emulator';
-import {
-  activationOf,
-  linkTarget,
-  openWithSystem,
-  type LinkTarget,
-} from '../../terminal/linkTargets';
+import { activateLink, classifyLink, type LinkTarget } from '../LinkMenu/links';
 import type { LinkRange } from '../../terminal/links';
 import { getTerminal, setProbeRecorder } from '../../terminal/registry';
 import { counterOf, isNoMatchFailure, searchable } from '../../terminal/search';
@@ -62,11 +56,10 @@ const agentLabel = (kind: 'claude' | 'codex') => (kind === 'claude' ? 'Claude Co
 
 interface PaneActions {
   openFind(): void;
-  showLinkMenu(target: LinkTarget, x: number, y: number): void;
 }
 
-// A terminal outlives the component that made it: its find key and links reach whichever pane
-// component shows it now.
+// A terminal outlives the component that made it: its find key reaches whichever pane component
+// shows it now.
 const mountedPanes = new Map<string, PaneActions>();
 
 export function TerminalPane({
@@ -84,15 +77,11 @@ export function TerminalPane({
   const host = useRef<HTMLDivElement>(null);
   const [live, setLive] = useState<LiveTerminal | null>(null);
   const [finding, setFinding] = useState(false);
-  const [linkMenu, setLinkMenu] = useState<{ target: LinkTarget; x: number; y: number } | null>(
-    null,
-  );
   const openedWith = useRef(content);
 
   useEffect(() => {
     mountedPanes.set(leafId, {
       openFind: () => setFinding(true),
-      showLinkMenu: (target, x, y) => setLinkMenu({ target, x, y }),
     });
     return () => void mountedPanes.delete(leafId);
   }, [leafId]);
@@ -119,18 +108,13 @@ export function TerminalPane({
             cwd: () => currentContent(leafId)?.cwd ?? openedWith.current.cwd ?? null,
             openFind: () => mountedPanes.get(leafId)?.openFind(),
             resolveLink: async (link, cwd) => {
-              const target = await linkTarget(link, cwd);
+              const target = await classifyLink(link.text, { cwd }).catch(() => null);
               if (target) targets.set(key(link, cwd), target);
               return target !== null;
             },
             activateLink: (link, event, cwd) => {
               const target = targets.get(key(link, cwd));
-              if (!target) return;
-              const mod = event.ctrlKey || event.metaKey;
-              const how = activationOf(target, mod, event.shiftKey);
-              if (how === 'system') openWithSystem(target);
-              else if (how === 'app' && target.kind === 'path') openInApp(target);
-              else mountedPanes.get(leafId)?.showLinkMenu(target, event.clientX, event.clientY);
+              if (target) activateLink(target, event);
             },
           }),
         )
@@ -265,14 +249,8 @@ export function TerminalPane({
           }}
         />
       )}
-      {linkMenu && <LinkMenu {...linkMenu} onClose={() => setLinkMenu(null)} />}
     </div>
   );
-}
-
-function openInApp(target: Extract<LinkTarget, { kind: 'path' }>) {
-  const kind = target.path.toLowerCase().endsWith('.ipynb') ? 'notebook' : 'editor';
-  useLayoutStore.getState().addGroup({ kind, path: target.path, root: target.root });
 }
 
 function FindBar({ live, onClose }: { live: LiveTerminal; onClose: () => void }) {
@@ -380,98 +358,5 @@ function FindBar({ live, onClose }: { live: LiveTerminal; onClose: () => void })
       />
       <IconButton size="sm" label={t('terminal.find.close')} icon={<X />} onClick={onClose} />
     </div>
-  );
-}
-
-function LinkMenu({
-  target,
-  x,
-  y,
-  onClose,
-}: {
-  target: LinkTarget;
-  x: number;
-  y: number;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation('session');
-  const menu = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState({ left: x, top: y + 4, visible: false });
-
-  useEffect(() => {
-    const element = menu.current;
-    if (element) {
-      const { width, height } = element.getBoundingClientRect();
-      const left = Math.max(8, Math.min(x, window.innerWidth - width - 8));
-      const top = y + 4 + height > window.innerHeight - 8 ? y - height - 4 : y + 4;
-      setPlace({ left, top, visible: true });
-    }
-    const outside = (event: PointerEvent) => {
-      if (!menu.current?.contains(event.target as Node)) onClose();
-    };
-    const escape = (event: KeyboardEvent) => event.key === 'Escape' && onClose();
-    window.addEventListener('pointerdown', outside, true);
-    window.addEventListener('keydown', escape);
-    window.addEventListener('blur', onClose);
-    window.addEventListener('resize', onClose);
-    return () => {
-      window.removeEventListener('pointerdown', outside, true);
-      window.removeEventListener('keydown', escape);
-      window.removeEventListener('blur', onClose);
-      window.removeEventListener('resize', onClose);
-    };
-  }, [x, y, onClose]);
-
-  const choose = (action: () => void) => () => {
-    onClose();
-    action();
-  };
-  const copy = (text: string) =>
-    void copyText(text).then(
-      () => useToastStore.getState().success(t('terminal.link.copied')),
-      () => undefined,
-    );
-  const head = target.kind === 'url' ? target.url : target.display;
-  return (
-    <div
-      ref={menu}
-      role="menu"
-      className="menu terminal-link-menu"
-      style={{ left: place.left, top: place.top, visibility: place.visible ? 'visible' : 'hidden' }}
-    >
-      <div className="terminal-link-menu__head">{head}</div>
-      {target.kind === 'url' ? (
-        <>
-          <LinkItem onClick={choose(() => openWithSystem(target))}>
-            {t('terminal.link.openLink')}
-          </LinkItem>
-          <LinkItem onClick={choose(() => copy(target.url))}>
-            {t('terminal.link.copyLink')}
-          </LinkItem>
-        </>
-      ) : (
-        <>
-          {!target.isDir && (
-            <LinkItem onClick={choose(() => openInApp(target))}>
-              {t('terminal.link.openFile')}
-            </LinkItem>
-          )}
-          <LinkItem onClick={choose(() => openWithSystem(target))}>
-            {t('terminal.link.openWithSystem')}
-          </LinkItem>
-          <LinkItem onClick={choose(() => copy(target.display))}>
-            {t('terminal.link.copyPath')}
-          </LinkItem>
-        </>
-      )}
-    </div>
-  );
-}
-
-function LinkItem({ children, onClick }: { children: ReactNode; onClick: () => void }) {
-  return (
-    <button type="button" role="menuitem" className="menu__item" onClick={onClick}>
-      <span className="menu__text">{children}</span>
-    </button>
   );
 }

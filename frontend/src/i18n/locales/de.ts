@@ -1413,14 +1413,6 @@ export const de: Catalogue = {
         confirm: 'Terminal schließen',
         cancel: 'Abbrechen',
       },
-      link: {
-        openLink: 'Link öffnen',
-        copyLink: 'Link kopieren',
-        openFile: 'Datei öffnen',
-        openWithSystem: 'Mit Standard-App öffnen',
-        copyPath: 'Pfad kopieren',
-        copied: 'Kopiert',
-      },
     },
     notebook: {
       back: 'Zurück zu den Notebooks',

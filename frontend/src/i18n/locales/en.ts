@@ -1396,14 +1396,6 @@ export const en: Catalogue = {
         confirm: 'Close terminal',
         cancel: 'Cancel',
       },
-      link: {
-        openLink: 'Open link',
-        copyLink: 'Copy link',
-        openFile: 'Open file',
-        openWithSystem: 'Open with default app',
-        copyPath: 'Copy path',
-        copied: 'Copied',
-      },
     },
     notebook: {
       back: 'Back to notebooks',

@@ -1404,14 +1404,6 @@ export const es: Catalogue = {
         confirm: 'Cerrar terminal',
         cancel: 'Cancelar',
       },
-      link: {
-        openLink: 'Abrir enlace',
-        copyLink: 'Copiar enlace',
-        openFile: 'Abrir archivo',
-        openWithSystem: 'Abrir con la aplicación predeterminada',
-        copyPath: 'Copiar ruta',
-        copied: 'Copiado',
-      },
     },
     notebook: {
       back: 'Volver a los cuadernos',

@@ -1414,14 +1414,6 @@ export const fr: Catalogue = {
         confirm: 'Fermer le terminal',
         cancel: 'Annuler',
       },
-      link: {
-        openLink: 'Ouvrir le lien',
-        copyLink: 'Copier le lien',
-        openFile: 'Ouvrir le fichier',
-        openWithSystem: 'Ouvrir avec l’application par défaut',
-        copyPath: 'Copier le chemin',
-        copied: 'Copié',
-      },
     },
     notebook: {
       back: 'Retour aux notebooks',

@@ -1370,14 +1370,6 @@ export const ja: Catalogue = {
         confirm: 'ターミナルを閉じる',
         cancel: 'キャンセル',
       },
-      link: {
-        openLink: 'リンクを開く',
-        copyLink: 'リンクをコピー',
-        openFile: 'ファイルを開く',
-        openWithSystem: '既定のアプリで開く',
-        copyPath: 'パスをコピー',
-        copied: 'コピーしました',
-      },
     },
     notebook: {
       back: 'ノートブック一覧に戻る',

@@ -1351,14 +1351,6 @@ export const ko: Catalogue = {
         confirm: '터미널 닫기',
         cancel: '취소',
       },
-      link: {
-        openLink: '링크 열기',
-        copyLink: '링크 복사',
-        openFile: '파일 열기',
-        openWithSystem: '기본 앱으로 열기',
-        copyPath: '경로 복사',
-        copied: '복사했습니다',
-      },
     },
     notebook: {
       back: '노트북 목록으로',

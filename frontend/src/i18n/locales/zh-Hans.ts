@@ -1323,14 +1323,6 @@ export const zhHans: Catalogue = {
         confirm: '关闭终端',
         cancel: '取消',
       },
-      link: {
-        openLink: '打开链接',
-        copyLink: '复制链接',
-        openFile: '打开文件',
-        openWithSystem: '用默认应用打开',
-        copyPath: '复制路径',
-        copied: '已复制',
-      },
     },
     notebook: {
       back: '返回笔记本列表',
