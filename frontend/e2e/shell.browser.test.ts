@@ -366,9 +366,7 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
     .poll(() => new URL(page.url()).pathname, { timeout: 60_000 })
     .toMatch(/^\/live\/ses_/);
 
-  // Three Screens in the default project; Ctrl+Shift+] from the last goes to the first.
-  await page.keyboard.press('Control+t');
-  await page.keyboard.press('Control+t');
+  // Two more Screens in the default project; Ctrl+Shift+] from the last goes to the first.
   const stored = () =>
     page.evaluate(
       () =>
@@ -379,8 +377,11 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
     );
   const active = async () => (await stored()).activeGroupId;
   const groups = async () => (await stored()).groups.map((group) => group.id);
+  const before = (await groups()).length;
+  await page.keyboard.press('Control+t');
+  await page.keyboard.press('Control+t');
   // A key's effect may reach the stored layout after the press returns: each look waits for it.
-  await expect.poll(async () => (await groups()).length).toBe(3);
+  await expect.poll(async () => (await groups()).length).toBe(before + 2);
   const ids = await groups();
   await expect.poll(active).toBe(ids.at(-1));
   await page.keyboard.press('Control+Shift+BracketRight');
