@@ -273,6 +273,8 @@ int main() {
         stop_gateway(*env, state);
         stop_agent_runtime(*env);
     }
-    std::filesystem::remove_all(folder);
+    // A file the agent server still writes as it goes may fail the removal; the figures stand.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return outcome;
 }

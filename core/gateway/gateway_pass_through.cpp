@@ -11,6 +11,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace tamsu {
 
@@ -40,7 +41,10 @@ struct StreamedAnswer {
     bool redact = false;
     std::string kept;
     std::optional<std::string> content_type;
-    bool head_sent = false;
+    bool head_taken = false;
+    // The head, held until the end of the read that completed it: body bytes of the same read go
+    // out in the same send, and the client wakes once for both.
+    std::string pending_head;
     bool event_stream = false;
     Ending ending = Ending::None;
 };
@@ -97,15 +101,21 @@ bool send_to_client(StreamedAnswer& answer, std::string_view bytes) {
     return true;
 }
 
-bool send_head(StreamedAnswer& answer) {
+void hold_head(StreamedAnswer& answer) {
     std::string const type = answer_content_type(answer);
     answer.event_stream = starts_with_ignoring_ascii_case(type, "text/event-stream");
     curl_off_t length = -1;
     curl_easy_getinfo(answer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     std::optional<std::uint64_t> const known =
         length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
-    answer.head_sent = true;
-    return send_to_client(answer, http_response_head(answer_status(answer.handle), type, known));
+    answer.head_taken = true;
+    answer.pending_head = http_response_head(answer_status(answer.handle), type, known);
+}
+
+bool send_pending_head(StreamedAnswer& answer) {
+    if (answer.pending_head.empty())
+        return true;
+    return send_to_client(answer, std::exchange(answer.pending_head, {}));
 }
 
 std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* target) {
@@ -119,18 +129,24 @@ std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* ta
         answer.kept.append(data, length);
         return length;
     }
+    if (!answer.pending_head.empty()) {
+        std::string bytes = std::exchange(answer.pending_head, {});
+        bytes.append(data, length);
+        return send_to_client(answer, bytes) ? length : 0;
+    }
     return send_to_client(answer, std::string_view(data, length)) ? length : 0;
 }
 
-// The head goes to the client as soon as the agent server's head is complete, so that a stream
-// that is slow to say anything still shows it is open.
+// The head goes to the client by the end of the read that completed the agent server's head, so
+// that a stream that is slow to say anything still shows it is open.
 std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* target) {
     auto& answer = *static_cast<StreamedAnswer*>(target);
     std::size_t const length = note_content_type(data, size, count, &answer.content_type);
     bool const head_ended = std::string_view(data, length) == "\r\n";
-    if (!head_ended || answer.redact || answer.head_sent || answer_status(answer.handle) < 200)
+    if (!head_ended || answer.redact || answer.head_taken || answer_status(answer.handle) < 200)
         return length;
-    return send_head(answer) ? length : 0;
+    hold_head(answer);
+    return length;
 }
 
 void write_redacted(int socket, std::uint16_t status, std::string const& body) {
@@ -178,12 +194,16 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, relay_body);
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEDATA, &answer);
     CURLcode const result = perform_watching_client(borrowed.multi, borrowed.handle, socket, [&answer] {
+        if (!send_pending_head(answer))
+            return true;
         answer.ending = ending_now(answer);
         return answer.ending != Ending::None;
     });
     curl_easy_setopt(borrowed.handle, CURLOPT_HTTPHEADER, nullptr);
-    if (answer.head_sent)
+    if (answer.head_taken) {
+        send_pending_head(answer);
         return; // ended or cut short: the client sees the connection close
+    }
     if (result != CURLE_OK)
         return write_failure(socket, answer, result);
     write_redacted(socket, answer_status(borrowed.handle), answer.kept);

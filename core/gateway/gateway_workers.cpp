@@ -65,13 +65,18 @@ GatewayWorkers::~GatewayWorkers() {
 }
 
 bool GatewayWorkers::serve(UniqueFd socket, std::uint64_t connection) {
+    bool handed = false;
     {
         std::lock_guard const guard(m_shared->lock);
         if (m_shared->handed_over.size() < m_shared->waiting) {
             m_shared->handed_over.push_back({std::move(socket), connection});
-            m_shared->handed.notify_one();
-            return true;
+            handed = true;
         }
+    }
+    // Woken inside the lock, the thread would at once wait for it: a second wake on every request.
+    if (handed) {
+        m_shared->handed.notify_one();
+        return true;
     }
     try {
         std::thread([shared = m_shared, first = Connection{std::move(socket), connection}]() mutable {

@@ -55,8 +55,9 @@ CurlHeaderList prepare_upstream_exchange(CURL* handle, UpstreamExchange const& e
 
 // Runs the exchange prepared on `handle` while waiting on the client's socket beside the agent
 // server's, so that a client that goes away ends it at once rather than at the HTTP client's next
-// progress call. `must_end` is asked whenever either side wakes it, and at least every 100 ms;
-// when it says yes the exchange ends as CURLE_ABORTED_BY_CALLBACK.
+// progress call. `must_end` is asked after every turn of the HTTP client that leaves the exchange
+// unfinished, so whenever either side wakes it and at least every 100 ms; when it says yes the
+// exchange ends as CURLE_ABORTED_BY_CALLBACK.
 CURLcode perform_watching_client(CURLM* multi, CURL* handle, int client,
                                  std::function<bool()> const& must_end);
 

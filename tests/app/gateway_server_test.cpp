@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -609,6 +610,32 @@ TEST(GatewayPassThrough, a_configuration_answer_comes_back_without_its_secrets) 
               R"("provider":{"acme":{"name":"Acme","options":{"apiKey":"__redacted__"}}},)"
               R"("mcp":{"gh":{"type":"local","environment":{"GITHUB_PAT":"__redacted__"}},)"
               R"("web":{"type":"remote","headers":{"X-Api-Key":"__redacted__"}}}})");
+}
+
+TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once) {
+    Gateway gateway;
+    using Response = testing::LocalHttpServer::Response;
+    // After its health check, the agent server sends the head and holds the body far longer than
+    // the test waits.
+    testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {.body = "[]", .body_delay = 60s}});
+    point_runtime_at(gateway.env(), agent, 0);
+    UniqueFd client = testing::connect_loopback(gateway.port);
+    testing::send_bytes(client.get(),
+                        "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+    std::string received;
+    char buffer[4096];
+    for (auto const deadline = std::chrono::steady_clock::now() + 30s;
+         received.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+        pollfd readable{client.get(), POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        ssize_t const count = ::recv(client.get(), buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(reply_status(received), 200) << received;
+    EXPECT_EQ(reply_body(received), "") << "the body is still held by the agent server";
 }
 
 TEST(GatewayPassThrough, a_waiting_relay_ends_and_frees_its_slot_when_its_client_goes_or_the_token_changes) {

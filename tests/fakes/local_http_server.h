@@ -30,6 +30,8 @@ class LocalHttpServer {
         std::string location = {};
         // Announces the whole body but sends only its first half: a connection lost half-way.
         bool cut_short = false;
+        // The head goes at once and the body this long after it: an answer slow to say anything.
+        std::chrono::milliseconds body_delay{0};
     };
 
     explicit LocalHttpServer(Response response)
@@ -122,18 +124,30 @@ class LocalHttpServer {
             m_requests.push_back(head.substr(0, head_end));
             m_bodies.push_back(std::move(body));
         }
-        // Waits in small steps so that stopping the server is never held up by a long delay.
-        auto const until = std::chrono::steady_clock::now() + response.delay;
-        while (!m_stop && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_unless_stopped(response.delay);
         std::string const location =
             response.location.empty() ? std::string() : "Location: " + response.location + "\r\n";
-        std::string const reply =
+        std::string const reply_head =
             "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" + location +
             "Content-Type: application/json\r\nContent-Length: " + std::to_string(response.body.size()) +
-            "\r\nConnection: close\r\n\r\n" +
-            (response.cut_short ? response.body.substr(0, response.body.size() / 2) : response.body);
+            "\r\nConnection: close\r\n\r\n";
+        std::string const reply_body =
+            response.cut_short ? response.body.substr(0, response.body.size() / 2) : response.body;
+        if (response.body_delay.count() > 0) {
+            ::send(client, reply_head.data(), reply_head.size(), MSG_NOSIGNAL);
+            wait_unless_stopped(response.body_delay);
+            ::send(client, reply_body.data(), reply_body.size(), MSG_NOSIGNAL);
+            return;
+        }
+        std::string const reply = reply_head + reply_body;
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+
+    // Waits in small steps so that stopping the server is never held up by a long delay.
+    void wait_unless_stopped(std::chrono::milliseconds delay) const {
+        auto const until = std::chrono::steady_clock::now() + delay;
+        while (!m_stop && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     static std::size_t announced_length(std::string const& head) {
