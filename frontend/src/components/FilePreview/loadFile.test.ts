@@ -1,11 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { boundedBody, decodeBase64, isTooLarge, loadFile, MAX_PREVIEW_BYTES } from './loadFile';
+import { boundedBody, isTooLarge, loadFile, MAX_PREVIEW_BYTES } from './loadFile';
 
-vi.mock('../../bridge/runMode', () => ({ runMode: { browserMode: true, desktop: false } }));
+const runMode = vi.hoisted(() => ({ browserMode: true, desktop: false }));
+const readArtifact = vi.hoisted(() => vi.fn(() => Promise.resolve(null)));
+vi.mock('../../bridge/runMode', () => ({ runMode }));
 vi.mock('../../bridge/commands', () => ({
   previewUrl: () => Promise.resolve('http://127.0.0.1:1/files/big'),
   previewDetachedUrl: () => Promise.resolve(null),
-  readArtifact: () => Promise.resolve(null),
+  readArtifact,
   readDetachedArtifact: () => Promise.resolve(null),
 }));
 
@@ -44,12 +46,35 @@ describe('the preview in browser mode', () => {
   });
 });
 
-it.each([0, 1, 2, 3 * 1024 * 1024 + 1, 3 * 1024 * 1024 + 2, 3 * 1024 * 1024 + 3])(
-  'decodes %i bytes of base64 over its steps back to the same bytes',
-  async (size) => {
-    const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 7919) % 256);
-    const decoded = await decodeBase64(Buffer.from(bytes).toString('base64'));
-    expect(decoded.length).toBe(size);
-    expect(Buffer.from(decoded).equals(bytes)).toBe(true);
-  },
-);
+describe('a file of bytes on the desktop', () => {
+  afterEach(() => {
+    Object.assign(runMode, { browserMode: true, desktop: false });
+    readArtifact.mockClear();
+  });
+
+  it('comes as binary from the preview server, not through the command channel', async () => {
+    Object.assign(runMode, { browserMode: false, desktop: true });
+    const bytes = Uint8Array.from({ length: 1 << 18 }, (_, i) => (i * 7919) % 256);
+    const fetched = vi.fn<(url: string) => Promise<Response>>(() =>
+      Promise.resolve(new Response(bytes)),
+    );
+    vi.stubGlobal('fetch', fetched);
+    const loaded = await loadFile({ path: 'image.fits', root: null, kind: 'fits' });
+    expect(fetched.mock.calls.map(([url]) => url)).toEqual(['http://127.0.0.1:1/files/big']);
+    expect(readArtifact).not.toHaveBeenCalled();
+    expect(loaded.error).toBeNull();
+    expect(Buffer.from(loaded.bytes!).equals(bytes)).toBe(true);
+  });
+
+  it.each([
+    ['over the cap', () => body(MAX_PREVIEW_BYTES + 5 * (1 << 20), false).response, true],
+    ['the server does not find', () => new Response('not found', { status: 404 }), false],
+  ])('shows an error for a file %s', async (_, answer, tooLarge) => {
+    Object.assign(runMode, { browserMode: false, desktop: true });
+    vi.stubGlobal('fetch', () => Promise.resolve(answer()));
+    const loaded = await loadFile({ path: 'book.xlsx', root: null, kind: 'xlsx' });
+    expect(loaded.bytes).toBeNull();
+    expect(loaded.error).not.toBeNull();
+    expect(isTooLarge(loaded.error)).toBe(tooLarge);
+  });
+});

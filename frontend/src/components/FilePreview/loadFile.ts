@@ -82,23 +82,6 @@ export async function boundedBody(
   return body;
 }
 
-/** Characters of base64 decoded per step: a multiple of 4, about 10 ms of work. */
-const DECODE_STEP = 1 << 20;
-
-/** Decodes in steps with a pause between them, so a file near the cap does not hold up the page. */
-export async function decodeBase64(data: string): Promise<Uint8Array> {
-  const padding = data.endsWith('==') ? 2 : data.endsWith('=') ? 1 : 0;
-  const bytes = new Uint8Array(Math.max(0, (data.length / 4) * 3 - padding));
-  let offset = 0;
-  for (let at = 0; at < data.length; at += DECODE_STEP) {
-    if (at > 0) await new Promise((resume) => setTimeout(resume));
-    const binary = atob(data.slice(at, at + DECODE_STEP));
-    for (let i = 0; i < binary.length; i += 1) bytes[offset + i] = binary.charCodeAt(i);
-    offset += binary.length;
-  }
-  return bytes.subarray(0, offset);
-}
-
 /** The file's text as the back end reads it, or null when it is not text or not readable here. */
 export async function readFileText(request: LoadRequest): Promise<string | null> {
   const answer = (await readContent(request)) as ArtifactContent | null;
@@ -109,6 +92,21 @@ function readContent(request: LoadRequest): Promise<unknown> {
   return request.detachedDirectory
     ? readDetachedArtifact(request.detachedDirectory, request.path)
     : readArtifact(request.path, request.root);
+}
+
+function desktopPreviewUrl(request: LoadRequest): Promise<string | null> {
+  return request.detachedDirectory
+    ? previewDetachedUrl(request.detachedDirectory, request.path)
+    : previewUrl(request.path, request.root);
+}
+
+async function fetchBytes(url: string): Promise<Uint8Array> {
+  const response = await fetch(url);
+  if (!response.ok) {
+    await response.body?.cancel().catch(() => undefined);
+    throw new Error(`the file could not be read (${response.status})`);
+  }
+  return boundedBody(response);
 }
 
 export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
@@ -140,9 +138,7 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
       return loaded;
     }
     if (isUrlKind(kind)) {
-      loaded.url = request.detachedDirectory
-        ? await previewDetachedUrl(request.detachedDirectory, request.path)
-        : await previewUrl(request.path, request.root);
+      loaded.url = await desktopPreviewUrl(request);
       if (!loaded.url && kind !== 'html') loaded.notice = 'desktopOnly';
     }
     if (isTextKind(kind) && request.content === undefined) {
@@ -156,12 +152,10 @@ export async function loadFile(request: LoadRequest): Promise<LoadedFile> {
       }
     }
     if (isByteKind(kind)) {
-      const answer = (await readContent(request)) as ArtifactContent | null;
-      if (answer?.encoding === 'base64' && typeof answer.data === 'string')
-        loaded.bytes = await decodeBase64(answer.data);
-      // The back end answers a file that reads as text (an ASCII model, a DOSCAR) as text.
-      else if (answer?.encoding === 'utf8' && typeof answer.data === 'string')
-        loaded.bytes = new TextEncoder().encode(answer.data);
+      // Fetched as binary from the preview server: through the command channel the bytes would
+      // come as base64 inside JSON, which the page's thread parses whole.
+      const url = await desktopPreviewUrl(request);
+      if (url) loaded.bytes = await fetchBytes(url);
       else loaded.notice = 'desktopOnly';
     }
   } catch (error) {

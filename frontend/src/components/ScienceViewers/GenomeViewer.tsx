@@ -1,5 +1,5 @@
 import { RotateCcw, ZoomIn, ZoomOut } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
+import { startTransition, useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatNumber } from '../../i18n/format';
 import { IconButton } from '../IconButton/IconButton';
@@ -9,15 +9,15 @@ import {
   contigBounds,
   drawnFeatures,
   initialView,
-  packRows,
   panView,
-  readAnnotations,
   rulerTicks,
   zoomView,
   type Contig,
-  type GenomeFeature,
+  type Track,
+  type Tracks,
   type View,
 } from './genome';
+import { readTracks } from './genomeOffThread';
 import { ViewerFailure, ViewerFrame } from './ViewerParts';
 
 export interface GenomeViewerProps {
@@ -32,9 +32,25 @@ const MAX_ROWS = 60;
 export default function GenomeViewer({ filename, text }: GenomeViewerProps) {
   const { t } = useTranslation('inspector');
   const format = annotationFormat(filename);
-  const set = useMemo(() => (format ? readAnnotations(text, format) : null), [text, format]);
+  const [read, setRead] = useState<{ text: string; tracks: Tracks | null } | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
-  if (!format || !set) return <ViewerFailure text={t('genome.notAnnotationFile')} />;
+  useEffect(() => {
+    if (!format) return;
+    let current = true;
+    const reading = readTracks(text, format);
+    reading.tracks.then(
+      (tracks) => current && setRead({ text, tracks }),
+      () => current && setRead({ text, tracks: null }),
+    );
+    return () => {
+      current = false;
+      reading.cancel();
+    };
+  }, [text, format]);
+  if (!format) return <ViewerFailure text={t('genome.notAnnotationFile')} />;
+  if (read?.text !== text) return null;
+  const set = read.tracks;
+  if (!set) return <ViewerFailure text={t('genome.notAnnotationFile')} />;
   const contig = set.contigs.find((candidate) => candidate.name === chosen) ?? set.contigs[0];
   if (!contig)
     return <ViewerFailure text={t('genome.noFeaturesFound', { format: format.toUpperCase() })} />;
@@ -44,7 +60,7 @@ export default function GenomeViewer({ filename, text }: GenomeViewerProps) {
       filename={filename}
       contig={contig}
       contigs={set.contigs}
-      features={set.features}
+      track={set.tracks.get(contig.name)!}
       format={format}
       truncated={set.truncated}
       onContig={setChosen}
@@ -56,7 +72,7 @@ function ContigTrack({
   filename,
   contig,
   contigs,
-  features: all,
+  track: { features, rows },
   format,
   truncated,
   onContig,
@@ -64,14 +80,12 @@ function ContigTrack({
   filename: string;
   contig: Contig;
   contigs: Contig[];
-  features: GenomeFeature[];
+  track: Track;
   format: NonNullable<ReturnType<typeof annotationFormat>>;
   truncated: boolean;
   onContig: (name: string) => void;
 }) {
   const { t } = useTranslation('inspector');
-  const features = useMemo(() => all.filter((f) => f.chrom === contig.name), [all, contig]);
-  const rows = useMemo(() => packRows(features), [features]);
   const rowCount = rows.reduce((most, row) => Math.max(most, row + 1), 0);
   const { categories, categoryOf } = useMemo(
     () => categoriesOf(features, format),
@@ -79,7 +93,9 @@ function ContigTrack({
   );
   const bounds = contigBounds(contig);
   const [view, setView] = useState<View>(() => initialView(contig));
-  const [width, setWidth] = useState(760);
+  // Unknown until the track is measured: the features are drawn once, at the width they fill.
+  const [measured, setMeasured] = useState<number | null>(null);
+  const width = measured ?? 760;
   const [hovered, setHovered] = useState<{ index: number; x: number; y: number } | null>(null);
   const track = useRef<HTMLDivElement>(null);
   const drag = useRef<number | null>(null);
@@ -88,7 +104,11 @@ function ContigTrack({
   useEffect(() => {
     const element = track.current;
     if (!element) return;
-    const measure = () => element.clientWidth > 0 && setWidth(element.clientWidth);
+    // A transition, so that drawing thousands of features yields to input between them.
+    const measure = () => {
+      const fill = element.clientWidth;
+      startTransition(() => setMeasured((known) => (fill > 0 ? fill : (known ?? 760))));
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
@@ -111,8 +131,8 @@ function ContigTrack({
   }, []);
 
   const drawn = useMemo(
-    () => drawnFeatures(features, rows, view, width, MAX_ROWS),
-    [features, rows, view, width],
+    () => (measured === null ? [] : drawnFeatures(features, rows, view, measured, MAX_ROWS)),
+    [features, rows, view, measured],
   );
   const span = view.end - view.start;
   const xOf = (position: number) => ((position - view.start) / span) * width;

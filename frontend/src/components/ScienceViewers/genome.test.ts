@@ -10,6 +10,7 @@ import {
   parseLine,
   readAnnotations,
   rulerTicks,
+  tracksOf,
   zoomView,
   type GenomeFeature,
 } from './genome';
@@ -115,6 +116,20 @@ describe('packRows', () => {
   ])('%s', (_, features, rows) => {
     expect(packRows(features)).toEqual(rows);
   });
+});
+
+it('packs each contig on its own rows, the contigs in the order of their counts', () => {
+  const text = 'a\t0\t10\nb\t0\t10\nb\t5\t20\na\t20\t30\nb\t30\t40\n';
+  const read = tracksOf(readAnnotations(text, 'bed'));
+  const shown = [...read.tracks].map(([name, track]) => [
+    name,
+    track.features.map((feature) => feature.start),
+    [...track.rows],
+  ]);
+  expect(shown).toEqual([
+    ['b', [1, 6, 31], [0, 1, 0]],
+    ['a', [1, 21], [0, 0]],
+  ]);
 });
 
 describe('view', () => {

@@ -195,6 +195,29 @@ export function packRows(features: GenomeFeature[]): number[] {
   return rows;
 }
 
+/** One contig's features and the row of each. */
+export interface Track {
+  features: GenomeFeature[];
+  rows: Int32Array<ArrayBuffer>;
+}
+
+/** What the viewer shows of a file: its contigs, each one's track, whether it was cut short. */
+export interface Tracks {
+  contigs: Contig[];
+  tracks: Map<string, Track>;
+  truncated: boolean;
+}
+
+/** Each contig's track, packed once for the file rather than each time the page shows one. */
+export function tracksOf({ contigs, features, truncated }: AnnotationSet): Tracks {
+  const byContig = new Map<string, GenomeFeature[]>(contigs.map(({ name }) => [name, []]));
+  for (const feature of features) byContig.get(feature.chrom)?.push(feature);
+  const tracks = new Map<string, Track>();
+  for (const [name, shown] of byContig)
+    tracks.set(name, { features: shown, rows: Int32Array.from(packRows(shown)) });
+  return { contigs, tracks, truncated };
+}
+
 /**
  * The features that get a shape at this zoom and width: those in view on one of the first
  * `maxRows` rows, in order of start, less each one that would add under a pixel to what its row
@@ -202,7 +225,7 @@ export function packRows(features: GenomeFeature[]): number[] {
  */
 export function drawnFeatures(
   features: GenomeFeature[],
-  rows: number[],
+  rows: ArrayLike<number>,
   view: View,
   width: number,
   maxRows: number,
