@@ -14,6 +14,8 @@ describe('targetFolderText', () => {
     ['/home/ana/Tamsu2/growth', '/home/ana/Tamsu', '/home/ana/Tamsu2/growth'],
     ['/srv/data', '/home/ana/Tamsu', '/srv/data'],
     ['/srv/data', null, '/srv/data'],
+    ['/home/ana/Tamsu', '/home/ana/Tamsu', '/home/ana/Tamsu'],
+    ['/home/ana/Tamsu/', '/home/ana/Tamsu', '/home/ana/Tamsu/'],
   ])('%s under %s reads %s', (workspace, base, shown) => {
     expect(targetFolderText(workspace, base)).toBe(shown);
   });

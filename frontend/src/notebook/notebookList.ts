@@ -39,8 +39,9 @@ export function targetFolderText(workspace: string, base: string | null): string
   const normalizedBase = base.replace(/[/\\]+$/, '');
   if (normalizedBase && workspace.startsWith(normalizedBase)) {
     const rest = workspace.slice(normalizedBase.length);
-    // "/data/base2" is not inside "/data/base".
-    if (rest === '' || rest.startsWith('/') || rest.startsWith('\\')) return trimSeparators(rest);
+    // "/data/base2" is not inside "/data/base"; the base itself is named in full, not as nothing.
+    const inside = trimSeparators(rest);
+    if (inside !== '' && (rest.startsWith('/') || rest.startsWith('\\'))) return inside;
   }
   return workspace;
 }
