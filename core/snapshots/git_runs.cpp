@@ -59,6 +59,8 @@ constexpr char const* foreign_git_variables[] = {
     "GIT_ICASE_PATHSPECS",
 };
 
+constexpr std::string_view start_failure = "failed to start: ";
+
 std::string joined(std::vector<std::string> const& arguments) {
     std::string text;
     for (auto const& argument : arguments) {
@@ -120,9 +122,12 @@ Result<std::string> run_checked(platform::ProcessOptions options, std::vector<st
 
 Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
     // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
+    // Being the first run of a snapshot, it is also the test that git is there at all.
     auto options = git_snapshot_env(workspace);
     options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
     auto listed = run_git_captured(options, git_time_limit());
+    if (!listed && listed.error().text().starts_with(start_failure))
+        return Error("git is not available");
     if (!listed)
         return Error("git config " + listed.error().text());
     if (!listed->status.success() && listed->status.code != 1)
@@ -151,7 +156,7 @@ Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions optio
     options.stderr_mode = platform::Stdio::Pipe;
     auto child = spawn_process(options);
     if (!child)
-        return Error("failed to start: " + child.error().text());
+        return Error(std::string(start_failure) + child.error().text());
     RunningGroup const running(child->pid());
     platform::CapturedOutput output;
     bool const finished = drain_until(*child, output, deadline);
@@ -191,14 +196,6 @@ platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace
     return options;
 }
 
-bool git_available() {
-    platform::ProcessOptions options;
-    options.program = "git";
-    options.arguments = {"--version"};
-    auto ran = run_git_captured(std::move(options), git_time_limit());
-    return ran && ran->status.success();
-}
-
 Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace) {
     // Not inside the braces: leaving a half-made aggregate from within TRY skips its destructors.
     auto options = TRY(git_without_repository_programs(workspace));
@@ -236,6 +233,31 @@ std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string
     if (trimmed.empty())
         return std::nullopt;
     return std::string(trimmed);
+}
+
+std::optional<CommitAndTree> ref_commit_and_tree(WorkspaceGit const& git, std::string const& ref) {
+    // One run for both ids. A ref name holds no glob characters, so the pattern matches this
+    // ref itself and what would lie below it, which the exact name tells apart.
+    auto options = git.options;
+    options.arguments.insert(options.arguments.end(),
+                             {"for-each-ref", "--format=%(refname) %(objectname) %(tree)", "--", ref});
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    if (!ran || !ran->status.success())
+        return std::nullopt;
+    std::string_view listing = ran->stdout_text;
+    while (!listing.empty()) {
+        std::size_t const end = listing.find('\n');
+        auto const line = listing.substr(0, end);
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+        if (!line.starts_with(ref) || line.size() <= ref.size() || line[ref.size()] != ' ')
+            continue;
+        auto const ids = line.substr(ref.size() + 1);
+        std::size_t const blank = ids.find(' ');
+        if (blank == 0 || blank == std::string_view::npos)
+            return std::nullopt;
+        return CommitAndTree{std::string(ids.substr(0, blank)), std::string(ids.substr(blank + 1))};
+    }
+    return std::nullopt;
 }
 
 } // namespace tamsu

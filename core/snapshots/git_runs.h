@@ -31,12 +31,10 @@ void kill_running_git();
 // variables; without the variables that would point git at another repository or index.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
 
-// Whether "git --version" runs and succeeds.
-bool git_available();
-
 // The git of one workspace: `git_snapshot_env` with the switches that keep the repository's own
 // programs from running as its first arguments (the subcommand goes after them), read once: the runs of one
 // snapshot share them, as nothing but the snapshot itself works on the repository meanwhile.
+// "git is not available" when git cannot be started.
 struct WorkspaceGit {
     std::filesystem::path workspace;
     platform::ProcessOptions options;
@@ -52,6 +50,14 @@ Result<std::string> git_output_indexed(WorkspaceGit const& git, std::filesystem:
 
 // The revision's object id, or none when git fails or has no answer.
 std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string const& revision);
+
+// The commit a ref names and that commit's tree (empty when it names no commit), or none when
+// the ref does not exist or git fails.
+struct CommitAndTree {
+    std::string commit;
+    std::string tree;
+};
+std::optional<CommitAndTree> ref_commit_and_tree(WorkspaceGit const& git, std::string const& ref);
 
 // A git run's exit status and captured output, within the time limit; an error when git could not
 // start or ran past the limit.
