@@ -1,5 +1,6 @@
 #include "app/preview_server.h"
 
+#include "core/support/path_segments.h"
 #include "core/support/path_text.h"
 #include "core/support/random.h"
 #include "core/workspace/listing.h"
@@ -57,40 +58,11 @@ Result<std::string> preview_relative_path(std::filesystem::path const& root, std
     return Error("file not found");
 }
 
-std::string encode_path_segment(std::string_view piece) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char const character : piece) {
-        auto const byte = static_cast<unsigned char>(character);
-        bool const unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                                byte == '~';
-        if (unreserved) {
-            encoded += character;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0xF];
-        }
-    }
-    return encoded;
-}
-
 // The address carries the root's own token, never the server's secret.
 std::string build_preview_url(std::uint16_t port, std::string_view secret, std::string_view code,
                               std::string_view relative) {
-    std::string encoded;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t const slash = relative.find('/', start);
-        encoded += encode_path_segment(relative.substr(start, slash - start));
-        if (slash == std::string_view::npos)
-            break;
-        encoded += '/';
-        start = slash + 1;
-    }
     return "http://127.0.0.1:" + std::to_string(port) + "/" + preview_root_token(secret, code) + "/" +
-           std::string(code) + "/" + encoded;
+           std::string(code) + "/" + encode_path_segments(relative);
 }
 
 } // namespace

@@ -12,8 +12,8 @@ inline constexpr std::chrono::milliseconds exit_deadline{3000};
 
 // Ends this process after the stop sequence: ends whatever still runs below it, then starts the
 // executable anew when a restart was asked for, else exits with `exit_code`. Running tasks,
-// open dialogs and the threads that borrow the application are abandoned with the process,
-// never waited for; the application is never destroyed before them. The single-instance hold
+// open dialogs and any thread the stop steps left past their bound are abandoned with the
+// process, never waited for; the application is never destroyed before them. The single-instance hold
 // goes with the process. Only the first call acts; a later one waits for it.
 [[noreturn]] void end_process(int exit_code, RestartState const* restart);
 

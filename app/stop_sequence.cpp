@@ -4,11 +4,15 @@
 #include "app/compute/awake_hold.h"
 #include "app/compute/ssh_sessions.h"
 #include "app/jupyter_server.h"
+#include "app/terminals/acp_agents.h"
+#include "app/terminals/terminal_sessions.h"
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
+
+#include <chrono>
 
 namespace tamsu {
 
@@ -24,6 +28,10 @@ void close_managed_browsers(std::optional<std::filesystem::path> const& agent_br
 }
 
 namespace {
+
+// Threads that borrow the application wake at once on the stop; this only bounds one that is
+// stuck, so that the exit stays within its deadline.
+constexpr std::chrono::milliseconds borrowing_threads_limit{1000};
 
 // The hosts are copied first, so that no session is closed while the table is held.
 void close_all_ssh_sessions(SshState& state) {
@@ -44,8 +52,14 @@ std::vector<StopStep> exit_stop_steps() {
          [](Application& app) { close_gateway(*env_state(app), *app.states().get<GatewayState>()); }},
         {"workspace snapshots", [](Application&) { stop_workspace_snapshots(); }},
         {"ssh sessions", [](Application& app) { close_all_ssh_sessions(*app.states().get<SshState>()); }},
-        {"acp agents", [](Application& app) { stop_all_acp_agents(*app.states().get<AcpState>()); }},
-        {"terminals", [](Application& app) { close_all_terminals(*app.states().get<TerminalState>()); }},
+        {"acp agents",
+         [](Application& app) {
+             (void)stop_all_acp_agents(*app.states().get<AcpState>(), borrowing_threads_limit);
+         }},
+        {"terminals",
+         [](Application& app) {
+             (void)close_all_terminals(*app.states().get<TerminalState>(), borrowing_threads_limit);
+         }},
         {"keep-awake", [](Application& app) { stop_awake_hold(*app.states().get<AwakeState>()); }},
     };
 }

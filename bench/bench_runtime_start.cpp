@@ -1,48 +1,25 @@
 // Time from `start_agent_runtime` to the server's first authenticated answer, against starting
-// `opencode serve` by hand in a prepared folder: the ratio is what the profile's preparation and
-// our process handling add to the server's own start.
+// `opencode serve` by hand in a prepared folder, and against the server started as the application
+// starts it on a profile prepared beforehand. The first ratio is what the profile's preparation
+// and our process handling add to the server's own start; the second leaves out what the profile
+// itself makes the server do. The third figure is the back end's part of a first start after
+// sign-in: `start_agent_runtime` followed by the page's connect loop (an attempt, then its pause
+// between attempts) up to the first attempt that gets through.
+#include "bench/agent_server_start.h"
 #include "bench/harness.h"
-#include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
-#include "core/support/base64.h"
-#include "core/support/http_client.h"
-#include "core/support/result.h"
 #include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
-#include <cstdlib>
+#include <array>
 #include <filesystem>
-#include <thread>
+#include <functional>
 
 namespace tamsu::bench {
 namespace {
 
-using namespace std::chrono_literals;
-using clock = std::chrono::steady_clock;
-
 constexpr int rounds = 3;
-
-void wait_for_answer(std::string const& url, std::string const& password) {
-    HttpRequest request;
-    request.url = url + "/path";
-    request.timeout = 1s;
-    request.headers.emplace_back("Authorization", "Basic " + encode_base64("opencode:" + password));
-    for (auto deadline = clock::now() + 60s; clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
-        auto const response = send_http_request(request);
-        if (response && response->status == 200)
-            return;
-    }
-    std::fprintf(stderr, "the server did not answer within 60 s\n");
-    std::exit(1);
-}
-
-std::filesystem::path fresh_folder(std::string const& name) {
-    auto folder = std::filesystem::temp_directory_path() / ("tamsu-bench-" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 double direct_start_seconds(std::filesystem::path const& program, int round) {
     auto const folder = fresh_folder("direct-" + std::to_string(round));
@@ -54,16 +31,17 @@ double direct_start_seconds(std::filesystem::path const& program, int round) {
     environment.set("XDG_DATA_HOME", (folder / "xdg-data").string());
     environment.set("XDG_CACHE_HOME", (folder / "xdg-cache").string());
     environment.set("XDG_STATE_HOME", (folder / "xdg-state").string());
+    std::uint16_t const port = pick_free_port();
     platform::ProcessOptions options;
     options.program = program;
-    options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(47300 + round)};
+    options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
     options.environment = environment;
     options.working_dir = folder / "workspace";
 
-    auto const start = clock::now();
+    auto const start = steady::now();
     auto server = MUST(platform::spawn_process(options));
-    wait_for_answer("http://127.0.0.1:" + std::to_string(47300 + round), "bench");
-    double const seconds = std::chrono::duration<double>(clock::now() - start).count();
+    wait_for_answer("http://127.0.0.1:" + std::to_string(port), "bench");
+    double const seconds = seconds_since(start);
     server.kill_group();
     (void)server.wait();
     std::filesystem::remove_all(folder);
@@ -74,10 +52,28 @@ double runtime_start_seconds(std::filesystem::path const& resources, int round) 
     auto const folder = fresh_folder("runtime-" + std::to_string(round));
     auto const env = new_app_env(folder / "app", resources, folder / "Documents", "0.6.8");
 
-    auto const start = clock::now();
+    auto const start = steady::now();
     std::string const url = MUST(start_agent_runtime(env));
     wait_for_answer(url, runtime_password_value());
-    double const seconds = std::chrono::duration<double>(clock::now() - start).count();
+    double const seconds = seconds_since(start);
+    stop_agent_runtime(*env);
+    std::filesystem::remove_all(folder);
+    return seconds;
+}
+
+// The page's connect loop: an attempt as soon as the start answers, then one per pause; an
+// attempt gives up after the page's own limit.
+double page_connect_seconds(std::filesystem::path const& resources, int round) {
+    constexpr auto page_pause = std::chrono::milliseconds(250);
+    constexpr auto page_attempt_limit = std::chrono::milliseconds(5000);
+    auto const folder = fresh_folder("page-" + std::to_string(round));
+    auto const env = new_app_env(folder / "app", resources, folder / "Documents", "0.6.8");
+
+    auto const start = steady::now();
+    std::string const url = MUST(start_agent_runtime(env));
+    while (!answers_within(url, runtime_password_value(), page_attempt_limit))
+        std::this_thread::sleep_for(page_pause);
+    double const seconds = seconds_since(start);
     stop_agent_runtime(*env);
     std::filesystem::remove_all(folder);
     return seconds;
@@ -88,19 +84,35 @@ double runtime_start_seconds(std::filesystem::path const& resources, int round) 
 
 int main() {
     using namespace tamsu;
+    using namespace tamsu::bench;
     auto const program = platform::find_sibling_exe("opencode");
     auto const resources = MUST(platform::executable_path()).parent_path().parent_path() / "app";
     if (!program || !std::filesystem::exists(resources / "goal-plugin")) {
         std::fprintf(stderr, "bench_runtime_start: build the application first (opencode and resources)\n");
         return 1;
     }
-    double direct = 1e300;
-    double runtime = 1e300;
-    for (int round = 0; round < tamsu::bench::rounds; ++round) {
-        direct = std::min(direct, tamsu::bench::direct_start_seconds(*program, round));
-        runtime = std::min(runtime, tamsu::bench::runtime_start_seconds(resources, round));
+    std::array<std::function<double(int)>, 4> const sides = {
+        [&](int round) { return runtime_start_seconds(resources, round); },
+        [&](int round) { return direct_start_seconds(*program, round); },
+        [&](int round) {
+            return server_as_the_application_starts_it_seconds(resources, "as-app-" + std::to_string(round));
+        },
+        [&](int round) { return page_connect_seconds(resources, round); },
+    };
+    // Each round starts at a different side, so that a change in the machine's load weighs on all.
+    std::array<std::vector<double>, 4> times;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t step = 0; step < sides.size(); ++step) {
+            std::size_t const side = (static_cast<std::size_t>(round) + step) % sides.size();
+            times[side].push_back(sides[side](round) * 1e9);
+        }
     }
-    tamsu::bench::print_ratio("start_runtime to first authenticated 200", runtime * 1e9,
-                              "opencode serve started directly", direct * 1e9);
+    double const runtime = median_of(times[0]);
+    print_ratio("start_runtime to first authenticated 200", runtime, "opencode serve started directly",
+                median_of(times[1]));
+    print_ratio("start_runtime to first authenticated 200", runtime,
+                "the server as the application starts it, profile ready", median_of(times[2]));
+    print_ratio("start_runtime to the page's first connect", median_of(times[3]),
+                "the server as the application starts it, profile ready", median_of(times[2]));
     return 0;
 }

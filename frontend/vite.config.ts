@@ -17,6 +17,9 @@ export default defineConfig({
   test: {
     testTimeout: caseLimit,
     hookTimeout: caseLimit,
+    // `expect.poll` waits for a state; its limit (1 s by default) only ends a wait that will never
+    // end, and a loaded two-core machine can take longer for a sound page to get there.
+    expect: { poll: { timeout: 60_000 } },
     projects: [
       {
         extends: true,

@@ -1,12 +1,12 @@
 #include "app/commands/agent_config_commands.h"
 
+#include "core/agent_files/agent_settings.h"
+#include "core/agent_files/goals_file.h"
+#include "core/agent_files/provider_credentials.h"
+#include "core/agent_files/session_sync.h"
+#include "core/agent_files/skills.h"
 #include "core/config/model_probe.h"
-#include "core/runtime/agent_settings.h"
-#include "core/runtime/goals_file.h"
 #include "core/runtime/memory_files.h"
-#include "core/runtime/provider_credentials.h"
-#include "core/runtime/session_sync.h"
-#include "core/runtime/skills.h"
 
 namespace tamsu {
 

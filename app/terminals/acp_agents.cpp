@@ -9,9 +9,8 @@
 #include "tamsu/platform/program_lookup.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <poll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -61,9 +60,10 @@ constexpr std::size_t error_line_limit = 64u << 10;
 
 enum class LineRead { Line, TooLong, End };
 
-// Reads up to the next "\n"; End at the end of the stream (what is left stays in `carried`) or on
-// an error. A line longer than `limit` is passed by whole and answers TooLong.
-LineRead read_line(int fd, std::string& carried, std::string& line, std::size_t limit) {
+// Reads up to the next "\n"; End at the end of the stream (what is left stays in `carried`), on
+// an error or once `stop` is readable. A line longer than `limit` is passed by whole and answers
+// TooLong.
+LineRead read_line(int fd, int stop, std::string& carried, std::string& line, std::size_t limit) {
     bool too_long = false;
     std::size_t scanned = 0;
     while (true) {
@@ -78,6 +78,15 @@ LineRead read_line(int fd, std::string& carried, std::string& line, std::size_t 
             carried.clear();
         }
         scanned = carried.size();
+        // A program the agent started may hold the stream open long after the agent has gone.
+        pollfd watched[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return LineRead::End;
+        }
+        if (watched[1].revents != 0)
+            return LineRead::End;
         char buffer[8192];
         ssize_t const got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -88,13 +97,13 @@ LineRead read_line(int fd, std::string& carried, std::string& line, std::size_t 
     }
 }
 
-void pump_stdout(Application const& app, std::shared_ptr<AcpState> state, std::string agent_id, pid_t pid,
-                 UniqueFd output) {
+void pump_stdout(Application const& app, std::string const& agent_id, pid_t pid, UniqueFd const& output,
+                 int stop) {
     std::string carried;
     std::string piece;
     bool logged = false;
     for (LineRead read;
-         (read = read_line(output.get(), carried, piece, output_line_limit)) != LineRead::End;) {
+         (read = read_line(output.get(), stop, carried, piece, output_line_limit)) != LineRead::End;) {
         if (read == LineRead::TooLong) {
             append_runtime_log(*env_state(app), "[acp] " + agent_id + ": output line longer than " +
                                                     std::to_string(output_line_limit) + " bytes skipped");
@@ -112,15 +121,14 @@ void pump_stdout(Application const& app, std::shared_ptr<AcpState> state, std::s
         }
         app.emit("acp:line", Json{{"agentId", agent_id}, {"line", line}});
     }
-    --state->running_threads;
 }
 
 // Reads to the end whatever comes: an agent whose errors nobody reads dies of a broken pipe.
-void pump_stderr(std::shared_ptr<AcpState> state, std::shared_ptr<StderrTail> tail, UniqueFd errors) {
+void pump_stderr(StderrTail& tail, UniqueFd const& errors, int stop) {
     std::string carried;
     std::string line;
     while (true) {
-        LineRead const read = read_line(errors.get(), carried, line, error_line_limit);
+        LineRead const read = read_line(errors.get(), stop, carried, line, error_line_limit);
         if (read == LineRead::TooLong)
             continue;
         if (read == LineRead::End) {
@@ -134,50 +142,49 @@ void pump_stderr(std::shared_ptr<AcpState> state, std::shared_ptr<StderrTail> ta
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         line = decode_utf8_lossy(line);
-        std::lock_guard const guard(tail->lock);
-        tail->text += line;
-        tail->text += '\n';
-        if (tail->text.size() > 2000) {
-            std::size_t cut = tail->text.size() - 1000;
-            while (cut < tail->text.size() && (static_cast<unsigned char>(tail->text[cut]) & 0xC0) == 0x80)
+        std::lock_guard const guard(tail.lock);
+        tail.text += line;
+        tail.text += '\n';
+        if (tail.text.size() > 2000) {
+            std::size_t cut = tail.text.size() - 1000;
+            while (cut < tail.text.size() && (static_cast<unsigned char>(tail.text[cut]) & 0xC0) == 0x80)
                 ++cut;
-            tail->text = tail->text.substr(cut);
+            tail.text = tail.text.substr(cut);
         }
     }
-    --state->running_threads;
 }
 
 // Reports the exit of its own agent only: a stopped agent, or a newer one under the same id,
 // ends it without a word.
-void watch_agent(Application const& app, std::shared_ptr<AcpState> state, std::string agent_id,
-                 std::uint64_t generation, std::string command, std::shared_ptr<StderrTail> tail, pid_t pid) {
+void watch_agent(Application const& app, AcpState& state, std::string const& agent_id,
+                 std::uint64_t generation, std::string const& command, StderrTail& tail, pid_t pid,
+                 int stop) {
     std::string status;
     while (true) {
         {
-            std::lock_guard const guard(state->lock);
-            auto const found = state->agents.find(agent_id);
-            if (found == state->agents.end() || found->second.generation != generation) {
-                --state->running_threads;
+            std::lock_guard const guard(state.lock);
+            auto const found = state.agents.find(agent_id);
+            if (found == state.agents.end() || found->second.generation != generation)
                 return;
-            }
             if (auto const ended = found->second.child.try_wait()) {
                 status = status_text(*ended);
-                state->agents.erase(found);
+                state.agents.erase(found);
                 break;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        pollfd stopping{stop, POLLIN, 0};
+        if (::poll(&stopping, 1, 250) > 0)
+            return;
     }
     std::string stderr_text;
     {
-        std::lock_guard const guard(tail->lock);
-        stderr_text = std::string(trim_white_space(tail->text));
+        std::lock_guard const guard(tail.lock);
+        stderr_text = std::string(trim_white_space(tail.text));
     }
     append_runtime_log(*env_state(app),
                        "[acp] child exited pid=" + std::to_string(pid) + " status=" + status);
     app.emit("acp:exit",
              Json{{"agentId", agent_id}, {"reason", acp_exit_reason(command, status, stderr_text)}});
-    --state->running_threads;
 }
 
 } // namespace
@@ -240,14 +247,14 @@ Result<void> acp_start(Application const& app, std::string const& agent_id, std:
     auto input = std::make_shared<UniqueFd>(std::move(child.stdin_pipe()));
     auto tail = std::make_shared<StderrTail>();
     std::uint64_t const generation = state->next_generation++;
-    try {
-        state->running_threads += 2;
-        std::thread(pump_stdout, std::cref(app), state, agent_id, pid, std::move(child.stdout_pipe()))
-            .detach();
-        std::thread(pump_stderr, state, tail, std::move(child.stderr_pipe())).detach();
-    } catch (std::system_error const& error) {
-        return Error(std::string("could not start the agent's readers: ") + error.what());
-    }
+    auto output = std::make_shared<UniqueFd>(std::move(child.stdout_pipe()));
+    auto errors = std::make_shared<UniqueFd>(std::move(child.stderr_pipe()));
+    auto reading = state->threads.start(
+        [&app, agent_id, pid, output](int stop) { pump_stdout(app, agent_id, pid, *output, stop); });
+    if (reading)
+        reading = state->threads.start([tail, errors](int stop) { pump_stderr(*tail, *errors, stop); });
+    if (!reading)
+        return reading.error().with_prefix("could not start the agent's readers: ");
     {
         std::lock_guard const guard(state->lock);
         state->agents.insert_or_assign(
@@ -255,13 +262,12 @@ Result<void> acp_start(Application const& app, std::string const& agent_id, std:
             AcpAgent{generation, std::move(child), std::make_unique<platform::QueuedWriter>(input), false});
     }
     append_runtime_log(env, "[acp] child started pid=" + std::to_string(pid));
-    try {
-        ++state->running_threads;
-        std::thread(watch_agent, std::cref(app), state, agent_id, generation, command, tail, pid).detach();
-    } catch (std::system_error const& error) {
-        --state->running_threads;
+    auto watching = state->threads.start([&app, state, agent_id, generation, command, tail, pid](int stop) {
+        watch_agent(app, *state, agent_id, generation, command, *tail, pid, stop);
+    });
+    if (!watching) {
         acp_stop(*state, agent_id);
-        return Error(std::string("could not start the agent's watcher: ") + error.what());
+        return watching.error().with_prefix("could not start the agent's watcher: ");
     }
     return {};
 }
@@ -300,7 +306,7 @@ void acp_stop(AcpState& state, std::string const& agent_id) {
     (void)stopping->child.wait();
 }
 
-void stop_all_acp_agents(AcpState& state) {
+bool stop_all_acp_agents(AcpState& state, std::chrono::milliseconds limit) {
     std::vector<std::string> ids;
     {
         std::lock_guard const guard(state.lock);
@@ -309,6 +315,7 @@ void stop_all_acp_agents(AcpState& state) {
     }
     for (std::string const& id : ids)
         acp_stop(state, id);
+    return state.threads.stop_and_wait(limit);
 }
 
 std::vector<std::string> acp_running(AcpState& state) {

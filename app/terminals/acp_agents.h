@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/borrowing_threads.h"
 #include "core/support/json.h"
 #include "core/support/result.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/queued_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,15 +33,17 @@ struct AcpState {
     std::mutex lock;
     std::map<std::string, AcpAgent> agents;
     std::atomic<std::uint64_t> next_generation = 1;
-    // Pumps and watchers still running, so that an owner can wait for them before it goes.
-    std::atomic<int> running_threads = 0;
+    // The agents' pumps and watchers, which borrow the application.
+    BorrowingThreads threads;
 };
 
 Result<void> acp_start(Application const& app, std::string const& agent_id, std::string const& command,
                        std::vector<std::string> const& args);
 Result<void> acp_send(Application const& app, std::string const& agent_id, std::string_view line);
 void acp_stop(AcpState& state, std::string const& agent_id);
-void stop_all_acp_agents(AcpState& state);
+// Stops every agent, then their pumps and watchers: answers whether all of those have ended
+// within `limit`.
+bool stop_all_acp_agents(AcpState& state, std::chrono::milliseconds limit);
 std::vector<std::string> acp_running(AcpState& state);
 
 // "{name} exited ({status})", with the last 500 characters of standard error after ": ".

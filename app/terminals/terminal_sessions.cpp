@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tamsu {
@@ -109,8 +108,8 @@ class TerminalDeliveries {
 
 // Runs until the terminal's output ends or its owner closes it; then says so once and takes its
 // own entry out of the table, never a newer terminal's under the same id.
-void read_terminal(Application const& app, std::shared_ptr<TerminalState> state, std::string id,
-                   std::uint64_t generation, std::shared_ptr<UniqueFd> controller, UniqueFd stop) {
+void read_terminal(Application const& app, TerminalState& state, std::string const& id,
+                   std::uint64_t generation, UniqueFd const& controller, UniqueFd const& stop) {
     using Clock = std::chrono::steady_clock;
     TerminalDeliveries deliveries(app);
     std::string pending;
@@ -128,7 +127,7 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
         if (!gathered.empty() && !deliveries.page_is_behind())
             wait_ms = static_cast<int>(std::max<std::int64_t>(
                 0, std::chrono::ceil<std::chrono::milliseconds>(next_delivery - now).count()));
-        pollfd watched[3] = {{reading ? controller->get() : -1, POLLIN, 0},
+        pollfd watched[3] = {{reading ? controller.get() : -1, POLLIN, 0},
                              {stop.get(), POLLIN, 0},
                              {deliveries.delivered_fd(), POLLIN, 0}};
         if (::poll(watched, 3, wait_ms) < 0) {
@@ -143,7 +142,7 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
         if (watched[0].revents == 0)
             continue;
         ssize_t const got =
-            ::read(controller->get(), buffer, std::min(sizeof buffer, delivery_limit - gathered.size()));
+            ::read(controller.get(), buffer, std::min(sizeof buffer, delivery_limit - gathered.size()));
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got <= 0)
@@ -155,15 +154,13 @@ void read_terminal(Application const& app, std::shared_ptr<TerminalState> state,
         deliveries.send(data_event(id), take_delivery(gathered));
     deliveries.send(exit_event(id), nullptr);
     std::optional<OpenTerminal> ended;
-    if (auto table = state->table.lock()) {
+    if (auto table = state.table.lock()) {
         auto const found = (*table)->find(id);
         if (found != (*table)->end() && found->second.generation == generation) {
             ended = std::move(found->second);
             (*table)->erase(found);
         }
     }
-    ended.reset();
-    --state->running_readers;
 }
 
 std::uint16_t at_least_one(std::uint16_t size) {
@@ -234,19 +231,17 @@ Result<bool> terminal_open(Application const& app, std::string const& id,
     int stop_pipe[2];
     if (::pipe2(stop_pipe, O_CLOEXEC) != 0)
         return last_os_error();
-    UniqueFd stop_read(stop_pipe[0]);
+    auto stop_read = std::make_shared<UniqueFd>(stop_pipe[0]);
     UniqueFd stop_write(stop_pipe[1]);
 
     auto controller = std::make_shared<UniqueFd>(std::move(pty.controller));
     std::uint64_t const generation = state->next_generation++;
-    try {
-        ++state->running_readers;
-        std::thread(read_terminal, std::cref(app), state, id, generation, controller, std::move(stop_read))
-            .detach();
-    } catch (std::system_error const& error) {
-        --state->running_readers;
-        return Error(std::string("could not start the terminal's reader: ") + error.what());
-    }
+    // Its own stop, not the group's: closing one terminal ends its reader only.
+    auto reading = state->readers.start([&app, state, id, generation, controller, stop_read](int) {
+        read_terminal(app, *state, id, generation, *controller, *stop_read);
+    });
+    if (!reading)
+        return reading.error().with_prefix("could not start the terminal's reader: ");
     OpenTerminal terminal{generation, controller, std::make_unique<platform::QueuedWriter>(controller),
                           std::move(*started), std::move(stop_write)};
     (*table)->emplace(id, std::move(terminal));
@@ -305,14 +300,17 @@ std::map<std::string, std::uint32_t> terminal_process_ids(TerminalState& state) 
     return ids;
 }
 
-void close_all_terminals(TerminalState& state) {
-    std::map<std::string, OpenTerminal> closing;
-    if (auto table = state.table.lock())
-        closing.swap(**table);
-    for (auto& [id, terminal] : closing) {
-        platform::kill_session(terminal.shell.pid());
-        terminal.shell.kill_group();
+bool close_all_terminals(TerminalState& state, std::chrono::milliseconds limit) {
+    {
+        std::map<std::string, OpenTerminal> closing;
+        if (auto table = state.table.lock())
+            closing.swap(**table);
+        for (auto& [id, terminal] : closing) {
+            platform::kill_session(terminal.shell.pid());
+            terminal.shell.kill_group();
+        }
     }
+    return state.readers.stop_and_wait(limit);
 }
 
 } // namespace tamsu

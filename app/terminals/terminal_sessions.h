@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/borrowing_threads.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/json.h"
 #include "core/support/result.h"
@@ -8,6 +9,7 @@
 #include "tamsu/platform/queued_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,8 +35,8 @@ struct OpenTerminal {
 struct TerminalState {
     BreakableLock<std::map<std::string, OpenTerminal>> table;
     std::atomic<std::uint64_t> next_generation = 1;
-    // Readers still running, so that an owner can wait for them before it goes.
-    std::atomic<int> running_readers = 0;
+    // The terminals' readers, which borrow the application.
+    BorrowingThreads readers;
 };
 
 // Ids become event names and file names: refused unless they are made of letters, digits, "-",
@@ -56,7 +58,8 @@ Result<void> terminal_close(Application const& app, std::string const& id);
 Json terminal_event_names(std::string_view id);
 // The shells' process ids by terminal id.
 std::map<std::string, std::uint32_t> terminal_process_ids(TerminalState& state);
-// At exit: kills every shell without waiting; the saved environments stay.
-void close_all_terminals(TerminalState& state);
+// At exit: kills every shell without waiting for it, then waits at most `limit` for the readers
+// and answers whether all have ended; the saved environments stay.
+bool close_all_terminals(TerminalState& state, std::chrono::milliseconds limit);
 
 } // namespace tamsu

@@ -133,13 +133,6 @@ std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* ta
     return send_head(answer) ? length : 0;
 }
 
-// Called about once a second while the answer is open, data or not.
-int check_answer(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& answer = *static_cast<StreamedAnswer*>(target);
-    answer.ending = ending_now(answer);
-    return answer.ending == Ending::None ? 0 : 1;
-}
-
 void write_redacted(int socket, std::uint16_t status, std::string const& body) {
     std::string reply = "{}";
     if (auto value = parse_json(body, DuplicateKeys::KeepLast)) {
@@ -184,10 +177,10 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     curl_easy_setopt(borrowed.handle, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, relay_body);
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(borrowed.handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(borrowed.handle, CURLOPT_XFERINFOFUNCTION, check_answer);
-    curl_easy_setopt(borrowed.handle, CURLOPT_XFERINFODATA, &answer);
-    CURLcode const result = curl_easy_perform(borrowed.handle);
+    CURLcode const result = perform_watching_client(borrowed.multi, borrowed.handle, socket, [&answer] {
+        answer.ending = ending_now(answer);
+        return answer.ending != Ending::None;
+    });
     curl_easy_setopt(borrowed.handle, CURLOPT_HTTPHEADER, nullptr);
     if (answer.head_sent)
         return; // ended or cut short: the client sees the connection close

@@ -4,6 +4,7 @@
 #include "core/gateway/gateway_pass_through.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
+#include "core/gateway/gateway_workers.h"
 #include "core/support/utf8.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t receive_size = 8192;
 constexpr std::chrono::milliseconds accept_poll{100};
+// Threads kept waiting for the next connection; more start, and end, as connections come at once.
+constexpr std::size_t kept_workers = 8;
 // A client that stops reading its reply loses its connection after this long without progress.
 constexpr std::chrono::seconds send_timeout{30};
 
@@ -265,6 +268,7 @@ void handle_gateway_connection(UniqueFd socket, std::shared_ptr<GatewayContext> 
 }
 
 void gateway_accept_loop(UniqueFd listener, std::shared_ptr<GatewayContext> context) {
+    GatewayWorkers workers(context, kept_workers);
     while (!context->stop.load()) {
         pollfd wanted{listener.get(), POLLIN, 0};
         int const ready = ::poll(&wanted, 1, static_cast<int>(accept_poll.count()));
@@ -278,14 +282,9 @@ void gateway_accept_loop(UniqueFd listener, std::shared_ptr<GatewayContext> cont
             continue;
         }
         std::uint64_t const connection = context->admission->admit(socket.get());
-        try {
-            std::thread([socket = std::move(socket), context, connection]() mutable {
-                handle_gateway_connection(std::move(socket), context, connection);
-            }).detach();
-        } catch (std::system_error const&) {
-            // No thread for it: the connection closes unanswered, as the lambda's socket goes.
+        // No thread for it: the connection closes unanswered.
+        if (!workers.serve(std::move(socket), connection))
             context->admission->leave(connection);
-        }
     }
 }
 

@@ -9,10 +9,10 @@
 
 namespace tamsu {
 
-// The gateway's HTTP/1.1 server: one accept thread, one thread per connection, one request per
-// connection. Every client is a stranger: the head, the body, the time they take and the number
-// of connections at once are bounded, no body is taken before its sender is known, and only a
-// known sender takes one of the few slots for users.
+// The gateway's HTTP/1.1 server: one accept thread, a thread per connection at a time (kept
+// between connections), one request per connection. Every client is a stranger: the head, the body, the time
+// they take and the number of connections at once are bounded, no body is taken before its sender is known,
+// and only a known sender takes one of the few slots for users.
 
 // Accepts until the context's stop flag is set, then closes the listener and returns.
 void gateway_accept_loop(UniqueFd listener, std::shared_ptr<GatewayContext> context);

@@ -22,33 +22,51 @@ constexpr long health_timeout_ms = 2000;
 constexpr std::chrono::seconds answer_wait{30};
 
 // The handles keep their connections to the agent server open between requests; a connection
-// thread borrows one for its exchange.
+// thread borrows one for its exchange. Each handle comes with a multi handle of its own, in which
+// a relay runs its exchange while it watches its client, and which keeps that exchange's
+// connection for the next.
 class UpstreamPool {
   public:
-    CURL* take() {
+    struct Pair {
+        CURL* handle = nullptr;
+        CURLM* multi = nullptr;
+    };
+    Pair take() {
         {
             std::lock_guard const guard(m_lock);
             if (!m_idle.empty()) {
-                CURL* handle = m_idle.back();
+                Pair const pair = m_idle.back();
                 m_idle.pop_back();
-                curl_easy_reset(handle);
-                return handle;
+                curl_easy_reset(pair.handle);
+                return pair;
             }
         }
         init_curl_once();
-        return curl_easy_init();
+        Pair const pair{curl_easy_init(), curl_multi_init()};
+        if (pair.handle == nullptr || pair.multi == nullptr) {
+            discard(pair);
+            return {};
+        }
+        return pair;
     }
-    void give_back(CURL* handle) {
+    void give_back(Pair const pair) {
         std::lock_guard const guard(m_lock);
         if (m_idle.size() < 16)
-            m_idle.push_back(handle);
+            m_idle.push_back(pair);
         else
-            curl_easy_cleanup(handle);
+            discard(pair);
     }
 
   private:
+    static void discard(Pair const pair) {
+        if (pair.handle != nullptr)
+            curl_easy_cleanup(pair.handle);
+        if (pair.multi != nullptr)
+            curl_multi_cleanup(pair.multi);
+    }
+
     std::mutex m_lock;
-    std::vector<CURL*> m_idle;
+    std::vector<Pair> m_idle;
 };
 
 UpstreamPool& shared_upstream_client() {
@@ -163,11 +181,50 @@ CurlHeaderList prepare_upstream_exchange(CURL* handle, UpstreamExchange const& e
     return headers;
 }
 
-BorrowedUpstreamHandle::BorrowedUpstreamHandle() : handle(shared_upstream_client().take()) {}
+BorrowedUpstreamHandle::BorrowedUpstreamHandle() {
+    auto const pair = shared_upstream_client().take();
+    handle = pair.handle;
+    multi = pair.multi;
+}
 
 BorrowedUpstreamHandle::~BorrowedUpstreamHandle() {
     if (handle != nullptr)
-        shared_upstream_client().give_back(handle);
+        shared_upstream_client().give_back({handle, multi});
+}
+
+CURLcode perform_watching_client(CURLM* multi, CURL* handle, int client,
+                                 std::function<bool()> const& must_end) {
+    if (curl_multi_add_handle(multi, handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    // A client that sends more bytes without going is looked at only on the 100 ms turns, so that
+    // its bytes do not wake the loop again and again.
+    bool watching = true;
+    while (true) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        if (CURLMsg const* message = curl_multi_info_read(multi, &queued);
+            message != nullptr && message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+            break;
+        }
+        if (must_end())
+            break;
+        curl_waitfd client_wait{client, CURL_WAIT_POLLIN, 0};
+        if (curl_multi_poll(multi, watching ? &client_wait : nullptr, watching ? 1 : 0, 100, nullptr) !=
+            CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (watching && client_wait.revents != 0 && !client_went_away(client))
+            watching = false;
+    }
+    curl_multi_remove_handle(multi, handle);
+    return result;
 }
 
 void init_curl_once() {
@@ -386,13 +443,6 @@ std::size_t relay_events(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-// Called often while the stream is open, data or not: a stop, a new token or the client's going
-// ends it.
-int check_relay(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto const& relay = *static_cast<EventRelay*>(target);
-    return relay.context->relay_must_end(relay.socket, relay.generation) ? 1 : 0;
-}
-
 } // namespace
 
 void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
@@ -401,33 +451,32 @@ void serve_gateway_events(int socket, GatewayContext& context, std::string const
         return write_json_error(socket, 503, "runtime not started");
     if (auto const answering = await_answering(*context.env, *base); !answering)
         return write_json_error(socket, 502, answering.error().text());
-    init_curl_once();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> const handle(curl_easy_init(), curl_easy_cleanup);
-    if (!handle)
+    BorrowedUpstreamHandle const borrowed;
+    if (borrowed.handle == nullptr)
         return write_json_error(socket, 502, "could not create HTTP client");
+    CURL* const handle = borrowed.handle;
     EventRelay relay;
     relay.socket = socket;
     relay.context = &context;
     relay.generation = context.auth->generation();
-    relay.handle = handle.get();
+    relay.handle = handle;
     std::string const url =
         *base + upstream_request_path("/event", std::pair{std::string("directory"), directory});
     std::string const password = runtime_password_value();
-    set_common_options(handle.get(), url, password);
-    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, event_timeout_seconds);
-    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, event_timeout_seconds);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, relay_events);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &relay);
-    curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, check_relay);
-    curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &relay);
-    CURLcode const result = curl_easy_perform(handle.get());
+    set_common_options(handle, url, password);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, event_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, event_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, relay_events);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &relay);
+    CURLcode const result = perform_watching_client(borrowed.multi, handle, socket, [&relay] {
+        return relay.context->relay_must_end(relay.socket, relay.generation);
+    });
     if (relay.head_sent)
         return;
     if (relay.failed_status || result == CURLE_OK) {
         if (!relay.failed_status)
-            curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &relay.status);
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &relay.status);
         if (relay.status >= 200 && relay.status <= 299) {
             // An empty stream that ended at once.
             send_all(socket,

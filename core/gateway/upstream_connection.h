@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,20 @@
 namespace tamsu {
 
 // The gateway's HTTP client handles for the agent server, and what every exchange with it sets.
+//
+// Not built on core/support/http_client: that client makes a new handle, and so a new connection,
+// for every exchange, follows redirects hop by hop and takes proxies from the environment, and
+// hands over no response head before the body, while a relay here keeps its connections between
+// requests, sends the head on as soon as it is read, and waits on its client's socket beside the
+// agent server's so that it ends the moment its client goes.
 
 void init_curl_once();
 
 // A handle of the shared pool for one exchange, given back when it goes; null when none could be
-// made.
+// made. `multi` is the handle's own, for perform_watching_client.
 struct BorrowedUpstreamHandle {
     CURL* handle;
+    CURLM* multi;
     BorrowedUpstreamHandle();
     ~BorrowedUpstreamHandle();
     BorrowedUpstreamHandle(BorrowedUpstreamHandle const&) = delete;
@@ -44,6 +52,13 @@ struct UpstreamExchange {
 // returned list must outlive the transfer.
 CurlHeaderList prepare_upstream_exchange(CURL* handle, UpstreamExchange const& exchange,
                                          std::string const& password);
+
+// Runs the exchange prepared on `handle` while waiting on the client's socket beside the agent
+// server's, so that a client that goes away ends it at once rather than at the HTTP client's next
+// progress call. `must_end` is asked whenever either side wakes it, and at least every 100 ms;
+// when it says yes the exchange ends as CURLE_ABORTED_BY_CALLBACK.
+CURLcode perform_watching_client(CURLM* multi, CURL* handle, int client,
+                                 std::function<bool()> const& must_end);
 
 // The agent server is on loopback: never through a proxy, never redirected elsewhere.
 void set_common_options(CURL* handle, std::string const& url, std::string const& password);

@@ -44,15 +44,34 @@ std::optional<std::string> read_config_text(std::filesystem::path const& file) {
     return std::move(*text);
 }
 
-Result<void> apply_edit(std::filesystem::path const& file, Editor const& editor) {
-    auto const text = read_config_text(file);
-    if (!text)
-        return {};
-    // The configuration holds provider keys and connector tokens: its owner alone may read it.
-    if (auto edited = editor(*text))
-        TRY(write_file_atomic(file, *edited, FileAccess::OwnerOnly));
-    return {};
-}
+// The launch's edits of the configuration, each made on the text the one before left and written
+// together once: every write is a durable one, which a busy disk makes slow.
+class ConfigDraft {
+  public:
+    explicit ConfigDraft(std::filesystem::path file)
+        : m_file(std::move(file)), m_text(read_config_text(m_file)) {}
+
+    void apply(Editor const& editor) {
+        if (!m_text)
+            return;
+        if (auto edited = editor(*m_text)) {
+            m_text = std::move(*edited);
+            m_edited = true;
+        }
+    }
+
+    Result<void> save() const {
+        if (!m_text || !m_edited)
+            return {};
+        // The configuration holds provider keys and connector tokens: its owner alone may read it.
+        return write_file_atomic(m_file, *m_text, FileAccess::OwnerOnly);
+    }
+
+  private:
+    std::filesystem::path m_file;
+    std::optional<std::string> m_text;
+    bool m_edited = false;
+};
 
 // Paths written into the configuration. On this platform "/" is already the only separator, and
 // a "\" is an ordinary character of a file name, so the text is kept as it is.
@@ -111,84 +130,81 @@ bool wants_memory_instruction(std::string_view text) {
     return !root || !has_member(*root, "instructions");
 }
 
-Result<void> apply_managed_settings(AppEnv const& env, std::filesystem::path const& config) {
-    TRY(apply_edit(config, [](std::string_view text) -> std::optional<std::string> {
+Result<void> apply_managed_settings(AppEnv const& env, ConfigDraft& config) {
+    config.apply([](std::string_view text) -> std::optional<std::string> {
         if (read_bash_approval(text))
             return std::nullopt;
         auto rebuilt = write_bash_permissions(text, "approve");
         if (!rebuilt || *rebuilt == text)
             return std::nullopt;
         return std::move(*rebuilt);
-    }));
+    });
     for (Editor const& top_up :
          std::initializer_list<Editor>{allow_temp_directories, ask_browser_tools, ask_paper_search_call,
                                        ask_computer_tool, ask_dangerous_bash})
-        TRY(apply_edit(config, top_up));
+        config.apply(top_up);
 
     bool browsers_to_close = false;
-    TRY(apply_edit(config, [&](std::string_view text) {
+    config.apply([&](std::string_view text) {
         bool const needs_namespace = browser_entry_needs_namespace(text);
         auto migrated = migrate_browser_server(text);
         browsers_to_close = migrated && needs_namespace;
         return migrated;
-    }));
+    });
     if (browsers_to_close)
         close_agent_browsers();
 
     auto const executable = platform::executable_path();
     auto const agent_browser = platform::find_sibling_exe("agent-browser");
     if (executable && agent_browser) {
-        TRY(apply_edit(config, [&](std::string_view text) {
+        config.apply([&](std::string_view text) {
             return set_browser_server(text, config_path_text(*executable), config_path_text(*agent_browser));
-        }));
+        });
     }
 
     auto const router_names = mcp_router_names();
     if (!executable && !router_names.empty())
         return executable.error().with_prefix("could not locate the MCP router: ");
     std::string const router = executable ? config_path_text(*executable) : std::string();
-    TRY(apply_edit(config,
-                   [&](std::string_view text) { return set_router_servers(text, router, router_names); }));
+    config.apply([&](std::string_view text) { return set_router_servers(text, router, router_names); });
 
-    TRY(apply_edit(config, set_compaction));
+    config.apply(set_compaction);
 
     std::string const memory = config_path_text(global_memory_path(env));
-    TRY(apply_edit(config, [&](std::string_view text) -> std::optional<std::string> {
+    config.apply([&](std::string_view text) -> std::optional<std::string> {
         if (!wants_memory_instruction(text))
             return std::nullopt;
         return set_memory_instruction(text, memory, true);
-    }));
+    });
 
     auto const instructions = app_instructions_path(env);
     TRY(write_file_atomic(instructions, app_instructions_text(runtime_dir(env))));
-    TRY(apply_edit(config, [&](std::string_view text) {
-        return set_app_instructions(text, config_path_text(instructions));
-    }));
+    config.apply(
+        [&](std::string_view text) { return set_app_instructions(text, config_path_text(instructions)); });
 
     TRY(write_file_atomic(profile_config_dir(env) / "RESEARCH_PROMPT.md", research_prompt()));
-    TRY(apply_edit(config, set_agent_prompts));
+    config.apply(set_agent_prompts);
 
     for (PluginRow const& plugin : plugin_rows()) {
         auto const deployed = plugin.deploy(env);
         if (!deployed)
             continue;
-        TRY(apply_edit(config, [&](std::string_view text) {
+        config.apply([&](std::string_view text) {
             return set_plugin_list(text, config_path_text(*deployed), plugin.file_name);
-        }));
+        });
     }
     return {};
 }
 
-Result<void> apply_hosted_provider(AppEnv const& env, std::filesystem::path const& config,
-                                   std::optional<std::vector<HostedModel>> const& hosted_models) {
+void apply_hosted_provider(AppEnv const& env, ConfigDraft& config,
+                           std::optional<std::vector<HostedModel>> const& hosted_models) {
     auto const device = read_tamsu_device(env);
     std::optional<std::string_view> token;
     if (device)
         token = device->access_token;
     std::string const endpoint = hosted_endpoint_url();
-    return apply_edit(config, [&](std::string_view text) {
-        return write_hosted_provider(text, endpoint, token, hosted_models);
-    });
+    config.apply(
+        [&](std::string_view text) { return write_hosted_provider(text, endpoint, token, hosted_models); });
 }
 
 } // namespace
@@ -226,27 +242,34 @@ void close_agent_browsers() {
     (void)platform::spawn_detached(options);
 }
 
-Result<platform::ChildProcess>
-launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
-                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
-                     ProjectConfig project_config) {
-    auto const workspace = TRY(active_workspace_dir(*env));
+Result<std::filesystem::path>
+prepare_agent_profile(EnvState const& env, std::optional<std::vector<HostedModel>> const& hosted_models) {
+    auto workspace = TRY(active_workspace_dir(*env));
     auto const runtime = TRY(ensure_runtime_dir(*env));
     TRY(create_profile_folders(runtime));
     deploy_resources(*env);
 
-    {
-        // The launch's edits are one read-edit-write each, like a setting's, and the settings
-        // screen may save at the same time.
-        std::lock_guard const lock(agent_config_lock());
-        auto const profile = profile_config_dir(*env);
-        (void)quarantine_config_file(*env, profile, "opencode.json");
-        (void)quarantine_config_file(*env, profile, "opencode.jsonc");
+    // The settings screen may save at the same time: the launch's edits are one read-edit-write.
+    std::lock_guard const lock(agent_config_lock());
+    auto const profile = profile_config_dir(*env);
+    (void)quarantine_config_file(*env, profile, "opencode.json");
+    (void)quarantine_config_file(*env, profile, "opencode.jsonc");
 
-        auto const config = opencode_config_path(*env);
-        TRY(apply_managed_settings(*env, config));
-        TRY(apply_hosted_provider(*env, config, hosted_models));
-    }
+    ConfigDraft config(opencode_config_path(*env));
+    auto const managed = apply_managed_settings(*env, config);
+    if (managed)
+        apply_hosted_provider(*env, config, hosted_models);
+    // What was edited before a failure is kept, as when each edit was written at once.
+    TRY(config.save());
+    TRY(managed);
+    return workspace;
+}
+
+Result<platform::ChildProcess>
+launch_agent_runtime(EnvState const& env, std::uint16_t port, std::uint64_t generation,
+                     std::optional<std::vector<HostedModel>> const& hosted_models, LaunchProxy const& proxy,
+                     ProjectConfig project_config) {
+    auto const workspace = TRY(prepare_agent_profile(env, hosted_models));
     return start_agent_server(env, port, generation, workspace, proxy, project_config);
 }
 

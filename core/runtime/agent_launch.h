@@ -8,6 +8,7 @@
 #include "tamsu/platform/process.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ std::vector<std::string> mcp_router_names();
 void close_agent_browsers();
 
 // Rebuilds the agent's profile (skills, prompts, plugins, a repaired configuration with every
-// managed setting) and starts the server in the active workspace. Runs under the runtime lock of
+// managed setting) and answers the active workspace the server is to start in.
+Result<std::filesystem::path>
+prepare_agent_profile(EnvState const& env, std::optional<std::vector<HostedModel>> const& hosted_models);
+
+// Prepares the profile and starts the server in the active workspace. Runs under the runtime lock of
 // the caller, which records the child it returns; the hosted models and the proxy are found
 // before that lock is taken.
 Result<platform::ChildProcess>

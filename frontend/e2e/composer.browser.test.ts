@@ -377,9 +377,16 @@ it('says when the provider retries and when its limit is reached', async () => {
       expect(await limited.textContent()).toContain(
         'Provider limit reached — waiting will not help',
       );
-      await limit.page.locator('.conversation-pane__status-retry').hover();
+      // A pane still settling can move the control from under the pointer, which closes its
+      // tooltip: each look points at it again.
       await expect
-        .poll(() => limit.page.locator('.tooltip').textContent())
+        .poll(async () => {
+          await limit.page.locator('.conversation-pane__status-retry').hover();
+          return limit.page
+            .locator('.tooltip')
+            .textContent({ timeout: 2000 })
+            .catch(() => null);
+        })
         .toBe(
           'opencode · Free usage exceeded, subscribe to continue · Pick a model from a provider you have your own key for.',
         );

@@ -7,7 +7,9 @@ import react from '@vitejs/plugin-react';
 import type { Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { shippedLocales } from '../src/core/locale';
 import { startHarness, type Harness } from './harness';
+import { spillsSideways } from './pictures';
 
 const pictures = process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
 const sizes = [
@@ -235,10 +237,16 @@ it('opens the link menu at the pointer for a link in an answer', async () => {
   expect(errors).toEqual([]);
 });
 
-it.each(['de', 'ja'])('reads in %s', async (lang) => {
+it.each(shippedLocales.map(({ code }) => code))('reads in %s', async (lang) => {
   const { page, errors } = await open('permission', { lang, size: sizes[1] });
   await page.locator('[data-interaction="permission"]').waitFor();
   await picture(page, `conversation-permission-${lang}-light-1000x640`);
+  expect(await spillsSideways(page)).toEqual([]);
+  const answer = (await open('answer', { lang, size: sizes[1] })).page;
+  await answer.locator('.worked__toggle').first().click();
+  await answer.locator('.tool-row').first().waitFor();
+  await picture(answer, `conversation-tools-${lang}-light-1000x640`);
+  expect(await spillsSideways(answer)).toEqual([]);
   expect(errors).toEqual([]);
 });
 

@@ -2,6 +2,7 @@
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
+import { LOCALE_STORAGE_KEY, shippedLocales } from '../src/core/locale';
 
 export const picturesFolder =
   process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
@@ -43,4 +44,70 @@ export async function picturesInBothThemes(page: Page, name: string, settleMs = 
   }
   await page.emulateMedia({ colorScheme: 'light' });
   await page.setViewportSize({ width: 1440, height: 900 });
+}
+
+/**
+ * What sticks out past the window's right edge (the page itself, or a shown element not clipped),
+ * and placeholders cut short by their fields without an ellipsis.
+ */
+export const spillsSideways = (page: Page) =>
+  page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const spilled: string[] = [];
+    if (document.documentElement.scrollWidth > width) spilled.push('the page scrolls sideways');
+    const clipped = (element: Element) => {
+      for (let up = element.parentElement; up; up = up.parentElement)
+        if (getComputedStyle(up).overflowX !== 'visible') return true;
+      return false;
+    };
+    for (const element of document.body.querySelectorAll('*')) {
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.right <= width + 1 || clipped(element)) continue;
+      spilled.push(`${element.tagName.toLowerCase()}.${element.className}`);
+    }
+    // A placeholder cut short without an ellipsis reads as a broken sentence.
+    const measure = document.createElement('canvas').getContext('2d')!;
+    for (const input of document.querySelectorAll<HTMLInputElement>('input[placeholder]')) {
+      const style = getComputedStyle(input);
+      if (!input.placeholder || input.value || input.getClientRects().length === 0) continue;
+      if (style.textOverflow === 'ellipsis') continue;
+      measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const room =
+        input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      if (measure.measureText(input.placeholder).width > room + 1)
+        spilled.push(`the placeholder "${input.placeholder}" is cut`);
+    }
+    return spilled;
+  });
+
+/**
+ * The page in each shipped language, light at 1000×640, saved as `${name}-${lang}-light-1000x640.png`;
+ * `ready` is awaited after the reload in that language. Ends in English.
+ */
+export async function picturesInLanguages(
+  page: Page,
+  name: string,
+  ready: (page: Page) => Promise<void>,
+) {
+  await mkdir(picturesFolder, { recursive: true });
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 1000, height: 640 });
+  const spilled: Record<string, string[]> = {};
+  for (const { code } of shippedLocales) {
+    await page.evaluate(([key, lang]) => localStorage.setItem(key, lang), [
+      LOCALE_STORAGE_KEY,
+      code,
+    ] as const);
+    await page.reload();
+    await page.waitForFunction((lang) => document.documentElement.lang === lang, code);
+    await ready(page);
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(picturesFolder, `${name}-${code}-light-1000x640.png`) });
+    const found = await spillsSideways(page);
+    if (found.length) spilled[code] = found;
+  }
+  await page.evaluate((key) => localStorage.setItem(key, 'en'), LOCALE_STORAGE_KEY);
+  await page.reload();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  return spilled;
 }

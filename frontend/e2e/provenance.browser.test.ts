@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
-import { picturesInBothThemes, pageErrors } from './pictures';
+import { picturesInBothThemes, picturesInLanguages, pageErrors } from './pictures';
 
 const NOW = Math.floor(Date.now() / 1000);
 
@@ -291,5 +291,36 @@ it('switches the turn watchers and sets a sync folder in General', async () => {
   await page.getByRole('button', { name: 'Turn off' }).click();
   await page.getByText('Conversation sync turned off.').waitFor();
   await page.getByText('Not set — conversations stay on this machine.').waitFor();
+  expect(pageErrors(errors)).toEqual([]);
+});
+
+it('files with a preview, runs and settings hold in every language at 1000×640', async () => {
+  const { page, errors } = await harness.openPage();
+  // The open folder is kept across the reloads into each language; the preview is opened again.
+  await open(page, '/files');
+  await entry(page, 'projects').click();
+  await entry(page, 'alpha').click();
+  expect(
+    await picturesInLanguages(page, 'files-preview', async (shown) => {
+      await entry(shown, 'fit.py').click();
+      await shown.getByText('fit v2').first().waitFor();
+    }),
+  ).toEqual({});
+  const screens: [string, string, (shown: Page) => Promise<void>][] = [
+    [
+      'runs-view',
+      '/runs?run=run-fit-2',
+      (shown) => shown.locator('.runs-list__run[data-open="true"]').waitFor(),
+    ],
+    [
+      'settings-general',
+      '/settings/general',
+      (shown) => shown.locator('.settings-block').first().waitFor(),
+    ],
+  ];
+  for (const [name, path, ready] of screens) {
+    await open(page, path);
+    expect(await picturesInLanguages(page, name, ready), name).toEqual({});
+  }
   expect(pageErrors(errors)).toEqual([]);
 });

@@ -4,12 +4,13 @@
 // The desktop window's command channel is played by tests/fakes/scripted-desktop-bridge.js.
 import { mkdir, readFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { startHarness, type Harness } from './harness';
 import { bridgeCalls, setBridgeAnswer } from './scriptedBridge';
 import { startAgentServer, type AgentServer } from './realAgentServer';
-import { picturesFolder, picturesInBothThemes } from './pictures';
+import { picturesFolder, picturesInBothThemes, picturesInLanguages } from './pictures';
 
 const fakeBridge = resolve(import.meta.dirname, '../../tests/fakes/scripted-desktop-bridge.js');
 
@@ -463,6 +464,44 @@ it('a conversation dragged from the sidebar carries a card beside the pointer', 
   await page.mouse.move(box.x + 20, box.y + box.height / 2, { steps: 4 });
   await page.mouse.up();
   await ghost.waitFor({ state: 'detached' });
+  expect(errors).toEqual([]);
+  await page.close();
+});
+
+it('home, a conversation, split screens and History hold in every language at 1000×640', async () => {
+  const { page, errors } = await openDesktop(desktopAnswers(agent, workspace, projectPath));
+  const fit = sessionIds['Fit the growth curve']!;
+  const go = (path: string) =>
+    page.evaluate((to) => {
+      history.pushState({}, '', to);
+      dispatchEvent(new PopStateEvent('popstate'));
+    }, path);
+  await page.locator('.starters').waitFor({ timeout: 60_000 });
+  expect(
+    await picturesInLanguages(page, 'shell-home', (shown) => shown.locator('.starters').waitFor()),
+  ).toEqual({});
+  await go('/history');
+  expect(
+    await picturesInLanguages(page, 'shell-history', (shown) =>
+      shown.locator('.history__title').first().waitFor({ timeout: 60_000 }),
+    ),
+  ).toEqual({});
+  await go(`/live/${fit}`);
+  const conversation = (shown: Page) =>
+    shown.locator('.composer__input').first().waitFor({ timeout: 60_000 });
+  await conversation(page);
+  expect(await picturesInLanguages(page, 'shell-conversation', conversation)).toEqual({});
+  // The layout of screens is kept across the reloads into each language.
+  await page
+    .locator('header', { has: page.getByRole('tablist') })
+    .getByRole('button', { name: 'Split right' })
+    .click();
+  expect(
+    await picturesInLanguages(page, 'shell-split', async (shown) => {
+      await expect.poll(() => shown.locator('[data-leaf-id]').count(), { timeout: 60_000 }).toBe(2);
+      await conversation(shown);
+    }),
+  ).toEqual({});
   expect(errors).toEqual([]);
   await page.close();
 });

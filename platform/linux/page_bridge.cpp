@@ -7,6 +7,23 @@
 
 namespace tamsu::platform {
 
+std::string to_script_literal(Json const& value) {
+    std::string const json = to_compact_json(value);
+    std::string literal;
+    literal.reserve(json.size());
+    std::size_t copied = 0;
+    // U+2028 and U+2029 end a line in older script parsers; escape them to be safe anywhere.
+    for (std::size_t at = json.find('\xE2'); at != std::string::npos; at = json.find('\xE2', at + 1)) {
+        if (json.compare(at, 3, "\xE2\x80\xA8") != 0 && json.compare(at, 3, "\xE2\x80\xA9") != 0)
+            continue;
+        literal.append(json, copied, at - copied);
+        literal += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        copied = at + 3;
+    }
+    literal.append(json, copied);
+    return literal;
+}
+
 bool has_own_origin(std::string_view uri) {
     std::string_view const origin(own_origin);
     return uri == origin || (uri.starts_with(origin) && uri[origin.size()] == '/');

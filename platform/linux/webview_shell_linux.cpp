@@ -1,12 +1,15 @@
+#include "app_scheme.h"
+#include "call_reply.h"
 #include "core/support/random.h"
-#include "desktop_notifications.h"
-#include "dropped_paths.h"
+#include "file_drag.h"
+#include "main_loop_tasks.h"
 #include "page_bridge.h"
-#include "tamsu/platform/process.h"
+#include "page_permissions.h"
 #include "tamsu/platform/webview_shell.h"
+#include "view_origin.h"
+#include "window_automation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <gtk/gtk.h>
 #include <map>
 #include <webkit2/webkit2.h>
@@ -14,38 +17,6 @@
 namespace tamsu::platform {
 
 namespace {
-
-constexpr char scheme_name[] = "tamsu";
-
-// Runs `task` on the main loop's thread: at once when called there, else as soon as it is idle.
-void invoke_on_main(std::function<void()> task) {
-    auto* heap = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
-// Runs `task` on the main loop once the current callback has returned: for what must not happen
-// inside a handler of the view that it destroys.
-void invoke_later_on_main(std::function<void()> task) {
-    auto* heap = new std::function<void()>(std::move(task));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
-bool shows_own_origin(WebKitWebView* view) {
-    char const* uri = webkit_web_view_get_uri(view);
-    return uri != nullptr && has_own_origin(uri);
-}
 
 // Top frames of our own origin only, at document start, so the page finds its bridge before its
 // first script runs.
@@ -61,80 +32,6 @@ void add_user_script(WebKitUserContentManager* content, std::string const& sourc
     webkit_user_script_unref(script);
 }
 
-bool started_for_automation() {
-    auto const arguments = current_process_arguments();
-    return std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
-}
-
-} // namespace
-
-// The reply of one page call. Its WebKit objects are touched on the main thread only, so
-// whoever settles the call hands them to a task posted there.
-struct CallReply::Channel {
-    WebKitScriptMessageReply* reply = nullptr;
-    JSCContext* context = nullptr;
-    std::atomic<bool> settled = false;
-
-    Channel(WebKitScriptMessageReply* message_reply, JSCContext* js_context)
-        : reply(webkit_script_message_reply_ref(message_reply)),
-          context(JSC_CONTEXT(g_object_ref(js_context))) {}
-    Channel(Channel const&) = delete;
-    Channel& operator=(Channel const&) = delete;
-
-    void settle(std::optional<std::string> value_json, std::string error) {
-        if (settled.exchange(true))
-            return;
-        invoke_on_main(
-            [reply = reply, context = context, value_json = std::move(value_json), error = std::move(error)] {
-                if (value_json) {
-                    JSCValue* value = jsc_value_new_string(context, value_json->c_str());
-                    webkit_script_message_reply_return_value(reply, value);
-                    g_object_unref(value);
-                } else {
-                    webkit_script_message_reply_return_error_message(reply, error.c_str());
-                }
-                webkit_script_message_reply_unref(reply);
-                g_object_unref(context);
-            });
-    }
-
-    ~Channel() { settle(std::nullopt, "the call was dropped without an answer"); }
-};
-
-CallReply::CallReply(std::shared_ptr<Channel> channel) : m_channel(std::move(channel)) {}
-CallReply::CallReply(CallReply&&) noexcept = default;
-CallReply& CallReply::operator=(CallReply&&) noexcept = default;
-CallReply::~CallReply() = default;
-
-void CallReply::resolve(Json const& value) {
-    if (m_channel)
-        m_channel->settle(to_compact_json(value), {});
-}
-
-void CallReply::reject(std::string const& error) {
-    if (m_channel)
-        m_channel->settle(std::nullopt, error);
-}
-
-std::string to_script_literal(Json const& value) {
-    std::string const json = to_compact_json(value);
-    std::string literal;
-    literal.reserve(json.size());
-    std::size_t copied = 0;
-    // U+2028 and U+2029 end a line in older script parsers; escape them to be safe anywhere.
-    for (std::size_t at = json.find('\xE2'); at != std::string::npos; at = json.find('\xE2', at + 1)) {
-        if (json.compare(at, 3, "\xE2\x80\xA8") != 0 && json.compare(at, 3, "\xE2\x80\xA9") != 0)
-            continue;
-        literal.append(json, copied, at - copied);
-        literal += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-        copied = at + 3;
-    }
-    literal.append(json, copied);
-    return literal;
-}
-
-namespace {
-
 class GtkWebviewShell;
 
 struct ShellWindow {
@@ -146,13 +43,7 @@ struct ShellWindow {
     std::string token;
     // The theme this window asked for; none follows the system.
     std::optional<WindowTheme> theme;
-    // Files dragged over the window from another program.
-    struct FileDrag {
-        bool inside = false;
-        bool dropping = false;
-        // GTK announces the leave before the drop; the leave is told only when no drop followed.
-        bool leave_pending = false;
-    } file_drag;
+    std::shared_ptr<FileDragTracker> file_drag;
 };
 
 class GtkWebviewShell final : public WebviewShell {
@@ -160,16 +51,10 @@ class GtkWebviewShell final : public WebviewShell {
     explicit GtkWebviewShell(ShellOptions options)
         : m_options(std::move(options)), m_automation(started_for_automation()) {
         m_context = webkit_web_context_get_default();
-        WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
-        webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name);
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme_name);
-        webkit_web_context_register_uri_scheme(m_context, scheme_name, &GtkWebviewShell::serve_request, this,
-                                               nullptr);
-        if (m_automation) {
-            webkit_web_context_set_automation_allowed(m_context, TRUE);
-            g_signal_connect(m_context, "automation-started",
-                             G_CALLBACK(&GtkWebviewShell::automation_started), this);
-        }
+        register_app_scheme(m_context, m_options.assets);
+        if (m_automation)
+            m_automation_session = std::make_unique<WindowAutomation>(
+                m_context, m_options.application_name, m_options.version, [this] { return driven_view(); });
         // Our own pages may show notifications without asking; no other page may.
         GList* allowed = g_list_append(nullptr, webkit_security_origin_new_for_uri(own_origin));
         webkit_web_context_initialize_notification_permissions(m_context, allowed, nullptr);
@@ -209,20 +94,8 @@ class GtkWebviewShell final : public WebviewShell {
                          window.get());
         g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkWebviewShell::decide_policy),
                          window.get());
-        g_signal_connect(window->view, "permission-request", G_CALLBACK(&GtkWebviewShell::permission_request),
-                         nullptr);
-        g_signal_connect(window->view, "show-notification", G_CALLBACK(&GtkWebviewShell::show_notification),
-                         this);
-        // Before WebKit's own handlers, which would hand the page the files' contents but never
-        // their paths.
-        g_signal_connect(window->view, "drag-motion", G_CALLBACK(&GtkWebviewShell::file_drag_motion),
-                         window.get());
-        g_signal_connect(window->view, "drag-leave", G_CALLBACK(&GtkWebviewShell::file_drag_leave),
-                         window.get());
-        g_signal_connect(window->view, "drag-drop", G_CALLBACK(&GtkWebviewShell::file_drag_drop),
-                         window.get());
-        g_signal_connect(window->view, "drag-data-received",
-                         G_CALLBACK(&GtkWebviewShell::file_drag_data_received), window.get());
+        connect_page_permissions(window->view, m_options.application_name);
+        window->file_drag = FileDragTracker::attach(window->view);
         std::vector<char const*> allowlist;
         for (auto const& entry : m_options.cors_allowlist)
             allowlist.push_back(entry.c_str());
@@ -363,136 +236,6 @@ class GtkWebviewShell final : public WebviewShell {
         return found->second.get();
     }
 
-    // Only notifications are ever allowed, and only to our own pages; nothing else (camera,
-    // microphone, location, ...) is given to any page.
-    static gboolean permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-        if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && shows_own_origin(view))
-            webkit_permission_request_allow(request);
-        else
-            webkit_permission_request_deny(request);
-        return TRUE;
-    }
-
-    // Notifications of our own pages go to the desktop's notification service; a page that
-    // withdraws one withdraws it there too.
-    static gboolean show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
-        auto* self = static_cast<GtkWebviewShell*>(data);
-        if (!shows_own_origin(view))
-            return TRUE;
-        char const* title = webkit_notification_get_title(notification);
-        char const* body = webkit_notification_get_body(notification);
-        g_object_ref(notification);
-        show_desktop_notification(self->m_options.application_name, title != nullptr ? title : "",
-                                  body != nullptr ? body : "", [notification](unsigned id) {
-                                      if (id != 0)
-                                          g_signal_connect(
-                                              notification, "closed",
-                                              G_CALLBACK(+[](WebKitNotification*, gpointer shown_id) {
-                                                  close_desktop_notification(GPOINTER_TO_UINT(shown_id));
-                                              }),
-                                              GUINT_TO_POINTER(id));
-                                      g_object_unref(notification);
-                                  });
-        return TRUE;
-    }
-
-    // Files dragged in from elsewhere, as the page's drag events with their paths. Drags that a
-    // page started, and drags of anything but a URI list, stay WebKit's.
-    static bool is_file_drag(GdkDragContext* context) {
-        GtkWidget* source = gtk_drag_get_source_widget(context);
-        if (source != nullptr && WEBKIT_IS_WEB_VIEW(source))
-            return false;
-        GdkAtom const uri_list = gdk_atom_intern_static_string("text/uri-list");
-        for (GList* target = gdk_drag_context_list_targets(context); target != nullptr;
-             target = target->next) {
-            if (GDK_POINTER_TO_ATOM(target->data) == uri_list)
-                return true;
-        }
-        return false;
-    }
-
-    void emit_file_drag(ShellWindow& window, Json payload) {
-        std::string const script = event_script(std::string(file_drag_event), payload);
-        if (shows_own_origin(window.view))
-            webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, bridge_world, nullptr,
-                                                nullptr, nullptr, nullptr);
-    }
-
-    static Json position(int x, int y) { return Json{{"x", x}, {"y", y}}; }
-
-    static gboolean file_drag_motion(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time,
-                                     gpointer data) {
-        if (!is_file_drag(context))
-            return FALSE;
-        auto* window = static_cast<ShellWindow*>(data);
-        auto& drag = window->file_drag;
-        drag.leave_pending = false;
-        if (!drag.inside) {
-            // The paths come with the data, which the enter event waits for.
-            drag.inside = true;
-            gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-        } else {
-            window->shell->emit_file_drag(*window, {{"type", "over"}, {"position", position(x, y)}});
-        }
-        gdk_drag_status(context, GDK_ACTION_COPY, time);
-        return TRUE;
-    }
-
-    static void file_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
-        if (!is_file_drag(context))
-            return;
-        g_signal_stop_emission_by_name(widget, "drag-leave");
-        auto* window = static_cast<ShellWindow*>(data);
-        if (!window->file_drag.inside)
-            return;
-        window->file_drag.leave_pending = true;
-        GtkWebviewShell* self = window->shell;
-        std::string const label = window->label;
-        invoke_later_on_main([self, label] {
-            auto found = self->m_windows.find(label);
-            if (found == self->m_windows.end() || !found->second->file_drag.leave_pending)
-                return;
-            found->second->file_drag = {};
-            self->emit_file_drag(*found->second, {{"type", "leave"}});
-        });
-    }
-
-    static gboolean file_drag_drop(GtkWidget* widget, GdkDragContext* context, int, int, guint time,
-                                   gpointer data) {
-        if (!is_file_drag(context))
-            return FALSE;
-        auto* window = static_cast<ShellWindow*>(data);
-        window->file_drag.inside = true;
-        window->file_drag.dropping = true;
-        window->file_drag.leave_pending = false;
-        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-        return TRUE;
-    }
-
-    static void file_drag_data_received(GtkWidget* widget, GdkDragContext* context, int x, int y,
-                                        GtkSelectionData* selection, guint, guint time, gpointer data) {
-        if (!is_file_drag(context))
-            return;
-        g_signal_stop_emission_by_name(widget, "drag-data-received");
-        auto* window = static_cast<ShellWindow*>(data);
-        std::vector<std::string> uris;
-        if (gchar** listed = gtk_selection_data_get_uris(selection)) {
-            for (gchar** uri = listed; *uri != nullptr; ++uri)
-                uris.emplace_back(*uri);
-            g_strfreev(listed);
-        }
-        Json const paths = dropped_paths(uris);
-        if (window->file_drag.dropping) {
-            window->file_drag = {};
-            window->shell->emit_file_drag(*window,
-                                          {{"type", "drop"}, {"paths", paths}, {"position", position(x, y)}});
-            gtk_drag_finish(context, TRUE, FALSE, time);
-        } else if (window->file_drag.inside) {
-            window->shell->emit_file_drag(
-                *window, {{"type", "enter"}, {"paths", paths}, {"position", position(x, y)}});
-        }
-    }
-
     // A new token for the page load that starts, in scripts for that load's document.
     static void install_bridge(ShellWindow& window) {
         window.token = random_hex(16);
@@ -597,7 +340,7 @@ class GtkWebviewShell final : public WebviewShell {
                                  WebKitScriptMessageReply* reply, gpointer data) {
         auto* window = static_cast<ShellWindow*>(data);
         GtkWebviewShell* self = window->shell;
-        CallReply call_reply(std::make_shared<CallReply::Channel>(reply, jsc_value_get_context(message)));
+        CallReply call_reply = reply_to_page_message(reply, jsc_value_get_context(message));
 
         char* json_text = jsc_value_to_json(message, 0);
         auto parsed = parse_json(json_text ? json_text : "", DuplicateKeys::KeepLast);
@@ -618,61 +361,18 @@ class GtkWebviewShell final : public WebviewShell {
         return TRUE;
     }
 
-    static void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-        auto* self = static_cast<GtkWebviewShell*>(data);
-        char const* path = webkit_uri_scheme_request_get_path(request);
-        auto asset = self->m_options.assets ? self->m_options.assets(path ? path : "/") : std::nullopt;
-        if (!asset) {
-            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path ? path : "");
-            webkit_uri_scheme_request_finish_error(request, error);
-            g_error_free(error);
-            return;
-        }
-        auto* bytes_owner = new std::string(std::move(asset->bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            bytes_owner->data(), bytes_owner->size(),
-            [](gpointer owner) { delete static_cast<std::string*>(owner); }, bytes_owner);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-        webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
-        if (asset->content_security_policy) {
-            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            soup_message_headers_append(headers, "Content-Security-Policy",
-                                        asset->content_security_policy->c_str());
-            // The response takes the headers over.
-            webkit_uri_scheme_response_set_http_headers(response, headers);
-        }
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
-    }
-
-    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-        auto* self = static_cast<GtkWebviewShell*>(data);
-        WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, self->m_options.application_name.c_str());
-        unsigned major = 0, minor = 0, micro = 0;
-        std::sscanf(self->m_options.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-        webkit_application_info_set_version(info, major, minor, micro);
-        webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkWebviewShell::automation_web_view), self);
-    }
-
     // WebDriver drives the first window, which is "main".
-    static WebKitWebView* automation_web_view(WebKitAutomationSession*, gpointer data) {
-        auto* self = static_cast<GtkWebviewShell*>(data);
-        if (self->m_windows.empty())
+    WebKitWebView* driven_view() const {
+        if (m_windows.empty())
             return nullptr;
-        auto const main_window = self->m_windows.find("main");
-        return (main_window != self->m_windows.end() ? main_window : self->m_windows.begin())->second->view;
+        auto const main_window = m_windows.find("main");
+        return (main_window != m_windows.end() ? main_window : m_windows.begin())->second->view;
     }
 
     ShellOptions m_options;
     bool m_automation = false;
     WebKitWebContext* m_context = nullptr;
+    std::unique_ptr<WindowAutomation> m_automation_session;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> m_windows;
     std::function<void(RunEvent)> m_on_event;
     bool m_exit_requested = false;

@@ -3,6 +3,7 @@
 #include "core/workspace/switching.h"
 #include "tamsu/platform/process.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -52,10 +53,7 @@ class AcpTest : public ::testing::Test {
         MUST(set_active_workspace(*env_state(harness.app()), (harness.root() / "workspace").string()));
     }
     ~AcpTest() override {
-        auto const state = harness.app().states().get<AcpState>();
-        stop_all_acp_agents(*state);
-        for (int tries = 0; tries < 500 && state->running_threads > 0; ++tries)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(stop_all_acp_agents(*harness.app().states().get<AcpState>(), 30s));
         harness.app().attach_shell(nullptr);
     }
 
@@ -63,7 +61,11 @@ class AcpTest : public ::testing::Test {
                        std::vector<std::string> const& args) {
         return harness.call("acp_start", {{"agentId", id}, {"command", command}, {"args", args}});
     }
-    int running_threads() const { return harness_state()->running_threads; }
+    int running_threads() const { return harness_state()->threads.running(); }
+    // After a stop, or after an agent's exit, its threads end without a further word.
+    bool threads_end_down_to(int count) const {
+        return testing::eventually([&] { return running_threads() <= count; }, 30s);
+    }
     std::shared_ptr<AcpState> harness_state() const {
         return const_cast<CommandHarness&>(harness).app().states().get<AcpState>();
     }
@@ -86,7 +88,7 @@ TEST_F(AcpTest, lines_travel_both_ways_and_a_stop_sends_no_exit) {
     EXPECT_EQ(harness.call("acp_running").value(), Json::array({"echo"}));
 
     ASSERT_TRUE(harness.call("acp_stop", {{"agentId", "echo"}}));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "a watcher that saw its agent stopped ends";
     EXPECT_TRUE(exits_of(recorder.events(), "echo").empty());
     EXPECT_EQ(harness.call("acp_running").value(), Json::array());
     auto const sent = harness.call("acp_send", {{"agentId", "echo"}, {"line", "x"}});
@@ -97,7 +99,7 @@ TEST_F(AcpTest, lines_travel_both_ways_and_a_stop_sends_no_exit) {
 TEST_F(AcpTest, output_lines_drop_their_endings_and_blank_lines) {
     ASSERT_TRUE(start("crlf", agent_program, {"print-crlf"}));
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "crlf").size() == 1; }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "the pumps have passed on every line";
     EXPECT_EQ(lines_of(recorder.events(), "crlf"), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -148,11 +150,25 @@ TEST_F(AcpTest, a_restart_under_the_same_id_is_watched_by_its_own_watcher_only) 
     ASSERT_TRUE(start("same", agent_program, {"sleep"}));
     ASSERT_TRUE(harness.call("acp_stop", {{"agentId", "same"}}));
     ASSERT_TRUE(start("same", "python3", {agent_program, "exit-later", "3"}));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(3)) << "the old watcher ends";
     EXPECT_EQ(running_threads(), 3) << "the new agent's pumps and watcher only";
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "same").size() == 1; }));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(threads_end_down_to(0)) << "no watcher is left to tell another exit";
     EXPECT_EQ(exits_of(recorder.events(), "same"), (std::vector<std::string>{"python3 exited (code 3)"}));
+}
+
+// A program the agent started keeps its streams open after the agent has gone: the stop at exit
+// still returns only once every pump and watcher has ended, for the application goes after it.
+TEST_F(AcpTest, the_stop_at_exit_returns_once_every_thread_of_the_agents_has_ended) {
+    ASSERT_TRUE(start("holder", "/bin/sh", {"-c", "setsid sleep 7402 & echo held-$!; exec sleep 7403"}));
+    ASSERT_TRUE(recorder.wait_until([](auto const& events) { return !lines_of(events, "holder").empty(); }));
+    std::string const line = lines_of(recorder.events(), "holder").front();
+    ASSERT_TRUE(line.starts_with("held-")) << line;
+    pid_t const holder = std::stoi(line.substr(5));
+    ASSERT_GT(holder, 1);
+    EXPECT_TRUE(stop_all_acp_agents(*harness_state(), 30s));
+    EXPECT_EQ(running_threads(), 0);
+    ::kill(holder, SIGKILL);
 }
 
 TEST_F(AcpTest, sending_to_an_agent_that_does_not_read_never_blocks) {

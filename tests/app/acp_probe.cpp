@@ -15,7 +15,6 @@
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -58,10 +57,7 @@ int main() {
             write_line({{"id", id}, {"ok", false}, {"error", answer.error().text()}});
     }
     auto const agents = harness.app().states().get<AcpState>();
-    stop_all_acp_agents(*agents);
-    // The agents' reader threads still hold the application until they see their agent go.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (agents->running_threads > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The agents' threads hold the application until the stop has ended them.
+    (void)stop_all_acp_agents(*agents, std::chrono::seconds(60));
     harness.app().attach_shell(nullptr);
 }

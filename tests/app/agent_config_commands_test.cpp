@@ -1,8 +1,8 @@
 // The agent configuration commands on a profile in a temporary folder, with no agent server
 // running; the relaunch of a running server is tested against the real one in agent_server_test.
+#include "core/agent_files/session_sync.h"
+#include "core/agent_files/skills.h"
 #include "core/environment/runtime_paths.h"
-#include "core/runtime/session_sync.h"
-#include "core/runtime/skills.h"
 #include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"

@@ -1,9 +1,9 @@
 // The agent runtime's commands against the real agent server, which the build places beside this
 // test program as it does beside the application.
+#include "core/agent_files/session_sync.h"
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
-#include "core/runtime/session_sync.h"
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
 #include "core/usage/usage_report.h"

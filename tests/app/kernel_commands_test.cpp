@@ -19,6 +19,7 @@ namespace tamsu {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AnyOf;
 using testing::CommandHarness;
 using ::testing::EndsWith;
 using testing::EnvOverride;
@@ -312,7 +313,10 @@ TEST_F(KernelCommands, a_killed_interpreter_fails_one_cell_and_the_next_starts_a
 
     auto const failed = execute("x + 1");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().text(), "kernel write failed: Broken pipe (os error 32)");
+    // The pipe may still take the line (a forked child can hold its far end for a moment); the
+    // read then meets the end instead.
+    EXPECT_THAT(failed.error().text(),
+                AnyOf("kernel write failed: Broken pipe (os error 32)", "kernel exited unexpectedly"));
     EXPECT_EQ(pid_of("python:@workspace"), 0u) << "the dead kernel is forgotten";
     EXPECT_THAT(cell("x").error.get<std::string>(), HasSubstr("NameError"));
 

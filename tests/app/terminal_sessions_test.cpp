@@ -2,6 +2,7 @@
 #include "app/stop_sequence.h"
 #include "app/terminals/terminal_sessions.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -52,10 +53,7 @@ class TerminalFixture : public ::testing::Test {
         harness.app().attach_shell(&recorder);
     }
     ~TerminalFixture() override {
-        close_all_terminals(*harness.app().states().get<TerminalState>());
-        auto const state = harness.app().states().get<TerminalState>();
-        for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
         harness.app().attach_shell(nullptr);
     }
 
@@ -148,8 +146,9 @@ TEST_P(ShellTest, a_shell_echoes_input_sees_resizes_and_exits_once_on_close) {
 
         ASSERT_TRUE(harness.call("terminal_close", {{"id", id}}));
         EXPECT_TRUE(recorder.wait_until([&](auto const& events) { return exits_of(events, id) == 1; }));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(exits_of(recorder.events(), id), 1);
+        auto const state = harness.app().states().get<TerminalState>();
+        ASSERT_TRUE(testing::eventually([&] { return state->readers.running() == 0; }, 30s));
+        EXPECT_EQ(exits_of(recorder.events(), id), 1) << "the reader has ended, having said so once";
         auto const written = write(id, "x");
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error().text(), "no such terminal");
@@ -167,9 +166,8 @@ TEST_F(TerminalTest, closing_and_reopening_an_id_keeps_the_new_terminal) {
     EXPECT_EQ(*reopened, (Json{{"started", true}})) << "a closed id starts a new shell";
     recorder.release();
     auto const state = harness.app().states().get<TerminalState>();
-    for (int tries = 0; tries < 300 && state->running_readers > 1; ++tries)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(state->running_readers, 1) << "the old reader has ended";
+    ASSERT_TRUE(testing::eventually([&] { return state->readers.running() == 1; }, 30s))
+        << "the old reader has ended";
     EXPECT_TRUE(terminal_process_ids(*state).contains("same"));
     ASSERT_TRUE(write("same", "echo still-$((6*7))\r"));
     EXPECT_TRUE(output_shows("same", "still-42"));
@@ -190,11 +188,8 @@ TEST_P(ShellTest, exported_variables_come_back_after_the_shell_is_killed) {
         ASSERT_TRUE(fs::exists(saved));
 
         // As at exit: the shell is killed and its saved environment stays.
-        close_all_terminals(*harness.app().states().get<TerminalState>());
-        ASSERT_TRUE(recorder.wait_until([&](auto const& events) { return exits_of(events, id) == 1; }));
-        auto const state = harness.app().states().get<TerminalState>();
-        for (int tries = 0; tries < 300 && state->running_readers > 0; ++tries)
-            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
+        EXPECT_EQ(exits_of(recorder.events(), id), 1);
         ASSERT_TRUE(fs::exists(saved));
 
         ASSERT_TRUE(open(id));
@@ -292,6 +287,27 @@ TEST_F(TerminalTest, the_exit_sequence_ends_every_shell_and_its_jobs) {
         ::kill(job, SIGKILL);
 }
 
+// The stop at exit returns only once every reader has ended, even one still sending its last
+// event, for the application goes after it.
+TEST_F(TerminalTest, the_stop_at_exit_returns_once_every_reader_has_ended) {
+    ASSERT_TRUE(open("held"));
+    ASSERT_TRUE(write("held", "echo ready-$((2+3))\r"));
+    ASSERT_TRUE(output_shows("held", "ready-5"));
+    auto const state = harness.app().states().get<TerminalState>();
+    recorder.hold("terminal://held/exit");
+    auto closing = std::async(std::launch::async, [&] { return close_all_terminals(*state, 30s); });
+    struct ReleaseAtEnd {
+        EventRecorder& page;
+        ~ReleaseAtEnd() { page.release(); }
+    } const release_at_end{recorder};
+    ASSERT_TRUE(recorder.wait_until([](auto const& events) { return exits_of(events, "held") == 1; }));
+    // Nothing shows that the stop waits for the held reader but a short quiet period.
+    EXPECT_EQ(closing.wait_for(300ms), std::future_status::timeout) << "the stop left its reader running";
+    recorder.release();
+    EXPECT_TRUE(closing.get());
+    EXPECT_EQ(state->readers.running(), 0);
+}
+
 TEST_F(TerminalTest, a_probe_names_the_agent_session_of_the_foreground_program) {
     EXPECT_EQ(harness.call("terminal_probe").value(), Json::object());
     ASSERT_TRUE(open("agent"));
@@ -373,10 +389,7 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
     ASSERT_TRUE(page.wait_until(
         [](auto const& events) { return output_of(events, "fast").find("done-7") != std::string::npos; },
         120s));
-    close_all_terminals(*harness.app().states().get<TerminalState>());
-    auto const state = harness.app().states().get<TerminalState>();
-    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
     harness.app().attach_shell(&recorder);
 
     auto const times = page.times();
@@ -439,12 +452,7 @@ TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_NE(output_of(page.events(), "slow").find("done-9"), std::string::npos);
-    close_all_terminals(*harness.app().states().get<TerminalState>());
-    auto const state = harness.app().states().get<TerminalState>();
-    for (int tries = 0; tries < 500 && state->running_readers > 0; ++tries) {
-        page.catch_up();
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
     page.catch_up();
     harness.app().attach_shell(&recorder);
 }

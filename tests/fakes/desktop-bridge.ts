@@ -227,6 +227,11 @@ export class DesktopBridge {
       }
       case "pick_folder":
         return this.pickedFolder;
+      case "folder_agent_trust":
+        // A folder of the user's own, whose configuration starts nothing.
+        return { trusted: true, programs: [] };
+      case "plugin:app|version":
+        return "0.4.0";
       case "tamsu_status":
         // A computer that signed in before: the application opens past the sign-in screen.
         return { managed: true, signedIn: true, labName: null };

@@ -5,7 +5,8 @@
 // `error` of null beside other keys), and reads the calls in window.__fakeBridge.calls. A test sends
 // a back-end event with window.__fakeBridge.emit(event, payload).
 (() => {
-  const answers = {};
+  // What the back end answers where a test sets nothing and null would not do.
+  const answers = { folder_agent_trust: { trusted: true, programs: [] } };
   const calls = [];
   const listeners = new Map();
   const emit = (event, payload) => {

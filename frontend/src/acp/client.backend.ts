@@ -1,6 +1,7 @@
 // The client against the stand-in agent of tests/fakes, run by the back end's own acp_* commands:
 // the probe of tests/app serves them through the real dispatcher, as the window would.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { accessSync, constants } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { afterEach, expect, it } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
@@ -29,6 +30,12 @@ afterEach(async () => {
 function probeBackEnd(): AcpBackEnd {
   if (!probeProgram)
     throw new Error('TAMSU_ACP_PROBE names the acp_probe program: run through CTest');
+  // A partial build has none: a probe that never starts would leave every call unanswered.
+  try {
+    accessSync(probeProgram, constants.X_OK);
+  } catch {
+    throw new Error(`${probeProgram} is missing: build the acp_probe target first`);
+  }
   const probe = spawn('timeout', ['-k', '5', '600', probeProgram], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
@@ -36,6 +43,7 @@ function probeBackEnd(): AcpBackEnd {
   const answers = new Map<number, { done(value: unknown): void; fail(error: Error): void }>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   let nextId = 1;
+  let ended: Error | undefined;
   createInterface({ input: probe.stdout }).on('line', (line) => {
     const message = JSON.parse(line) as {
       id?: number;
@@ -55,12 +63,15 @@ function probeBackEnd(): AcpBackEnd {
     else waiting?.fail(new Error(message.error));
   });
   probe.on('exit', (code) => {
-    for (const waiting of answers.values())
-      waiting.fail(new Error(`the probe exited with ${code}`));
+    ended = new Error(`the probe exited with ${code}`);
+    for (const waiting of answers.values()) waiting.fail(ended);
     answers.clear();
   });
+  // Its input's own error only repeats that the probe has gone.
+  probe.stdin.on('error', () => {});
   const call = (command: string, args: object) =>
     new Promise<unknown>((done, fail) => {
+      if (ended) return fail(ended);
       const id = nextId++;
       answers.set(id, { done, fail });
       probe.stdin.write(JSON.stringify({ id, command, args }) + '\n');

@@ -7,14 +7,9 @@ import { messageRecords, type MessageRecord, type SessionSummary } from '../agen
 import { EventTranslator } from '../agent/eventTranslator';
 import { threadFromHistory } from '../agent/threadHistory';
 import { initialCatalogFields } from './catalog';
-import {
-  createConversations,
-  initialConversationFields,
-  resolveModelChoice,
-  type ConversationDeps,
-  type ModelChoice,
-  type TurnClient,
-} from './conversations';
+import { createConversations, initialConversationFields } from './conversations';
+import type { ConversationDeps, TurnClient } from './conversationTypes';
+import { resolveModelChoice, type ModelChoice } from './modelChoice';
 import { samePath } from '../core/normalizedPath';
 import type { SessionView } from './sessionFields';
 

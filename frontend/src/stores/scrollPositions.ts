@@ -1,4 +1,5 @@
-// Where each conversation was scrolled to, by "chat:" and its key, for the life of the page.
+// Where each conversation was scrolled to (its distance from the end), by "chat:" and its key,
+// for the life of the page.
 const positions = new Map<string, number>();
 
 export const scrollPositions = {

@@ -56,11 +56,8 @@ import {
   workspaceBase,
 } from '../bridge/commands';
 import { createCatalog, initialCatalogFields } from './catalog';
-import {
-  createConversations,
-  initialConversationFields,
-  type ConversationOps,
-} from './conversations';
+import { createConversations, initialConversationFields } from './conversations';
+import type { ConversationOps } from './conversationTypes';
 import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
 import { useLayoutStore } from './layout';
 import { createProjects, type ProjectFields, type ProjectOps } from './projects';

@@ -1,7 +1,7 @@
 // The session store's texts, each looked up when it is shown: the store is built when its module
 // loads, before the translations are set up, and the language can change after that.
 import { i18n } from '../i18n';
-import type { ConversationTexts } from './conversations';
+import type { ConversationTexts } from './conversationTypes';
 import type { DraftDeps } from './draftWorkspaces';
 import type { SkillInstallTexts } from './skillInstall';
 import type { ReviewerTexts } from './backgroundReviewer';

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { initialCatalogFields } from './catalog';
-import { initialConversationFields, type TurnClient } from './conversations';
+import { initialConversationFields } from './conversations';
+import type { TurnClient } from './conversationTypes';
 import type { SessionView } from './sessionFields';
 import {
   createSkillInstall,

@@ -2,7 +2,7 @@
 // link, a description) becomes a conversation in a fresh folder whose agent writes the skill, which
 // is then moved into the profile once the agent's turn ends.
 import { DRAFT_KEY, datedName, type StoreAccess } from './sessionFields';
-import type { TurnClient } from './conversations';
+import type { TurnClient } from './conversationTypes';
 
 export const NOT_CONNECTED_FOR_SKILLS = 'Connect the runtime first to install skills.';
 export const NO_INSTALL_FOLDER = 'Runtime did not reconnect after creating the install folder.';

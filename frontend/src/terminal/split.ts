@@ -1,7 +1,7 @@
 // The terminal menu's splits: another terminal in the same folder, or a conversation whose
 // first turn will run in that folder.
 import type { SplitDir } from '../core/layoutTree';
-import type { LayoutState } from '../stores/layout';
+import type { LayoutState } from '../stores/layoutState';
 import { paneDraftKey } from '../stores/sessionFields';
 
 export function splitBesideTerminal(

@@ -18,7 +18,7 @@ import {
   ThumbsUp,
   X,
 } from 'lucide-react';
-import { memo, useEffect, useMemo, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { resolveArtifact } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
@@ -51,6 +51,7 @@ import {
   type ViewToolCall,
 } from './threadModel';
 import { ToolGroup, WaitingCall } from './ToolCalls';
+import { useDrawnFrom } from './useDrawnFrom';
 import { useThrottled } from './useThrottled';
 import './ConversationThread.css';
 
@@ -766,13 +767,15 @@ export function ConversationThread({
   workspaceDirectory = null,
 }: ConversationThreadProps) {
   const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
+  const root = useRef<HTMLDivElement>(null);
+  const from = useDrawnFrom(blocks[0], turns.length, root);
   return (
-    <div className="conversation-thread">
-      {turns.map((turn, index) => (
+    <div className="conversation-thread" ref={root}>
+      {turns.slice(from).map((turn, index) => (
         <TurnView
           key={turn.lead?.at ?? `start`}
           turn={turn}
-          number={index + 1}
+          number={from + index + 1}
           handlers={handlers}
           contextLimit={contextLimit}
           reviewBusy={reviewBusy}

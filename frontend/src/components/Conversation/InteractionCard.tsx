@@ -3,7 +3,7 @@
 import { HelpCircle, ShieldQuestion } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PermissionReply } from '../../stores/conversations';
+import type { PermissionReply } from '../../stores/conversationTypes';
 import { Button } from '../Button/Button';
 
 export interface QuestionOption {

@@ -83,13 +83,15 @@ export function TurnNavigator({
       const marks = scroller.querySelectorAll<HTMLElement>('[data-turn]');
       if (marks.length === 0) return;
       const box = scroller.getBoundingClientRect();
-      let found = marks.length - 1;
+      // The earliest turns of a long conversation may not be drawn yet: a turn is its number.
+      const turnOf = (mark: HTMLElement) => Number(mark.dataset.turn) - 1;
+      let found = turnOf(marks[marks.length - 1]!);
       if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
         const line = box.top + box.height / 3;
         const scale = paintedScale(marks[0]!);
-        found = 0;
-        marks.forEach((mark, index) => {
-          if (mark.getBoundingClientRect().top * scale <= line) found = index;
+        found = turnOf(marks[0]!);
+        marks.forEach((mark) => {
+          if (mark.getBoundingClientRect().top * scale <= line) found = turnOf(mark);
         });
       }
       setActive(found);
@@ -121,7 +123,10 @@ export function TurnNavigator({
   const jump = useCallback(
     (index: number) => {
       if (!scroller) return;
-      const target = scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`);
+      // A turn not drawn yet is above the first one drawn, which is as near as the view goes.
+      const target =
+        scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`) ??
+        scroller.querySelector<HTMLElement>('[data-turn]');
       if (!target) return;
       const top =
         paintedBox(target).top - scroller.getBoundingClientRect().top + scroller.scrollTop;

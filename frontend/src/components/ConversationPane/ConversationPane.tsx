@@ -31,6 +31,7 @@ import { evaluatePrompt, jupyterNotebook, shownPanel } from './paneModel';
 import { PaneSidePanel, useWideWindow } from './PaneSidePanel';
 import { ReviewChip } from './ReviewChip';
 import { StartingAgent } from './StartingAgent';
+import { useFollowResizes } from './useFollowResizes';
 import { scrollPositions } from '../../stores/scrollPositions';
 import './ConversationPane.css';
 
@@ -259,11 +260,20 @@ export function ConversationPane({
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    const saved = scrollPositions.get(`chat:${key}`);
-    element.scrollTop = saved ?? (blocks.length === 0 ? 0 : element.scrollHeight);
+    // Kept as the distance from the end: a long conversation opens on its last turns and draws
+    // the earlier ones above them, so a distance from the top would land elsewhere.
+    const savedFromEnd = scrollPositions.get(`chat:${key}`);
+    element.scrollTop =
+      savedFromEnd !== undefined
+        ? element.scrollHeight - savedFromEnd
+        : blocks.length === 0
+          ? 0
+          : element.scrollHeight;
     // Only a new conversation restores its place; new blocks are followed above.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
+
+  useFollowResizes(scrollElement, following, blocks.length === 0);
 
   const onScroll = () => {
     const element = scroller.current;
@@ -271,7 +281,7 @@ export function ConversationPane({
     const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
     following.current = distance <= FOLLOW_PX;
     setAtLatest(distance <= Math.max(FOLLOW_PX, element.clientHeight));
-    scrollPositions.set(`chat:${key}`, element.scrollTop);
+    scrollPositions.set(`chat:${key}`, element.scrollHeight - element.scrollTop);
   };
 
   const toLatest = () => {

@@ -1,77 +1,16 @@
-import { Copy, Eye, EyeOff, RefreshCw, RotateCcw } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
-import {
-  acpServerScript,
-  gatewayStatus,
-  regenerateGatewayToken,
-  setGatewayConfig,
-} from '../../bridge/commands';
-import { gatewayLink, readPort } from '../../core/computeFormats';
+import { acpServerScript, gatewayStatus, setGatewayConfig } from '../../bridge/commands';
+import { readPort } from '../../core/computeFormats';
 import { confirmAction } from '../../stores/confirm';
-import { showErrorToast, showSuccessToast } from '../../stores/toasts';
-import { Button } from '../Button/Button';
-import { IconButton } from '../IconButton/IconButton';
-import { copyToClipboard } from './copy';
+import { showErrorToast } from '../../stores/toasts';
 import { SettingsBlock, SettingsRow, Switch } from '../Settings/SettingsBlocks';
-
-export interface GatewayStatus {
-  enabled: boolean;
-  lan: boolean;
-  mode: 'full' | 'read-only';
-  port: number | null;
-  configuredPort: number | null;
-  token: string;
-  loopbackUrl: string | null;
-  lanUrl: string | null;
-}
-
-const DEFAULT_PORT = 4098;
-const MAX_BULLETS = 40;
-const UNKNOWN_BULLETS = 24;
-
-/** Missing values read as a gateway that is off, on this device only, with full access. */
-export function readGatewayStatus(answer: unknown): GatewayStatus {
-  const raw = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
-  const number = (value: unknown) => (typeof value === 'number' ? value : null);
-  const text = (value: unknown) => (typeof value === 'string' && value !== '' ? value : null);
-  return {
-    enabled: raw.enabled === true,
-    lan: raw.lan === true,
-    mode: raw.mode === 'read-only' ? 'read-only' : 'full',
-    port: number(raw.port),
-    configuredPort: number(raw.configuredPort),
-    token: typeof raw.token === 'string' ? raw.token : '',
-    loopbackUrl: text(raw.loopbackUrl),
-    lanUrl: text(raw.lanUrl),
-  };
-}
-
-/** The agent entry an editor that speaks the Agent Client Protocol pastes into its settings. */
-export function acpSnippet(script: string, address: string, token: string): string {
-  const entry = {
-    agent_servers: {
-      Tamsu: {
-        command: 'node',
-        args: [script, '--url', address],
-        env: { VEYRA_GATEWAY_TOKEN: token },
-      },
-    },
-  };
-  return JSON.stringify(entry, null, 2);
-}
-
-function CopyButton({ value, label }: { value: string; label: string }) {
-  return (
-    <IconButton
-      size="sm"
-      label={label}
-      icon={<Copy />}
-      onClick={() => void copyToClipboard(value)}
-    />
-  );
-}
+import { AddressLine } from './AddressLine';
+import { CopyButton } from './CopyButton';
+import { acpSnippet, readGatewayStatus, type GatewayStatus } from './gatewayAnswer';
+import { GatewayPortField } from './GatewayPortField';
+import { GatewayToken } from './GatewayToken';
 
 /** The local gateway that lets other devices, command lines and editors reach this desktop. */
 export function RemoteAccessBlock() {
@@ -148,7 +87,6 @@ export function RemoteAccessBlock() {
   };
 
   const token = status.token;
-  const bullets = '•'.repeat(Math.min(MAX_BULLETS, token.length || UNKNOWN_BULLETS));
   const address = status.loopbackUrl;
 
   return (
@@ -191,37 +129,14 @@ export function RemoteAccessBlock() {
             </SettingsRow>
           )}
           <SettingsRow title={t('remote.port')} hint={t('remote.portHint')}>
-            <form
-              className="port-field"
-              // The field's own rules and message apply, not the browser's.
-              noValidate
-              onSubmit={(event) => {
-                event.preventDefault();
-                if (portText.trim() !== '' && !busy) applyPort();
-              }}
-            >
-              <input
-                type="number"
-                min={1}
-                max={65535}
-                aria-label={t('remote.port')}
-                placeholder={String(status.port ?? DEFAULT_PORT)}
-                value={portText}
-                onChange={(event) => setPortText(event.target.value)}
-              />
-              <Button type="submit" size="sm" disabled={busy || portText.trim() === ''}>
-                {t('remote.apply')}
-              </Button>
-              {status.configuredPort !== null && (
-                <IconButton
-                  size="sm"
-                  label={t('remote.resetPort')}
-                  icon={<RotateCcw />}
-                  disabled={busy}
-                  onClick={() => void configure({ configuredPort: null })}
-                />
-              )}
-            </form>
+            <GatewayPortField
+              status={status}
+              busy={busy}
+              portText={portText}
+              setPortText={setPortText}
+              applyPort={applyPort}
+              configure={configure}
+            />
           </SettingsRow>
           <SettingsRow title={t('remote.accessLevel')}>
             <div className="access-levels" role="radiogroup" aria-label={t('remote.accessLevel')}>
@@ -253,30 +168,13 @@ export function RemoteAccessBlock() {
               </>
             }
           >
-            <div className="token-line">
-              <code className="token-line__value" data-hidden={!revealed || undefined}>
-                {revealed ? token || '—' : bullets}
-              </code>
-              <IconButton
-                size="sm"
-                label={revealed ? t('remote.hideToken') : t('remote.revealToken')}
-                icon={revealed ? <EyeOff /> : <Eye />}
-                pressed={revealed}
-                onClick={() => setRevealed(!revealed)}
-              />
-              <CopyButton value={token} label={t('remote.copy')} />
-              <IconButton
-                size="sm"
-                label={t('remote.regenerate')}
-                icon={<RefreshCw />}
-                disabled={busy}
-                onClick={() =>
-                  void change(regenerateGatewayToken, () =>
-                    showSuccessToast(t('remote.regenerated')),
-                  )
-                }
-              />
-            </div>
+            <GatewayToken
+              token={token}
+              busy={busy}
+              revealed={revealed}
+              setRevealed={setRevealed}
+              change={change}
+            />
           </SettingsRow>
           {script && address && (
             <div className="acp-entry">
@@ -291,15 +189,5 @@ export function RemoteAccessBlock() {
         </>
       )}
     </SettingsBlock>
-  );
-}
-
-function AddressLine({ address, token }: { address: string | null; token: string }) {
-  const { t } = useTranslation('settings');
-  return (
-    <div className="address-line">
-      <code>{address ?? '—'}</code>
-      {address && <CopyButton value={gatewayLink(address, token)} label={t('remote.copyLink')} />}
-    </div>
   );
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { hostDot, orderHosts } from '../StatusBar/HostsItem';
 import { shimHint, type ShimStatus } from './CliShimBlock';
 import { machineState } from './MachineRow';
-import { acpSnippet, readGatewayStatus } from './RemoteAccessBlock';
+import { acpSnippet, readGatewayStatus } from './gatewayAnswer';
 
 const t = (key: string, options?: Record<string, unknown>) =>
   `${key}${options ? JSON.stringify(options) : ''}`;

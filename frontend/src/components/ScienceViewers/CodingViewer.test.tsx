@@ -7,7 +7,11 @@ import CodingViewer from './CodingViewer';
 
 vi.mock('./coding', async (original) => {
   const actual = await original<typeof coding>();
-  return { ...actual, segmentsBySource: vi.fn(actual.segmentsBySource) };
+  return {
+    ...actual,
+    segmentsBySource: vi.fn(actual.segmentsBySource),
+    codeColour: vi.fn(actual.codeColour),
+  };
 });
 
 const file = JSON.stringify({
@@ -51,6 +55,8 @@ describe('CodingViewer', () => {
         end: i * sentence.length + 8,
       })),
     });
+    const colour = vi.mocked(coding.codeColour);
+    colour.mockClear();
     const { container } = render(
       <TooltipProvider>
         <CodingViewer filename="long.qcode" text={long} />
@@ -63,5 +69,7 @@ describe('CodingViewer', () => {
     expect(container.querySelector('.coding-viewer__text')!.textContent).toBe(
       sentence.repeat(count),
     );
+    // Each step draws its own highlights only, not again those of the steps before it.
+    expect(colour.mock.calls.length).toBeLessThan(count * 1.5);
   });
 });

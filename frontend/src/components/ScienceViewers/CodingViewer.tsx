@@ -90,19 +90,31 @@ export default function CodingViewer({ filename, text }: CodingViewerProps) {
   );
 }
 
-/** Segments drawn per step: a long transcript is drawn over several tasks, so input is answered. */
-const SEGMENTS_PER_STEP = 1500;
+/**
+ * Segments drawn per step: a long transcript is drawn over several tasks, so input is answered.
+ * Each step is a part of its own, so drawing the next leaves those already drawn as they are.
+ */
+const SEGMENTS_PER_STEP = 500;
 
-/** Each source with its share of the first `count` segments, in order. */
-function firstSegments(doc: CodingDoc, segments: Map<string, Segment[]>, count: number) {
-  const shown: { source: CodingDoc['sources'][number]; drawn: Segment[] }[] = [];
-  let left = count;
-  for (const source of doc.sources) {
+/** Each source with its segments cut into steps, in order. */
+function stepsBySource(doc: CodingDoc, segments: Map<string, Segment[]>) {
+  return doc.sources.map((source) => {
     const all = segments.get(source.id) ?? [];
-    shown.push({ source, drawn: all.slice(0, Math.max(0, left)) });
-    left -= all.length;
-  }
-  return shown;
+    const steps: Segment[][] = [];
+    for (let at = 0; at < all.length; at += SEGMENTS_PER_STEP)
+      steps.push(all.slice(at, at + SEGMENTS_PER_STEP));
+    return { source, steps };
+  });
+}
+
+/** Each source with its share of the first `count` steps. */
+function firstSteps(bySource: ReturnType<typeof stepsBySource>, count: number) {
+  let left = count;
+  return bySource.map(({ source, steps }) => {
+    const drawn = steps.slice(0, Math.max(0, left));
+    left -= steps.length;
+    return { source, drawn };
+  });
 }
 
 /**
@@ -118,48 +130,66 @@ const CodedSources = memo(function CodedSources({
   isolated: string | null;
   onHover: (segment: Segment | null) => void;
 }) {
-  const segments = useMemo(() => segmentsBySource(doc), [doc]);
-  const total = useMemo(
-    () => [...segments.values()].reduce((sum, list) => sum + list.length, 0),
-    [segments],
-  );
-  const [shown, setShown] = useState(SEGMENTS_PER_STEP);
+  const bySource = useMemo(() => stepsBySource(doc, segmentsBySource(doc)), [doc]);
+  const total = bySource.reduce((sum, { steps }) => sum + steps.length, 0);
+  const [shown, setShown] = useState(1);
   useEffect(() => {
     if (shown >= total) return;
-    const next = setTimeout(() => setShown(shown + SEGMENTS_PER_STEP));
+    const next = setTimeout(() => setShown(shown + 1));
     return () => clearTimeout(next);
   }, [shown, total]);
-  const shownBySource = useMemo(() => firstSegments(doc, segments, shown), [doc, segments, shown]);
+  const shownBySource = useMemo(() => firstSteps(bySource, shown), [bySource, shown]);
   return (
     <>
       {shownBySource.map(({ source, drawn }) => (
         <article key={source.id} className="coding-viewer__source">
           <h3>{source.title ?? source.id}</h3>
           <p className="coding-viewer__text">
-            {drawn.map((segment) => {
-              if (segment.codes.length === 0)
-                return <span key={segment.start}>{segment.text}</span>;
-              const has = isolated !== null && segment.codes.includes(isolated);
-              const colour = codeColour(doc, has ? isolated : segment.codes[0]!);
-              return (
-                <mark
-                  key={segment.start}
-                  className="coding-viewer__span"
-                  // Faded spans keep their text readable: only the highlight fades.
-                  data-faded={isolated !== null && !has ? '' : undefined}
-                  style={{
-                    background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
-                  }}
-                  onPointerEnter={() => onHover(segment)}
-                  onPointerLeave={() => onHover(null)}
-                >
-                  {segment.text}
-                </mark>
-              );
-            })}
+            {drawn.map((step) => (
+              <CodedStep
+                key={step[0]!.start}
+                doc={doc}
+                segments={step}
+                isolated={isolated}
+                onHover={onHover}
+              />
+            ))}
           </p>
         </article>
       ))}
     </>
   );
+});
+
+const CodedStep = memo(function CodedStep({
+  doc,
+  segments,
+  isolated,
+  onHover,
+}: {
+  doc: CodingDoc;
+  segments: Segment[];
+  isolated: string | null;
+  onHover: (segment: Segment | null) => void;
+}) {
+  return segments.map((segment) => {
+    if (segment.codes.length === 0) return <span key={segment.start}>{segment.text}</span>;
+    const has = isolated !== null && segment.codes.includes(isolated);
+    const colour = codeColour(doc, has ? isolated : segment.codes[0]!);
+    return (
+      <mark
+        key={segment.start}
+        className="coding-viewer__span"
+        // Faded spans keep their text readable: only the highlight fades.
+        data-faded={isolated !== null && !has ? '' : undefined}
+        style={{
+          background: `color-mix(in srgb, ${colour} ${isolated !== null && !has ? 20 : 90}%, transparent)`,
+        }}
+        onPointerEnter={() => onHover(segment)}
+        onPointerLeave={() => onHover(null)}
+      >
+        {segment.text}
+      </mark>
+    );
+  });
 });

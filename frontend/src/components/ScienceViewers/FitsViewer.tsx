@@ -12,7 +12,8 @@ import {
   type FitsSpectrum,
   type Stretch,
 } from './fits';
-import { colourFitsOffThread, readFitsOffThread } from './fitsOffThread';
+import { openFits, type FitsReader, type Pixels } from './fitsOffThread';
+import { paintInBands } from './paintInBands';
 import {
   chartPoint,
   Choice,
@@ -30,16 +31,16 @@ export interface FitsViewerProps {
 
 export default function FitsViewer({ filename, bytes }: FitsViewerProps) {
   const { t } = useTranslation('inspector');
-  const [read, setRead] = useState<{ fits: FitsImage | FitsSpectrum } | { error: unknown } | null>(
-    null,
-  );
+  const [read, setRead] = useState<
+    { fits: FitsImage | FitsSpectrum; reader: FitsReader } | { error: unknown } | null
+  >(null);
   useEffect(() => {
-    const job = readFitsOffThread(bytes);
-    job.result.then(
-      (fits) => setRead({ fits }),
+    const reader = openFits(bytes);
+    reader.read.then(
+      (fits) => setRead({ fits, reader }),
       (error: unknown) => setRead({ error }),
     );
-    return job.cancel;
+    return reader.close;
   }, [bytes]);
   if (!read) return null;
   if ('error' in read)
@@ -49,18 +50,22 @@ export default function FitsViewer({ filename, bytes }: FitsViewerProps) {
       />
     );
   return read.fits.kind === 'image' ? (
-    <FitsImageView filename={filename} image={read.fits} />
+    <FitsImageView filename={filename} image={read.fits} reader={read.reader} />
   ) : (
     <FitsSpectrumView filename={filename} spectrum={read.fits} />
   );
 }
 
-function paint(canvas: HTMLCanvasElement | null, width: number, pixels: Uint8ClampedArray) {
+/** Resolves false when the viewer moved on before the last band was in. */
+function paint(
+  canvas: HTMLCanvasElement | null,
+  width: number,
+  pixels: Pixels,
+  stopped: () => boolean,
+): Promise<boolean> {
   const context = canvas?.getContext('2d');
-  if (!canvas || !context || pixels.length === 0) return;
-  const image = context.createImageData(width, pixels.length / 4 / width);
-  image.data.set(pixels);
-  context.putImageData(image, 0, 0);
+  if (!canvas || !context || pixels.length === 0) return Promise.resolve(!stopped());
+  return paintInBands(context, new ImageData(pixels, width, pixels.length / 4 / width), stopped);
 }
 
 function ColourBar({ map, kind }: { map: ColourMap; kind: Stretch }) {
@@ -77,7 +82,15 @@ function ColourBar({ map, kind }: { map: ColourMap; kind: Stretch }) {
   return <canvas ref={bar} width={160} height={10} aria-hidden="true" />;
 }
 
-function FitsImageView({ filename, image }: { filename: string; image: FitsImage }) {
+function FitsImageView({
+  filename,
+  image,
+  reader,
+}: {
+  filename: string;
+  image: FitsImage;
+  reader: FitsReader;
+}) {
   const { t } = useTranslation('inspector');
   const [map, setMap] = useState<ColourMap>('magma');
   const [kind, setKind] = useState<Stretch>('linear');
@@ -86,16 +99,18 @@ function FitsImageView({ filename, image }: { filename: string; image: FitsImage
   // The colours the canvas shows, which arrive from the worker a moment after a choice.
   const [painted, setPainted] = useState<string | null>(null);
   useEffect(() => {
-    const job = colourFitsOffThread(image, map, kind);
-    job.result.then(
-      (pixels) => {
-        paint(canvas.current, image.width, pixels);
-        setPainted(`${map} ${kind}`);
-      },
-      () => undefined,
-    );
-    return job.cancel;
-  }, [image, map, kind]);
+    let stopped = false;
+    reader
+      .colour(map, kind)
+      .then((pixels) => paint(canvas.current, image.width, pixels, () => stopped))
+      .then(
+        (done) => done && setPainted(`${map} ${kind}`),
+        () => undefined,
+      );
+    return () => {
+      stopped = true;
+    };
+  }, [reader, image, map, kind]);
 
   const onMove = (event: PointerEvent<HTMLCanvasElement>) => {
     // The canvas keeps the image's proportions inside its box: find the drawn part.

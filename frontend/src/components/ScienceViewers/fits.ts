@@ -304,7 +304,11 @@ export function skyText(position: { ra: number; dec: number }): string {
 }
 
 /** The image's pixels as RGBA rows, top row first, through a colour map and stretch. */
-export function imagePixels(image: FitsImage, map: ColourMap, kind: Stretch): Uint8ClampedArray {
+export function imagePixels(
+  image: FitsImage,
+  map: ColourMap,
+  kind: Stretch,
+): Uint8ClampedArray<ArrayBuffer> {
   const pixels = new Uint8ClampedArray(image.width * image.height * 4);
   // A table of 256 colours keeps a large image quick to recolour.
   const table = Array.from({ length: 256 }, (_, i) => colourAt(i / 255, map));

@@ -2,7 +2,7 @@
 import { leaves, type LeafNode } from '../../core/layoutTree';
 import type { Group } from '../../core/layoutGroups';
 import { isTerminalUsed } from '../../terminal/registry';
-import { hasUnsentDraft } from '../Composer/Composer';
+import { hasUnsentDraft } from '../Composer/composerDraft';
 import { paneDraftKey } from '../../stores/sessionFields';
 import { paneLosesText } from '../../hooks/unsavedText';
 

@@ -1,4 +1,4 @@
-#include "core/runtime/goals_file.h"
+#include "core/agent_files/goals_file.h"
 
 #include "core/config/agent_config_file.h"
 #include "core/environment/runtime_paths.h"

@@ -1,4 +1,4 @@
-#include "core/runtime/provider_credentials.h"
+#include "core/agent_files/provider_credentials.h"
 
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/runtime_lifecycle.h"

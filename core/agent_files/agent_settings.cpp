@@ -1,4 +1,4 @@
-#include "core/runtime/agent_settings.h"
+#include "core/agent_files/agent_settings.h"
 
 #include "core/config/agent_config_file.h"
 #include "core/config/agent_models.h"

@@ -1,4 +1,4 @@
-#include "core/runtime/session_sync.h"
+#include "core/agent_files/session_sync.h"
 
 #include "core/config/agent_config_file.h"
 #include "core/environment/runtime_paths.h"

@@ -1,4 +1,4 @@
-#include "core/runtime/skills.h"
+#include "core/agent_files/skills.h"
 
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/profile_resources.h"

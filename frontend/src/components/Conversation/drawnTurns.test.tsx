@@ -1,0 +1,68 @@
+import { render, waitFor } from '@testing-library/react';
+import { beforeAll, expect, it } from 'vitest';
+import { setupI18n } from '../../testing/i18n';
+import { TooltipProvider } from '../Tooltip/Tooltip';
+import { ConversationThread } from './ConversationThread';
+import type { ViewBlock } from './threadModel';
+import { FIRST_TURNS } from './useDrawnFrom';
+
+const TURN_PX = 100;
+// A batch a turn at a time takes a while on a loaded machine; this only ends a case that never ends.
+const ALL_DRAWN = { timeout: 120_000 };
+
+beforeAll(() => setupI18n('en'));
+
+function conversation(turns: number, name: string): ViewBlock[] {
+  return Array.from({ length: turns }, (_, turn): ViewBlock[] => [
+    { kind: 'user', text: `${name} question ${turn + 1}` },
+    { kind: 'agent', markdown: `${name} answer ${turn + 1}`, created: 1, completed: 2 },
+  ]).flat();
+}
+
+const inScroller = (blocks: ViewBlock[]) => (
+  <TooltipProvider>
+    <div style={{ overflowY: 'auto' }} data-testid="scroller">
+      <ConversationThread blocks={blocks} />
+    </div>
+  </TooltipProvider>
+);
+
+/** A scroller whose content is as tall as the turns drawn in it, for a page that lays nothing out. */
+function scrolling(blocks: ViewBlock[]) {
+  const view = render(inScroller(blocks));
+  const scroller = view.getByTestId('scroller');
+  Object.defineProperty(scroller, 'scrollHeight', {
+    get: () => scroller.querySelectorAll('[data-turn]').length * TURN_PX,
+  });
+  const drawn = () =>
+    [...scroller.querySelectorAll<HTMLElement>('[data-turn]')].map((turn) =>
+      Number(turn.dataset.turn),
+    );
+  return { view, scroller, drawn };
+}
+
+const numbers = (from: number, to: number) =>
+  Array.from({ length: to - from + 1 }, (_, at) => from + at);
+
+it('opens a long conversation on its last turns and draws the earlier ones above them', async () => {
+  const { scroller, drawn } = scrolling(conversation(40, 'decay'));
+  expect(drawn()).toEqual(numbers(40 - FIRST_TURNS + 1, 40));
+  // The reader is two turns above the end.
+  scroller.scrollTop = (FIRST_TURNS - 2) * TURN_PX - 300;
+  await waitFor(() => expect(drawn()).toEqual(numbers(1, 40)), ALL_DRAWN);
+  expect(scroller.scrollTop).toBe((40 - 2) * TURN_PX - 300);
+  expect(scroller.textContent).toContain('decay question 1');
+});
+
+it('starts another conversation on its last turns, and a new turn adds to the end', async () => {
+  const { view, drawn } = scrolling(conversation(40, 'decay'));
+  await waitFor(() => expect(drawn()).toEqual(numbers(1, 40)), ALL_DRAWN);
+
+  const other = conversation(30, 'calibration');
+  view.rerender(inScroller(other));
+  expect(drawn()).toEqual(numbers(30 - FIRST_TURNS + 1, 30));
+  await waitFor(() => expect(drawn()).toEqual(numbers(1, 30)), ALL_DRAWN);
+
+  view.rerender(inScroller([...other, { kind: 'user', text: 'one more' }]));
+  expect(drawn()).toEqual(numbers(1, 31));
+});
