@@ -59,8 +59,6 @@ constexpr char const* foreign_git_variables[] = {
     "GIT_ICASE_PATHSPECS",
 };
 
-constexpr std::string_view start_failure = "failed to start: ";
-
 std::string joined(std::vector<std::string> const& arguments) {
     std::string text;
     for (auto const& argument : arguments) {
@@ -122,12 +120,9 @@ Result<std::string> run_checked(platform::ProcessOptions options, std::vector<st
 
 Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
     // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
-    // Being the first run of a snapshot, it is also the test that git is there at all.
     auto options = git_snapshot_env(workspace);
     options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
     auto listed = run_git_captured(options, git_time_limit());
-    if (!listed && listed.error().text().starts_with(start_failure))
-        return Error("git is not available");
     if (!listed)
         return Error("git config " + listed.error().text());
     if (!listed->status.success() && listed->status.code != 1)
@@ -156,7 +151,7 @@ Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions optio
     options.stderr_mode = platform::Stdio::Pipe;
     auto child = spawn_process(options);
     if (!child)
-        return Error(std::string(start_failure) + child.error().text());
+        return Error("failed to start: " + child.error().text());
     RunningGroup const running(child->pid());
     platform::CapturedOutput output;
     bool const finished = drain_until(*child, output, deadline);
@@ -194,6 +189,14 @@ platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace
     environment.set("LC_ALL", "C");
     options.environment = std::move(environment);
     return options;
+}
+
+bool git_available() {
+    platform::ProcessOptions options;
+    options.program = "git";
+    options.arguments = {"--version"};
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    return ran && ran->status.success();
 }
 
 Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace) {

@@ -31,10 +31,12 @@ void kill_running_git();
 // variables; without the variables that would point git at another repository or index.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
 
+// Whether "git --version" runs and succeeds.
+bool git_available();
+
 // The git of one workspace: `git_snapshot_env` with the switches that keep the repository's own
 // programs from running as its first arguments (the subcommand goes after them), read once: the runs of one
 // snapshot share them, as nothing but the snapshot itself works on the repository meanwhile.
-// "git is not available" when git cannot be started.
 struct WorkspaceGit {
     std::filesystem::path workspace;
     platform::ProcessOptions options;

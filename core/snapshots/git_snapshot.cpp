@@ -152,7 +152,11 @@ std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::strin
 }
 
 Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
-    auto const git = TRY(workspace_git(workspace));
+    // The configuration run comes first and stands for the check that git runs at all; only
+    // when it fails is git asked for its version, to tell a missing git from a failing one.
+    auto const configured = workspace_git(workspace);
+    if (!configured && !git_available())
+        return Error("git is not available");
     if (exists_following_links(workspace / ".veyra" / ".no-snapshots"))
         return false;
     if (!exists_itself(workspace / ".git")) {
@@ -168,6 +172,9 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
             return false;
         }
     }
+    if (!configured)
+        return configured.error();
+    auto const& git = *configured;
     TRY(prepare_repository(git));
     auto const index = workspace / ".git" / "veyra-index";
     // Only our snapshots write the private index, and they run one at a time: a lock file found
