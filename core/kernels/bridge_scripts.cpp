@@ -183,21 +183,33 @@ def cell_traceback():
     return "".join(traceback.format_exception(kind, error, trace))
 
 
+def compiled_cell(code):
+    """The cell's body and its last expression, whose value is the result. A cell that is one
+    expression compiles straight from its text, without building its syntax tree as objects."""
+    try:
+        return None, compile(code, "<cell>", "eval")
+    except (SyntaxError, ValueError):
+        pass
+    module = ast.parse(code, filename="<cell>", mode="exec")
+    expression = None
+    if module.body and isinstance(module.body[-1], ast.Expr):
+        expression = compile(ast.Expression(module.body.pop().value), "<cell>", "eval")
+    return compile(module, "<cell>", "exec"), expression
+
+
 def run_cell(code, namespace, capture):
     capture.start_cell()
     try:
-        module = ast.parse(code, filename="<cell>", mode="exec")
+        body, expression = compiled_cell(code)
     except Exception:
         return "", None, cell_traceback()
-    expression = None
-    if module.body and isinstance(module.body[-1], ast.Expr):
-        expression = ast.Expression(module.body.pop().value)
     result = None
     error = None
     try:
-        exec(compile(module, "<cell>", "exec"), namespace)
+        if body is not None:
+            exec(body, namespace)
         if expression is not None:
-            value = eval(compile(expression, "<cell>", "eval"), namespace)
+            value = eval(expression, namespace)
             if value is not None:
                 result = repr(value)
     except Exception:

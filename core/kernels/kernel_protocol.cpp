@@ -1,5 +1,7 @@
 #include "core/kernels/kernel_protocol.h"
 
+#include <variant>
+
 namespace tamsu {
 
 namespace {
@@ -20,6 +22,209 @@ std::optional<std::string> take_string(Json& reply, char const* key) {
     return std::move(found->get_ref<std::string&>());
 }
 
+// The reply as the Python bridge writes it, read in one pass with no copy but the decoded
+// strings: one object whose members are strings, booleans or null, in ASCII. Anything else
+// (numbers, nesting, raw control or non-ASCII bytes, bad syntax) is none, left to the general
+// reader, which gives the same answer or tells what is wrong.
+class FlatReplyReader {
+  public:
+    explicit FlatReplyReader(std::string_view text) : m_text(text) {}
+
+    std::optional<KernelReply> read() {
+        if (!take('{'))
+            return std::nullopt;
+        KernelReply reply;
+        if (take('}'))
+            return at_end() ? std::optional(std::move(reply)) : std::nullopt;
+        do {
+            skip_space();
+            auto const key = string();
+            if (!key || !take(':'))
+                return std::nullopt;
+            skip_space();
+            // As with the general reader, the last of a repeated member counts.
+            if (peek() == '"') {
+                auto value = string();
+                if (!value)
+                    return std::nullopt;
+                assign(reply, *key, std::move(*value));
+            } else if (word("true")) {
+                assign(reply, *key, true);
+            } else if (word("false")) {
+                assign(reply, *key, false);
+            } else if (word("null")) {
+                assign(reply, *key, std::nullopt);
+            } else {
+                return std::nullopt;
+            }
+        } while (take(','));
+        if (!take('}') || !at_end())
+            return std::nullopt;
+        return reply;
+    }
+
+  private:
+    using Value = std::variant<std::string, bool, std::nullopt_t>;
+
+    static void assign(KernelReply& reply, std::string_view key, Value value) {
+        auto* const text = std::get_if<std::string>(&value);
+        if (key == "ok")
+            reply.ok = std::holds_alternative<bool>(value) && std::get<bool>(value);
+        else if (key == "stdout")
+            reply.stdout_text = text ? std::move(*text) : std::string();
+        else if (key == "result")
+            reply.result = text ? std::optional(std::move(*text)) : std::nullopt;
+        else if (key == "error")
+            reply.error = text ? std::optional(std::move(*text)) : std::nullopt;
+    }
+
+    char peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+
+    void skip_space() {
+        while (m_at < m_text.size() &&
+               (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
+            ++m_at;
+    }
+
+    bool take(char wanted) {
+        skip_space();
+        if (peek() != wanted)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool word(std::string_view wanted) {
+        if (!m_text.substr(m_at).starts_with(wanted))
+            return false;
+        m_at += wanted.size();
+        return true;
+    }
+
+    bool at_end() {
+        skip_space();
+        return m_at == m_text.size();
+    }
+
+    std::optional<unsigned> code_unit() {
+        if (m_at + 4 > m_text.size())
+            return std::nullopt;
+        unsigned value = 0;
+        for (char const digit : m_text.substr(m_at, 4)) {
+            value <<= 4;
+            if (digit >= '0' && digit <= '9')
+                value |= static_cast<unsigned>(digit - '0');
+            else if (digit >= 'a' && digit <= 'f')
+                value |= static_cast<unsigned>(digit - 'a' + 10);
+            else if (digit >= 'A' && digit <= 'F')
+                value |= static_cast<unsigned>(digit - 'A' + 10);
+            else
+                return std::nullopt;
+        }
+        m_at += 4;
+        return value;
+    }
+
+    // A \u escape after its "\u": a surrogate pair is one character, a lone surrogate U+FFFD.
+    std::optional<char32_t> escaped_character() {
+        auto const unit = code_unit();
+        if (!unit)
+            return std::nullopt;
+        if (*unit >= 0xDC00 && *unit <= 0xDFFF)
+            return U'\uFFFD';
+        if (*unit < 0xD800 || *unit > 0xDBFF)
+            return static_cast<char32_t>(*unit);
+        if (!word("\\u"))
+            return U'\uFFFD';
+        std::size_t const low_at = m_at;
+        auto const low = code_unit();
+        if (!low || *low < 0xDC00 || *low > 0xDFFF) {
+            // Not its partner: that escape is read on its own.
+            m_at = low_at - 2;
+            return U'\uFFFD';
+        }
+        return static_cast<char32_t>(0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+    }
+
+    static void append_utf8(std::string& text, char32_t character) {
+        auto const c = static_cast<std::uint32_t>(character);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    std::optional<std::string> string() {
+        if (peek() != '"')
+            return std::nullopt;
+        ++m_at;
+        std::string text;
+        for (;;) {
+            std::size_t run = m_at;
+            while (run < m_text.size()) {
+                auto const byte = static_cast<unsigned char>(m_text[run]);
+                if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80)
+                    break;
+                ++run;
+            }
+            text.append(m_text.substr(m_at, run - m_at));
+            m_at = run;
+            char const next = peek();
+            ++m_at;
+            if (next == '"')
+                return text;
+            if (next != '\\' || m_at >= m_text.size())
+                return std::nullopt;
+            char const escape = m_text[m_at++];
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                text += escape;
+                break;
+            case 'b':
+                text += '\b';
+                break;
+            case 'f':
+                text += '\f';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'u': {
+                auto const character = escaped_character();
+                if (!character)
+                    return std::nullopt;
+                append_utf8(text, *character);
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
 } // namespace
 
 Json kernel_reply_json(KernelReply reply) {
@@ -39,10 +244,12 @@ std::string python_request_line(std::uint64_t number, std::string_view code) {
 }
 
 Result<KernelReply> parse_kernel_reply(std::string_view line) {
+    auto const text = trim_ascii_white_space(line);
+    if (auto flat = FlatReplyReader(text).read())
+        return std::move(*flat);
     // Python's encoder writes text that a cell holds as lone surrogates (undecodable bytes from a
     // child process, surrogate-escaped file names) as bare surrogate escapes.
-    auto parsed =
-        parse_json(replace_lone_surrogate_escapes(trim_ascii_white_space(line)), DuplicateKeys::KeepLast);
+    auto parsed = parse_json(replace_lone_surrogate_escapes(text), DuplicateKeys::KeepLast);
     if (!parsed)
         return parsed.error().with_prefix("bad kernel response: ");
     KernelReply reply;

@@ -238,4 +238,29 @@ std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string
     return std::string(trimmed);
 }
 
+std::optional<CommitAndTree> ref_commit_and_tree(WorkspaceGit const& git, std::string const& ref) {
+    // One run for both ids. A ref name holds no glob characters, so the pattern matches this
+    // ref itself and what would lie below it, which the exact name tells apart.
+    auto options = git.options;
+    options.arguments.insert(options.arguments.end(),
+                             {"for-each-ref", "--format=%(refname) %(objectname) %(tree)", "--", ref});
+    auto ran = run_git_captured(std::move(options), git_time_limit());
+    if (!ran || !ran->status.success())
+        return std::nullopt;
+    std::string_view listing = ran->stdout_text;
+    while (!listing.empty()) {
+        std::size_t const end = listing.find('\n');
+        auto const line = listing.substr(0, end);
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+        if (!line.starts_with(ref) || line.size() <= ref.size() || line[ref.size()] != ' ')
+            continue;
+        auto const ids = line.substr(ref.size() + 1);
+        std::size_t const blank = ids.find(' ');
+        if (blank == 0 || blank == std::string_view::npos)
+            return std::nullopt;
+        return CommitAndTree{std::string(ids.substr(0, blank)), std::string(ids.substr(blank + 1))};
+    }
+    return std::nullopt;
+}
+
 } // namespace tamsu

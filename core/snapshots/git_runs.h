@@ -53,6 +53,14 @@ Result<std::string> git_output_indexed(WorkspaceGit const& git, std::filesystem:
 // The revision's object id, or none when git fails or has no answer.
 std::optional<std::string> rev_parse_verify(WorkspaceGit const& git, std::string const& revision);
 
+// The commit a ref names and that commit's tree (empty when it names no commit), or none when
+// the ref does not exist or git fails.
+struct CommitAndTree {
+    std::string commit;
+    std::string tree;
+};
+std::optional<CommitAndTree> ref_commit_and_tree(WorkspaceGit const& git, std::string const& ref);
+
 // A git run's exit status and captured output, within the time limit; an error when git could not
 // start or ran past the limit.
 Result<platform::CapturedOutput> run_git_captured(platform::ProcessOptions options,

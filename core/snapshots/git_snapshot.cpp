@@ -140,8 +140,22 @@ std::optional<std::filesystem::path> enclosing_repository(std::filesystem::path 
     return std::nullopt;
 }
 
+// The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's.
+std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
+    if (auto found = ref_commit_and_tree(git, ref))
+        return found;
+    auto head = rev_parse_verify(git, "HEAD");
+    if (!head)
+        return std::nullopt;
+    auto tree = rev_parse_verify(git, *head + "^{tree}");
+    return CommitAndTree{std::move(*head), tree.value_or("")};
+}
+
 Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
-    if (!git_available())
+    // The configuration run comes first and stands for the check that git runs at all; only
+    // when it fails is git asked for its version, to tell a missing git from a failing one.
+    auto const configured = workspace_git(workspace);
+    if (!configured && !git_available())
         return Error("git is not available");
     if (exists_following_links(workspace / ".veyra" / ".no-snapshots"))
         return false;
@@ -158,7 +172,9 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
             return false;
         }
     }
-    auto const git = TRY(workspace_git(workspace));
+    if (!configured)
+        return configured.error();
+    auto const& git = *configured;
     TRY(prepare_repository(git));
     auto const index = workspace / ".git" / "veyra-index";
     // Only our snapshots write the private index, and they run one at a time: a lock file found
@@ -168,17 +184,15 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     auto const ref = snapshot_ref(current_branch(git));
     TRY(stage_workspace(git, index));
     auto const tree = trimmed_text(TRY(git_output_indexed(git, index, {"write-tree"})));
-    auto parent = rev_parse_verify(git, ref);
-    if (!parent)
-        parent = rev_parse_verify(git, "HEAD");
+    auto const parent = snapshot_parent(git, ref);
     if (!parent && tree == empty_tree)
         return false;
-    if (parent && rev_parse_verify(git, *parent + "^{tree}") == tree)
+    if (parent && parent->tree == tree)
         return false;
     std::vector<std::string> commit_arguments{"commit-tree", tree, "-m", std::string(message)};
     if (parent) {
         commit_arguments.push_back("-p");
-        commit_arguments.push_back(*parent);
+        commit_arguments.push_back(parent->commit);
     }
     auto const commit = trimmed_text(TRY(git_output(git, commit_arguments)));
     TRY(run_git(git, {"update-ref", ref, commit}));

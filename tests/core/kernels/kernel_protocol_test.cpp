@@ -36,6 +36,15 @@ TEST(KernelProtocol, replies_take_defaults_for_members_of_the_wrong_type) {
     }
 }
 
+TEST(KernelProtocol, a_long_reply_keeps_every_character_and_its_escapes) {
+    std::string const value = std::string(20'000, 'x');
+    auto const reply = parse_kernel_reply(R"({"id": "3", "ok": true, "stdout": "a\tb\\n\/\u00e9\u4e2d\n", )"
+                                          R"("result": "')" +
+                                          value + R"('", "error": null, "ok": false, "ok": true})");
+    ASSERT_TRUE(reply) << reply.error().text();
+    EXPECT_EQ(*reply, (KernelReply{true, "a\tb\\n/\u00e9\u4e2d\n", "'" + value + "'", std::nullopt}));
+}
+
 TEST(KernelProtocol, a_line_that_is_not_json_is_a_bad_response) {
     for (char const* line : {"hello from a child process", "", "{\"ok\": tru"}) {
         auto const reply = parse_kernel_reply(line);

@@ -191,6 +191,26 @@ TEST(EmbeddedRepoPaths, takes_the_quoted_folders_of_the_lines_that_name_them) {
               (std::vector<std::string>{"sub", "a b"}));
 }
 
+// What the user reads when git cannot do a snapshot tells a git that does not work from a
+// workspace it cannot work in.
+TEST(SnapshotWorkspace, tells_a_broken_git_from_a_missing_workspace) {
+    TempDir dir;
+    struct Case {
+        std::string path_head;
+        fs::path workspace;
+        std::string error_start;
+    };
+    std::string const fakes(TAMSU_FAKES_DIR);
+    for (auto const& [path_head, workspace, error_start] :
+         {Case{fakes + "/failing-git:", dir.path(), "git is not available"},
+          Case{"", dir / "gone", "git config failed to start: "}}) {
+        EnvOverride const path("PATH", path_head + std::getenv("PATH"));
+        auto const answer = snapshot_workspace(workspace, "m");
+        ASSERT_FALSE(answer) << workspace;
+        EXPECT_TRUE(answer.error().text().starts_with(error_start)) << answer.error().text();
+    }
+}
+
 // A git that never answers must not hold the snapshot lock for good: its run is ended, its whole
 // process group killed, and the next snapshot runs.
 TEST(SnapshotWorkspace, a_git_that_never_answers_is_killed_at_the_time_limit) {
