@@ -38,17 +38,6 @@ export function createTurnSending(
   setSessionModel: (key: string, model: string) => void,
 ) {
   const { get, set, log } = deps;
-  const {
-    interrupted,
-    lastEvent,
-    sentAt,
-    updateThread,
-    setSending,
-    setRunning,
-    stopRunning,
-    folderOf,
-    clientFor,
-  } = state;
 
   /** Everything kept under the draft's key now belongs to the new session. */
   function moveDraft(draftKey: string, sessionId: string): void {
@@ -89,7 +78,8 @@ export function createTurnSending(
     }
   }
 
-  const heardSince = (sessionId: string, mark: number) => (lastEvent.get(sessionId) ?? 0) > mark;
+  const heardSince = (sessionId: string, mark: number) =>
+    (state.lastEvent.get(sessionId) ?? 0) > mark;
 
   async function sendTurn(turn: Turn, sessionId?: string, draftKey?: string) {
     const client = deps.client();
@@ -99,13 +89,15 @@ export function createTurnSending(
     }
     const key = sessionId ?? draftKey ?? get().currentId ?? DRAFT_KEY;
     if (get().sendingSessions[key]) return null;
-    setSending(key, true);
+    state.setSending(key, true);
     if (!isGoalContinuation(turn.echo))
-      updateThread(key, (thread) => appendBlock(thread, { kind: 'user', text: turn.echo }));
+      state.updateThread(key, (thread) => appendBlock(thread, { kind: 'user', text: turn.echo }));
     let sending = key;
     try {
       let id = sessionId ?? (draftKey === undefined ? get().currentId : null);
-      const folder = id ? (folderOf(id) ?? get().workspace) : (get().draftWorkspaces[key] ?? null);
+      const folder = id
+        ? (state.folderOf(id) ?? get().workspace)
+        : (get().draftWorkspaces[key] ?? null);
       const choice = resolveModelChoice(get(), key, folder);
       if (!id) {
         await deps.enterDraftFolder(key);
@@ -114,25 +106,25 @@ export function createTurnSending(
         sending = id;
         void refreshSessions();
       }
-      interrupted.delete(id);
+      state.interrupted.delete(id);
       log(`turn → ${id}`);
       set({ stepCounts: without(get().stepCounts, id) });
-      const current = clientFor(id) ?? client;
+      const current = state.clientFor(id) ?? client;
       if (turn.runsDuringRequest) {
-        setRunning(id, true);
+        state.setRunning(id, true);
         if (turn.shellTurn) set({ shellTurns: { ...get().shellTurns, [id]: true } });
-        const mark = lastEvent.get(id) ?? 0;
+        const mark = state.lastEvent.get(id) ?? 0;
         try {
           await turn.request(current, id, choice);
         } catch (error) {
           if (!heardSince(id, mark)) {
-            stopRunning(id);
+            state.stopRunning(id);
             throw error;
           }
           log(`turn POST dropped mid-turn, still running → ${id}`);
           return id;
         }
-        setRunning(id, false);
+        state.setRunning(id, false);
       } else {
         if (choice.model !== undefined && get().sessionModels[id] !== choice.model)
           setSessionModel(id, choice.model);
@@ -140,8 +132,8 @@ export function createTurnSending(
         const started = deps.now();
         await turn.request(current, id, choice);
         log(`send POST ok ${id} ${deps.now() - started}ms`);
-        sentAt.set(id, deps.now());
-        setRunning(id, true);
+        state.sentAt.set(id, deps.now());
+        state.setRunning(id, true);
       }
       log('turn OK');
       return id;
@@ -149,7 +141,7 @@ export function createTurnSending(
       const message = deps.errorText(error);
       log(`turn FAILED: ${message}`);
       set({ error: message });
-      updateThread(sending, (thread) =>
+      state.updateThread(sending, (thread) =>
         appendBlock(thread, {
           kind: 'status-line',
           text: deps.text.sendFailed(message),
@@ -158,7 +150,7 @@ export function createTurnSending(
       );
       return sessionId ?? get().currentId;
     } finally {
-      setSending(sending, false);
+      state.setSending(sending, false);
     }
   }
 

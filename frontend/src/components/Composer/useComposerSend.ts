@@ -23,44 +23,27 @@ interface ComposerSendState {
 }
 
 /** Sends what the composer holds as a command, a shell line or a prompt, then empties it. */
-export function useComposerSend(
-  props: ComposerProps,
-  {
-    draftKey,
-    disabled,
-    commands,
-    text,
-    setText,
-    chip,
-    setChip,
-    references,
-    setReferences,
-    attachments,
-    setAttachments,
-    setCaret,
-    setBrowsing,
-  }: ComposerSendState,
-) {
+export function useComposerSend(props: ComposerProps, state: ComposerSendState) {
   const clear = () => {
-    setText('');
-    setAttachments([]);
-    setReferences([]);
-    setChip(null);
-    setCaret(0);
-    setBrowsing(null);
-    drafts.delete(draftKey);
+    state.setText('');
+    state.setAttachments([]);
+    state.setReferences([]);
+    state.setChip(null);
+    state.setCaret(0);
+    state.setBrowsing(null);
+    drafts.delete(state.draftKey);
   };
 
   const send = async () => {
-    if (disabled) return;
+    if (state.disabled) return;
     const plan = outgoing({
-      text,
-      chip,
+      text: state.text,
+      chip: state.chip,
       shellHandler: props.onRunShell !== undefined,
       commandHandler: props.onRunCommand !== undefined,
-      commands,
-      attachments: attachments.map((file) => file.name),
-      references: references.length,
+      commands: state.commands,
+      attachments: state.attachments.map((file) => file.name),
+      references: state.references.length,
     });
     if (plan.kind === 'nothing') return;
     if (plan.kind === 'command') props.onRunCommand?.(plan.name, plan.args);
@@ -68,10 +51,12 @@ export function useComposerSend(
     else {
       const quotes = props.loadQuote
         ? (
-            await Promise.all(references.map((ref) => props.loadQuote!(ref).catch(() => null)))
+            await Promise.all(
+              state.references.map((ref) => props.loadQuote!(ref).catch(() => null)),
+            )
           ).filter((quote): quote is string => quote !== null)
         : [];
-      const names = attachments.map((file) => file.name);
+      const names = state.attachments.map((file) => file.name);
       props.onSend?.(withQuotes(quotes, plan.text), names.length > 0 ? names : undefined);
     }
     if (plan.history) remember(plan.history);

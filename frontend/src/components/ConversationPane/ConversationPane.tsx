@@ -48,65 +48,50 @@ export function ConversationPane({
   findRequest = 0,
 }: ConversationPaneProps) {
   const { t } = useTranslation('session');
-  const {
-    draftKey,
-    setSendingDraft,
-    shown,
-    key,
-    thread,
-    blocks,
-    folder,
-    chat,
-    panel,
-    error,
-    serverUrl,
-    readOnly,
-    sending,
-    running,
-    busy,
-    connected,
-    connecting,
-    firstStart,
-  } = usePaneConversation(sessionId, leafId, focused);
+  const pane = usePaneConversation(sessionId, leafId, focused);
   const fontSize = usePreferencesStore((state) => state.contentFontSize);
   const [subagentFocus, setSubagentFocus] = useState<SubagentFocus | null>(null);
   const [finding, setFinding] = useFindRequest(findRequest);
   const store = useSessionStore.getState;
 
-  const interaction = usePendingInteraction(shown);
+  const interaction = usePendingInteraction(pane.shown);
 
   // A new number whenever the shown content changes, for the find bar to search again.
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const generation = useMemo(() => nextGeneration(), [blocks, interaction]);
+  const generation = useMemo(() => nextGeneration(), [pane.blocks, interaction]);
 
   const { attach, scrollElement, atLatest, following, onScroll, toLatest } = usePaneScroll(
-    key,
-    blocks,
+    pane.key,
+    pane.blocks,
     interaction,
   );
   const { send, runShell, runCommand, interrupt } = usePaneTurns({
     sessionId,
-    shown,
-    draftKey,
+    shown: pane.shown,
+    draftKey: pane.draftKey,
     leafId,
     focused,
     followingRef: following,
-    setSendingDraft,
+    setSendingDraft: pane.setSendingDraft,
   });
-  usePaneKeys(focused, visible, running, interrupt, setFinding);
+  usePaneKeys(focused, visible, pane.running, interrupt, setFinding);
 
-  const handlers = useThreadHandlers(shown, key, setSubagentFocus);
+  const handlers = useThreadHandlers(pane.shown, pane.key, setSubagentFocus);
 
-  useToolNotebooks(visible, blocks, key);
+  useToolNotebooks(visible, pane.blocks, pane.key);
 
   const wide = useWideWindow();
   const docked = solo && wide;
-  const sidePanel = shownPanel(panel);
+  const sidePanel = shownPanel(pane.panel);
   const panelReplaces = sidePanel !== null && !docked;
 
-  const emptyDraft = connected && blocks.length === 0 && !shown && !readOnly;
+  const emptyDraft = pane.connected && pane.blocks.length === 0 && !pane.shown && !pane.readOnly;
   const loading =
-    connected && shown !== null && thread !== undefined && !thread.loaded && blocks.length === 0;
+    pane.connected &&
+    pane.shown !== null &&
+    pane.thread !== undefined &&
+    !pane.thread.loaded &&
+    pane.blocks.length === 0;
 
   return (
     <div
@@ -125,25 +110,25 @@ export function ConversationPane({
           >
             <div className="conversation-pane__column">
               <PaneNotices
-                connected={connected}
-                connecting={connecting}
+                connected={pane.connected}
+                connecting={pane.connecting}
                 focused={focused}
-                firstStart={firstStart}
-                error={error}
-                serverUrl={serverUrl}
+                firstStart={pane.firstStart}
+                error={pane.error}
+                serverUrl={pane.serverUrl}
                 onConnect={() => void store().connect()}
               />
               <PaneThreadColumn
-                conversationKey={key}
-                shown={shown}
-                blocks={blocks}
-                folder={folder}
-                handlers={readOnly ? {} : handlers}
+                conversationKey={pane.key}
+                shown={pane.shown}
+                blocks={pane.blocks}
+                folder={pane.folder}
+                handlers={pane.readOnly ? {} : handlers}
                 emptyDraft={emptyDraft}
                 loading={loading}
-                busy={busy}
+                busy={pane.busy}
                 waiting={interaction !== null}
-                starting={sending && !shown}
+                starting={pane.sending && !pane.shown}
                 onPick={(prompt) => void send(prompt)}
               />
             </div>
@@ -154,8 +139,8 @@ export function ConversationPane({
               {t('live.latest')}
             </button>
           )}
-          <TurnNavigator blocks={blocks} scroller={scrollElement} />
-          {!readOnly && <SelectionToolbar scope={scrollElement} folder={folder} />}
+          <TurnNavigator blocks={pane.blocks} scroller={scrollElement} />
+          {!pane.readOnly && <SelectionToolbar scope={scrollElement} folder={pane.folder} />}
           {finding && (
             <FindBar
               scope={scrollElement}
@@ -165,17 +150,17 @@ export function ConversationPane({
           )}
         </div>
         <PaneComposer
-          conversationKey={key}
-          draftKey={draftKey}
-          shown={shown}
-          folder={folder}
+          conversationKey={pane.key}
+          draftKey={pane.draftKey}
+          shown={pane.shown}
+          folder={pane.folder}
           focused={focused}
-          connected={connected}
-          connecting={connecting}
-          busy={busy}
-          running={running}
-          readOnly={readOnly}
-          chat={chat}
+          connected={pane.connected}
+          connecting={pane.connecting}
+          busy={pane.busy}
+          running={pane.running}
+          readOnly={pane.readOnly}
+          chat={pane.chat}
           interaction={interaction}
           send={send}
           runShell={runShell}
@@ -184,11 +169,11 @@ export function ConversationPane({
         />
       </div>
       <PaneSidePanel
-        panel={panel}
-        conversationKey={key}
-        sessionId={shown}
-        directory={folder}
-        blocks={blocks}
+        panel={pane.panel}
+        conversationKey={pane.key}
+        sessionId={pane.shown}
+        directory={pane.folder}
+        blocks={pane.blocks}
         docked={docked}
         subagentFocus={subagentFocus}
         onEvaluate={(code) => void send(evaluatePrompt(code))}

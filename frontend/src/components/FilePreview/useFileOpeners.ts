@@ -18,21 +18,12 @@ interface FileOpenersOptions {
 }
 
 /** Where the file goes beyond the preview: a window of its own, the system, and its images' URLs. */
-export function useFileOpeners({
-  path,
-  filename,
-  root,
-  title,
-  workspaceDirectory,
-  detachedDirectory,
-  downloadUrl,
-  waiting,
-}: FileOpenersOptions) {
+export function useFileOpeners(file: FileOpenersOptions) {
   const openInWindow = async () => {
-    if (waiting) return;
+    if (file.waiting) return;
     try {
-      const directory = workspaceDirectory ?? (await absolutePath('.', root));
-      const failure = await openViewerWindow(directory, path, title ?? filename);
+      const directory = file.workspaceDirectory ?? (await absolutePath('.', file.root));
+      const failure = await openViewerWindow(directory, file.path, file.title ?? file.filename);
       if (failure) showErrorToast(failure);
     } catch (error) {
       showErrorToast(errorText(error));
@@ -40,15 +31,15 @@ export function useFileOpeners({
   };
   const openExternally = () => {
     if (runMode.browserMode) {
-      if (downloadUrl) window.open(downloadUrl, '_blank', 'noopener');
-    } else void openPath(path, root).catch((error) => showErrorToast(errorText(error)));
+      if (file.downloadUrl) window.open(file.downloadUrl, '_blank', 'noopener');
+    } else void openPath(file.path, file.root).catch((error) => showErrorToast(errorText(error)));
   };
   const imageUrl = useCallback(
     (relative: string) =>
-      detachedDirectory
-        ? previewDetachedUrl(detachedDirectory, relative)
-        : previewUrl(relative, root, workspaceDirectory),
-    [detachedDirectory, root, workspaceDirectory],
+      file.detachedDirectory
+        ? previewDetachedUrl(file.detachedDirectory, relative)
+        : previewUrl(relative, file.root, file.workspaceDirectory),
+    [file.detachedDirectory, file.root, file.workspaceDirectory],
   );
   return { openInWindow, openExternally, imageUrl };
 }

@@ -11,34 +11,22 @@ import { useGatewaySettings } from './useGatewaySettings';
 /** The local gateway that lets other devices, command lines and editors reach this desktop. */
 export function RemoteAccessBlock() {
   const { t } = useTranslation('settings');
-  const {
-    status,
-    script,
-    busy,
-    revealed,
-    setRevealed,
-    portText,
-    setPortText,
-    change,
-    configure,
-    chooseLan,
-    applyPort,
-  } = useGatewaySettings();
+  const gateway = useGatewaySettings();
 
-  const token = status.token;
-  const address = status.loopbackUrl;
+  const token = gateway.status.token;
+  const address = gateway.status.loopbackUrl;
 
   return (
     <SettingsBlock title={t('remote.title')} hint={t('remote.hint')}>
       <SettingsRow title={t('remote.enable')} hint={t('remote.enableHint')}>
         <Switch
-          checked={status.enabled}
+          checked={gateway.status.enabled}
           label={t('remote.enable')}
-          disabled={busy}
-          onChange={(enabled) => void configure({ enabled })}
+          disabled={gateway.busy}
+          onChange={(enabled) => void gateway.configure({ enabled })}
         />
       </SettingsRow>
-      {status.enabled && (
+      {gateway.status.enabled && (
         <>
           <SettingsRow title={t('remote.thisDevice')} hint={t('remote.thisDeviceHint')}>
             <AddressLine address={address} token={token} />
@@ -50,38 +38,38 @@ export function RemoteAccessBlock() {
                   key={String(lan)}
                   type="button"
                   role="radio"
-                  aria-checked={status.lan === lan}
-                  disabled={busy}
-                  onClick={() => void chooseLan(lan)}
+                  aria-checked={gateway.status.lan === lan}
+                  disabled={gateway.busy}
+                  onClick={() => void gateway.chooseLan(lan)}
                 >
                   {lan ? t('remote.localNetwork') : t('remote.deviceOnly')}
                 </button>
               ))}
             </div>
           </SettingsRow>
-          {status.lan && (
+          {gateway.status.lan && (
             <SettingsRow
               title={t('remote.lanAddress')}
               hint={<span className="settings-warning">{t('remote.lanWarning')}</span>}
             >
-              <AddressLine address={status.lanUrl} token={token} />
+              <AddressLine address={gateway.status.lanUrl} token={token} />
             </SettingsRow>
           )}
           <SettingsRow title={t('remote.port')} hint={t('remote.portHint')}>
             <GatewayPortField
-              status={status}
-              busy={busy}
-              portText={portText}
-              setPortText={setPortText}
-              applyPort={applyPort}
-              configure={configure}
+              status={gateway.status}
+              busy={gateway.busy}
+              portText={gateway.portText}
+              setPortText={gateway.setPortText}
+              applyPort={gateway.applyPort}
+              configure={gateway.configure}
             />
           </SettingsRow>
           <SettingsRow title={t('remote.accessLevel')}>
             <AccessLevels
-              mode={status.mode}
-              busy={busy}
-              onChoose={(mode) => void configure({ mode })}
+              mode={gateway.status.mode}
+              busy={gateway.busy}
+              onChoose={(mode) => void gateway.configure({ mode })}
             />
           </SettingsRow>
           <SettingsRow
@@ -94,18 +82,23 @@ export function RemoteAccessBlock() {
           >
             <GatewayToken
               token={token}
-              busy={busy}
-              revealed={revealed}
-              setRevealed={setRevealed}
-              change={change}
+              busy={gateway.busy}
+              revealed={gateway.revealed}
+              setRevealed={gateway.setRevealed}
+              change={gateway.change}
             />
           </SettingsRow>
-          {script && address && (
+          {gateway.script && address && (
             <div className="acp-entry">
               <SettingsRow title={t('remote.acp')} hint={t('remote.acpHint')} />
               <div className="acp-entry__snippet">
-                <pre>{acpSnippet(script, address, revealed ? token : '<token>')}</pre>
-                <CopyButton value={acpSnippet(script, address, token)} label={t('remote.copy')} />
+                <pre>
+                  {acpSnippet(gateway.script, address, gateway.revealed ? token : '<token>')}
+                </pre>
+                <CopyButton
+                  value={acpSnippet(gateway.script, address, token)}
+                  label={t('remote.copy')}
+                />
               </div>
               <p className="settings-block__note">{t('remote.acpNote')}</p>
             </div>

@@ -10,53 +10,38 @@ import './Runs.css';
 /** Runs newest first, grouped by day; with a conversation id, only that conversation's runs. */
 export function RunsList({ sessionId }: { sessionId?: string }) {
   const { t } = useTranslation('runs');
-  const {
-    filters,
-    setFilters,
-    typed,
-    setTyped,
-    list,
-    status,
-    openRun,
-    setOpenRun,
-    loadingMore,
-    sentinel,
-    active,
-    toggle,
-    clear,
-    retry,
-  } = useRunsList(sessionId);
+  const { sentinel, ...runs } = useRunsList(sessionId);
 
-  const showToolbar = list.rows.length > 0 || active;
+  const showToolbar = runs.list.rows.length > 0 || runs.active;
   return (
     <div className="runs-list">
       {showToolbar && (
         <RunsToolbar
-          typed={typed}
-          setTyped={setTyped}
-          filters={filters}
-          setFilters={setFilters}
-          toggle={toggle}
-          statusFacets={list.statusFacets}
-          surfaceFacets={list.surfaceFacets}
-          active={active}
-          clear={clear}
+          typed={runs.typed}
+          setTyped={runs.setTyped}
+          filters={runs.filters}
+          setFilters={runs.setFilters}
+          toggle={runs.toggle}
+          statusFacets={runs.list.statusFacets}
+          surfaceFacets={runs.list.surfaceFacets}
+          active={runs.active}
+          clear={runs.clear}
         />
       )}
-      {status === 'loading' ? (
+      {runs.status === 'loading' ? (
         <div className="runs-list__status" role="status">
           <Spinner />
           {t('states.loading')}
         </div>
-      ) : status === 'failed' ? (
+      ) : runs.status === 'failed' ? (
         <div className="runs-list__status" role="alert">
-          <p>{list.error}</p>
-          <Button size="sm" variant="secondary" onClick={retry}>
+          <p>{runs.list.error}</p>
+          <Button size="sm" variant="secondary" onClick={runs.retry}>
             {t('common:actions.retry')}
           </Button>
         </div>
-      ) : list.rows.length === 0 ? (
-        active ? (
+      ) : runs.list.rows.length === 0 ? (
+        runs.active ? (
           <p className="runs-list__status">{t('states.noMatch')}</p>
         ) : (
           <div className="runs-list__empty">
@@ -71,13 +56,13 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
         )
       ) : (
         <RunGroups
-          rows={list.rows}
-          openRun={openRun}
-          onToggle={(id) => setOpenRun((current) => (current === id ? null : id))}
+          rows={runs.list.rows}
+          openRun={runs.openRun}
+          onToggle={(id) => runs.setOpenRun((current) => (current === id ? null : id))}
         />
       )}
       <div ref={sentinel} className="runs-list__sentinel" />
-      {loadingMore && (
+      {runs.loadingMore && (
         <div className="runs-list__status" role="status">
           <Spinner />
           {t('states.loadingMore')}
