@@ -3,12 +3,13 @@
 import type { AgentEvent } from '../agent/agentConnection';
 import { markWaitingApproval, threadFromEvent, withToolStatus } from '../agent/threadBlocks';
 import { shownPrompt } from '../agent/threadHistory';
-import { maskedErrorText } from '../core/maskSecrets';
 import type { ConversationState } from './conversationState';
 import type { ConversationDeps } from './conversationTypes';
+import { createEventLogging } from './eventLogging';
 import { createPartialOutputs } from './partialOutputs';
 import { mergeByRequest } from './pendingRequests';
 import { without } from './sessionFields';
+import { createSessionNotes } from './sessionNotes';
 import { createToolCallEffects } from './toolCallEffects';
 import { createTurnFailure } from './turnFailure';
 
@@ -19,8 +20,8 @@ export function createConversationEvents(
   state: ConversationState,
   refreshSessions: () => Promise<void>,
 ) {
-  const { get, set, log } = deps;
-  const { interrupted, lastEvent, sentAt, updateThread, setRunning, stopRunning } = state;
+  const { get, set } = deps;
+  const { interrupted, lastEvent, updateThread, setRunning, stopRunning } = state;
   let events = 0;
 
   const ACTIVITY = new Set<AgentEvent['type']>([
@@ -32,31 +33,6 @@ export function createConversationEvents(
     'question.asked',
     'permission.asked',
   ]);
-
-  function noteAgent(event: Extract<AgentEvent, { type: 'message.agent' }>): void {
-    const { sessionId, messageID, agent } = event;
-    if (messageID !== undefined) {
-      updateThread(sessionId, (thread) => {
-        for (let at = thread.blocks.length - 1; at >= 0; at--) {
-          const block = thread.blocks[at]!;
-          if (block.kind !== 'user') continue;
-          if (block.messageID !== undefined) return thread;
-          const blocks = thread.blocks.slice();
-          blocks[at] = { ...block, messageID };
-          return { ...thread, blocks };
-        }
-        return thread;
-      });
-    }
-    if ((agent === 'plan' || agent === 'build') && get().sessionAgents[sessionId] !== agent)
-      set({ sessionAgents: { ...get().sessionAgents, [sessionId]: agent } });
-  }
-
-  function noteChild(parent: string, child: string | undefined): void {
-    if (child === undefined || get().sessionParents[child] === parent) return;
-    set({ sessionParents: { ...get().sessionParents, [child]: parent } });
-    void refreshSessions();
-  }
 
   function applyToThread(event: AgentEvent): void {
     const { sessionId } = event;
@@ -70,25 +46,11 @@ export function createConversationEvents(
     });
   }
 
+  const { noteAgent, noteChild } = createSessionNotes(deps, state, refreshSessions);
+  const { logEvent, noteFirstToken } = createEventLogging(deps, state);
   const { stopPartials, heldBack } = createPartialOutputs(deps, applyToThread);
   const turnFailed = createTurnFailure(deps, state, stopPartials);
   const { noteSsh, notePresentation } = createToolCallEffects(deps, state, refreshSessions);
-
-  function logEvent(event: AgentEvent): void {
-    if (event.type === 'text.updated' || event.type === 'reasoning.updated') return;
-    if (event.type === 'tool.updated' && event.status === 'running') return;
-    const session = event.sessionId === '' ? '' : ` ${event.sessionId}`;
-    const message = event.type === 'error' ? `: ${maskedErrorText(event.message)}` : '';
-    log(`event ← ${event.type}${session}${message}`);
-  }
-
-  function noteFirstToken(event: AgentEvent): void {
-    if (event.type !== 'text.updated' && event.type !== 'reasoning.updated') return;
-    const sent = sentAt.get(event.sessionId);
-    if (sent === undefined) return;
-    sentAt.delete(event.sessionId);
-    log(`first token ← ${event.sessionId} ${deps.now() - sent}ms`);
-  }
 
   function handleEvent(event: AgentEvent): void {
     const { sessionId } = event;

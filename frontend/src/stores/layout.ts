@@ -20,7 +20,9 @@ import {
 import { allPaneIds, createLayoutAccess, mirrors, onePane, type Data } from './layoutAccess';
 import type { LayoutState } from './layoutState';
 import { paneEdits } from './paneEdits';
+import { paneMoving } from './paneMoving';
 import { panePlacement } from './panePlacement';
+import { projectScreens } from './projectScreens';
 import { screenActions } from './screenActions';
 
 export interface LayoutStoreOptions {
@@ -50,8 +52,10 @@ export function createLayoutStore(options: LayoutStoreOptions = {}) {
     return {
       ...initial,
       ...mirrors(initial.groups, initial.activeGroupId),
-      ...screenActions(access, lastScreens),
+      ...screenActions(access),
+      ...projectScreens(access, lastScreens),
       ...panePlacement(access),
+      ...paneMoving(access),
       ...paneEdits(access),
     };
   });

@@ -1,6 +1,6 @@
-// Placing panes: splitting, opening content and documents, docking a conversation, showing an
-// artifact the agent presented, and moving panes within and between screens.
-import { projectOf, type Group } from '../core/layoutGroups';
+// Placing panes: splitting, opening content and documents, docking a conversation, and showing an
+// artifact the agent presented.
+import { projectOf } from '../core/layoutGroups';
 import {
   findLeaf,
   insertLeaf,
@@ -12,36 +12,18 @@ import {
   removeLeaf,
   updateLeaf,
   type Edge,
-  type LayoutNode,
-  type LeafNode,
 } from '../core/layoutTree';
-import { emptied, onePane, type LayoutAccess } from './layoutAccess';
+import { onePane, type LayoutAccess } from './layoutAccess';
 import type { LayoutState } from './layoutState';
 
 type PanePlacement = Pick<
   LayoutState,
-  | 'split'
-  | 'showDocumentPane'
-  | 'openContentPane'
-  | 'dockSession'
-  | 'presentArtifact'
-  | 'moveLeaf'
-  | 'moveLeafToActiveGroup'
+  'split' | 'showDocumentPane' | 'openContentPane' | 'dockSession' | 'presentArtifact'
 >;
 
 export function panePlacement(access: LayoutAccess): PanePlacement {
-  const {
-    get,
-    ids,
-    commit,
-    active,
-    activeProject,
-    changeActive,
-    pin,
-    newGroup,
-    placeBesideFocus,
-    groupOfLeaf,
-  } = access;
+  const { get, ids, commit, active, activeProject, changeActive, pin, newGroup, placeBesideFocus } =
+    access;
   return {
     split: (dir, sessionId) => {
       const group = active();
@@ -145,53 +127,6 @@ export function panePlacement(access: LayoutAccess): PanePlacement {
       }
       changeActive({ tree, focusedLeafId: shownId, zoomedLeafId: null });
       return shownId;
-    },
-
-    moveLeaf: (leafId, targetId, edge) => {
-      const group = active();
-      if (leafId === targetId || !group?.tree) return;
-      const moving = findLeaf(group.tree, leafId);
-      if (!moving || !findLeaf(group.tree, targetId)) return;
-      pin();
-      const removed = removeLeaf(group.tree, leafId);
-      if (!removed) return;
-      const tree = insertLeaf(ids, removed.tree, targetId, edge, moving);
-      const previous = group.focusedLeafId;
-      const focusedLeafId =
-        previous === leafId || !previous || !findLeaf(tree, previous) ? leafId : previous;
-      changeActive({ tree, focusedLeafId, zoomedLeafId: null });
-    },
-
-    moveLeafToActiveGroup: (leafId, targetId, edge) => {
-      pin();
-      const current = active();
-      const source = groupOfLeaf(leafId);
-      if (!current || !source?.tree || source.id === current.id) return;
-      const moving = findLeaf(source.tree, leafId) as LeafNode;
-      let tree: LayoutNode;
-      if (!current.tree) tree = moving;
-      else if (findLeaf(current.tree, targetId))
-        tree = insertLeaf(ids, current.tree, targetId, edge, moving);
-      else return;
-      const removed = removeLeaf(source.tree, leafId);
-      const sourceChange: Partial<Group> = removed
-        ? {
-            tree: removed.tree,
-            focusedLeafId: removed.nextFocus,
-            zoomedLeafId:
-              source.zoomedLeafId && findLeaf(removed.tree, source.zoomedLeafId)
-                ? source.zoomedLeafId
-                : null,
-          }
-        : emptied;
-      commit({
-        groups: get().groups.map((group) => {
-          if (group.id === source.id) return { ...group, ...sourceChange };
-          if (group.id === current.id)
-            return { ...group, tree, focusedLeafId: leafId, zoomedLeafId: null };
-          return group;
-        }),
-      });
     },
   };
 }

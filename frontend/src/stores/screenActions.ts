@@ -1,6 +1,5 @@
-// Screens: opening a conversation on one, adding, closing, renaming and switching them, and the
-// project each belongs to.
-import { DEFAULT_PROJECT, projectGroups, projectOf, type Group } from '../core/layoutGroups';
+// Screens: opening a conversation on one, adding, closing, renaming and switching them.
+import { projectGroups, projectOf, type Group } from '../core/layoutGroups';
 import { leaves, makeContentLeaf, makeLeaf } from '../core/layoutTree';
 import { emptied, isBlankPane, onePane, type LayoutAccess } from './layoutAccess';
 import type { LayoutState } from './layoutState';
@@ -14,15 +13,9 @@ type ScreenActions = Pick<
   | 'closeGroup'
   | 'renameGroup'
   | 'setActiveGroup'
-  | 'setActiveProject'
-  | 'reconcileProjects'
-  | 'releaseProject'
 >;
 
-export function screenActions(
-  access: LayoutAccess,
-  lastScreens: Record<string, string>,
-): ScreenActions {
+export function screenActions(access: LayoutAccess): ScreenActions {
   const { get, ids, commit, active, activeProject, replaceGroup, pin, newGroup } = access;
   return {
     openSessionEphemeral: (sessionId, projectId) => {
@@ -141,45 +134,6 @@ export function screenActions(
 
     setActiveGroup: (groupId) => {
       if (get().groups.some((group) => group.id === groupId)) commit({ activeGroupId: groupId });
-    },
-
-    setActiveProject: (projectId) => {
-      if (activeProject() === projectId) return;
-      const mine = projectGroups(get().groups, projectId);
-      const remembered = mine.find((group) => group.id === lastScreens[projectId]);
-      const chosen = remembered ?? mine[0];
-      if (chosen) {
-        commit({ activeGroupId: chosen.id });
-        return;
-      }
-      const group = newGroup(projectId);
-      commit({ groups: [...get().groups, group], activeGroupId: group.id });
-    },
-
-    reconcileProjects: (known, infer, strict) => {
-      let changed = false;
-      const groups = get().groups.map((group) => {
-        const stale =
-          group.projectId === undefined ||
-          (strict && group.projectId !== DEFAULT_PROJECT && !known.has(group.projectId));
-        if (!stale) return group;
-        const inferred = infer(group);
-        const projectId = known.has(inferred) ? inferred : DEFAULT_PROJECT;
-        if (group.projectId === projectId) return group;
-        changed = true;
-        return { ...group, projectId };
-      });
-      if (changed) commit({ groups });
-    },
-
-    releaseProject: (projectId) => {
-      if (projectId === DEFAULT_PROJECT) return;
-      if (!get().groups.some((group) => group.projectId === projectId)) return;
-      commit({
-        groups: get().groups.map((group) =>
-          group.projectId === projectId ? { ...group, projectId: DEFAULT_PROJECT } : group,
-        ),
-      });
     },
   };
 }

@@ -1,33 +1,23 @@
 // The input box of a conversation: prompts, "/" commands, "!" shell commands, "@" files and
 // "#" conversations, attachments, input history and the stop button.
-import { ArrowUp, Loader2, Minimize2, Paperclip, Square, TerminalSquare, X } from 'lucide-react';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { AgentMode } from '../../agent/threadHistory';
-import { useModelAppearance } from '../../core/modelAppearance';
-import { useSessionStore } from '../../stores/session';
-import { usePreferencesStore } from '../../stores/preferences';
-import { IconButton } from '../IconButton/IconButton';
-import { Tooltip } from '../Tooltip/Tooltip';
 import { CompactConfirm } from './CompactConfirm';
-import { ComposerChips } from './ComposerChips';
-import { drafts, remember, type ConversationChoice } from './composerDraft';
+import type { ConversationChoice } from './composerDraft';
+import { ComposerInput } from './ComposerInput';
 import { composerKeyHandler } from './composerKeys';
-import { AgentModeMenu, ApprovalModeMenu } from './ComposerModeMenus';
-import { ComposerSuggestionList } from './ComposerSuggestionList';
-import {
-  isShellText,
-  outgoing,
-  referenceQuery,
-  withQuotes,
-  type CommandEntry,
-} from './composerText';
-import { currentModel, inkOn, offeredModels } from './modelChoices';
-import { ModelPicker } from './ModelPicker';
+import { ComposerRow } from './ComposerRow';
+import { isShellText, referenceQuery, type CommandEntry } from './composerText';
+import { inkOn } from './modelChoices';
 import { useComposerAttachments } from './useComposerAttachments';
+import { useKeptDraft, useTakenDraft } from './useComposerDraft';
+import { useComposerHandoff } from './useComposerHandoff';
+import { useComposerModels } from './useComposerModels';
+import { useComposerSend } from './useComposerSend';
 import { useComposerSuggestions } from './useComposerSuggestions';
-import { WorkspaceChip } from './WorkspaceChip';
+import { useGrowingTextarea } from './useGrowingTextarea';
 import './Composer.css';
 
 export type { ConversationChoice } from './composerDraft';
@@ -67,11 +57,7 @@ export interface ComposerProps {
 export function Composer(props: ComposerProps) {
   const { t } = useTranslation('session');
   const { draftKey, commands = [], disabled = false, working = false } = props;
-  const [initial] = useState(() => {
-    const draft = drafts.get(draftKey);
-    drafts.delete(draftKey);
-    return draft ?? { text: '', attachments: [] };
-  });
+  const initial = useTakenDraft(draftKey);
   const [text, setText] = useState(initial.text);
   const [chip, setChip] = useState<string | null>(null);
   const [references, setReferences] = useState<ConversationChoice[]>([]);
@@ -80,47 +66,18 @@ export function Composer(props: ComposerProps) {
   const [dismissed, setDismissed] = useState(false);
   const [browsing, setBrowsing] = useState<{ index: number; saved: string } | null>(null);
   const box = useRef<HTMLTextAreaElement>(null);
-  const handoff = usePreferencesStore((state) => state.composerDraft);
   const [confirmCompact, setConfirmCompact] = useState(false);
   const frameElement = useRef<HTMLDivElement>(null);
-  const providers = useSessionStore((state) => state.providers);
-  const defaultModel = useSessionStore((state) => state.defaultModel);
-  const pinnedModel = useSessionStore((state) =>
-    props.modelSessionId ? state.sessionModels[props.modelSessionId] : undefined,
-  );
-  const appearance = useModelAppearance();
-  const models = useMemo(
-    () => offeredModels(providers, runMode.desktopApp, appearance),
-    [providers, appearance],
-  );
-  const model = currentModel(models, pinnedModel, defaultModel);
+  const offered = useComposerModels(props.modelSessionId);
+  const { models, model } = offered;
   const canAttach = props.onSend !== undefined && runMode.desktopApp;
   const { attachments, setAttachments, dragOver, onPaste, attach, removeAttachment } =
     useComposerAttachments(props, initial, frameElement, canAttach, disabled);
 
-  useEffect(() => {
-    if (text === '' && attachments.length === 0) drafts.delete(draftKey);
-    else drafts.set(draftKey, { text, attachments });
-  }, [draftKey, text, attachments]);
+  useKeptDraft(draftKey, text, attachments);
+  useComposerHandoff(props.acceptsHandoff, setText, box);
 
-  // A hand-off is taken once, while rendering, and the slot emptied right after.
-  const [takenHandoff, setTakenHandoff] = useState<string | null>(null);
-  if (props.acceptsHandoff && handoff !== null && handoff !== takenHandoff) {
-    setTakenHandoff(handoff);
-    setText((current) => (current.trim() === '' ? handoff : `${current}\n\n${handoff}`));
-  }
-  useEffect(() => {
-    if (takenHandoff === null) return;
-    usePreferencesStore.getState().setComposerDraft(null);
-    box.current?.focus();
-  }, [takenHandoff]);
-
-  useLayoutEffect(() => {
-    const element = box.current;
-    if (!element) return;
-    element.style.height = 'auto';
-    element.style.height = `${Math.min(element.scrollHeight, 160)}px`;
-  }, [text]);
+  useGrowingTextarea(box, text);
 
   const shell = isShellText(text, props.onRunShell !== undefined, chip);
   const typedCommand =
@@ -157,42 +114,21 @@ export function Composer(props: ComposerProps) {
     }
   };
 
-  const clear = () => {
-    setText('');
-    setAttachments([]);
-    setReferences([]);
-    setChip(null);
-    setCaret(0);
-    setBrowsing(null);
-    drafts.delete(draftKey);
-  };
-
-  const send = async () => {
-    if (disabled) return;
-    const plan = outgoing({
-      text,
-      chip,
-      shellHandler: props.onRunShell !== undefined,
-      commandHandler: props.onRunCommand !== undefined,
-      commands,
-      attachments: attachments.map((file) => file.name),
-      references: references.length,
-    });
-    if (plan.kind === 'nothing') return;
-    if (plan.kind === 'command') props.onRunCommand?.(plan.name, plan.args);
-    else if (plan.kind === 'shell') props.onRunShell?.(plan.command);
-    else {
-      const quotes = props.loadQuote
-        ? (
-            await Promise.all(references.map((ref) => props.loadQuote!(ref).catch(() => null)))
-          ).filter((quote): quote is string => quote !== null)
-        : [];
-      const names = attachments.map((file) => file.name);
-      props.onSend?.(withQuotes(quotes, plan.text), names.length > 0 ? names : undefined);
-    }
-    if (plan.history) remember(plan.history);
-    clear();
-  };
+  const send = useComposerSend(props, {
+    draftKey,
+    disabled,
+    commands,
+    text,
+    setText,
+    chip,
+    setChip,
+    references,
+    setReferences,
+    attachments,
+    setAttachments,
+    setCaret,
+    setBrowsing,
+  });
 
   const onKeyDown = composerKeyHandler({
     items,
@@ -239,114 +175,41 @@ export function Composer(props: ComposerProps) {
       data-model-accent={modelAccent ? inkOn(modelAccent) : undefined}
       style={modelAccent ? ({ '--model-accent': modelAccent } as React.CSSProperties) : undefined}
     >
-      {(items !== null || scanning) && (
-        <ComposerSuggestionList items={items} scanning={scanning} selected={selected} />
-      )}
-      {(attachments.length > 0 || references.length > 0) && (
-        <ComposerChips
-          attachments={attachments}
-          references={references}
-          removeAttachment={removeAttachment}
-          setReferences={setReferences}
-        />
-      )}
-      <textarea
-        ref={box}
-        className="composer__input"
-        data-tour="composer-input"
-        rows={1}
-        value={text}
+      <ComposerInput
+        items={items}
+        scanning={scanning}
+        selected={selected}
+        attachments={attachments}
+        references={references}
+        removeAttachment={removeAttachment}
+        setReferences={setReferences}
+        box={box}
+        text={text}
         placeholder={placeholder}
-        aria-label={props.placeholder}
-        onChange={(event) => edit(event.target.value, event.target.selectionStart)}
-        onSelect={(event) => setCaret(event.currentTarget.selectionStart)}
+        label={props.placeholder}
+        edit={edit}
+        setCaret={setCaret}
         onKeyDown={onKeyDown}
-        onPaste={(event) => void onPaste(event)}
-        onBlur={() => setDismissed(true)}
-        onFocus={() => setDismissed(false)}
+        onPaste={onPaste}
+        setDismissed={setDismissed}
       />
-      <div className="composer__row">
-        {chip !== null && (
-          <Tooltip label={t('composer.command.chipTitle')}>
-            <span className="composer__command-chip">
-              /{chip}
-              <button
-                type="button"
-                aria-label={t('composer.command.removeAria')}
-                onClick={() => {
-                  setText(`/${chip}`);
-                  setChip(null);
-                }}
-              >
-                <X />
-              </button>
-            </span>
-          </Tooltip>
-        )}
-        {chip === null && shell && (
-          <Tooltip label={t('composer.shellMode.title')}>
-            <span className="composer__shell-badge">
-              <TerminalSquare />
-              {t('composer.shellMode.badge')}
-            </span>
-          </Tooltip>
-        )}
-        {chip === null && !shell && canAttach && (
-          <Tooltip label={t('composer.attach.title')}>
-            <button
-              type="button"
-              className="composer__tool"
-              data-tour="composer-attach"
-              aria-label={t('composer.attach.addAria')}
-              onClick={() => void attach()}
-            >
-              <Paperclip />
-            </button>
-          </Tooltip>
-        )}
-        {props.showWorkspaceChip && runMode.desktopApp && <WorkspaceChip draftKey={draftKey} />}
-        {props.agentMode && props.onAgentModeChange && (
-          <AgentModeMenu agentMode={props.agentMode} onAgentModeChange={props.onAgentModeChange} />
-        )}
-        {props.approvalMode && props.onApprovalModeChange && !runMode.browserMode && (
-          <ApprovalModeMenu
-            approvalMode={props.approvalMode}
-            onApprovalModeChange={props.onApprovalModeChange}
-          />
-        )}
-        <span className="composer__spacer" />
-        {props.onCompactContext && (
-          <IconButton
-            className="composer__compact"
-            label={t('composer.compact.title')}
-            icon={props.compacting ? <Loader2 className="spin" /> : <Minimize2 />}
-            disabled={props.compacting || working || disabled}
-            onClick={() => setConfirmCompact(true)}
-          />
-        )}
-        {props.showModelPicker && models.length >= 2 && (
-          <ModelPicker offered={models} current={model} conversationKey={props.modelSessionId} />
-        )}
-        {working && props.onStop ? (
-          <IconButton
-            className="composer__stop"
-            label={t('composer.stop.title')}
-            aria-label={t('composer.stop.aria')}
-            icon={<Square />}
-            onClick={props.onStop}
-          />
-        ) : (
-          <button
-            type="button"
-            className="composer__send"
-            aria-label={t('composer.send.aria')}
-            disabled={!canSend}
-            onClick={() => void send()}
-          >
-            <ArrowUp />
-          </button>
-        )}
-      </div>
+      <ComposerRow
+        props={props}
+        chip={chip}
+        shell={shell}
+        canAttach={canAttach}
+        canSend={canSend}
+        working={working}
+        disabled={disabled}
+        offered={offered}
+        removeChip={() => {
+          setText(`/${chip}`);
+          setChip(null);
+        }}
+        attach={attach}
+        send={send}
+        askCompact={() => setConfirmCompact(true)}
+      />
       <CompactConfirm
         confirmCompact={confirmCompact}
         setConfirmCompact={setConfirmCompact}

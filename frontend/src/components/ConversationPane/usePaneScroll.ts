@@ -1,0 +1,63 @@
+import { useLayoutEffect, useRef, useState } from 'react';
+import type { ViewBlock } from '../Conversation/threadModel';
+import { scrollPositions } from '../../stores/scrollPositions';
+import { useFollowResizes } from './useFollowResizes';
+
+export const FOLLOW_PX = 80;
+
+/** The thread's scroller: follows new content near the end, keeps each conversation's place. */
+export function usePaneScroll(key: string, blocks: readonly ViewBlock[], interaction: unknown) {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const [scrollElement, setScrollElement] = useState<HTMLDivElement | null>(null);
+  const [atLatest, setAtLatest] = useState(true);
+  const following = useRef(true);
+
+  // Follow new content while the view is near the end; keep the position otherwise.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    // An empty conversation has no latest block to follow: its greeting is read from the top.
+    if (blocks.length === 0) element.scrollTop = 0;
+    else if (following.current) element.scrollTop = element.scrollHeight;
+  }, [blocks, interaction]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    // Kept as the distance from the end: a long conversation opens on its last turns and draws
+    // the earlier ones above them, so a distance from the top would land elsewhere.
+    const savedFromEnd = scrollPositions.get(`chat:${key}`);
+    element.scrollTop =
+      savedFromEnd !== undefined
+        ? element.scrollHeight - savedFromEnd
+        : blocks.length === 0
+          ? 0
+          : element.scrollHeight;
+    // Only a new conversation restores its place; new blocks are followed above.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
+
+  useFollowResizes(scrollElement, following, blocks.length === 0);
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
+    following.current = distance <= FOLLOW_PX;
+    setAtLatest(distance <= Math.max(FOLLOW_PX, element.clientHeight));
+    scrollPositions.set(`chat:${key}`, element.scrollHeight - element.scrollTop);
+  };
+
+  const toLatest = () => {
+    const element = scroller.current;
+    if (!element) return;
+    following.current = true;
+    element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
+  };
+
+  const attach = (element: HTMLDivElement | null) => {
+    scroller.current = element;
+    setScrollElement(element);
+  };
+  return { attach, scrollElement, atLatest, following, onScroll, toLatest };
+}

@@ -1,0 +1,57 @@
+import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import {
+  rememberedScroll,
+  rememberScroll,
+  scrollKey,
+  wheelOverSidewaysChild,
+} from './previewScroll';
+
+/** The scrolling body: remembers where each file was scrolled to. */
+export function PreviewBody({
+  path,
+  history,
+  children,
+}: {
+  path: string;
+  history: boolean;
+  children: ReactNode;
+}) {
+  const body = useRef<HTMLDivElement>(null);
+  const key = scrollKey(path, history);
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element) return;
+    const saved = rememberedScroll(key);
+    if (saved === undefined) return;
+    const restore = () => {
+      if (element.clientHeight > 0 && element.scrollHeight > saved) {
+        element.scrollTop = saved;
+        return true;
+      }
+      return false;
+    };
+    if (restore()) return;
+    const observer = new ResizeObserver(() => restore() && observer.disconnect());
+    observer.observe(element);
+    for (const child of element.children) observer.observe(child);
+    return () => observer.disconnect();
+  });
+  useEffect(() => {
+    const element = body.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => {
+      if (wheelOverSidewaysChild(element, event)) event.preventDefault();
+    };
+    element.addEventListener('wheel', onWheel, { passive: false });
+    return () => element.removeEventListener('wheel', onWheel);
+  }, []);
+  return (
+    <div
+      ref={body}
+      className="file-preview__body scroll"
+      onScroll={(event) => rememberScroll(key, event.currentTarget.scrollTop)}
+    >
+      {children}
+    </div>
+  );
+}
