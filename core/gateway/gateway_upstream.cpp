@@ -3,6 +3,7 @@
 #include "core/gateway/upstream_connection.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/ascii_text.h"
+#include "core/support/path_segments.h"
 #include "core/support/path_text.h"
 #include "core/workspace/locations.h"
 
@@ -108,35 +109,6 @@ Result<std::string> answering_base_url(AppEnv& env) {
     auto base = TRY(upstream_base_url(env));
     TRY(await_answering(env, base));
     return base;
-}
-
-std::optional<unsigned char> hex_value(char character) {
-    if (character >= '0' && character <= '9')
-        return static_cast<unsigned char>(character - '0');
-    if (character >= 'a' && character <= 'f')
-        return static_cast<unsigned char>(character - 'a' + 10);
-    if (character >= 'A' && character <= 'F')
-        return static_cast<unsigned char>(character - 'A' + 10);
-    return std::nullopt;
-}
-
-// Path escapes only: a "+" in a path is a plus.
-std::string decode_path_escapes(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && index + 2 < text.size()) {
-            auto const high = hex_value(text[index + 1]);
-            auto const low = hex_value(text[index + 2]);
-            if (high && low) {
-                bytes += static_cast<char>(*high * 16 + *low);
-                index += 2;
-                continue;
-            }
-        }
-        bytes += text[index];
-    }
-    return bytes;
 }
 
 std::string encode_path_segment(std::string_view segment) {

@@ -1,5 +1,7 @@
 #include "core/kernels/kernel_protocol.h"
 
+#include "core/support/hex.h"
+
 #include <variant>
 
 namespace tamsu {
@@ -109,19 +111,9 @@ class FlatReplyReader {
     std::optional<unsigned> code_unit() {
         if (m_at + 4 > m_text.size())
             return std::nullopt;
-        unsigned value = 0;
-        for (char const digit : m_text.substr(m_at, 4)) {
-            value <<= 4;
-            if (digit >= '0' && digit <= '9')
-                value |= static_cast<unsigned>(digit - '0');
-            else if (digit >= 'a' && digit <= 'f')
-                value |= static_cast<unsigned>(digit - 'a' + 10);
-            else if (digit >= 'A' && digit <= 'F')
-                value |= static_cast<unsigned>(digit - 'A' + 10);
-            else
-                return std::nullopt;
-        }
-        m_at += 4;
+        auto const value = four_hex_digits(m_text.substr(m_at, 4));
+        if (value)
+            m_at += 4;
         return value;
     }
 

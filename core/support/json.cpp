@@ -1,5 +1,7 @@
 #include "core/support/json.h"
 
+#include "core/support/hex.h"
+
 #include <optional>
 #include <set>
 #include <vector>
@@ -73,19 +75,7 @@ namespace {
 std::optional<unsigned> escaped_code_unit(std::string_view text, std::size_t backslash) {
     if (backslash + 6 > text.size() || text[backslash + 1] != 'u')
         return std::nullopt;
-    unsigned value = 0;
-    for (char const digit : text.substr(backslash + 2, 4)) {
-        value <<= 4;
-        if (digit >= '0' && digit <= '9')
-            value |= static_cast<unsigned>(digit - '0');
-        else if (digit >= 'a' && digit <= 'f')
-            value |= static_cast<unsigned>(digit - 'a' + 10);
-        else if (digit >= 'A' && digit <= 'F')
-            value |= static_cast<unsigned>(digit - 'A' + 10);
-        else
-            return std::nullopt;
-    }
-    return value;
+    return four_hex_digits(text.substr(backslash + 2, 4));
 }
 
 bool is_high_surrogate(unsigned unit) {

@@ -1,5 +1,7 @@
 #include "core/support/path_segments.h"
 
+#include "core/support/hex.h"
+
 namespace tamsu {
 
 namespace {
@@ -51,6 +53,24 @@ std::string encode_path_segments(std::string_view path) {
         first = false;
     }
     return joined;
+}
+
+std::string decode_path_escapes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '%' && index + 2 < text.size()) {
+            auto const high = hex_digit_value(text[index + 1]);
+            auto const low = hex_digit_value(text[index + 2]);
+            if (high && low) {
+                bytes.push_back(static_cast<char>(*high * 16 + *low));
+                index += 2;
+                continue;
+            }
+        }
+        bytes.push_back(text[index]);
+    }
+    return bytes;
 }
 
 } // namespace tamsu

@@ -1,5 +1,6 @@
 #include "core/web_assets/asset_resolver.h"
 
+#include "core/support/path_segments.h"
 #include "core/support/utf8.h"
 #include "core/web_assets/content_type.h"
 
@@ -8,35 +9,6 @@
 namespace tamsu {
 
 namespace {
-
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Each "%" with two hex digits becomes its byte; any other "%" stays as written, as browsers do.
-std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int const high = hex_digit_value(text[i + 1]);
-            int const low = hex_digit_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(text[i]);
-    }
-    return bytes;
-}
 
 // The web client's page carries its flag before any of its own scripts run.
 void mark_web_client(std::string& html) {
@@ -50,7 +22,7 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
                                   std::function<void(std::string const&)> const& debug) {
     if (request_path.ends_with('/'))
         request_path.remove_suffix(1);
-    std::string path = decode_utf8_lossy(percent_decode(request_path));
+    std::string path = decode_utf8_lossy(decode_path_escapes(request_path));
     if (path.empty())
         path = "index.html";
     else if (path.starts_with('/'))

@@ -1,6 +1,7 @@
 #include "core/workspace/preview_request.h"
 
 #include "core/support/ascii_text.h"
+#include "core/support/hex.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -30,24 +31,14 @@ std::optional<std::string_view> next_word(std::string_view& line) {
     return word;
 }
 
-std::optional<int> hex_value(char character) {
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return std::nullopt;
-}
-
 // Two characters read as one hexadecimal byte; a leading "+" with one digit reads as well.
 std::optional<char> escaped_byte(char high, char low) {
-    auto const low_value = hex_value(low);
+    auto const low_value = hex_digit_value(low);
     if (!low_value)
         return std::nullopt;
     if (high == '+')
         return static_cast<char>(*low_value);
-    auto const high_value = hex_value(high);
+    auto const high_value = hex_digit_value(high);
     if (!high_value)
         return std::nullopt;
     return static_cast<char>(*high_value * 16 + *low_value);
