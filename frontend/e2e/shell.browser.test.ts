@@ -366,7 +366,9 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
     .poll(() => new URL(page.url()).pathname, { timeout: 60_000 })
     .toMatch(/^\/live\/ses_/);
 
-  // Two more Screens in the default project; Ctrl+Shift+] from the last goes to the first.
+  // Two more Screens in the default project; Ctrl+Shift+] from the last goes to the first. The
+  // palette must be gone first: a key pressed while it closes goes to it.
+  await jump.waitFor({ state: 'hidden', timeout: 60_000 });
   const stored = () =>
     page.evaluate(
       () =>
@@ -376,18 +378,23 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
         },
     );
   const active = async () => (await stored()).activeGroupId;
-  const groups = async () => (await stored()).groups.map((group) => group.id);
-  const before = (await groups()).length;
-  await page.keyboard.press('Control+t');
-  await page.keyboard.press('Control+t');
+  const first = async () => (await stored()).groups[0]?.id;
   // A key's effect may reach the stored layout after the press returns: each look waits for it.
-  await expect.poll(async () => (await groups()).length).toBe(before + 2);
-  const ids = await groups();
-  await expect.poll(active).toBe(ids.at(-1));
+  const seen = new Set([await active()]);
+  const newScreen = async () => {
+    await page.keyboard.press('Control+t');
+    await expect.poll(async () => !seen.has(await active())).toBe(true);
+    const id = await active();
+    seen.add(id);
+    return id;
+  };
+  await newScreen();
+  const last = await newScreen();
+  await expect.poll(async () => (await stored()).groups.at(-1)?.id).toBe(last);
   await page.keyboard.press('Control+Shift+BracketRight');
-  await expect.poll(active).toBe(ids[0]);
+  await expect.poll(async () => (await active()) === (await first())).toBe(true);
   await page.keyboard.press('Control+Shift+BracketLeft');
-  await expect.poll(active).toBe(ids.at(-1));
+  await expect.poll(active).toBe(last);
   expect(errors).toEqual([]);
   await page.close();
 });

@@ -102,16 +102,21 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
     { version: history[0].version, tool: history[0].tool, model: history[0].model },
     { version: 1, tool: 'write', model: 'tamsu/tamsu' },
   );
-  // And the workspace's private snapshot history holds it.
-  const refs = execFileSync('git', ['-C', workspace, 'for-each-ref', '--format=%(refname)', 'refs/veyra/snapshots'], {
-    encoding: 'utf8',
-    timeout: 10000,
-  }).trim();
-  assert.notEqual(refs, '');
-  const snapshotted = execFileSync('git', ['-C', workspace, 'show', `${refs.split('\n')[0]}:results.csv`], {
-    encoding: 'utf8',
-    timeout: 10000,
-  });
+  // And the workspace's private snapshot history holds it. The snapshot after the turn is not
+  // awaited either: an earlier one may be all there is for a moment.
+  const git = (...args) =>
+    execFileSync('git', ['-C', workspace, ...args], { encoding: 'utf8', timeout: 10000, stdio: ['ignore', 'pipe', 'pipe'] });
+  let snapshotted = null;
+  await until(() => {
+    const refs = git('for-each-ref', '--format=%(refname)', 'refs/veyra/snapshots').trim();
+    if (refs === '') return false;
+    try {
+      snapshotted = git('show', `${refs.split('\n')[0]}:results.csv`);
+      return true;
+    } catch {
+      return false;
+    }
+  }, 'the snapshot holding the written file', 60000);
   assert.equal(snapshotted, 'a,b\n1,2\n');
 });
 
