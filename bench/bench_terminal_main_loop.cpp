@@ -211,8 +211,10 @@ int run() {
 
     std::vector<double> const tasks = shell.task_micros();
     auto const state = app->states().get<TerminalState>();
-    close_all_terminals(*state);
-    (void)run_loop_until([&] { return state->running_readers == 0; }, 30s);
+    // The readers may hand their last output to this loop before they end: the loop runs while
+    // they do.
+    (void)close_all_terminals(*state, 0ms);
+    (void)run_loop_until([&] { return state->readers.running() == 0; }, 30s);
     app->attach_shell(nullptr);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
