@@ -18,14 +18,6 @@ std::string answer_text(Result<Json> const& answer) {
     return answer ? to_compact_json(*answer) : answer.error().text();
 }
 
-// The opener is started and not waited for, so its record may come a moment later.
-std::string wait_for_text(std::filesystem::path const& file) {
-    for (int i = 0; i < 1500 && !std::filesystem::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return std::filesystem::exists(file) ? read_text(file) : "";
-}
-
 class DesktopPaths : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -56,7 +48,7 @@ TEST_F(DesktopPaths, reveal_asks_the_file_manager_with_an_argument_vector) {
 TEST_F(DesktopPaths, reveal_opens_the_holding_folder_when_the_file_manager_fails) {
     EnvOverride status("TAMSU_FAKE_GDBUS_STATUS", "1");
     EXPECT_EQ(answer_text(harness.call("reveal_path", {{"path", "my notes"}})), "null");
-    EXPECT_EQ(wait_for_text(opener_log), std::filesystem::canonical(workspace).string() + "\n");
+    EXPECT_EQ(testing::wait_for_line(opener_log), std::filesystem::canonical(workspace).string() + "\n");
 }
 
 TEST_F(DesktopPaths, reveal_gives_up_on_a_file_manager_that_does_not_answer) {
@@ -64,12 +56,12 @@ TEST_F(DesktopPaths, reveal_gives_up_on_a_file_manager_that_does_not_answer) {
     auto const started = std::chrono::steady_clock::now();
     EXPECT_EQ(answer_text(harness.call("reveal_path", {{"path", "my notes"}})), "null");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_EQ(wait_for_text(opener_log), std::filesystem::canonical(workspace).string() + "\n");
+    EXPECT_EQ(testing::wait_for_line(opener_log), std::filesystem::canonical(workspace).string() + "\n");
 }
 
 TEST_F(DesktopPaths, open_hands_the_canonical_path_to_the_default_handler) {
     EXPECT_EQ(answer_text(harness.call("open_path", {{"path", "my notes/it's \"a\".txt"}})), "null");
-    EXPECT_EQ(wait_for_text(opener_log),
+    EXPECT_EQ(testing::wait_for_line(opener_log),
               std::filesystem::canonical(workspace / "my notes" / "it's \"a\".txt").string() + "\n");
 }
 

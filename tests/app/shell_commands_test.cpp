@@ -15,12 +15,6 @@ std::string answer_text(Result<Json> const& answer) {
     return answer ? to_compact_json(*answer) : answer.error().text();
 }
 
-std::string wait_for_text(std::filesystem::path const& file) {
-    for (int i = 0; i < 1500 && !std::filesystem::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::filesystem::exists(file) ? testing::read_text(file) : "";
-}
-
 TEST(OpenUrl, hands_only_http_addresses_to_the_default_handler_as_one_argument) {
     CommandHarness harness;
     auto const log = harness.root() / "opened.txt";
@@ -36,7 +30,7 @@ TEST(OpenUrl, hands_only_http_addresses_to_the_default_handler_as_one_argument) 
 
     std::string const url = "https://example.org/a b?q=1;touch /tmp/x&y=$(id)";
     EXPECT_EQ(answer_text(harness.call("open_url", {{"url", url}})), "null");
-    EXPECT_EQ(wait_for_text(log), url + "\n");
+    EXPECT_EQ(testing::wait_for_line(log), url + "\n");
 }
 
 TEST(OpenUrl, a_missing_handler_is_reported) {

@@ -1,9 +1,11 @@
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace tamsu::testing {
 
@@ -35,6 +37,18 @@ std::string read_text(std::filesystem::path const& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string wait_for_line(std::filesystem::path const& path) {
+    std::string text;
+    for (auto const deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        text = std::filesystem::exists(path) ? read_text(path) : "";
+        if (text.ends_with('\n'))
+            break;
+    }
+    return text;
 }
 
 } // namespace tamsu::testing

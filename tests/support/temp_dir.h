@@ -27,4 +27,8 @@ void write_text(std::filesystem::path const& path, std::string_view content);
 // The file's content; fails the test on error.
 std::string read_text(std::filesystem::path const& path);
 
+// The file's content once it ends with a line feed, for a record a child writes while the test
+// goes on (a shell makes the file before it writes the line); after a minute, what is there.
+std::string wait_for_line(std::filesystem::path const& path);
+
 } // namespace tamsu::testing

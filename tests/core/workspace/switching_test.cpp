@@ -205,19 +205,6 @@ TEST(RecordSessionMarker, reports_a_marker_that_cannot_be_written_at_all) {
     EXPECT_FALSE(fs::exists(ws / ".veyra" / "session.txt.tmp"));
 }
 
-// The opener's shell makes the file before it writes the line: the wait is for a whole line.
-std::string wait_for_line(fs::path const& file) {
-    std::string text;
-    for (auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
-        text = fs::exists(file) ? testing::read_text(file) : "";
-        if (text.ends_with('\n'))
-            break;
-    }
-    return text;
-}
-
 TEST(WorkspaceSwitchCommands, follow_a_switch_with_the_watcher_the_notebook_server_and_the_machines_file) {
     CommandHarness harness;
     auto const env = env_state(harness.app());
@@ -257,7 +244,7 @@ TEST(OpenWorkspaceBase, hands_the_base_folder_to_the_system_opener) {
     }
     EnvOverride path("PATH", std::string(TAMSU_FAKES_DIR) + ":/usr/bin:/bin");
     EXPECT_EQ(answer_text(harness.call("open_workspace_base")), "null");
-    EXPECT_EQ(wait_for_line(log), (harness.root() / "Documents" / "Tamsu").string() + "\n");
+    EXPECT_EQ(testing::wait_for_line(log), (harness.root() / "Documents" / "Tamsu").string() + "\n");
 }
 
 } // namespace
