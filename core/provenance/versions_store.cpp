@@ -5,6 +5,7 @@
 #include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/unique_fd.h"
+#include "core/workspace/data_folder.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 
@@ -207,26 +208,21 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
 
     std::string const copy_name = saved_version_path(relative_path, version);
     std::filesystem::path const copy_path = workspace / copy_name;
-    std::error_code error;
     // A folder made now is on the disk only once the folder holding it is.
     for (auto const& created : missing_folders(copy_path.parent_path()))
         pending.add_folder(created.parent_path());
-    std::filesystem::create_directories(copy_path.parent_path(), error);
-    if (error)
-        return std::nullopt;
-    auto const canonical_folder = std::filesystem::canonical(copy_path.parent_path(), error);
-    if (error)
-        return std::nullopt;
-    auto const canonical_workspace = std::filesystem::canonical(workspace, error);
-    if (error || !path_contains(canonical_workspace, canonical_folder))
+    auto const copy_folder = enter_workspace_data_dir(
+        workspace,
+        copy_path.parent_path().lexically_relative(workspace_data_dir(workspace)).generic_string());
+    if (!copy_folder)
         return std::nullopt;
 
     VersionSnapshot const snapshot{copy_name, bytes->size(), sha256_file_hash(*bytes)};
-    std::filesystem::path const copy_file = canonical_folder / copy_path.filename();
+    std::filesystem::path const copy_file = *copy_folder / copy_path.filename();
     switch (create_copy(copy_file, *bytes, before->permissions)) {
     case CreateOutcome::Created:
         pending.add_file(copy_file);
-        pending.add_folder(canonical_folder);
+        pending.add_folder(*copy_folder);
         return snapshot;
     case CreateOutcome::Exists: {
         auto const existing = read_file_capped(copy_file, saved_copy_limit);
@@ -234,7 +230,7 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
             return std::nullopt;
         // Left by a recording that ended before its record: perhaps never flushed.
         pending.add_file(copy_file);
-        pending.add_folder(canonical_folder);
+        pending.add_folder(*copy_folder);
         return snapshot;
     }
     case CreateOutcome::Failed:

@@ -7,7 +7,7 @@
 namespace tamsu {
 
 Result<std::filesystem::path> enter_workspace_data_dir(std::filesystem::path const& workspace,
-                                                       std::string const& name) {
+                                                       std::string_view relative) {
     std::filesystem::path const data_dir = workspace_data_dir(workspace);
     // The workspace itself is the user's to trust, links on its path included.
     std::error_code error;
@@ -15,11 +15,16 @@ Result<std::filesystem::path> enter_workspace_data_dir(std::filesystem::path con
     if (error)
         return file_system_error(error);
     auto const root = TRY(open_folder(workspace));
-    auto const data = TRY(enter_folder(root.get(), data_dir.filename()));
-    if (name.empty())
-        return data_dir;
-    TRY(enter_folder(data.get(), name));
-    return data_dir / name;
+    auto folder = TRY(enter_folder(root.get(), data_dir.filename()));
+    std::filesystem::path entered = data_dir;
+    while (!relative.empty()) {
+        std::size_t const slash = relative.find('/');
+        std::string const name(relative.substr(0, slash));
+        folder = TRY(enter_folder(folder.get(), name));
+        entered /= name;
+        relative = slash == std::string_view::npos ? std::string_view{} : relative.substr(slash + 1);
+    }
+    return entered;
 }
 
 } // namespace tamsu

@@ -91,6 +91,14 @@ TEST_F(VersionsStore, reuses_an_identical_copy_and_refuses_a_different_one_or_a_
     EXPECT_FALSE(save_version_snapshot(workspace, "r.txt", 6, saved_copy_limit));
     EXPECT_EQ(read_text(dir / "outside.txt"), "untouched");
 
+    // Nor is a folder link planted on the copy's way, even one that leads back inside: the copy
+    // would land among the user's own files.
+    file("d/e/s.txt", "saved");
+    std::filesystem::create_directories(workspace / ".veyra/versions/d");
+    std::filesystem::create_directory_symlink(workspace / "d", workspace / ".veyra/versions/d/e");
+    EXPECT_FALSE(save_version_snapshot(workspace, "d/e/s.txt", 1, saved_copy_limit));
+    EXPECT_FALSE(std::filesystem::exists(workspace / "d/s.v1.txt"));
+
     // A recorded name that is itself a link gets no copy.
     std::filesystem::create_symlink(workspace / "r.txt", workspace / "alias.txt");
     EXPECT_FALSE(save_version_snapshot(workspace, "alias.txt", 1, saved_copy_limit));
