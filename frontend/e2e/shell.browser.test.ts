@@ -367,8 +367,10 @@ it('the palettes run actions and open conversations; screen shortcuts wrap aroun
     .toMatch(/^\/live\/ses_/);
 
   // Two more Screens in the default project; Ctrl+Shift+] from the last goes to the first. The
-  // palette must be gone first: a key pressed while it closes goes to it.
+  // palette must be gone first: a key pressed while it closes goes to it. The address changes
+  // before the screens are drawn, and the screen keys act only once they are.
   await jump.waitFor({ state: 'hidden', timeout: 60_000 });
+  await page.locator('main.screen-view').waitFor({ timeout: 60_000 });
   const stored = () =>
     page.evaluate(
       () =>
