@@ -5,6 +5,7 @@
 #include "core/snapshots/size_guards.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
+#include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -72,13 +73,49 @@ std::string trimmed_text(std::string_view bytes) {
     return std::string(trim_white_space(text));
 }
 
+constexpr std::string_view branch_prefix = "refs/heads/";
+
+// An ASCII name git itself would take for a branch, as its HEAD file holds it; anything
+// else (a name git would refuse, or the stand-in of a store that keeps refs elsewhere) is left
+// to git to tell.
+bool plain_branch_name(std::string_view name) {
+    if (name.empty() || name.ends_with('/') || name.ends_with(".lock") ||
+        name.find("..") != std::string_view::npos || name.find("@{") != std::string_view::npos ||
+        name.find("//") != std::string_view::npos)
+        return false;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        auto const c = static_cast<unsigned char>(name[at]);
+        if (c < 0x20 || c >= 0x7F ||
+            std::string_view(" ~^:?*[\\").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        if (c == '.' && (at == 0 || name[at - 1] == '/'))
+            return false;
+    }
+    return true;
+}
+
+// The branch HEAD names, in full and not shortened: a tag or another ref of the same short name
+// must not change which snapshot ref a branch has. Read from HEAD itself, which saves a git run at
+// every snapshot; git answers when the file says something else.
 std::string current_branch(WorkspaceGit const& git) {
+    constexpr std::uint64_t head_limit = 4096;
+    if (auto const head = read_file(git.workspace / ".git" / "HEAD", head_limit)) {
+        std::string_view text = *head;
+        if (text.ends_with('\n'))
+            text.remove_suffix(1);
+        constexpr std::string_view symbolic = "ref: refs/heads/";
+        if (text.starts_with(symbolic) && plain_branch_name(text.substr(symbolic.size())))
+            return std::string(text.substr(symbolic.size()));
+        if (!text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos)
+            return {};
+    }
     auto options = git.options;
-    options.arguments.insert(options.arguments.end(), {"symbolic-ref", "--quiet", "--short", "HEAD"});
+    options.arguments.insert(options.arguments.end(), {"symbolic-ref", "--quiet", "HEAD"});
     auto ran = run_git_captured(std::move(options), git_time_limit());
     if (!ran || !ran->status.success())
         return {};
-    return trimmed_text(ran->stdout_text);
+    auto name = trimmed_text(ran->stdout_text);
+    return name.starts_with(branch_prefix) ? name.substr(branch_prefix.size()) : name;
 }
 
 Result<void> prepare_repository(WorkspaceGit const& git) {
