@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -177,8 +178,42 @@ std::optional<std::filesystem::path> enclosing_repository(std::filesystem::path 
     return std::nullopt;
 }
 
+// The trees of the snapshot commits this process made. A commit's tree never changes, so the tree
+// of a ref that names one of them is known without a git run. Used under the snapshot lock.
+std::map<std::string, std::string>& remembered_trees() {
+    static std::map<std::string, std::string> trees;
+    return trees;
+}
+
+void remember_tree(std::string commit, std::string tree) {
+    constexpr std::size_t most_remembered = 64;
+    auto& trees = remembered_trees();
+    if (trees.size() >= most_remembered)
+        trees.clear();
+    trees.insert_or_assign(std::move(commit), std::move(tree));
+}
+
+// The commit a ref names when git keeps it in a file of its own, which then holds it alone.
+std::optional<std::string> loose_ref_commit(std::filesystem::path const& workspace, std::string const& ref) {
+    constexpr std::uint64_t ref_limit = 128;
+    auto const text = read_file(workspace / ".git" / ref, ref_limit);
+    if (!text)
+        return std::nullopt;
+    std::string_view id = *text;
+    if (id.ends_with('\n'))
+        id.remove_suffix(1);
+    if ((id.size() != 40 && id.size() != 64) ||
+        id.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(id);
+}
+
 // The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's.
 std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
+    if (auto commit = loose_ref_commit(git.workspace, ref)) {
+        if (auto const known = remembered_trees().find(*commit); known != remembered_trees().end())
+            return CommitAndTree{std::move(*commit), known->second};
+    }
     if (auto found = ref_commit_and_tree(git, ref))
         return found;
     auto head = rev_parse_verify(git, "HEAD");
@@ -233,6 +268,7 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     }
     auto const commit = trimmed_text(TRY(git_output(git, commit_arguments)));
     TRY(run_git(git, {"update-ref", ref, commit}));
+    remember_tree(commit, tree);
     return true;
 }
 
