@@ -217,6 +217,20 @@ def run_cell(code, namespace, capture):
     return capture.text(), result, error
 
 
+# What a JSON string cannot hold as it is.
+JSON_ESCAPED = bytes(range(0x20)) + b'"\\'
+
+
+def json_member(value):
+    """A reply member as JSON text in ASCII. Plain ASCII text goes as it is: the encoder's look at
+    each character costs about as much as the repr of a long value."""
+    if isinstance(value, str) and value.isascii():
+        data = value.encode("ascii")
+        if len(data.translate(None, JSON_ESCAPED)) == len(data):
+            return b'"' + data + b'"'
+    return json.dumps(value).encode("ascii")
+
+
 def main():
     # Requests and replies travel over private copies of descriptors 0 and 1. Cells, the programs
     # they start and native code get an empty standard input, and descriptors 1 and 2 point at a
@@ -245,10 +259,15 @@ def main():
         if not isinstance(request, dict):
             continue
         stdout, result, error = run_cell(request.get("code", ""), namespace, capture)
-        reply = json.dumps(
-            {"id": request.get("id"), "ok": error is None, "stdout": stdout, "result": result, "error": error}
+        write_all(
+            replies,
+            b'{"id":' + json_member(request.get("id"))
+            + (b',"ok":true' if error is None else b',"ok":false')
+            + b',"stdout":' + json_member(stdout)
+            + b',"result":' + json_member(result)
+            + b',"error":' + json_member(error)
+            + b"}\n",
         )
-        write_all(replies, (reply + "\n").encode("ascii"))
 
 
 main()

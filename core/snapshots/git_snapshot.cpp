@@ -5,6 +5,7 @@
 #include "core/snapshots/size_guards.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
+#include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -72,13 +74,49 @@ std::string trimmed_text(std::string_view bytes) {
     return std::string(trim_white_space(text));
 }
 
+constexpr std::string_view branch_prefix = "refs/heads/";
+
+// An ASCII name git itself would take for a branch, as its HEAD file holds it; anything
+// else (a name git would refuse, or the stand-in of a store that keeps refs elsewhere) is left
+// to git to tell.
+bool plain_branch_name(std::string_view name) {
+    if (name.empty() || name.ends_with('/') || name.ends_with(".lock") ||
+        name.find("..") != std::string_view::npos || name.find("@{") != std::string_view::npos ||
+        name.find("//") != std::string_view::npos)
+        return false;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        auto const c = static_cast<unsigned char>(name[at]);
+        if (c < 0x20 || c >= 0x7F ||
+            std::string_view(" ~^:?*[\\").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        if (c == '.' && (at == 0 || name[at - 1] == '/'))
+            return false;
+    }
+    return true;
+}
+
+// The branch HEAD names, in full and not shortened: a tag or another ref of the same short name
+// must not change which snapshot ref a branch has. Read from HEAD itself, which saves a git run at
+// every snapshot; git answers when the file says something else.
 std::string current_branch(WorkspaceGit const& git) {
+    constexpr std::uint64_t head_limit = 4096;
+    if (auto const head = read_file(git.workspace / ".git" / "HEAD", head_limit)) {
+        std::string_view text = *head;
+        if (text.ends_with('\n'))
+            text.remove_suffix(1);
+        constexpr std::string_view symbolic = "ref: refs/heads/";
+        if (text.starts_with(symbolic) && plain_branch_name(text.substr(symbolic.size())))
+            return std::string(text.substr(symbolic.size()));
+        if (!text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos)
+            return {};
+    }
     auto options = git.options;
-    options.arguments.insert(options.arguments.end(), {"symbolic-ref", "--quiet", "--short", "HEAD"});
+    options.arguments.insert(options.arguments.end(), {"symbolic-ref", "--quiet", "HEAD"});
     auto ran = run_git_captured(std::move(options), git_time_limit());
     if (!ran || !ran->status.success())
         return {};
-    return trimmed_text(ran->stdout_text);
+    auto name = trimmed_text(ran->stdout_text);
+    return name.starts_with(branch_prefix) ? name.substr(branch_prefix.size()) : name;
 }
 
 Result<void> prepare_repository(WorkspaceGit const& git) {
@@ -140,8 +178,42 @@ std::optional<std::filesystem::path> enclosing_repository(std::filesystem::path 
     return std::nullopt;
 }
 
+// The trees of the snapshot commits this process made. A commit's tree never changes, so the tree
+// of a ref that names one of them is known without a git run. Used under the snapshot lock.
+std::map<std::string, std::string>& remembered_trees() {
+    static std::map<std::string, std::string> trees;
+    return trees;
+}
+
+void remember_tree(std::string commit, std::string tree) {
+    constexpr std::size_t most_remembered = 64;
+    auto& trees = remembered_trees();
+    if (trees.size() >= most_remembered)
+        trees.clear();
+    trees.insert_or_assign(std::move(commit), std::move(tree));
+}
+
+// The commit a ref names when git keeps it in a file of its own, which then holds it alone.
+std::optional<std::string> loose_ref_commit(std::filesystem::path const& workspace, std::string const& ref) {
+    constexpr std::uint64_t ref_limit = 128;
+    auto const text = read_file(workspace / ".git" / ref, ref_limit);
+    if (!text)
+        return std::nullopt;
+    std::string_view id = *text;
+    if (id.ends_with('\n'))
+        id.remove_suffix(1);
+    if ((id.size() != 40 && id.size() != 64) ||
+        id.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(id);
+}
+
 // The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's.
 std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
+    if (auto commit = loose_ref_commit(git.workspace, ref)) {
+        if (auto const known = remembered_trees().find(*commit); known != remembered_trees().end())
+            return CommitAndTree{std::move(*commit), known->second};
+    }
     if (auto found = ref_commit_and_tree(git, ref))
         return found;
     auto head = rev_parse_verify(git, "HEAD");
@@ -196,6 +268,7 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     }
     auto const commit = trimmed_text(TRY(git_output(git, commit_arguments)));
     TRY(run_git(git, {"update-ref", ref, commit}));
+    remember_tree(commit, tree);
     return true;
 }
 

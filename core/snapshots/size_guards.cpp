@@ -1,12 +1,17 @@
 #include "core/snapshots/size_guards.h"
 
 #include "core/snapshots/git_runs.h"
+#include "core/support/safe_files.h"
 #include "core/support/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace tamsu {
 
@@ -57,6 +62,39 @@ Result<void> force_remove(WorkspaceGit const& git, std::filesystem::path const& 
     return {};
 }
 
+// The size of a regular file, links followed, named relative to an open folder, so that the
+// folder's own path is not looked up again for every file.
+std::uint64_t size_at(int folder, char const* path) {
+    struct stat facts {};
+    if (::fstatat(folder, path, &facts, 0) != 0 || !S_ISREG(facts.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(facts.st_size);
+}
+
+// The sizes of the listed paths, each after its two-character tag. Each costs a system call that
+// waits on nothing, the most of a snapshot's own time: a large listing goes in two halves at once.
+std::vector<std::uint64_t> sizes_at(int folder, std::vector<std::string> const& tagged_paths) {
+    std::vector<std::uint64_t> sizes(tagged_paths.size());
+    auto const measure = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            sizes[at] = size_at(folder, tagged_paths[at].c_str() + 2);
+    };
+    constexpr std::size_t worth_a_thread = 2048;
+    std::size_t const half = tagged_paths.size() >= worth_a_thread ? tagged_paths.size() / 2 : 0;
+    std::optional<std::thread> other_half;
+    if (half > 0) {
+        try {
+            other_half.emplace(measure, half, tagged_paths.size());
+        } catch (std::system_error const&) {
+            // No thread to spare: this one measures it all.
+        }
+    }
+    measure(0, other_half ? half : tagged_paths.size());
+    if (other_half)
+        other_half->join();
+    return sizes;
+}
+
 } // namespace
 
 bool is_rewritten_cache(std::string_view staged_path) {
@@ -64,10 +102,7 @@ bool is_rewritten_cache(std::string_view staged_path) {
 }
 
 std::uint64_t staged_size(std::filesystem::path const& workspace, std::string const& staged_path) {
-    struct stat facts {};
-    if (::stat((workspace / staged_path).c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return 0;
-    return static_cast<std::uint64_t>(facts.st_size);
+    return size_at(AT_FDCWD, (workspace / staged_path).c_str());
 }
 
 Result<StagingGuards> guards_before_staging(WorkspaceGit const& git, std::filesystem::path const& index) {
@@ -76,12 +111,15 @@ Result<StagingGuards> guards_before_staging(WorkspaceGit const& git, std::filesy
     // ("H", or "S" and "M" for the rare skipped and unmerged ones) from the files it lacks ("?").
     auto const listing = TRY(git_output_indexed(
         git, index, {"ls-files", "-z", "-t", "--cached", "--others", "--exclude-standard", "--deduplicate"}));
+    auto const workspace = TRY(open_folder(git.workspace));
+    auto listed = split_nul(listing);
+    std::erase_if(listed, [](std::string const& tagged) { return tagged.size() < 3 || tagged[1] != ' '; });
+    auto const sizes = sizes_at(workspace.get(), listed);
     StagingGuards guards;
     // Ordered by the folder name's bytes, the order of the report.
     std::map<std::string, std::uint64_t> folder_totals;
-    for (auto& tagged : split_nul(listing)) {
-        if (tagged.size() < 3 || tagged[1] != ' ')
-            continue;
+    for (std::size_t at = 0; at < listed.size(); ++at) {
+        auto const& tagged = listed[at];
         bool const indexed = tagged[0] != '?';
         std::string path = tagged.substr(2);
         if (is_rewritten_cache(path)) {
@@ -89,7 +127,7 @@ Result<StagingGuards> guards_before_staging(WorkspaceGit const& git, std::filesy
                 guards.indexed_caches.push_back(std::move(path));
             continue;
         }
-        std::uint64_t const size = staged_size(git.workspace, path);
+        std::uint64_t const size = sizes[at];
         if (size >= large_file_limit) {
             if (indexed)
                 guards.indexed_large_files.push_back(path);

@@ -126,6 +126,7 @@ TEST_F(KernelCommands, python_cells_share_a_namespace_and_answer_with_output_val
         {"x = 1", true, "", nullptr},
         {"x + 1", true, "", "2"},
         {"print('hi')\n'text'", true, "hi\n", "'text'"},
+        {R"('say "hi" \\ and\tend')", true, "", R"('say "hi" \\ and\tend')"},
         {"print('done')", true, "done\n", nullptr},
         {"None", true, "", nullptr},
         {"", true, "", nullptr},

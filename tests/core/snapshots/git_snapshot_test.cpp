@@ -107,6 +107,74 @@ TEST(SnapshotWorkspace, names_its_ref_after_the_branch_with_percent_and_slash_es
         EXPECT_EQ(snapshot_ref(c.branch), c.ref) << c.branch;
 }
 
+// The snapshot ref follows the branch HEAD names, whatever other refs share its short name.
+TEST(SnapshotWorkspace, a_tag_named_like_the_branch_leaves_the_ref_and_its_parent_alone) {
+    TempDir dir;
+    git(dir.path(), {"init", "-q", "-b", "main"});
+    write_text(dir / "a.txt", "a\n");
+    git(dir.path(), {"add", "a.txt"});
+    git(dir.path(), {"commit", "-q", "-m", "tagged"});
+    git(dir.path(), {"tag", "main"});
+    write_text(dir / "a.txt", "b\n");
+    git(dir.path(), {"commit", "-q", "-am", "mine"});
+    auto const head = git(dir.path(), {"rev-parse", "HEAD"});
+    write_text(dir / "a.txt", "c\n");
+
+    auto committed = snapshot_workspace(dir.path(), "m");
+
+    ASSERT_TRUE(committed) << committed.error().text();
+    EXPECT_EQ(git_or_failed(dir.path(), {"rev-parse", "refs/veyra/snapshots/main^"}), head);
+    EXPECT_EQ(git(dir.path(), {"for-each-ref", "--format=%(refname)", "refs/veyra/"}),
+              "refs/veyra/snapshots/main");
+}
+
+// Whoever moves the snapshot ref between snapshots, and however git keeps it, the next snapshot
+// follows the commit it names and compares with that commit's tree.
+TEST(SnapshotWorkspace, a_moved_snapshot_ref_is_followed_and_compared_with_its_own_tree) {
+    struct Case {
+        char const* name;
+        bool packed;
+    };
+    for (auto const& [name, packed] :
+         {Case{"in a file of its own", false}, Case{"packed with the others", true}}) {
+        TempDir dir;
+        git(dir.path(), {"init", "-q", "-b", "main"});
+        std::string const ref = "refs/veyra/snapshots/main";
+        write_text(dir / "a.txt", "1\n");
+        ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false)) << name;
+        auto const first = git(dir.path(), {"rev-parse", ref});
+        write_text(dir / "a.txt", "2\n");
+        ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false)) << name;
+        git(dir.path(), {"update-ref", ref, first});
+        if (packed)
+            git(dir.path(), {"pack-refs", "--all"});
+
+        auto committed = snapshot_workspace(dir.path(), "m");
+
+        ASSERT_TRUE(committed) << committed.error().text();
+        EXPECT_TRUE(*committed) << name;
+        EXPECT_EQ(git(dir.path(), {"rev-parse", ref + "^"}), first) << name;
+        EXPECT_EQ(git(dir.path(), {"show", ref + ":a.txt"}), "2") << name;
+        EXPECT_FALSE(snapshot_workspace(dir.path(), "m").value_or(true)) << name;
+    }
+}
+
+// A detached HEAD has no branch: its snapshots go on their own ref and hang off HEAD.
+TEST(SnapshotWorkspace, a_detached_head_snapshots_on_the_detached_ref) {
+    TempDir dir;
+    git(dir.path(), {"init", "-q", "-b", "main"});
+    write_text(dir / "a.txt", "a\n");
+    git(dir.path(), {"add", "a.txt"});
+    git(dir.path(), {"commit", "-q", "-m", "mine"});
+    auto const head = git(dir.path(), {"rev-parse", "HEAD"});
+    git(dir.path(), {"checkout", "-q", "--detach"});
+    write_text(dir / "a.txt", "b\n");
+
+    ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false));
+
+    EXPECT_EQ(git_or_failed(dir.path(), {"rev-parse", "refs/veyra/snapshots/_detached^"}), head);
+}
+
 TEST(SnapshotWorkspace, answers_false_without_git_runs_for_the_home_folder_and_the_opted_out_workspace) {
     TempDir home;
     write_text(home / "a.txt", "a");
