@@ -71,9 +71,40 @@ export function TurnNavigator({
 }) {
   const { t } = useTranslation('session');
   const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
+  // Read once per change of the turns: the active mark changes on every frame of a scroll.
+  const entries = useMemo(
+    () =>
+      turns.map((turn, index) => {
+        const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
+        return {
+          key: turn.lead?.at ?? 'start',
+          prompt:
+            turn.lead?.block.kind === 'user'
+              ? preview(turn.lead.block.text)
+              : t('turnNav.turn', { turn: index + 1 }),
+          reply: last?.block.kind === 'agent' ? preview(last.block.markdown) : '',
+          label: t('turnNav.jump', { turn: index + 1 }),
+        };
+      }),
+    [turns, t],
+  );
   const [active, setActive] = useState(0);
   const column = useRef<HTMLDivElement>(null);
   const hovered = useRef(false);
+
+  // Keeps the active mark in sight unless the pointer is over the column. Done where the page was
+  // just measured: in an effect, it laid out again a page that drawing earlier turns had changed.
+  const kept = useRef(-1);
+  const keepInSight = (index: number) => {
+    const element = column.current;
+    const mark = element?.children[index] as HTMLElement | undefined;
+    kept.current = index;
+    if (!element || !mark || hovered.current) return;
+    if (mark.offsetTop - element.scrollTop < EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - EDGE_KEEP;
+    else if (mark.offsetTop - element.scrollTop > element.clientHeight - EDGE_KEEP)
+      element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
+  };
 
   useEffect(() => {
     if (!scroller) return;
@@ -89,11 +120,17 @@ export function TurnNavigator({
       if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
         const line = box.top + box.height / 3;
         const scale = paintedScale(marks[0]!);
-        found = turnOf(marks[0]!);
-        marks.forEach((mark) => {
-          if (mark.getBoundingClientRect().top * scale <= line) found = turnOf(mark);
-        });
+        // Turns stand in order: the last one whose top is above the line, by halving.
+        let low = 0;
+        let high = marks.length - 1;
+        while (low < high) {
+          const middle = (low + high + 1) >> 1;
+          if (marks[middle]!.getBoundingClientRect().top * scale <= line) low = middle;
+          else high = middle - 1;
+        }
+        found = turnOf(marks[low]!);
       }
+      if (found !== kept.current) keepInSight(found);
       setActive(found);
     };
     const schedule = () => {
@@ -108,17 +145,6 @@ export function TurnNavigator({
       window.removeEventListener('resize', schedule);
     };
   }, [scroller, turns.length]);
-
-  // Keeps the active mark in sight unless the pointer is over the column.
-  useEffect(() => {
-    const element = column.current;
-    const mark = element?.children[active] as HTMLElement | undefined;
-    if (!element || !mark || hovered.current) return;
-    if (mark.offsetTop - element.scrollTop < EDGE_KEEP)
-      element.scrollTop = mark.offsetTop - EDGE_KEEP;
-    else if (mark.offsetTop - element.scrollTop > element.clientHeight - EDGE_KEEP)
-      element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
-  }, [active]);
 
   const jump = useCallback(
     (index: number) => {
@@ -147,25 +173,17 @@ export function TurnNavigator({
       onPointerEnter={() => (hovered.current = true)}
       onPointerLeave={() => (hovered.current = false)}
     >
-      {turns.map((turn, index) => {
-        const prompt =
-          turn.lead?.block.kind === 'user'
-            ? preview(turn.lead.block.text)
-            : t('turnNav.turn', { turn: index + 1 });
-        const last = [...turn.answer].reverse().find(({ block }) => block.kind === 'agent');
-        const reply = last?.block.kind === 'agent' ? preview(last.block.markdown) : '';
-        return (
-          <Mark
-            key={turn.lead?.at ?? 'start'}
-            index={index}
-            prompt={prompt}
-            reply={reply}
-            active={index === active}
-            label={t('turnNav.jump', { turn: index + 1 })}
-            onJump={jump}
-          />
-        );
-      })}
+      {entries.map((entry, index) => (
+        <Mark
+          key={entry.key}
+          index={index}
+          prompt={entry.prompt}
+          reply={entry.reply}
+          active={index === active}
+          label={entry.label}
+          onJump={jump}
+        />
+      ))}
     </nav>
   );
 }

@@ -1,5 +1,5 @@
 import { render, waitFor } from '@testing-library/react';
-import { beforeAll, expect, it } from 'vitest';
+import { beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import { ConversationThread } from './ConversationThread';
@@ -65,4 +65,38 @@ it('starts another conversation on its last turns, and a new turn adds to the en
 
   view.rerender(inScroller([...other, { kind: 'user', text: 'one more' }]));
   expect(drawn()).toEqual(numbers(1, 31));
+});
+
+it('ends a task of drawing earlier turns once its time is spent, however long the turns take', async () => {
+  // The turns just above the first screen draw in a millisecond; the earlier ones take 20 each.
+  const cost = (turn: number) => (turn > 20 ? 1 : 20);
+  const { scroller, drawn } = scrolling(conversation(40, 'decay'));
+  // The page's clock moves only as turns are drawn, and never back; the drawn turns run from the
+  // first one in the thread to the last.
+  const opened = performance.now();
+  const thread = scroller.firstElementChild!;
+  const spent = (first: number) => numbers(first, 40).reduce((sum, turn) => sum + cost(turn), 0);
+  vi.spyOn(performance, 'now').mockImplementation(
+    () => opened + spent(Number((thread.firstElementChild as HTMLElement).dataset.turn)),
+  );
+  // The records of one task arrive together, once it has ended.
+  const tasks: number[][] = [];
+  const observer = new MutationObserver((records) =>
+    tasks.push(
+      records.flatMap((record) =>
+        [...record.addedNodes]
+          .filter((node): node is HTMLElement => node instanceof HTMLElement)
+          .map((node) => Number(node.dataset.turn)),
+      ),
+    ),
+  );
+  observer.observe(thread, { childList: true });
+  try {
+    await waitFor(() => expect(drawn()).toEqual(numbers(1, 40)), ALL_DRAWN);
+  } finally {
+    observer.disconnect();
+    vi.restoreAllMocks();
+  }
+  const slowPerTask = tasks.map((added) => added.filter((turn) => cost(turn) > 1).length);
+  expect(Math.max(...slowPerTask)).toBe(1);
 });

@@ -1,11 +1,10 @@
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
 // A long conversation opens on its last turns, enough for a screen; the earlier ones are drawn
-// above them a few at a time, each batch sized to leave the page free to scroll between them.
+// above them a turn at a time until a task's budget is spent, leaving the page free to scroll.
 export const FIRST_TURNS = 12;
-const BATCH_MS = 12;
-const MAX_BATCH = 64;
+const BATCH_MS = 8;
 
 /** The nearest ancestor that scrolls, whose view must not move as turns are drawn above it. */
 function scrollerOf(element: HTMLElement): HTMLElement | null {
@@ -35,7 +34,6 @@ export function useDrawnFrom(
     setDrawn({ first, from });
   }
   from = Math.min(from, turnCount);
-  const batch = useRef(1);
 
   useEffect(() => {
     if (from === 0) return;
@@ -43,13 +41,16 @@ export function useDrawnFrom(
       const element = root.current;
       const scroller = element ? scrollerOf(element) : null;
       const fromEnd = scroller ? scroller.scrollHeight - scroller.scrollTop : 0;
-      const count = Math.min(batch.current, from);
       const start = performance.now();
-      flushSync(() => setDrawn({ first, from: from - count }));
+      // A turn's cost is only known once drawn: an estimate from earlier batches overran the budget
+      // several times over on a busy machine, and a long task is a dropped frame while scrolling.
+      let next = from;
+      do {
+        next--;
+        flushSync(() => setDrawn({ first, from: next }));
+      } while (next > 0 && performance.now() - start < BATCH_MS);
       // What was in view stays there: the new turns push the content above it, not below.
       if (scroller) scroller.scrollTop = scroller.scrollHeight - fromEnd;
-      const perTurn = (performance.now() - start) / count;
-      batch.current = Math.max(1, Math.min(MAX_BATCH, Math.floor(BATCH_MS / perTurn)));
     }, 0);
     return () => clearTimeout(timer);
   }, [first, from, root]);
