@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import ExcelJS from 'exceljs';
 import { describe, expect, it, vi } from 'vitest';
-import { CELLS_PER_PIECE, drawSheet } from './sheetDrawing';
+import { CELLS_PER_PIECE, ROWS_PER_PIECE, drawSheet } from './sheetDrawing';
 import { workbookSheets } from './workbookSheets';
 
 async function sheetHtml(rows: number, columns: number, merge?: string): Promise<string> {
@@ -27,7 +27,7 @@ describe('drawSheet', () => {
       const page = document.createElement('div');
       const drawn = vi.fn();
       drawSheet(page, html, drawn);
-      const first = Math.max(1, Math.floor(CELLS_PER_PIECE / columns));
+      const first = Math.min(ROWS_PER_PIECE, Math.floor(CELLS_PER_PIECE / columns));
       expect(page.querySelectorAll('tr').length).toBe(Math.min(rows, first));
       await vi.waitFor(() => expect(drawn).toHaveBeenCalledOnce(), { timeout: 30_000 });
       expect(page.innerHTML).toBe(html);

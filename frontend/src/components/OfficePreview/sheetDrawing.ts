@@ -1,7 +1,9 @@
 // A sheet's table drawn a piece at a time: one layout of a whole sheet's cells would hold the page
 // for longer than a keystroke may wait, so the first rows go in at once and the rest in later tasks.
 
-/** Cells per piece: about a screenful of a narrow sheet, and each piece a short task. */
+/** Rows per piece: a tall window's worth of plain rows. */
+export const ROWS_PER_PIECE = 60;
+/** Cells per piece, for a wide sheet: each piece stays a short task. */
 export const CELLS_PER_PIECE = 1200;
 
 const ROW_START = '<tr>';
@@ -27,7 +29,8 @@ const cellsIn = (row: string) => row.split('<td').length - 1;
  */
 export function drawSheet(page: HTMLElement, html: string, drawn: () => void): () => void {
   const { opening, rows } = tableRows(html);
-  const perPiece = Math.max(1, Math.floor(CELLS_PER_PIECE / Math.max(1, cellsIn(rows[0] ?? ''))));
+  const columns = Math.max(1, cellsIn(rows[0] ?? ''));
+  const perPiece = Math.max(1, Math.min(ROWS_PER_PIECE, Math.floor(CELLS_PER_PIECE / columns)));
   page.innerHTML = opening + rows.slice(0, perPiece).join('') + TABLE_END;
   const body = page.querySelector('tbody');
   let next = perPiece;
