@@ -1,7 +1,8 @@
 // The heavy viewers' first paint on a file near each one's cap, as a ratio against the same viewer
 // on a file of about 10 KB in the same run, and the page's longest timer delay while loading: a
-// timer set every 50 ms in the page records how late it fires. Prints one line per viewer; the
-// goal is a ratio under 20 and a delay under 200 ms. Needs `npm run build` first.
+// timer set every 50 ms in the page records how late it fires, until the viewer has drawn all it
+// draws. Prints one line per viewer; the goal is a ratio under 20 and a delay under 200 ms. Needs
+// `npm run build` first.
 // tests/fakes/desktop-bridge.ts serves the files in place of the desktop window's command channel.
 import { execFileSync } from 'node:child_process';
 import { mkdtemp, rm, stat } from 'node:fs/promises';
@@ -62,6 +63,8 @@ interface Viewer {
   largeRefused?: boolean;
   /** Waits until the viewer has painted what it shows first. */
   painted(page: Page, big: boolean): Promise<void>;
+  /** Waits until the viewer has drawn the rest, when it draws after its first paint. */
+  settled?(page: Page): Promise<void>;
 }
 
 const selectorShown = (page: Page, css: string) =>
@@ -79,6 +82,37 @@ const viewers: Viewer[] = [
         WAIT,
       );
     },
+    settled: async (page) =>
+      void (await page.waitForFunction(
+        () => document.querySelector('.office-preview [role="status"]') == null,
+        undefined,
+        WAIT,
+      )),
+  },
+  {
+    name: 'Word document',
+    extension: 'docx',
+    painted: async (page) =>
+      void (await page.waitForFunction(
+        () =>
+          document.querySelector('.office-preview__host')?.shadowRoot?.querySelector('section') !=
+          null,
+        undefined,
+        WAIT,
+      )),
+  },
+  {
+    name: 'PowerPoint deck',
+    extension: 'pptx',
+    painted: async (page) =>
+      void (await page.waitForFunction(
+        () =>
+          document
+            .querySelector('.office-preview__host')
+            ?.shadowRoot?.querySelector('.pptx-preview-slide-wrapper') != null,
+        undefined,
+        WAIT,
+      )),
   },
   {
     name: 'CSV table (50 MB: probe)',
@@ -126,6 +160,7 @@ async function load(viewer: Viewer, big: boolean): Promise<Load> {
   );
   await viewer.painted(page, big);
   const ms = performance.now() - started;
+  await viewer.settled?.(page);
   const delayMs = await page.evaluate(() => window.longestTimerDelay ?? 0);
   await page.close();
   return { ms, delayMs, errors };

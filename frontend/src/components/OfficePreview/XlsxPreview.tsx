@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
 import { officePage } from './officeSurface';
+import { drawSheet } from './sheetDrawing';
 import { readWorkbook } from './workbookOffThread';
 import type { SheetPreview } from './workbookSheets';
 
@@ -24,6 +25,7 @@ export function XlsxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
   const [sheets, setSheets] = useState<{ bytes: Uint8Array; list: SheetPreview[] } | null>(null);
   const [failure, setFailure] = useState<{ bytes: Uint8Array; message: string } | null>(null);
   const [chosen, setChosen] = useState(0);
+  const [drawnSheet, setDrawnSheet] = useState<SheetPreview | null>(null);
   useEffect(() => {
     let current = true;
     const reading = readWorkbook(bytes);
@@ -45,15 +47,18 @@ export function XlsxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     if (!element || !sheet) return;
     const page = officePage(element, STYLE);
     // The table was built from escaped text and checked colours only.
-    page.innerHTML = sheet.html;
-    return () => page.replaceChildren();
+    const stop = drawSheet(page, sheet.html, () => setDrawnSheet(sheet));
+    return () => {
+      stop();
+      page.replaceChildren();
+    };
   }, [sheet]);
 
   let state: RenderState = { phase: 'rendering' };
   if (failure?.bytes === bytes)
     state = { phase: 'failed', message: t('office.xlsxReadError', { message: failure.message }) };
   else if (list?.length === 0) state = { phase: 'failed', message: t('office.noSheets') };
-  else if (list) state = { phase: 'done' };
+  else if (sheet && drawnSheet === sheet) state = { phase: 'done' };
   return (
     <OfficeFrame
       host={host}
