@@ -16,6 +16,9 @@ import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { DragGhost } from '../DragGhost/DragGhost';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
+// In the first script: signed out, it is the first paint, which a chunk of its own would hold
+// back by a load and by React's pause before it reveals what a Suspense boundary waited for.
+import { SignInScreen } from '../SignInScreen/SignInScreen';
 import { Sidebar } from '../Sidebar/Sidebar';
 import { Toaster } from '../Toaster/Toaster';
 import { useShellShortcuts } from './useShellShortcuts';
@@ -33,9 +36,6 @@ const CommandPalette = lazy(() =>
 );
 const JumpPalette = lazy(() =>
   import('../JumpPalette/JumpPalette').then((module) => ({ default: module.JumpPalette })),
-);
-const SignInScreen = lazy(() =>
-  import('../SignInScreen/SignInScreen').then((module) => ({ default: module.SignInScreen })),
 );
 const TokenScreen = lazy(() =>
   import('../TokenScreen/TokenScreen').then((module) => ({ default: module.TokenScreen })),
@@ -75,12 +75,7 @@ export function AppShell() {
       </Suspense>
     );
   if (runMode.desktopApp && status === 'unknown') return null;
-  if (runMode.desktopApp && status === 'signedOut')
-    return (
-      <Suspense>
-        <SignInScreen />
-      </Suspense>
-    );
+  if (runMode.desktopApp && status === 'signedOut') return <SignInScreen />;
   return <Workspace />;
 }
 

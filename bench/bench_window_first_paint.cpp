@@ -1,0 +1,137 @@
+// From starting the application to its window's first paint, and the resident memory of its
+// process tree once painted and idle, against a bare WebKitGTK window of the same size showing a
+// small local page. Both are watched from outside on a virtual display of the benchmark's own,
+// by the same test: the first moment the window shows more than two colours. The application
+// starts signed out, so that it does not start the agent server, in a home of its own that an
+// unmeasured first start has already filled.
+#include "app/app_config.h"
+#include "bench/harness.h"
+#include "bench/process_tree_use.h"
+#include "bench/window_paint_watch.h"
+#include "core/support/files.h"
+#include "tamsu/platform/known_folders.h"
+#include "tamsu/platform/process.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace tamsu::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using clock = std::chrono::steady_clock;
+
+constexpr int rounds = 5;
+constexpr char on_own_display[] = "--on-virtual-display";
+
+struct StartFigures {
+    double first_paint_ns = 0;
+    double resident_bytes = 0;
+};
+
+[[noreturn]] void give_up(std::string const& why) {
+    std::fprintf(stderr, "bench_window_first_paint: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// Starts the program of `options`, waits for its first paint, then for its tree to go idle, and
+// ends it: politely first, so that the application runs its own stop, then by force.
+StartFigures start_once(WindowPaintWatch& watch, platform::ProcessOptions const& options) {
+    auto const start = clock::now();
+    auto child = MUST(platform::spawn_process(options));
+    auto const painted = watch.wait_for_first_paint(120s, [&] { return child.try_wait().has_value(); });
+    if (!painted)
+        give_up(options.program.string() + " showed no painted window");
+    ProcessTreeUse const use = process_tree_use_once_idle(child.pid(), 1s, 60s);
+    ::kill(child.pid(), SIGTERM);
+    if (!child.wait_for(30s))
+        child.kill_group();
+    (void)child.wait();
+    wait_until_ended(use, 30s);
+    return {std::chrono::duration<double, std::nano>(*painted - start).count(),
+            static_cast<double>(use.resident_bytes)};
+}
+
+void print_against(std::string const& name, double candidate, double reference, char const* unit,
+                   double unit_size) {
+    std::printf("%-40s %10.1f %-3s %8.2fx bare WebKitGTK window (%.1f %s)\n", name.c_str(),
+                candidate / unit_size, unit, candidate / reference, reference / unit_size, unit);
+}
+
+int run() {
+    auto const config = MUST(parse_app_config(embedded_app_config_json()));
+    auto watch = WindowPaintWatch::open();
+    if (!watch)
+        give_up("cannot watch the display (no display, or no damage extension)");
+
+    auto const folder = std::filesystem::temp_directory_path() /
+                        ("tamsu-bench-" + std::to_string(::getpid()) + "-first-paint");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    MUST(write_file_atomic(folder / "page.html",
+                           "<!doctype html><html><head><meta charset=\"utf-8\"><title>Page</title></head>"
+                           "<body><h1>A small page</h1><p>Some text, to be painted.</p></body></html>"));
+
+    auto environment = platform::Environment::current();
+    environment.set("HOME", (folder / "home").string());
+    for (char const* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.unset(name);
+    // Nowhere: port 9 of loopback.
+    environment.set("TAMSU_BASE_URL", "http://127.0.0.1:9");
+
+    platform::ProcessOptions application;
+    application.program = TAMSU_EXECUTABLE;
+    application.environment = environment;
+    platform::ProcessOptions reference;
+    reference.program = TAMSU_REFERENCE_WEBVIEW;
+    reference.arguments = {"file://" + (folder / "page.html").string(),
+                           std::to_string(config.main_window.width),
+                           std::to_string(config.main_window.height)};
+    reference.environment = environment;
+    for (auto const& program : {application.program, reference.program}) {
+        if (!std::filesystem::exists(program))
+            give_up("build " + program.string() + " first");
+    }
+
+    // The first start of each makes the profile and fills the caches that every later one finds.
+    (void)start_once(*watch, application);
+    (void)start_once(*watch, reference);
+    std::array<std::vector<double>, 2> paint;
+    std::array<std::vector<double>, 2> memory;
+    for (int round = 0; round < rounds; ++round) {
+        for (int step = 0; step < 2; ++step) {
+            int const side = (round + step) % 2;
+            StartFigures const figures = start_once(*watch, side == 0 ? application : reference);
+            paint[side].push_back(figures.first_paint_ns);
+            memory[side].push_back(figures.resident_bytes);
+        }
+    }
+    std::filesystem::remove_all(folder);
+    print_against("application start to first paint", median_of(paint[0]), median_of(paint[1]), "ms", 1e6);
+    print_against("resident memory of its processes, idle", median_of(memory[0]), median_of(memory[1]), "MiB",
+                  1024.0 * 1024.0);
+    return 0;
+}
+
+} // namespace
+} // namespace tamsu::bench
+
+int main(int argc, char** argv) {
+    using namespace tamsu;
+    auto const self = MUST(platform::executable_path());
+    // A display of its own, so that no other window paints beside the ones it watches.
+    if (argc < 2 || std::string_view(argv[1]) != bench::on_own_display) {
+        std::vector<std::string> const arguments = {TAMSU_VIRTUAL_DISPLAY, self.string(),
+                                                    bench::on_own_display};
+        auto const failed = platform::replace_process(TAMSU_VIRTUAL_DISPLAY, arguments);
+        std::fprintf(stderr, "bench_window_first_paint: %s\n", failed.text().c_str());
+        return 1;
+    }
+    return bench::run();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// What a program and every process below it use, read from /proc: resident memory and processor
+// time. A window program starts helpers (WebKit's web and network processes, their sandbox) that
+// are as much its cost as the program itself.
+#include "tamsu/platform/process_tree.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace tamsu::bench {
+
+struct ProcessTreeUse {
+    // By pid, with the start time that tells a process from a later one of the same number.
+    std::map<pid_t, unsigned long long> processes;
+    std::map<pid_t, unsigned long long> processor_ticks;
+    std::size_t resident_bytes = 0;
+};
+
+inline ProcessTreeUse process_tree_use(pid_t root) {
+    auto const table = platform::running_processes();
+    std::vector<platform::ProcessFacts> tree = platform::descendants_of(table, root, {});
+    for (auto const& facts : table) {
+        if (facts.pid == root)
+            tree.push_back(facts);
+    }
+    ProcessTreeUse use;
+    long const page = ::sysconf(_SC_PAGESIZE);
+    for (auto const& facts : tree) {
+        if (facts.zombie)
+            continue;
+        std::string const folder = "/proc/" + std::to_string(facts.pid);
+        std::ifstream statm(folder + "/statm");
+        std::size_t size = 0;
+        std::size_t resident = 0;
+        if (!(statm >> size >> resident))
+            continue;
+        // The command name may hold spaces and brackets: the fields after its last ')' are fixed.
+        std::ifstream stat(folder + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        auto const end_of_name = line.rfind(')');
+        if (end_of_name == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(end_of_name + 2));
+        std::string skipped;
+        // State, then the parent, group, session, terminal, its group, flags and four fault counts.
+        for (int field = 3; field <= 13; ++field)
+            fields >> skipped;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        fields >> user >> system;
+        use.processes.emplace(facts.pid, facts.start_ticks);
+        use.processor_ticks.emplace(facts.pid, user + system);
+        use.resident_bytes += resident * static_cast<std::size_t>(page);
+    }
+    return use;
+}
+
+// Processor ticks the tree used from `before` to `after`; a process new in `after` counts whole.
+inline unsigned long long ticks_between(ProcessTreeUse const& before, ProcessTreeUse const& after) {
+    unsigned long long used = 0;
+    for (auto const& [pid, ticks] : after.processor_ticks) {
+        auto const earlier = before.processor_ticks.find(pid);
+        unsigned long long const start = earlier != before.processor_ticks.end() ? earlier->second : 0;
+        used += ticks > start ? ticks - start : 0;
+    }
+    return used;
+}
+
+// The tree's use once it has been idle for `quiet`, or at `limit` whatever it does then. Idle is
+// under a tenth of one processor and no process coming or going: an application may keep a
+// watcher of its own that never rests.
+inline ProcessTreeUse process_tree_use_once_idle(pid_t root, std::chrono::milliseconds quiet,
+                                                 std::chrono::milliseconds limit) {
+    using clock = std::chrono::steady_clock;
+    auto const deadline = clock::now() + limit;
+    ProcessTreeUse quiet_since = process_tree_use(root);
+    auto quiet_start = clock::now();
+    auto const quiet_ticks = static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK)) *
+                             static_cast<unsigned long long>(quiet.count()) / 10000;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ProcessTreeUse now = process_tree_use(root);
+        bool const busy =
+            ticks_between(quiet_since, now) > quiet_ticks || now.processes != quiet_since.processes;
+        if (busy) {
+            quiet_since = now;
+            quiet_start = clock::now();
+        } else if (clock::now() - quiet_start >= quiet) {
+            return now;
+        }
+        if (clock::now() >= deadline)
+            return now;
+    }
+}
+
+inline bool still_runs(pid_t pid, unsigned long long start_ticks) {
+    for (auto const& facts : platform::running_processes()) {
+        if (facts.pid == pid)
+            return facts.start_ticks == start_ticks && !facts.zombie;
+    }
+    return false;
+}
+
+// Waits until every process of `use` has ended; those still running after `limit` are killed.
+inline void wait_until_ended(ProcessTreeUse const& use, std::chrono::milliseconds limit) {
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    for (auto const& [pid, start_ticks] : use.processes) {
+        while (still_runs(pid, start_ticks)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
+
+} // namespace tamsu::bench
