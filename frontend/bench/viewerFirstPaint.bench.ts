@@ -1,7 +1,7 @@
 // How long the heavy viewers take to first paint in Chromium: a 5 MB workbook and a
 // 200,000-atom protein, each opened in the built app's detached viewer, timed from navigation to
 // the first drawn sheet or the atom count. Prints those times, the sizes of the viewers' script
-// chunks and whether the main chunk stays under 1 MB. Needs `npm run build` first.
+// chunks and whether the main chunk stays within its budget. Needs `npm run build` first.
 // tests/fakes/desktop-bridge.ts serves the files in place of the desktop window's command channel.
 import { execFileSync } from 'node:child_process';
 import { mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
@@ -14,7 +14,8 @@ import { startHarness, type Harness } from '../e2e/harness';
 
 const WORKBOOK_ROWS = 150_000;
 const PROTEIN_RESIDUES = 50_000; // four backbone atoms each
-const MAIN_CHUNK_LIMIT = 1024 * 1024;
+// Bytes the page's first script may take: it is parsed before anything is drawn.
+const MAIN_CHUNK_BUDGET = 748_894;
 const dist = resolve(import.meta.dirname, '../dist');
 
 let harness: Harness;
@@ -78,7 +79,9 @@ it('paints a 5 MB workbook and a 200,000-atom protein', async () => {
     console.log(`chunk ${name}: ${megabytes((await stat(join(assets, name))).size)}`);
   const entry = /assets\/(index-[^"]+\.js)/.exec(await readFile(join(dist, 'index.html'), 'utf8'));
   const main = (await stat(join(assets, entry![1]!))).size;
-  const verdict = main < MAIN_CHUNK_LIMIT ? 'under' : 'OVER';
-  console.log(`main chunk ${entry![1]}: ${megabytes(main)} (${verdict} the 1 MB limit)`);
+  const verdict = main <= MAIN_CHUNK_BUDGET ? 'within' : 'OVER';
+  console.log(
+    `main chunk ${entry![1]}: ${main.toLocaleString('en')} bytes (${verdict} the budget of ${MAIN_CHUNK_BUDGET.toLocaleString('en')})`,
+  );
   expect(workbookMs).toBeGreaterThan(0);
 });
