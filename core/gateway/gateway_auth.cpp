@@ -1,6 +1,6 @@
 #include "core/gateway/gateway_auth.h"
 
-#include "core/support/base64.h"
+#include "core/runtime/agent_runtime.h"
 #include "core/support/hashing.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
@@ -62,10 +62,6 @@ std::size_t GatewayAuth::ticket_count() const {
     return m_tickets.size();
 }
 
-std::string gateway_basic_credential(std::string_view secret) {
-    return encode_base64("opencode:" + std::string(secret));
-}
-
 bool check_gateway_auth(GatewayRequest const& request, std::string_view token) {
     // An empty token would let an empty credential in.
     if (token.empty())
@@ -74,13 +70,13 @@ bool check_gateway_auth(GatewayRequest const& request, std::string_view token) {
         if (value->starts_with("Bearer ") && secrets_equal(credential_after(*value, 7), token))
             return true;
         if (value->starts_with("Basic ") &&
-            secrets_equal(credential_after(*value, 6), gateway_basic_credential(token)))
+            secrets_equal(credential_after(*value, 6), runtime_basic_credential(token)))
             return true;
     }
     if (auto const given = query_param(request.query, "token"); given && secrets_equal(*given, token))
         return true;
     if (auto const given = query_param(request.query, "auth_token");
-        given && secrets_equal(*given, gateway_basic_credential(token)))
+        given && secrets_equal(*given, runtime_basic_credential(token)))
         return true;
     return false;
 }

@@ -58,9 +58,6 @@ class GatewayAuth {
     std::map<std::string, FileTicket, std::less<>> m_tickets;
 };
 
-// Base64 of "opencode:" and the secret: the basic credential of user "opencode".
-std::string gateway_basic_credential(std::string_view secret);
-
 // Whether the request carries the token: a Bearer or Basic "Authorization" (the first one only),
 // else the "token" or "auth_token" query parameter. Compared in constant time.
 bool check_gateway_auth(GatewayRequest const& request, std::string_view token);

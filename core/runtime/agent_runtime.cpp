@@ -1,6 +1,7 @@
 #include "core/runtime/agent_runtime.h"
 
 #include "core/environment/app_env.h"
+#include "core/support/base64.h"
 #include "core/support/random.h"
 
 namespace tamsu {
@@ -37,6 +38,10 @@ std::optional<Json> runtime_failure_state(AppEnv& env) {
 std::string runtime_password_value() {
     static std::string const password = random_hex(16);
     return password;
+}
+
+std::string runtime_basic_credential(std::string_view secret) {
+    return encode_base64("opencode:" + std::string(secret));
 }
 
 } // namespace tamsu

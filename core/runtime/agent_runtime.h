@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tamsu {
 
@@ -20,5 +21,7 @@ std::optional<Json> runtime_failure_state(AppEnv& env);
 // The agent server's password: 32 hex digits, made on first use and kept for the life of the
 // process, never written to disk.
 std::string runtime_password_value();
+// Base64 of "opencode:" and the secret: the basic credential of user "opencode".
+std::string runtime_basic_credential(std::string_view secret);
 
 } // namespace tamsu

@@ -1,7 +1,6 @@
 #include "core/runtime/runtime_readiness.h"
 
 #include "core/runtime/agent_runtime.h"
-#include "core/support/base64.h"
 #include "core/support/http_client.h"
 
 #include <chrono>
@@ -30,7 +29,7 @@ bool answers(std::string const& url) {
     request.timeout = try_limit;
     request.direct = true;
     request.headers.emplace_back("Authorization",
-                                 "Basic " + encode_base64("opencode:" + runtime_password_value()));
+                                 "Basic " + runtime_basic_credential(runtime_password_value()));
     return exchange_http(request).has_value();
 }
 

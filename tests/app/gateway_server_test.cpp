@@ -77,7 +77,7 @@ TEST(GatewayServer, refuses_every_guarded_route_without_the_right_credential) {
         {"", ""},
         {"Authorization: Bearer " + wrong_token + "\r\n", ""},
         {"Authorization: bearer " + gateway.token + "\r\n", ""},
-        {"Authorization: Basic " + gateway_basic_credential(wrong_token) + "\r\n", ""},
+        {"Authorization: Basic " + runtime_basic_credential(wrong_token) + "\r\n", ""},
         {"", "access_token=" + gateway.token},
         {"", "auth_token=" + gateway.token},
         {"", "token=" + gateway.token.substr(1)},
@@ -541,7 +541,7 @@ TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_onl
     std::string const sent = forwarded(agent).at(0);
     EXPECT_THAT(sent, ::testing::StartsWith("POST /session/x/abort?a=%20b&c HTTP/1.1\r\n"));
     EXPECT_THAT(sent,
-                HasSubstr("Authorization: Basic " + gateway_basic_credential(runtime_password_value())));
+                HasSubstr("Authorization: Basic " + runtime_basic_credential(runtime_password_value())));
     EXPECT_THAT(sent, HasSubstr("Content-Type: application/json"));
     EXPECT_THAT(sent, Not(HasSubstr(gateway.token)));
     EXPECT_THAT(sent, Not(HasSubstr("Cookie")));

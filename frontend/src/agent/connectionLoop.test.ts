@@ -5,14 +5,14 @@ import {
   basicCredential,
   type AgentServerClientOptions,
 } from './agentServerClient';
+import { createConnectionLoop } from './connectionLoop';
 import {
-  createConnectionLoop,
   NOT_CONNECTED,
   type ConnectionDeps,
   type ConnectionFields,
   type RuntimeBackend,
   type RuntimeFailure,
-} from './connectionLoop';
+} from './connectionTypes';
 
 /** Stands in for the agent-server client: each connect takes the next scripted outcome. */
 class ScriptedClient extends AgentConnection {

@@ -3,14 +3,10 @@ import type { AgentEvent } from '../agent/agentConnection';
 import type { MessageRecord } from '../agent/records';
 import type { Block, Thread } from '../agent/threadBlocks';
 import type { ReviewPhase } from './backgroundReviews';
-import {
-  createBackgroundReviewer,
-  RECHECK_PROMPT,
-  resultPartId,
-  REVIEW_PROMPT,
-  REVIEW_TIME_LIMIT_MS,
-  type ReviewClient,
-} from './backgroundReviewer';
+import { createBackgroundReviewer } from './backgroundReviewer';
+import { RECHECK_PROMPT, REVIEW_PROMPT } from './reviewPrompts';
+import { resultPartId } from './reviewResult';
+import { REVIEW_TIME_LIMIT_MS, type ReviewClient } from './reviewRuns';
 import { initialCatalogFields } from './catalog';
 import { initialConversationFields } from './conversations';
 import type { SessionView } from './sessionFields';

@@ -3,12 +3,8 @@
 import { create } from 'zustand';
 import type { AgentEvent } from '../agent/agentConnection';
 import { AgentServerClient, DEFAULT_BASE_URL } from '../agent/agentServerClient';
-import {
-  createConnectionLoop,
-  type ConnectionFields,
-  type ConnectionLoop,
-  type WhoAmI,
-} from '../agent/connectionLoop';
+import { createConnectionLoop } from '../agent/connectionLoop';
+import type { ConnectionFields, ConnectionLoop, WhoAmI } from '../agent/connectionTypes';
 import { errorText, listenEvent } from '../bridge/channel';
 import {
   clearResolvedArtifacts,

@@ -1,7 +1,7 @@
 // The fields of the session store that its conversation, draft and catalogue parts share, and what
 // every part is handed: a view of the store and the back end's workspace commands.
 import type { RetryAction } from '../agent/agentConnection';
-import type { ConnectionFields } from '../agent/connectionLoop';
+import type { ConnectionFields } from '../agent/connectionTypes';
 import type {
   CommandRecord,
   PendingPermission,

@@ -4,7 +4,7 @@ import { i18n } from '../i18n';
 import type { ConversationTexts } from './conversationTypes';
 import type { DraftDeps } from './draftWorkspaces';
 import type { SkillInstallTexts } from './skillInstall';
-import type { ReviewerTexts } from './backgroundReviewer';
+import type { ReviewerTexts } from './reviewRuns';
 
 export const conversationTexts: ConversationTexts = {
   get interrupted() {

@@ -1,6 +1,6 @@
 // Sending one turn: the user's echo, a draft's new session, the request, and what a failure shows.
 import { ApiError, TIMED_OUT } from '../agent/apiError';
-import { NOT_CONNECTED } from '../agent/connectionLoop';
+import { NOT_CONNECTED } from '../agent/connectionTypes';
 import { appendBlock } from '../agent/threadBlocks';
 import { isGoalContinuation } from '../agent/threadHistory';
 import type { ConversationState } from './conversationState';

@@ -5,6 +5,7 @@
 #include "core/gateway/gateway_settings.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
+#include "core/runtime/agent_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,11 @@ GatewayRequest request_with(std::vector<std::pair<std::string, std::string>> hea
 
 TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
     std::string const token = "0123456789abcdef";
-    std::string const basic = gateway_basic_credential(token);
-    EXPECT_EQ(gateway_basic_credential("s"), "b3BlbmNvZGU6cw==");
+    std::string const basic = runtime_basic_credential(token);
+    EXPECT_EQ(runtime_basic_credential("s"), "b3BlbmNvZGU6cw==");
     // A Base64 "+" must arrive encoded: a raw one reads as a space.
     std::string const plus_token = ">>>";
-    std::string const plus_basic = gateway_basic_credential(plus_token);
+    std::string const plus_basic = runtime_basic_credential(plus_token);
     ASSERT_NE(plus_basic.find('+'), std::string::npos);
     std::string encoded_plus_basic = plus_basic;
     encoded_plus_basic.replace(encoded_plus_basic.find('+'), 1, "%2B");
@@ -156,7 +157,7 @@ TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
         {{{"authorization", "bearer " + token}}, std::nullopt, token, false},
         {{{"authorization", "Bearer " + token + "0"}}, std::nullopt, token, false},
         {{{"authorization", "Basic " + basic}}, std::nullopt, token, true},
-        {{{"authorization", "Basic " + gateway_basic_credential("other")}}, std::nullopt, token, false},
+        {{{"authorization", "Basic " + runtime_basic_credential("other")}}, std::nullopt, token, false},
         {{{"authorization", "Bearer wrong"}, {"authorization", "Bearer " + token}},
          std::nullopt,
          token,

@@ -7,6 +7,7 @@ import type { AgentMode } from '../../agent/threadHistory';
 import { CompactConfirm } from './CompactConfirm';
 import type { ConversationChoice } from './composerDraft';
 import { ComposerInput } from './ComposerInput';
+import { composerLook } from './composerLook';
 import { composerKeyHandler } from './composerKeys';
 import { ComposerRow } from './ComposerRow';
 import { isShellText, referenceQuery, type CommandEntry } from './composerText';
@@ -69,7 +70,6 @@ export function Composer(props: ComposerProps) {
   const [confirmCompact, setConfirmCompact] = useState(false);
   const frameElement = useRef<HTMLDivElement>(null);
   const offered = useComposerModels(props.modelSessionId);
-  const { models, model } = offered;
   const canAttach = props.onSend !== undefined && runMode.desktopApp;
   const { attachments, setAttachments, dragOver, onPaste, attach, removeAttachment } =
     useComposerAttachments(props, initial, frameElement, canAttach, disabled);
@@ -144,27 +144,19 @@ export function Composer(props: ComposerProps) {
     setBrowsing,
   });
 
-  const canSend =
-    !disabled &&
-    (chip !== null ||
-      (shell
-        ? text.slice(1).trim() !== ''
-        : text.trim() !== '' || attachments.length > 0 || references.length > 0));
-  const placeholder =
-    chip !== null
-      ? t('composer.placeholder.arguments')
-      : shell
-        ? t('composer.placeholder.shell')
-        : props.placeholder;
-  const frame = shell
-    ? 'shell'
-    : chip !== null
-      ? 'command'
-      : props.agentMode === 'plan'
-        ? 'plan'
-        : undefined;
-  const modelAccent =
-    props.showModelPicker && models.length > 1 && model?.chosen ? model.color : undefined;
+  const { canSend, placeholder, frame, modelAccent } = composerLook(
+    {
+      disabled,
+      chip,
+      shell,
+      text,
+      attachmentCount: attachments.length,
+      referenceCount: references.length,
+    },
+    props,
+    offered,
+    t,
+  );
 
   return (
     <div

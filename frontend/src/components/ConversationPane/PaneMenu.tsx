@@ -17,7 +17,8 @@ import { useTranslation } from 'react-i18next';
 import { revealPath } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowWindow } from '../FilesView/FilesView';
-import { splitPane, useConversationFolder, useIsChat } from './PaneHeader';
+import { useConversationFolder, useIsChat } from './PaneHeader';
+import { splitPane } from './PaneZoomAndSplits';
 
 export interface ConversationPaneMenuProps {
   leafId: string;

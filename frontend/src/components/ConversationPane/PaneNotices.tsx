@@ -2,7 +2,7 @@ import { Loader2, Plug, TriangleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
-import type { StartStep } from '../../agent/connectionLoop';
+import type { StartStep } from '../../agent/connectionTypes';
 import { Button } from '../Button/Button';
 import { StartingAgent } from './StartingAgent';
 

@@ -1,7 +1,7 @@
 import { Check, Loader2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { StartStep } from '../../agent/connectionLoop';
+import type { StartStep } from '../../agent/connectionTypes';
 
 /** After this long the start is no longer ordinary, and the user is told what to try. */
 export const START_HINT_MS = 20000;

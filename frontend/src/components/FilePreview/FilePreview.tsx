@@ -3,8 +3,6 @@ import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import { extensionOf, previewKind, type FileData } from '../../core/fileKinds';
 import type { HistoryTarget } from '../../core/filesBrowsing';
-import { samePath } from '../../core/normalizedPath';
-import { useSessionStore } from '../../stores/session';
 import type { EditorCommands } from '../CodeEditor/editorHandle';
 import { HistoryPanel } from '../HistoryPanel/HistoryPanel';
 import { FileActions } from './FileActions';
@@ -17,7 +15,9 @@ import { PreviewHeader } from './PreviewHeader';
 import { PreviewSpinner } from './PreviewSpinner';
 import { useDraftSaver } from './useDraftSaver';
 import { useFileOpeners } from './useFileOpeners';
+import { useHistoryToggle } from './useHistoryToggle';
 import { useLoadedFile } from './useLoadedFile';
+import { useWorkspaceWait } from './useWorkspaceWait';
 import './FilePreview.css';
 
 export interface FilePreviewProps {
@@ -56,14 +56,7 @@ export function FilePreview({
   const { path, filename } = data;
   const root = data.root ?? null;
   const kind = previewKind(filename || path);
-  const activeWorkspace = useSessionStore((state) => state.workspace);
-  const waiting =
-    !runMode.browserMode &&
-    !detachedDirectory &&
-    root !== 'base' &&
-    !!workspaceDirectory &&
-    !!activeWorkspace &&
-    !samePath(workspaceDirectory, activeWorkspace);
+  const waiting = useWorkspaceWait(root, workspaceDirectory, detachedDirectory);
 
   const request: LoadRequest = {
     path,
@@ -74,11 +67,11 @@ export function FilePreview({
     detachedDirectory,
   };
   const fileKey = JSON.stringify([path, data.content, root, workspaceDirectory, detachedDirectory]);
-  const historyKey = `${fileKey}:${JSON.stringify(history ?? null)}`;
-  // Kept with the file it was opened for, so another file (or target) starts with it closed.
-  const [historyFor, setHistoryFor] = useState<string | null>(null);
-  const historyOpen = historyFor === historyKey;
-  const offersHistory = !archived && history !== null;
+  const { historyOpen, offersHistory, toggleHistory } = useHistoryToggle(
+    fileKey,
+    history,
+    archived,
+  );
   const [tab, setTab] = useState<Tab>(kind === 'text' || startEditing ? 'code' : 'preview');
   const { saver, state: draft } = useDraftSaver(request, startEditing, fileKey);
   const editorHandle = useRef<EditorCommands | null>(null);
@@ -127,7 +120,7 @@ export function FilePreview({
           canEdit={canEdit}
           historyOpen={historyOpen}
           offersHistory={offersHistory}
-          onToggleHistory={() => setHistoryFor(historyOpen ? null : historyKey)}
+          onToggleHistory={toggleHistory}
           startEditing={startEditing}
           draft={draft}
           saver={saver}

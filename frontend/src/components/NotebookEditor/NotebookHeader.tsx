@@ -1,0 +1,99 @@
+import { ArrowLeft, ExternalLink, NotebookPen, RefreshCw, X } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { openInJupyterLab } from '../../bridge/commands';
+import { errorText } from '../../bridge/channel';
+import { runMode } from '../../bridge/runMode';
+import type { NotebookState } from '../../notebook/session';
+import type { NotebookRoot } from '../../notebook/source';
+import { IconButton } from '../IconButton/IconButton';
+import { Tooltip } from '../Tooltip/Tooltip';
+import { toast } from './notebookToast';
+import type { Interpreter } from './useNotebookEditor';
+
+/** The notebook's bar: its file, language and interpreter, whether it is saved, and its actions. */
+export function NotebookHeader({
+  path,
+  root,
+  state,
+  interpreter,
+  jupyter,
+  compact,
+  controls,
+  onBack,
+  onClose,
+  onReload,
+}: {
+  path: string;
+  root: NotebookRoot;
+  state: NotebookState;
+  interpreter: Interpreter | null;
+  jupyter: boolean;
+  compact?: boolean;
+  controls?: ReactNode;
+  onBack?: () => void;
+  onClose?: () => void;
+  onReload: () => void;
+}) {
+  const { t } = useTranslation('session');
+  const openJupyter = () =>
+    void openInJupyterLab(root === 'base' ? '' : path).then(
+      (opened) =>
+        toast('success', opened ? t('notebook.jupyterOpening') : t('notebook.jupyterSetup')),
+      (error: unknown) => toast('error', t('notebook.jupyterFailed', { error: errorText(error) })),
+    );
+
+  const languageName = state.language === 'r' ? 'R' : 'Python';
+  return (
+    <header className="notebook__header">
+      {onBack && (
+        <IconButton size="sm" label={t('notebook.back')} icon={<ArrowLeft />} onClick={onBack} />
+      )}
+      {!compact && (
+        <>
+          <NotebookPen className="notebook__icon" />
+          <span className="notebook__path">{path}</span>
+        </>
+      )}
+      <span className="notebook__badge">{languageName}</span>
+      {state.language === 'python' && interpreter && <InterpreterLabel interpreter={interpreter} />}
+      <span className="notebook__state" data-saved={state.saved || undefined}>
+        {state.saved ? t('notebook.saved') : t('notebook.unsaved')}
+      </span>
+      <span className="notebook__spacer" />
+      {runMode.desktopApp && jupyter && (
+        <IconButton
+          size="sm"
+          label={t('notebook.openJupyter')}
+          icon={<ExternalLink />}
+          onClick={openJupyter}
+        />
+      )}
+      <IconButton size="sm" label={t('notebook.reload')} icon={<RefreshCw />} onClick={onReload} />
+      {controls}
+      {onClose && (
+        <IconButton size="sm" label={t('notebook.close')} icon={<X />} onClick={onClose} />
+      )}
+    </header>
+  );
+}
+
+function InterpreterLabel({ interpreter }: { interpreter: Interpreter }) {
+  const { t } = useTranslation('session');
+  const suffix = t('notebook.interpreterSuffix');
+  if (interpreter.resolved) {
+    const name = interpreter.resolved.split(/[\\/]/).pop() ?? interpreter.resolved;
+    return (
+      <Tooltip label={`${interpreter.resolved} (${interpreter.source ?? ''})${suffix}`}>
+        <span className="notebook__interpreter">{name}</span>
+      </Tooltip>
+    );
+  }
+  return (
+    <Tooltip label={`${interpreter.error || t('notebook.noPythonFound')}${suffix}`}>
+      <span className="notebook__interpreter" data-error>
+        {t('notebook.noPython')}
+      </span>
+    </Tooltip>
+  );
+}

@@ -1,0 +1,4 @@
+import { useToastStore } from '../../stores/toasts';
+
+export const toast = (tone: 'success' | 'error', text: string) =>
+  useToastStore.getState()[tone](text);
