@@ -143,6 +143,23 @@ export class DesktopWindow {
     return this.request('POST', '/execute/sync', { script, args });
   }
 
+  /** Keys pressed together and let go in reverse; WebDriver names Control U+E009, Escape U+E00C. */
+  async chord(...keys) {
+    await this.request('POST', '/actions', {
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            ...keys.map((value) => ({ type: 'keyDown', value })),
+            ...keys.toReversed().map((value) => ({ type: 'keyUp', value })),
+          ],
+        },
+      ],
+    });
+    await this.request('DELETE', '/actions');
+  }
+
   /** A back-end command through the page's bridge: {ok, value} or {ok: false, error}. */
   invoke(name, args) {
     return this.request('POST', '/execute/async', {

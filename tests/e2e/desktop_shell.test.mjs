@@ -57,22 +57,7 @@ async function mouseOn(css, text, type) {
 const rightClick = (css, text) => mouseOn(css, text, 'contextmenu');
 const doubleClick = (css, text) => mouseOn(css, text, 'dblclick');
 
-// Keys pressed together; WebDriver names Control U+E009 and Escape U+E00C.
-async function chord(...keys) {
-  await desktop.request('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          ...keys.map((value) => ({ type: 'keyDown', value })),
-          ...keys.toReversed().map((value) => ({ type: 'keyUp', value })),
-        ],
-      },
-    ],
-  });
-  await desktop.request('DELETE', '/actions');
-}
+const chord = (...keys) => desktop.chord(...keys);
 // Text typed on the keyboard into whatever has the focus; "\n" is Enter (U+E007).
 async function typeKeys(text) {
   const keys = [...text.replaceAll('\n', '\uE007')];

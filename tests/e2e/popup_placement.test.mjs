@@ -26,22 +26,7 @@ let unzoomedWidth;
 
 const execute = (script, args) => desktop.execute(script, args);
 
-// WebDriver names Control U+E009 and Escape U+E00C.
-async function press(...keys) {
-  await desktop.request('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          ...keys.map((value) => ({ type: 'keyDown', value })),
-          ...keys.toReversed().map((value) => ({ type: 'keyUp', value })),
-        ],
-      },
-    ],
-  });
-  await desktop.request('DELETE', '/actions');
-}
+const press = (...keys) => desktop.chord(...keys);
 
 /** The pointer moved to a point of the page, then `buttons` clicked there. The driver takes points
  * of the window, which the page's zoom scales page points to. */
