@@ -31,7 +31,8 @@ it('shows the agent’s messages and tools, and answers its permission question'
   fireEvent.click(screen.getByRole('button', { name: 'Send' }));
   expect(screen.getByText('ask to write notes')).toBeTruthy();
   await screen.findByText('You said: ask to write notes');
-  expect(screen.getByText('Echo')).toBeTruthy();
+  // The tool call is a later update than the answer's text.
+  await screen.findByText('Echo');
 
   const question = await screen.findByRole('group', { name: 'Permission request' });
   expect(question.textContent).toContain('The agent asks to edit');
