@@ -5,6 +5,7 @@
 #include "core/workspace/listing.h"
 #include "tamsu/platform/process.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -37,8 +38,10 @@ void run_program(std::string program, std::vector<std::string> arguments) {
     options.program = std::move(program);
     options.arguments = std::move(arguments);
     auto const ran = tamsu::platform::run_captured(options);
-    if (!ran || !ran->status.success())
+    if (!ran || !ran->status.success()) {
+        std::fprintf(stderr, "the reference program %s failed or is missing\n", options.program.c_str());
         std::abort();
+    }
 }
 
 } // namespace

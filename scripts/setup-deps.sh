@@ -25,8 +25,8 @@ debian_packages=(
   fonts-noto-cjk
   # Fuzz targets (make fuzz): clang 14 cannot compile libstdc++'s std::expected.
   clang-19 libclang-rt-19-dev
-  # The reference server of the preview server's benchmark.
-  nginx-light
+  # The reference server of the preview server's benchmark, and the folder walk's reference.
+  nginx-light fd-find
   # The interpreters behind the notebook kernels.
   python3 r-base-core
   # Virtual environments with pip, made offline by the tests that record installed packages.
