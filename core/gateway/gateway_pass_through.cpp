@@ -4,6 +4,7 @@
 #include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/upstream_connection.h"
+#include "core/gateway/upstream_stream.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/ascii_text.h"
 
@@ -28,6 +29,12 @@ constexpr int send_poll_ms = 100;
 // What the HTTP client reads from the agent server at once: large answers pass in fewer, larger
 // sends, while a relay's memory stays bounded.
 constexpr long relay_buffer_bytes = 256 * 1024;
+// How long an agent server that sends nothing keeps a relay: the folder's own event stream, and
+// any other answer.
+constexpr std::chrono::seconds folder_events_idle_limit{30};
+constexpr std::chrono::seconds answer_idle_limit{120};
+// Enough of a refusal's body to show; the rest is dropped.
+constexpr std::size_t max_refusal_text = 4096;
 
 enum class Ending { None, Stopped, Renewed, ClientGone, TooLong, TooLarge };
 
@@ -158,7 +165,7 @@ void write_redacted(int socket, std::uint16_t status, std::string const& body) {
     write_http_response(socket, status, json_content_type, reply);
 }
 
-void write_failure(int socket, StreamedAnswer const& answer, CURLcode result) {
+void write_failure(int socket, StreamedAnswer const& answer, std::string const& failure) {
     switch (answer.ending) {
     case Ending::ClientGone:
         return;
@@ -171,7 +178,7 @@ void write_failure(int socket, StreamedAnswer const& answer, CURLcode result) {
     case Ending::TooLarge:
         return write_json_error(socket, 502, "upstream: the answer is too large");
     case Ending::None:
-        return write_json_error(socket, 502, std::string("upstream: ") + curl_easy_strerror(result));
+        return write_json_error(socket, 502, failure);
     }
 }
 
@@ -205,11 +212,80 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
         return; // ended or cut short: the client sees the connection close
     }
     if (result != CURLE_OK)
-        return write_failure(socket, answer, result);
+        return write_failure(socket, answer, std::string("upstream: ") + curl_easy_strerror(result));
     write_redacted(socket, answer_status(borrowed.handle), answer.kept);
 }
 
+// What the client sees of a stream the agent server refuses.
+enum class Refusal { PassedOn, BadGateway };
+
+struct EventStreamRoute {
+    std::string target;
+    Refusal refusal = Refusal::PassedOn;
+    std::chrono::seconds idle_limit{answer_idle_limit};
+};
+
+void write_bad_gateway(int socket, std::uint16_t status, std::string const& body) {
+    write_json_error(socket, 502,
+                     "upstream: status " + std::to_string(status) + (body.empty() ? "" : ": " + body));
+}
+
+// The head goes to the client as soon as it is read, so that a stream that is slow to say
+// anything still shows it is open; the body follows as it comes.
+void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContext& context) {
+    auto const base = upstream_base_url(*context.env);
+    if (!base)
+        return write_json_error(socket, 503, "runtime not started");
+    if (auto const answering = await_answering(*context.env, *base); !answering)
+        return write_json_error(socket, 502, "upstream: " + answering.error().text());
+    StreamedAnswer answer;
+    answer.socket = socket;
+    answer.context = &context;
+    answer.generation = context.auth->generation();
+    answer.event_stream = true;
+    StreamWatch const watch{socket, [&answer] {
+                                answer.ending = ending_now(answer);
+                                return answer.ending != Ending::None;
+                            }};
+    UpstreamStreamRequest const request{.base_url = *base,
+                                        .target = route.target,
+                                        .password = runtime_password_value(),
+                                        .head_limit = route.idle_limit,
+                                        .idle_limit = route.idle_limit};
+    auto stream = UpstreamStream::open(request, watch);
+    if (!stream)
+        return write_failure(socket, answer, "upstream: " + stream.error().text());
+    UpstreamStreamHead const& head = stream->head();
+    bool const accepted = head.status >= 200 && head.status <= 299;
+    if (!accepted && route.refusal == Refusal::BadGateway) {
+        std::string text;
+        (void)stream->relay_body(
+            [&text](std::string_view bytes) {
+                text.append(bytes.substr(0, max_refusal_text - text.size()));
+                return text.size() < max_refusal_text;
+            },
+            watch);
+        return write_bad_gateway(socket, head.status, text);
+    }
+    std::string type = "text/event-stream";
+    if (route.refusal == Refusal::PassedOn)
+        type = head.content_type && is_visible_header_text(*head.content_type) ? *head.content_type
+                                                                               : "application/json";
+    if (!send_to_client(answer, http_response_head(head.status, type, head.length)))
+        return;
+    // Ended or cut short: the client sees the connection close.
+    (void)stream->relay_body([&answer](std::string_view bytes) { return send_to_client(answer, bytes); },
+                             watch);
+}
+
 } // namespace
+
+void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
+    relay_event_stream(socket,
+                       {upstream_request_path("/event", std::pair{std::string("directory"), directory}),
+                        Refusal::BadGateway, folder_events_idle_limit},
+                       context);
+}
 
 void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context) {
     // The agent server decodes escapes and collapses "//" itself, so the checks look at the path
@@ -231,14 +307,17 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         return serve_gateway_events(socket, context,
                                     directory ? *directory : active_workspace_text(*context.env));
     }
+    std::string target = normalised->encoded;
+    if (request.query && !request.query->empty())
+        target += "?" + *request.query;
+    if (request.method == "GET" && path == "/global/event")
+        return relay_event_stream(socket, {std::move(target)}, context);
     auto const base = upstream_base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
     if (auto const answering = await_answering(*context.env, *base); !answering)
         return write_json_error(socket, 502, "upstream: " + answering.error().text());
-    UpstreamExchange exchange{request.method, *base + normalised->encoded, std::nullopt, {}};
-    if (request.query && !request.query->empty())
-        exchange.url += "?" + *request.query;
+    UpstreamExchange exchange{request.method, *base + target, std::nullopt, {}};
     if (!request.body.empty()) {
         exchange.body = request.body;
         exchange.content_type = std::string(request.header("content-type").value_or("application/json"));

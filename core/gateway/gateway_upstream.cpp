@@ -18,7 +18,6 @@ namespace tamsu {
 namespace {
 
 constexpr long upstream_timeout_seconds = 120;
-constexpr long event_timeout_seconds = 30;
 constexpr long health_timeout_ms = 2000;
 constexpr std::chrono::seconds answer_wait{30};
 
@@ -368,101 +367,6 @@ std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path) 
         normalised.encoded += "/";
     }
     return normalised;
-}
-
-namespace {
-
-struct EventRelay {
-    int socket = -1;
-    GatewayContext* context = nullptr;
-    std::uint64_t generation = 0;
-    CURL* handle = nullptr;
-    bool head_sent = false;
-    bool failed_status = false;
-    long status = 0;
-    std::string error_body;
-};
-
-std::size_t relay_events(char* data, std::size_t size, std::size_t count, void* target) {
-    auto& relay = *static_cast<EventRelay*>(target);
-    std::size_t const length = size * count;
-    if (!relay.head_sent && !relay.failed_status) {
-        curl_easy_getinfo(relay.handle, CURLINFO_RESPONSE_CODE, &relay.status);
-        if (relay.status < 200 || relay.status > 299) {
-            relay.failed_status = true;
-        } else {
-            send_all(relay.socket,
-                     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-                     "Connection: close\r\n\r\n");
-            relay.head_sent = true;
-        }
-    }
-    if (relay.failed_status) {
-        // Enough of the error to show; the rest is dropped.
-        relay.error_body.append(
-            data, std::min<std::size_t>(length, 4096 - std::min<std::size_t>(4096, relay.error_body.size())));
-        return length;
-    }
-    std::string_view bytes(data, length);
-    while (!bytes.empty()) {
-        ssize_t const sent = ::send(relay.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return 0;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return length;
-}
-
-} // namespace
-
-void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
-    auto const base = upstream_base_url(*context.env);
-    if (!base)
-        return write_json_error(socket, 503, "runtime not started");
-    if (auto const answering = await_answering(*context.env, *base); !answering)
-        return write_json_error(socket, 502, answering.error().text());
-    BorrowedUpstreamHandle const borrowed;
-    if (borrowed.handle == nullptr)
-        return write_json_error(socket, 502, "could not create HTTP client");
-    CURL* const handle = borrowed.handle;
-    EventRelay relay;
-    relay.socket = socket;
-    relay.context = &context;
-    relay.generation = context.auth->generation();
-    relay.handle = handle;
-    std::string const url =
-        *base + upstream_request_path("/event", std::pair{std::string("directory"), directory});
-    std::string const password = runtime_password_value();
-    set_common_options(handle, url, password);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, event_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, event_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, relay_events);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &relay);
-    CURLcode const result = perform_watching_client(borrowed.multi, handle, socket, [&relay] {
-        return relay.context->relay_must_end(relay.socket, relay.generation);
-    });
-    if (relay.head_sent)
-        return;
-    if (relay.failed_status || result == CURLE_OK) {
-        if (!relay.failed_status)
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &relay.status);
-        if (relay.status >= 200 && relay.status <= 299) {
-            // An empty stream that ended at once.
-            send_all(socket,
-                     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-                     "Connection: close\r\n\r\n");
-            return;
-        }
-        return write_json_error(socket, 502,
-                                "upstream: status " + std::to_string(relay.status) +
-                                    (relay.error_body.empty() ? "" : ": " + relay.error_body));
-    }
-    if (result == CURLE_ABORTED_BY_CALLBACK)
-        return write_json_error(socket, 503, "gateway stopped");
-    write_json_error(socket, 502, curl_easy_strerror(result));
 }
 
 bool is_model_only_config_patch(std::string_view body) {

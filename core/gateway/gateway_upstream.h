@@ -39,10 +39,6 @@ Result<UpstreamResponse> upstream_delete(AppEnv& env, std::string_view path);
 // Writes the agent server's reply, or 502 "upstream: ..." for an error; true for a 2xx status.
 bool relay_upstream_reply(int socket, Result<UpstreamResponse> const& outcome);
 
-// Relays the agent server's event stream for one folder until either side ends, the gateway stops
-// or its token changes.
-void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory);
-
 // A path as the agent server will read it: escapes decoded and repeated "/" collapsed, then
 // written again with escapes where needed. None for a path holding a "." or ".." segment.
 struct NormalisedPath {

@@ -2,6 +2,7 @@
 
 #include "core/config/model_probe.h"
 #include "core/gateway/gateway_files.h"
+#include "core/gateway/gateway_pass_through.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/provenance/provenance_record.h"
 #include "core/runs/run_list_page.h"
