@@ -2,6 +2,7 @@
 
 #include "core/snapshots/git_runs.h"
 #include "core/snapshots/managed_gitignore.h"
+#include "core/snapshots/quick_staging.h"
 #include "core/snapshots/size_guards.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
@@ -254,7 +255,8 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     std::error_code ignored;
     std::filesystem::remove(index.string() + ".lock", ignored);
     auto const ref = snapshot_ref(current_branch(git));
-    TRY(stage_workspace(git, index));
+    if (!TRY(stage_changes(git, index)))
+        TRY(stage_workspace(git, index));
     auto const tree = trimmed_text(TRY(git_output_indexed(git, index, {"write-tree"})));
     auto const parent = snapshot_parent(git, ref);
     if (!parent && tree == empty_tree)
