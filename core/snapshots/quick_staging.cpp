@@ -82,26 +82,32 @@ bool other_object_format(int git_folder) {
 
 } // namespace
 
-Result<bool> stage_changes(WorkspaceGit const& git, std::filesystem::path const& index) {
+std::optional<WorkspaceChanges> changes_since_last_snapshot(std::filesystem::path const& workspace,
+                                                            std::filesystem::path const& index) {
     auto const git_folder = open_folder(index.parent_path());
-    if (!git_folder)
-        return false;
-    if (other_object_format(git_folder->get()))
-        return false;
+    if (!git_folder || other_object_format(git_folder->get()))
+        return std::nullopt;
     std::string const index_name = index.filename().string();
     auto const facts = entry_facts(git_folder->get(), index_name);
     if (!facts || !S_ISREG(facts->st_mode))
-        return false;
+        return std::nullopt;
     auto const bytes = read_file_at(git_folder->get(), index_name, index_limit);
     if (!bytes)
-        return false;
+        return std::nullopt;
     auto const reading = read_index_entries(*bytes);
     if (reading.problem == IndexProblem::Damaged)
         ::unlinkat(git_folder->get(), index_name.c_str(), 0);
     if (reading.problem)
-        return false;
-    auto changes = workspace_changes(git.workspace, reading.entries, facts->st_mtim, rewritten_caches);
+        return std::nullopt;
+    auto changes = workspace_changes(workspace, reading.entries, facts->st_mtim, rewritten_caches);
     if (!changes || changes->needs_full_staging || path_bytes(changes->unindexed) > most_path_bytes)
+        return std::nullopt;
+    return std::move(*changes);
+}
+
+Result<bool> stage_changes(WorkspaceGit const& git, std::filesystem::path const& index,
+                           std::optional<WorkspaceChanges> changes) {
+    if (!changes)
         return false;
     auto const added = files_to_add(git, index, changes->unindexed);
     if (!added)
@@ -129,7 +135,8 @@ Result<bool> stage_changes(WorkspaceGit const& git, std::filesystem::path const&
     arguments.insert(arguments.end(), paths.begin(), paths.end());
     if (!run_git_indexed(git, index, arguments)) {
         // Whatever git refused in the index, the full staging builds a new one.
-        ::unlinkat(git_folder->get(), index_name.c_str(), 0);
+        std::error_code ignored;
+        std::filesystem::remove(index, ignored);
         return false;
     }
     return true;

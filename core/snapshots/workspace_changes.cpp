@@ -63,19 +63,17 @@ class ChangesWalk {
         TRY(list(std::move(listed), std::string(), 0));
         // The folders are listed by one thread, the files examined by two: most of the time goes
         // to the examinations, one system call each.
-        std::vector<std::optional<struct stat>> facts(m_files.size());
+        std::vector<Examined> examined(m_files.size());
         constexpr std::size_t worth_a_thread = 2048;
         in_two_halves(m_files.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
-            for (std::size_t at = from; at < to; ++at) {
-                struct stat found {};
-                if (::fstatat(root.get(), m_files[at].c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0)
-                    facts[at] = found;
-            }
+            // A descriptor of its own: threads sharing one contend for its reference count.
+            UniqueFd const own(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
+            int const folder = own ? own.get() : root.get();
+            for (std::size_t at = from; at < to; ++at)
+                examined[at] = examine(folder, m_files[at]);
         });
-        for (std::size_t at = 0; at < m_files.size(); ++at) {
-            if (facts[at])
-                classify(root.get(), std::move(m_files[at]), *facts[at]);
-        }
+        for (std::size_t at = 0; at < m_files.size(); ++at)
+            classify(root.get(), std::move(m_files[at]), examined[at]);
         for (std::size_t at = 0; at < m_entries.size(); ++at) {
             if (!m_seen[at])
                 m_changes.deleted.push_back(m_entries[at].path);
@@ -134,20 +132,42 @@ class ChangesWalk {
         return list(std::move(inner), path + "/", depth + 1);
     }
 
-    void classify(int root, std::string path, struct stat const& facts) {
+    // What one file's stat data say, found by one of the examining threads.
+    struct Examined {
+        std::optional<struct stat> facts;
+        std::optional<std::size_t> position; // in the index
+        bool believed = false;
+    };
+
+    Examined examine(int root, std::string const& path) const {
+        Examined examined;
+        struct stat found {};
+        if (::fstatat(root, path.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+            return examined;
+        examined.facts = found;
+        if (auto const indexed = m_positions.find(path); indexed != m_positions.end()) {
+            examined.position = indexed->second;
+            examined.believed = believed(m_entries[indexed->second], found, m_index_mtime);
+        }
+        return examined;
+    }
+
+    void classify(int root, std::string path, Examined const& examined) {
+        if (!examined.facts)
+            return; // gone meanwhile: what git finds is what counts
+        auto const& facts = *examined.facts;
         if (S_ISDIR(facts.st_mode)) {
             m_changes.needs_full_staging = true; // became a folder since it was listed
             return;
         }
         if (!S_ISREG(facts.st_mode) && !S_ISLNK(facts.st_mode))
             return; // git takes neither pipes nor devices
-        auto const indexed = m_positions.find(path);
-        if (indexed == m_positions.end()) {
+        if (!examined.position) {
             m_changes.unindexed.push_back(std::move(path));
             return;
         }
-        m_seen[indexed->second] = true;
-        if (!believed(m_entries[indexed->second], facts, m_index_mtime))
+        m_seen[*examined.position] = true;
+        if (!examined.believed)
             m_changes.changed.push_back(path);
         std::uint64_t size = S_ISREG(facts.st_mode) ? static_cast<std::uint64_t>(facts.st_size) : 0;
         if (S_ISLNK(facts.st_mode)) {
