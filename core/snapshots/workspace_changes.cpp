@@ -44,6 +44,9 @@ class ChangesWalk {
                 std::string_view never_staged)
         : m_entries(entries), m_index_mtime(index_mtime), m_never_staged(never_staged),
           m_seen(entries.size()) {
+        m_positions.reserve(entries.size());
+        m_files.reserve(entries.size());
+        m_changes.kept.reserve(entries.size());
         for (std::size_t at = 0; at < entries.size(); ++at) {
             std::string_view const path = entries[at].path;
             m_positions.emplace(path, at);
