@@ -7,17 +7,11 @@
 namespace tamsu {
 
 Result<Json> kernel_execute(Application& app, CommandArgs const& args) {
-    EnvState env = env_state(app);
-    std::shared_ptr<KernelState> kernels = app.states().get<KernelState>();
-    // A cell may run for as long as it likes, so it waits on a blocking thread.
-    auto outcome = app.tasks().run_blocking<Result<KernelReply>>(
-        [env, kernels, code = args.text("code"), language = args.optional_text("language"),
-         notebook = args.optional_text("notebook"), root = args.optional_text("root")] {
-            return run_notebook_cell(*env, *kernels, code, language, notebook, root);
-        });
-    if (!outcome)
-        return outcome.error().with_prefix("kernel task failed: ");
-    return kernel_reply_json(TRY(std::move(*outcome)));
+    // The cell runs on the task's own worker: a blocking thread would leave the worker waiting
+    // for it all the same, for one more hand-off per cell.
+    return kernel_reply_json(TRY(run_notebook_cell(
+        *env_state(app), *app.states().get<KernelState>(), args.text("code"), args.optional_text("language"),
+        args.optional_text("notebook"), args.optional_text("root"))));
 }
 
 Result<Json> kernel_reset(Application& app, CommandArgs const& args) {

@@ -2,6 +2,7 @@
 
 #include "core/snapshots/git_runs.h"
 #include "core/snapshots/managed_gitignore.h"
+#include "core/snapshots/quick_staging.h"
 #include "core/snapshots/size_guards.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <unistd.h>
 
 namespace tamsu {
@@ -225,8 +228,19 @@ std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::strin
 
 Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
     // The configuration run comes first and stands for the check that git runs at all; only
-    // when it fails is git asked for its version, to tell a missing git from a failing one.
-    auto const configured = workspace_git(workspace);
+    // when it fails is git asked for its version, to tell a missing git from a failing one. It
+    // waits on git, so the search for what changed, which needs none, goes on meanwhile.
+    auto const index = workspace / ".git" / "veyra-index";
+    std::future<Result<WorkspaceGit>> configuring;
+    try {
+        configuring = std::async(std::launch::async, [&workspace] { return workspace_git(workspace); });
+    } catch (std::system_error const&) {
+        // No thread to spare: the run comes after the search.
+    }
+    auto changes = exists_following_links(workspace / ".veyra" / ".no-snapshots")
+                       ? std::nullopt
+                       : changes_since_last_snapshot(workspace, index);
+    auto const configured = configuring.valid() ? configuring.get() : workspace_git(workspace);
     if (!configured && !git_available())
         return Error("git is not available");
     if (exists_following_links(workspace / ".veyra" / ".no-snapshots"))
@@ -248,13 +262,13 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
         return configured.error();
     auto const& git = *configured;
     TRY(prepare_repository(git));
-    auto const index = workspace / ".git" / "veyra-index";
     // Only our snapshots write the private index, and they run one at a time: a lock file found
     // now was left by a git that was killed or crashed, and would fail every later snapshot.
     std::error_code ignored;
     std::filesystem::remove(index.string() + ".lock", ignored);
     auto const ref = snapshot_ref(current_branch(git));
-    TRY(stage_workspace(git, index));
+    if (!TRY(stage_changes(git, index, std::move(changes))))
+        TRY(stage_workspace(git, index));
     auto const tree = trimmed_text(TRY(git_output_indexed(git, index, {"write-tree"})));
     auto const parent = snapshot_parent(git, ref);
     if (!parent && tree == empty_tree)

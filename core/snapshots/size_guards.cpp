@@ -1,6 +1,7 @@
 #include "core/snapshots/size_guards.h"
 
 #include "core/snapshots/git_runs.h"
+#include "core/snapshots/two_halves.h"
 #include "core/support/safe_files.h"
 #include "core/support/utf8.h"
 
@@ -8,10 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <optional>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 namespace tamsu {
 
@@ -71,27 +69,14 @@ std::uint64_t size_at(int folder, char const* path) {
     return static_cast<std::uint64_t>(facts.st_size);
 }
 
-// The sizes of the listed paths, each after its two-character tag. Each costs a system call that
-// waits on nothing, the most of a snapshot's own time: a large listing goes in two halves at once.
+// The sizes of the listed paths, each after its two-character tag.
 std::vector<std::uint64_t> sizes_at(int folder, std::vector<std::string> const& tagged_paths) {
     std::vector<std::uint64_t> sizes(tagged_paths.size());
-    auto const measure = [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t worth_a_thread = 2048;
+    in_two_halves(tagged_paths.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
         for (std::size_t at = from; at < to; ++at)
             sizes[at] = size_at(folder, tagged_paths[at].c_str() + 2);
-    };
-    constexpr std::size_t worth_a_thread = 2048;
-    std::size_t const half = tagged_paths.size() >= worth_a_thread ? tagged_paths.size() / 2 : 0;
-    std::optional<std::thread> other_half;
-    if (half > 0) {
-        try {
-            other_half.emplace(measure, half, tagged_paths.size());
-        } catch (std::system_error const&) {
-            // No thread to spare: this one measures it all.
-        }
-    }
-    measure(0, other_half ? half : tagged_paths.size());
-    if (other_half)
-        other_half->join();
+    });
     return sizes;
 }
 
