@@ -34,4 +34,30 @@ describe('drawSheet', () => {
       expect(page.querySelectorAll('tbody').length).toBe(1);
     },
   );
+
+  it('adds one piece per frame and none between frames', async () => {
+    const html = await sheetHtml(200, 6);
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) =>
+      frames.push(callback),
+    );
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const page = document.createElement('div');
+      const drawn = vi.fn();
+      drawSheet(page, html, drawn);
+      const counts = [page.querySelectorAll('tr').length];
+      for (let frame = 0; frame < 10 && !drawn.mock.calls.length; frame += 1) {
+        // Tasks between frames add nothing: the frame's layout stays one piece.
+        vi.runAllTimers();
+        frames.shift()?.(performance.now());
+        counts.push(page.querySelectorAll('tr').length);
+      }
+      expect(counts).toEqual([60, 120, 180, 200, 200]);
+      expect(drawn).toHaveBeenCalledOnce();
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
+  });
 });

@@ -1,5 +1,7 @@
 // A sheet's table drawn a piece at a time: one layout of a whole sheet's cells would hold the page
-// for longer than a keystroke may wait, so the first rows go in at once and the rest in later tasks.
+// for longer than a keystroke may wait, so the first rows go in at once and the rest one piece per
+// frame. Pieces added in quick tasks would all land before the same frame, whose layout and paint
+// would then take as long as the whole sheet's.
 
 /** Rows per piece: a tall window's worth of plain rows. */
 export const ROWS_PER_PIECE = 60;
@@ -34,13 +36,12 @@ export function drawSheet(page: HTMLElement, html: string, drawn: () => void): (
   page.innerHTML = opening + rows.slice(0, perPiece).join('') + TABLE_END;
   const body = page.querySelector('tbody');
   let next = perPiece;
-  let timer: ReturnType<typeof setTimeout> | undefined;
   const drawPiece = () => {
     if (!body || next >= rows.length) return drawn();
     body.insertAdjacentHTML('beforeend', rows.slice(next, next + perPiece).join(''));
     next += perPiece;
-    timer = setTimeout(drawPiece);
+    frame = requestAnimationFrame(drawPiece);
   };
-  timer = setTimeout(drawPiece);
-  return () => clearTimeout(timer);
+  let frame = requestAnimationFrame(drawPiece);
+  return () => cancelAnimationFrame(frame);
 }
