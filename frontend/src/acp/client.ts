@@ -1,9 +1,11 @@
 // An agent that speaks the Agent Client Protocol, driven with the same operations as the agent
 // server's client so that the session store can use either.
-import { AgentConnection, type AgentEvent, type ToolStatus } from '../agent/agentConnection';
+import { AgentConnection, type ToolStatus } from '../agent/agentConnection';
 import { JsonRpcError, JsonRpcPeer } from './jsonRpcPeer';
-import { permissionOutcome, permissionSubject, type PermissionOption } from './permissions';
+import { isObject, messageOf, text, type Json } from './acpValues';
+import { PermissionRequests } from './permissionRequests';
 import { AcpReplay, toolOutput, toolStatusOf, type ReplayMessage } from './replay';
+import { configOptionsOf, type ModelInfo, type SessionState } from './sessionState';
 import type { LineTransport } from './transport';
 
 export const PROTOCOL_VERSION = 1;
@@ -18,37 +20,6 @@ export interface OwnedSessions {
   add(id: string): void;
 }
 
-interface ModelInfo {
-  modelId: string;
-  name?: string;
-  description?: string;
-}
-
-interface SessionState {
-  title: string;
-  cwd: string;
-  configOptions: unknown[];
-  text: Map<string, string>;
-  reasoning: Map<string, string>;
-  models: ModelInfo[];
-  currentModelId: string | null;
-  promptRunning: boolean;
-  turn: number;
-}
-
-interface PendingPermission {
-  event: Extract<AgentEvent, { type: 'permission.asked' }>;
-  options: PermissionOption[];
-  resolve: (outcome: unknown) => void;
-}
-
-type Json = Record<string, unknown>;
-const isObject = (value: unknown): value is Json =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
-const text = (value: unknown): string | undefined =>
-  typeof value === 'string' && value !== '' ? value : undefined;
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 export class AcpAgentClient extends AgentConnection {
   readonly peer: JsonRpcPeer;
   private agentInfo: Json = {};
@@ -59,8 +30,7 @@ export class AcpAgentClient extends AgentConnection {
   private mcpServers: (McpServerEntry & { type?: string })[] = [];
   private readonly replays = new Map<string, AcpReplay>();
   private commands: { name: string; description: string; source: 'command' }[] = [];
-  private readonly permissions = new Map<string, PendingPermission>();
-  private permissionSeq = 0;
+  private readonly permissions = new PermissionRequests((event) => this.emit(event));
 
   constructor(
     transport: LineTransport,
@@ -353,17 +323,11 @@ export class AcpAgentClient extends AgentConnection {
   }
 
   listPermissions(sessionId?: string) {
-    return [...this.permissions.values()]
-      .map((pending) => pending.event)
-      .filter((event) => sessionId === undefined || event.sessionId === sessionId);
+    return this.permissions.list(sessionId);
   }
 
   replyPermission(requestId: string, reply: string): void {
-    const pending = this.permissions.get(requestId);
-    if (!pending) return;
-    this.permissions.delete(requestId);
-    pending.resolve(permissionOutcome(reply, pending.options));
-    this.emit({ type: 'permission.resolved', sessionId: pending.event.sessionId, requestId });
+    this.permissions.reply(requestId, reply);
   }
 
   modelsFor(id: string): ModelInfo[] {
@@ -373,21 +337,7 @@ export class AcpAgentClient extends AgentConnection {
   configOptionsFor(id: string): unknown[] {
     const state = this.sessions.get(id);
     if (!state) return [];
-    if (state.configOptions.length || !state.models.length) return state.configOptions;
-    return [
-      {
-        id: 'model',
-        name: 'Model',
-        category: 'model',
-        type: 'select',
-        currentValue: state.currentModelId,
-        options: state.models.map((model) => ({
-          value: model.modelId,
-          name: model.name,
-          description: model.description,
-        })),
-      },
-    ];
+    return configOptionsOf(state);
   }
 
   async setConfigOption(id: string, configId: string, value: string): Promise<unknown[]> {
@@ -441,24 +391,7 @@ export class AcpAgentClient extends AgentConnection {
   private requested(method: string, params: unknown): Promise<unknown> {
     if (method !== 'session/request_permission')
       return Promise.reject(new Error(`unsupported: ${method}`));
-    const request = isObject(params) ? params : {};
-    this.permissionSeq += 1;
-    const requestId = `acp-perm-${this.permissionSeq}`;
-    const { action, resources } = permissionSubject(request.toolCall);
-    const event = {
-      type: 'permission.asked' as const,
-      sessionId: typeof request.sessionId === 'string' ? request.sessionId : '',
-      requestId,
-      action,
-      resources,
-    };
-    return new Promise((resolve) => {
-      const options = Array.isArray(request.options)
-        ? (request.options.filter(isObject) as PermissionOption[])
-        : [];
-      this.permissions.set(requestId, { event, options, resolve });
-      this.emit(event);
-    });
+    return this.permissions.ask(params);
   }
 
   private notified(method: string, params: unknown): void {

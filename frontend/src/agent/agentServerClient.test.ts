@@ -2,11 +2,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentStatus } from './agentConnection';
 import {
   AgentServerClient,
-  basicCredential,
   OPEN_FAILED,
   RECONNECT_WAITS_MS,
   type AgentServerClientOptions,
 } from './agentServerClient';
+import { basicCredential } from './agentServerHttp';
 import { ApiError, TIMED_OUT } from './apiError';
 import { ARTIFACT_INSTRUCTION } from './promptBody';
 

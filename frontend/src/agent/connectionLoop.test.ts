@@ -1,10 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AgentConnection, type AgentStatus } from './agentConnection';
-import {
-  AgentServerClient,
-  basicCredential,
-  type AgentServerClientOptions,
-} from './agentServerClient';
+import { AgentServerClient, type AgentServerClientOptions } from './agentServerClient';
+import { basicCredential } from './agentServerHttp';
 import { createConnectionLoop } from './connectionLoop';
 import {
   NOT_CONNECTED,

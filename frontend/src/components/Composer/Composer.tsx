@@ -10,7 +10,7 @@ import { ComposerInput } from './ComposerInput';
 import { composerLook } from './composerLook';
 import { composerKeyHandler } from './composerKeys';
 import { ComposerRow } from './ComposerRow';
-import { isShellText, referenceQuery, type CommandEntry } from './composerText';
+import { commandChipOf, typedIntent, type CommandEntry } from './composerText';
 import { inkOn } from './modelChoices';
 import { useComposerAttachments } from './useComposerAttachments';
 import { useKeptDraft, useTakenDraft } from './useComposerDraft';
@@ -79,11 +79,7 @@ export function Composer(props: ComposerProps) {
 
   useGrowingTextarea(box, text);
 
-  const shell = isShellText(text, props.onRunShell !== undefined, chip);
-  const typedCommand =
-    props.onRunCommand && chip === null ? /^\/(\S+)$/.exec(text)?.[1] : undefined;
-  const reference =
-    props.onSend && !props.chat && !shell && chip === null ? referenceQuery(text, caret) : null;
+  const { shell, typedCommand, reference } = typedIntent(text, caret, chip, props);
 
   const { items, scanning } = useComposerSuggestions(props, {
     text,
@@ -106,11 +102,10 @@ export function Composer(props: ComposerProps) {
     setSelected(0);
     setBrowsing(null);
     props.onInteract?.();
-    // "/name " with a known name becomes the command chip, keeping what follows as arguments.
-    const typed = /^\/(\S+) ([\s\S]*)$/.exec(value);
-    if (props.onRunCommand && chip === null && typed && commands.some((c) => c.name === typed[1])) {
-      setChip(typed[1]!);
-      setText(typed[2]!);
+    const typed = props.onRunCommand && chip === null ? commandChipOf(value, commands) : null;
+    if (typed) {
+      setChip(typed.name);
+      setText(typed.rest);
     }
   };
 

@@ -62,6 +62,33 @@ export function isShellText(text: string, shellHandler: boolean, chip: string | 
   return shellHandler && chip === null && text.startsWith('!');
 }
 
+/** What the text being typed asks for: a shell line, a command being named, or a reference. */
+export function typedIntent(
+  text: string,
+  caret: number,
+  chip: string | null,
+  handlers: { onRunShell?: unknown; onRunCommand?: unknown; onSend?: unknown; chat?: boolean },
+) {
+  const shell = isShellText(text, handlers.onRunShell !== undefined, chip);
+  const typedCommand =
+    handlers.onRunCommand && chip === null ? /^\/(\S+)$/.exec(text)?.[1] : undefined;
+  const reference =
+    handlers.onSend && !handlers.chat && !shell && chip === null
+      ? referenceQuery(text, caret)
+      : null;
+  return { shell, typedCommand, reference };
+}
+
+/** "/name " with a known name becomes the command chip, keeping what follows as arguments. */
+export function commandChipOf(
+  value: string,
+  commands: readonly CommandEntry[],
+): { name: string; rest: string } | null {
+  const typed = /^\/(\S+) ([\s\S]*)$/.exec(value);
+  if (!typed || !commands.some((c) => c.name === typed[1])) return null;
+  return { name: typed[1]!, rest: typed[2]! };
+}
+
 /** What sending the composer's content does; the prompt text still lacks quoted references. */
 export function outgoing(input: SendInput): Outgoing {
   const { text, chip } = input;

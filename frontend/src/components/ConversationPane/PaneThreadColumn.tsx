@@ -1,6 +1,7 @@
 import { useBackgroundReviewStore } from '../../stores/backgroundReviews';
 import { useSessionStore } from '../../stores/session';
-import { ConversationThread, type ThreadHandlers } from '../Conversation/ConversationThread';
+import { ConversationThread } from '../Conversation/ConversationThread';
+import type { ThreadHandlers } from '../Conversation/threadHandlers';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { HomeGreeting, StarterGrid } from '../Home/Home';
 import { ReviewChip } from './ReviewChip';

@@ -5,7 +5,7 @@ import { usePreferencesStore } from '../../stores/preferences';
 import { backgroundReviewer, useSessionStore } from '../../stores/session';
 import { showErrorToast } from '../../stores/toasts';
 import { stallGuard } from '../../stores/turnWatchers';
-import type { ThreadHandlers } from '../Conversation/ConversationThread';
+import type { ThreadHandlers } from '../Conversation/threadHandlers';
 import { pin } from './usePaneTurns';
 
 export interface SubagentFocus {

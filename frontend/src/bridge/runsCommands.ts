@@ -1,0 +1,72 @@
+// The back end's commands for the runs index and workspace snapshots.
+import { maskSecrets } from '../core/maskSecrets';
+import { withQuery } from '../core/gatewayAddress';
+import { answer, call, errorText, nothing, orElse } from './channel';
+import { nil, type Json } from './commandFallbacks';
+import type { JsonObject } from './commandArgs.generated';
+import { gatewayGet } from './gateway';
+import { runMode, shellBridge } from './runMode';
+import { logDebug } from './shellCommands';
+
+export interface RunRecord {
+  command: string;
+  log?: string | null;
+  startedAt?: number | null;
+  endedAt?: number | null;
+  status: 'ok' | 'failed';
+  surface?: string | null;
+  sessionId?: string | null;
+  model?: string | null;
+}
+
+/** Never fails, as `recordProvenance`; the logged command is cut to 60 characters. */
+export async function recordRun(run: RunRecord): Promise<void> {
+  if (!shellBridge()) return;
+  const args = {
+    command: run.command,
+    log: run.log ?? null,
+    startedAt: run.startedAt ?? null,
+    endedAt: run.endedAt ?? null,
+    status: run.status,
+    surface: run.surface ?? null,
+    sessionId: run.sessionId ?? null,
+    model: run.model ?? null,
+  };
+  try {
+    await call<Json>('record_run', args, nothing);
+    void logDebug(`run ✓ ${run.command.slice(0, 60)}`);
+  } catch (error) {
+    void logDebug(`run FAILED for ${run.command.slice(0, 60)}: ${maskSecrets(errorText(error))}`);
+  }
+}
+
+export interface RunsQueryResult {
+  rows: Json[];
+  total: number;
+  facets: { status: Json[]; surface: Json[] };
+}
+
+const emptyRunsResult = (): RunsQueryResult => ({
+  rows: [],
+  total: 0,
+  facets: { status: [], surface: [] },
+});
+
+/** Fails with the back end's error: a failed query is not an empty list. */
+export async function queryRuns(query: JsonObject): Promise<RunsQueryResult> {
+  if (runMode.browserMode) {
+    const path = withQuery('/v1/runs/query', [['q', JSON.stringify(query)]]);
+    const result = (await gatewayGet(path)) as RunsQueryResult | null;
+    return result ?? emptyRunsResult();
+  }
+  return call('query_runs_cmd', { query }, answer(emptyRunsResult()));
+}
+
+export async function readRunLog(hash: string): Promise<Json> {
+  if (runMode.browserMode)
+    return orElse(gatewayGet(withQuery('/v1/runs/log', [['hash', hash]])), null);
+  return orElse(call<Json>('read_run_log', { hash }, nil()), null);
+}
+
+export const commitWorkspaceSnapshot = (message: string) =>
+  call<Json>('commit_workspace_snapshot', { message }, answer(false));
