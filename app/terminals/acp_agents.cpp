@@ -1,6 +1,7 @@
 #include "app/terminals/acp_agents.h"
 
 #include "app/application.h"
+#include "core/json_rpc/json_lines.h"
 #include "core/runtime/debug_log.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
@@ -58,92 +61,56 @@ std::string status_text(platform::ExitStatus const& status) {
 constexpr std::size_t output_line_limit = 32u << 20;
 constexpr std::size_t error_line_limit = 64u << 10;
 
-enum class LineRead { Line, TooLong, End };
-
-// Reads up to the next "\n"; End at the end of the stream (what is left stays in `carried`), on
-// an error or once `stop` is readable. A line longer than `limit` is passed by whole and answers
-// TooLong.
-LineRead read_line(int fd, int stop, std::string& carried, std::string& line, std::size_t limit) {
-    bool too_long = false;
-    std::size_t scanned = 0;
+// Waits for the reader's next step. None once `stop` is readable: a program the agent started may
+// hold the stream open long after the agent has gone.
+std::optional<StreamLine> next_line(BoundedLineReader& reader, int stop) {
     while (true) {
-        if (auto const newline = carried.find('\n', scanned); newline != std::string::npos) {
-            if (!too_long)
-                line = carried.substr(0, newline + 1);
-            carried.erase(0, newline + 1);
-            return too_long ? LineRead::TooLong : LineRead::Line;
-        }
-        if (carried.size() > limit) {
-            too_long = true;
-            carried.clear();
-        }
-        scanned = carried.size();
-        // A program the agent started may hold the stream open long after the agent has gone.
-        pollfd watched[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return LineRead::End;
-        }
+        StreamLine line = reader.next();
+        if (line.kind != StreamLine::Kind::Waiting)
+            return line;
+        pollfd watched[2] = {{reader.fd(), POLLIN, 0}, {stop, POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            return std::nullopt;
         if (watched[1].revents != 0)
-            return LineRead::End;
-        char buffer[8192];
-        ssize_t const got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return too_long ? LineRead::TooLong : LineRead::End;
-        carried.append(buffer, static_cast<std::size_t>(got));
+            return std::nullopt;
     }
 }
 
-void pump_stdout(Application const& app, std::string const& agent_id, pid_t pid, UniqueFd const& output,
-                 int stop) {
-    std::string carried;
-    std::string piece;
+BoundedLineReader nonblocking_reader(UniqueFd fd, std::size_t limit, NonUtf8Line non_utf8) {
+    (void)::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+    return BoundedLineReader(std::move(fd), 64 * 1024, limit, non_utf8);
+}
+
+void pump_stdout(Application const& app, std::string const& agent_id, pid_t pid, UniqueFd output, int stop) {
+    BoundedLineReader reader = nonblocking_reader(std::move(output), output_line_limit, NonUtf8Line::Replace);
     bool logged = false;
-    for (LineRead read;
-         (read = read_line(output.get(), stop, carried, piece, output_line_limit)) != LineRead::End;) {
-        if (read == LineRead::TooLong) {
-            append_runtime_log(*env_state(app), "[acp] " + agent_id + ": output line longer than " +
-                                                    std::to_string(output_line_limit) + " bytes skipped");
+    for (std::optional<StreamLine> line;
+         (line = next_line(reader, stop)) && line->kind != StreamLine::Kind::End;) {
+        if (line->kind == StreamLine::Kind::Fault) {
+            append_runtime_log(*env_state(app), "[acp] " + agent_id + ": output line skipped: " + line->text);
             continue;
         }
-        std::string line = decode_utf8_lossy(piece);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (line.empty())
+        // Half a message from an agent that died while writing it is not a message.
+        if (line->text.empty() || !line->terminated)
             continue;
         if (!logged) {
             append_runtime_log(*env_state(app), "[acp] first stdout line pid=" + std::to_string(pid) +
-                                                    " bytes=" + std::to_string(line.size()));
+                                                    " bytes=" + std::to_string(line->text.size()));
             logged = true;
         }
-        app.emit("acp:line", Json{{"agentId", agent_id}, {"line", line}});
+        app.emit("acp:line", Json{{"agentId", agent_id}, {"line", std::move(line->text)}});
     }
 }
 
 // Reads to the end whatever comes: an agent whose errors nobody reads dies of a broken pipe.
-void pump_stderr(StderrTail& tail, UniqueFd const& errors, int stop) {
-    std::string carried;
-    std::string line;
-    while (true) {
-        LineRead const read = read_line(errors.get(), stop, carried, line, error_line_limit);
-        if (read == LineRead::TooLong)
+void pump_stderr(StderrTail& tail, UniqueFd errors, int stop) {
+    BoundedLineReader reader = nonblocking_reader(std::move(errors), error_line_limit, NonUtf8Line::Replace);
+    for (std::optional<StreamLine> line;
+         (line = next_line(reader, stop)) && line->kind != StreamLine::Kind::End;) {
+        if (line->kind == StreamLine::Kind::Fault)
             continue;
-        if (read == LineRead::End) {
-            // The last line may lack its line end.
-            if (carried.empty())
-                break;
-            line = std::exchange(carried, {});
-        }
-        if (line.back() == '\n')
-            line.pop_back();
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        line = decode_utf8_lossy(line);
         std::lock_guard const guard(tail.lock);
-        tail.text += line;
+        tail.text += line->text;
         tail.text += '\n';
         if (tail.text.size() > 2000) {
             std::size_t cut = tail.text.size() - 1000;
@@ -249,10 +216,12 @@ Result<void> acp_start(Application const& app, std::string const& agent_id, std:
     std::uint64_t const generation = state->next_generation++;
     auto output = std::make_shared<UniqueFd>(std::move(child.stdout_pipe()));
     auto errors = std::make_shared<UniqueFd>(std::move(child.stderr_pipe()));
-    auto reading = state->threads.start(
-        [&app, agent_id, pid, output](int stop) { pump_stdout(app, agent_id, pid, *output, stop); });
+    auto reading = state->threads.start([&app, agent_id, pid, output](int stop) {
+        pump_stdout(app, agent_id, pid, std::move(*output), stop);
+    });
     if (reading)
-        reading = state->threads.start([tail, errors](int stop) { pump_stderr(*tail, *errors, stop); });
+        reading =
+            state->threads.start([tail, errors](int stop) { pump_stderr(*tail, std::move(*errors), stop); });
     if (!reading)
         return reading.error().with_prefix("could not start the agent's readers: ");
     {

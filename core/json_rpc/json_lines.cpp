@@ -11,8 +11,9 @@
 
 namespace tamsu {
 
-BoundedLineReader::BoundedLineReader(UniqueFd fd, std::size_t buffer_size, std::size_t max_line_bytes)
-    : m_fd(std::move(fd)), m_buffer(buffer_size), m_max_line_bytes(max_line_bytes) {}
+BoundedLineReader::BoundedLineReader(UniqueFd fd, std::size_t buffer_size, std::size_t max_line_bytes,
+                                     NonUtf8Line non_utf8)
+    : m_fd(std::move(fd)), m_buffer(buffer_size), m_max_line_bytes(max_line_bytes), m_non_utf8(non_utf8) {}
 
 std::optional<std::string> BoundedLineReader::fill_buffer() {
     for (;;) {
@@ -72,9 +73,12 @@ StreamLine BoundedLineReader::next() {
         return {StreamLine::Kind::Fault, "line longer than " + std::to_string(m_max_line_bytes) + " bytes"};
     if (ended_by_line_feed && line.ends_with('\r'))
         line.pop_back();
-    if (!is_valid_utf8(line))
-        return {StreamLine::Kind::Fault, "stream did not contain valid UTF-8"};
-    return {StreamLine::Kind::Line, std::move(line)};
+    if (!is_valid_utf8(line)) {
+        if (m_non_utf8 == NonUtf8Line::Fault)
+            return {StreamLine::Kind::Fault, "stream did not contain valid UTF-8"};
+        line = decode_utf8_lossy(line);
+    }
+    return {StreamLine::Kind::Line, std::move(line), ended_by_line_feed};
 }
 
 namespace {

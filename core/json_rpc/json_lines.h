@@ -19,7 +19,13 @@ struct StreamLine {
     Kind kind = Kind::End;
     // The line without its line end, or the description of the fault.
     std::string text;
+    // False for the bytes after the last line feed: a peer that died mid-write leaves half a message.
+    bool terminated = true;
 };
+
+// What a line that is not UTF-8 becomes: a fault for a protocol, text with replacement characters
+// for a log meant for people.
+enum class NonUtf8Line { Fault, Replace };
 
 // Splits a byte stream into lines. A line ends at a line feed, which is removed with one carriage
 // return just before it; the bytes after the last line feed form a last line. A line that is not
@@ -27,7 +33,8 @@ struct StreamLine {
 // fault of that one line: its bytes are consumed and reading goes on with the next.
 class BoundedLineReader {
   public:
-    BoundedLineReader(UniqueFd fd, std::size_t buffer_size, std::size_t max_line_bytes);
+    BoundedLineReader(UniqueFd fd, std::size_t buffer_size, std::size_t max_line_bytes,
+                      NonUtf8Line non_utf8 = NonUtf8Line::Fault);
 
     StreamLine next();
     void close() { m_fd.reset(); }
@@ -47,6 +54,7 @@ class BoundedLineReader {
     std::size_t m_start = 0;
     std::size_t m_end = 0;
     std::size_t m_max_line_bytes;
+    NonUtf8Line m_non_utf8;
     bool m_at_end = false;
 };
 

@@ -17,12 +17,14 @@ std::pair<UniqueFd, UniqueFd> make_pipe() {
     return {UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
-// Every step a reader makes over `bytes`, as "L:<line>", "F" for a fault and "E" at the end.
-std::vector<std::string> read_all(std::string const& bytes, std::size_t buffer_size, std::size_t max_line) {
+// Every step a reader makes over `bytes`, as "L:<line>" ("U:<line>" for one without its line end),
+// "F" for a fault and "E" at the end.
+std::vector<std::string> read_all(std::string const& bytes, std::size_t buffer_size, std::size_t max_line,
+                                  NonUtf8Line non_utf8 = NonUtf8Line::Fault) {
     auto [read_end, write_end] = make_pipe();
     std::thread writer(
         [&bytes, fd = std::move(write_end)] { (void)::write(fd.get(), bytes.data(), bytes.size()); });
-    BoundedLineReader reader(std::move(read_end), buffer_size, max_line);
+    BoundedLineReader reader(std::move(read_end), buffer_size, max_line, non_utf8);
     std::vector<std::string> steps;
     for (;;) {
         StreamLine line = reader.next();
@@ -30,7 +32,10 @@ std::vector<std::string> read_all(std::string const& bytes, std::size_t buffer_s
             steps.push_back("E");
             break;
         }
-        steps.push_back(line.kind == StreamLine::Kind::Line ? "L:" + line.text : "F");
+        if (line.kind != StreamLine::Kind::Line)
+            steps.push_back("F");
+        else
+            steps.push_back((line.terminated ? "L:" : "U:") + line.text);
     }
     writer.join();
     return steps;
@@ -43,11 +48,11 @@ TEST(BoundedLineReader, splits_lines_as_a_json_rpc_peer_frames_them) {
     };
     Case const cases[] = {
         {"", {"E"}},
-        {"a\nb", {"L:a", "L:b", "E"}},
+        {"a\nb", {"L:a", "U:b", "E"}},
         {"a\r\n\r\n", {"L:a", "L:", "E"}},
         // Only the carriage return just before the line feed goes.
         {"a\r\r\nb\rc\n", {"L:a\r", "L:b\rc", "E"}},
-        {"last\r", {"L:last\r", "E"}},
+        {"last\r", {"U:last\r", "E"}},
         // A line that is not UTF-8 is a fault of that line alone.
         {"x\xC3(\ny\n", {"F", "L:y", "E"}},
         // Lines longer than the buffer are collected whole; one past the limit is a fault.
@@ -55,6 +60,11 @@ TEST(BoundedLineReader, splits_lines_as_a_json_rpc_peer_frames_them) {
     };
     for (Case const& c : cases)
         EXPECT_EQ(read_all(c.bytes, 4, 16), c.steps) << c.bytes;
+}
+
+TEST(BoundedLineReader, lines_for_people_keep_bad_bytes_as_replacement_characters) {
+    EXPECT_EQ(read_all("x\xC3(\ny\n", 4, 16, NonUtf8Line::Replace),
+              (std::vector<std::string>{"L:x\uFFFD(", "L:y", "E"}));
 }
 
 TEST(WriteJsonLine, writes_compact_json_and_gives_up_on_a_reader_that_takes_nothing) {
