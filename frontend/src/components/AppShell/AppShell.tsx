@@ -25,7 +25,6 @@ import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
 import { useFolderTrustPrompt } from './useFolderTrustPrompt';
-import { StatusBar } from '../StatusBar/StatusBar';
 import { useSshStore } from '../../stores/ssh';
 import { startUpdateSchedule } from '../../stores/updates';
 
@@ -48,6 +47,10 @@ const SshSignInDialog = lazy(() =>
   import('../SshSignInDialog/SshSignInDialog').then((module) => ({
     default: module.SshSignInDialog,
   })),
+);
+// Its readings come from the back end after the first paint anyway.
+const StatusBar = lazy(() =>
+  import('../StatusBar/StatusBar').then((module) => ({ default: module.StatusBar })),
 );
 const UpdateNotice = lazy(() =>
   import('../UpdateNotice/UpdateNotice').then((module) => ({ default: module.UpdateNotice })),
@@ -146,7 +149,11 @@ function Workspace() {
           </Suspense>
         )}
       </div>
-      {runMode.desktopApp && <StatusBar />}
+      {runMode.desktopApp && (
+        <Suspense>
+          <StatusBar />
+        </Suspense>
+      )}
       <Toaster />
       <ConfirmDialog />
       <DragGhost />

@@ -1,15 +1,11 @@
 import { Copy, FolderInput } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { pickFolder, workspaceBase } from '../../bridge/commands';
 import { lastComponent } from '../../core/layoutGroups';
-import { isInsideFolder } from '../../core/sidebarModel';
-import { projectEntry } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Button } from '../Button/Button';
 import { Dialog } from '../Dialog/Dialog';
 import type { Go } from '../AppShell/shellActions';
-import { newConversationInProject } from './projectActions';
 
 /** "Name project": creates a project and goes to it. */
 export function NameProjectDialog({
@@ -84,59 +80,31 @@ export function NameProjectDialog({
   );
 }
 
-/** "Use an existing folder": in place without asking inside the base folder, else asks how. */
-export function useImportFolder(go: Go, narrow: boolean) {
+/** Asks whether a folder outside the base folder is used in place or copied into it. */
+export function ImportFolderDialog({
+  folder,
+  busy,
+  onCancel,
+  onChoose,
+}: {
+  folder: string;
+  busy: boolean;
+  onCancel: () => void;
+  onChoose: (mode: 'copy' | 'in-place') => void;
+}) {
   const { t } = useTranslation('nav');
   const { t: tc } = useTranslation();
-  const [asking, setAsking] = useState<string | null>(null);
-  const busy = useRef(false);
-  const [busyShown, setBusyShown] = useState(false);
-
-  const run = async (path: string, mode: 'copy' | 'in-place') => {
-    busy.current = true;
-    setBusyShown(true);
-    try {
-      const project = projectEntry(await useSessionStore.getState().importProject(path, mode));
-      setAsking(null);
-      if (project) await newConversationInProject(go, narrow, project);
-    } finally {
-      busy.current = false;
-      setBusyShown(false);
-    }
-  };
-
-  const start = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    let path: string | null;
-    let base: string | null;
-    try {
-      path = await pickFolder();
-      base = path ? await workspaceBase() : null;
-    } catch {
-      path = null;
-      base = null;
-    } finally {
-      busy.current = false;
-    }
-    if (!path) return;
-    if (base && isInsideFolder(path, base)) await run(path, 'in-place');
-    else setAsking(path);
-  };
-
-  const dialog = (
+  return (
     <Dialog
-      open={asking !== null}
+      open
       onOpenChange={(next) => {
-        if (!next && !busy.current) setAsking(null);
+        if (!next) onCancel();
       }}
       title={t('projectList.importDialog.title')}
-      description={t('projectList.importDialog.text', {
-        name: asking ? lastComponent(asking) : '',
-      })}
+      description={t('projectList.importDialog.text', { name: lastComponent(folder) })}
       closeLabel={tc('actions.cancel')}
       actions={
-        <Button disabled={busyShown} onClick={() => setAsking(null)}>
+        <Button disabled={busy} onClick={onCancel}>
           {tc('actions.cancel')}
         </Button>
       }
@@ -147,8 +115,8 @@ export function useImportFolder(go: Go, narrow: boolean) {
             key={mode}
             type="button"
             className="import-choice"
-            disabled={busyShown}
-            onClick={() => asking && void run(asking, mode)}
+            disabled={busy}
+            onClick={() => onChoose(mode)}
           >
             {mode === 'in-place' ? <FolderInput aria-hidden /> : <Copy aria-hidden />}
             <span className="import-choice__title">
@@ -162,6 +130,4 @@ export function useImportFolder(go: Go, narrow: boolean) {
       </div>
     </Dialog>
   );
-
-  return { start, dialog };
 }

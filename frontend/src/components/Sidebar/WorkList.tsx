@@ -1,5 +1,5 @@
 import { Bot, FolderInput, FolderPlus, MessageSquarePlus, Plus, Search, Wand2 } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router';
 import { runMode } from '../../bridge/runMode';
@@ -13,10 +13,15 @@ import { newConversation } from '../AppShell/shellActions';
 import { JUMP_OPEN_EVENT } from '../AppShell/useShellShortcuts';
 import { InboxPanel } from '../Inbox/InboxPanel';
 import { ConnectionStatusRow } from './ConnectionStatusRow';
-import { NameProjectDialog, useImportFolder } from './ProjectDialogs';
 import { ProjectRow } from './ProjectRow';
 import { SessionRows } from './SessionRows';
 import { openConversation } from './sessionActions';
+import { useImportFolder } from './useImportFolder';
+
+// Dialogs load when first asked for, not with the page's first script.
+const NameProjectDialog = lazy(() =>
+  import('./ProjectDialogs').then((module) => ({ default: module.NameProjectDialog })),
+);
 
 function readCollapsed(): string[] | null {
   const text = readKey(pageStorage(), STORAGE_KEYS.collapsedProjects);
@@ -202,7 +207,11 @@ export function WorkList({ narrow }: { narrow: boolean }) {
         )}
       </section>
 
-      {naming && <NameProjectDialog open onClose={() => setNaming(false)} go={go} />}
+      {naming && (
+        <Suspense>
+          <NameProjectDialog open onClose={() => setNaming(false)} go={go} />
+        </Suspense>
+      )}
       {importFolder.dialog}
     </div>
   );
