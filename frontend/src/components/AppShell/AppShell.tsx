@@ -150,7 +150,7 @@ function Workspace() {
         )}
       </div>
       {runMode.desktopApp && (
-        <Suspense>
+        <Suspense fallback={<div className="status-bar-placeholder" aria-hidden="true" />}>
           <StatusBar />
         </Suspense>
       )}
