@@ -184,12 +184,13 @@ async function startWithAgentServer(env = {}) {
   return { home, app: app.pid, server: server.pid, invoke, finish };
 }
 
-// Marks of the grandchildren started below: each sleeps for a time no other process uses.
+// Marks of the grandchildren started below: each sleeps for a time no other process uses, with
+// this test's pid as its fraction, so that the same test of a run beside this one is not counted.
 const marks = {
-  'a terminal job': 'sleep 7101',
+  'a terminal job': `sleep 7101.${process.pid}`,
   'a command that left its shell for a session of its own, as the agent server runs them':
-    'sleep 7102',
-  "a kernel's subprocess": 'sleep 7103',
+    `sleep 7102.${process.pid}`,
+  "a kernel's subprocess": `sleep 7103.${process.pid}`,
 };
 
 function leftovers() {
