@@ -42,12 +42,20 @@ const waitForText = (text, what, ms) =>
   });
 const byLabel = (label) => `[aria-label="${label}"]`;
 
+// A page still starting can move itself on to its first screen after the push: push again until
+// the address holds.
 async function go(path) {
-  await execute(
-    'history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));',
-    [path],
-  );
-  await until(async () => (await execute('return location.pathname;')) === path, path);
+  let seen;
+  await until(async () => {
+    seen = await execute('return location.pathname;');
+    if (seen === path) return true;
+    await execute('history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));', [
+      path,
+    ]);
+    return false;
+  }, path).catch((error) => {
+    throw new Error(`${error.message}; the page is at ${seen}`);
+  });
 }
 
 /** Types into a field through React's own value setter, so the page sees each change. */
