@@ -205,8 +205,12 @@ for (const { zoom, keys } of ZOOMS) {
     const tooltip = await until(() => settledPopup('.tooltip[data-state]'), 'the tooltip', 30000);
     if (pictures) await desktop.screenshot(join(pictures, `popups-tooltip-zoom-${zoom * 100}.png`));
     assertBeside(tooltip, attach, 'center', zoom, `the tooltip at ${zoom * 100} %`);
-    // Away from the control, the tooltip goes.
-    await pointerAt(2, 2);
-    await until(async () => !(await desktop.exists('.tooltip')), 'the tooltip to close', 30000);
+    // Away from the control, the tooltip goes. It listens for the move that leaves its grace area
+    // only once the page has drawn the leave, which under load can come after both moves of one
+    // call; the pointer keeps moving, as a hand's does, until it goes.
+    await until(async () => {
+      await pointerAt(2, 2);
+      return !(await desktop.exists('.tooltip'));
+    }, 'the tooltip to close', 30000);
   });
 }
