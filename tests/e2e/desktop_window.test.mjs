@@ -431,16 +431,19 @@ test('text copied by the page is on the clipboard of every X client, and back', 
       stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'ignore'],
     });
   assert.equal(xclip(['-o']), copied);
-  // xclip stays behind to serve its text until another client takes the clipboard.
+  // xclip stays behind to serve its text until another client takes the clipboard. The one that
+  // stays takes the clipboard after the one started here has ended, so the page reads the old text
+  // until then.
   execFileSync('xclip', ['-selection', 'clipboard', '-i'], {
     input: 'from another client',
     timeout: 10000,
     stdio: ['pipe', 'ignore', 'ignore'],
   });
-  assert.deepEqual(await invoke('plugin:clipboard-manager|read_text', {}), {
-    ok: true,
-    value: 'from another client',
-  });
+  const read = await until(async () => {
+    const answer = await invoke('plugin:clipboard-manager|read_text', {});
+    return (!answer.ok || answer.value !== copied) && answer;
+  }, 'the clipboard to hold the other client\'s text', 30000);
+  assert.deepEqual(read, { ok: true, value: 'from another client' });
 });
 
 test('operations outside the capability are refused to the main window', async () => {
