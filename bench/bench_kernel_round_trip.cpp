@@ -55,7 +55,7 @@ Json call(Application& app, std::string_view command, Json payload) {
         std::fprintf(stderr, "%s failed: %s\n", std::string(command).c_str(), result.error().text().c_str());
         std::exit(1);
     }
-    return *result;
+    return std::move(*result);
 }
 
 std::unique_ptr<Application> new_application(std::filesystem::path const& root, std::string const& python) {

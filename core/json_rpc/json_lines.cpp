@@ -73,7 +73,7 @@ StreamLine BoundedLineReader::next() {
         return {StreamLine::Kind::Fault, "line longer than " + std::to_string(m_max_line_bytes) + " bytes"};
     if (ended_by_line_feed && line.ends_with('\r'))
         line.pop_back();
-    if (!is_valid_utf8(line)) {
+    if (m_non_utf8 != NonUtf8Line::Unchecked && !is_valid_utf8(line)) {
         if (m_non_utf8 == NonUtf8Line::Fault)
             return {StreamLine::Kind::Fault, "stream did not contain valid UTF-8"};
         line = decode_utf8_lossy(line);

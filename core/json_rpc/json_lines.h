@@ -24,13 +24,13 @@ struct StreamLine {
 };
 
 // What a line that is not UTF-8 becomes: a fault for a protocol, text with replacement characters
-// for a log meant for people.
-enum class NonUtf8Line { Fault, Replace };
+// for a log meant for people, or the bytes as they came for a protocol whose parser checks them.
+enum class NonUtf8Line { Fault, Replace, Unchecked };
 
 // Splits a byte stream into lines. A line ends at a line feed, which is removed with one carriage
-// return just before it; the bytes after the last line feed form a last line. A line that is not
-// UTF-8, or longer than the limit (the peer is untrusted and could grow it without end), is a
-// fault of that one line: its bytes are consumed and reading goes on with the next.
+// return just before it; the bytes after the last line feed form a last line. A line longer than
+// the limit (the peer is untrusted and could grow it without end), or one not UTF-8 when that is a
+// fault, is a fault of that one line: its bytes are consumed and reading goes on with the next.
 class BoundedLineReader {
   public:
     BoundedLineReader(UniqueFd fd, std::size_t buffer_size, std::size_t max_line_bytes,

@@ -110,9 +110,15 @@ class CaptureFile:
         self.unchecked = 0
         threading.Thread(target=self.watch, daemon=True).start()
 
+    def size(self):
+        # Cheaper than a stat, and the position does not matter to appending writes.
+        return os.lseek(self.fd, 0, os.SEEK_END)
+
     def start_cell(self):
         with self.lock:
-            os.ftruncate(self.fd, 0)
+            # Emptying a file costs a journal entry even when it is empty already.
+            if self.size():
+                os.ftruncate(self.fd, 0)
             self.head = None
             self.cut = 0
             self.unchecked = 0
@@ -138,15 +144,17 @@ class CaptureFile:
             return True
 
     def trim(self):
-        size = os.fstat(self.fd).st_size
+        """Cuts the file when it passed the limit; gives its size then."""
+        size = self.size()
         if size <= OUTPUT_LIMIT:
-            return
+            return size
         if self.head is None:
             self.head = read_range(self.fd, OUTPUT_LIMIT)
             self.cut += size - OUTPUT_LIMIT
         else:
             self.cut += size
         os.ftruncate(self.fd, 0)
+        return self.size()
 
     def keep_small(self):
         with self.lock:
@@ -160,8 +168,7 @@ class CaptureFile:
 
     def text(self):
         with self.lock:
-            self.trim()
-            size = os.fstat(self.fd).st_size
+            size = self.trim()
             if self.head is None:
                 data, cut = read_range(self.fd, size), 0
             else:
@@ -259,14 +266,17 @@ def main():
         if not isinstance(request, dict):
             continue
         stdout, result, error = run_cell(request.get("code", ""), namespace, capture)
+        # Joined once: adding the pieces one by one would copy a long value at each step.
         write_all(
             replies,
-            b'{"id":' + json_member(request.get("id"))
-            + (b',"ok":true' if error is None else b',"ok":false')
-            + b',"stdout":' + json_member(stdout)
-            + b',"result":' + json_member(result)
-            + b',"error":' + json_member(error)
-            + b"}\n",
+            b"".join((
+                b'{"id":', json_member(request.get("id")),
+                b',"ok":true' if error is None else b',"ok":false',
+                b',"stdout":', json_member(stdout),
+                b',"result":', json_member(result),
+                b',"error":', json_member(error),
+                b"}\n",
+            )),
         )
 
 

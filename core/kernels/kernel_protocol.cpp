@@ -2,6 +2,7 @@
 
 #include "core/support/hex.h"
 
+#include <cstring>
 #include <variant>
 
 namespace tamsu {
@@ -157,19 +158,42 @@ class FlatReplyReader {
         }
     }
 
+    static bool is_plain(unsigned char byte) {
+        return byte != '"' && byte != '\\' && byte >= 0x20 && byte < 0x80;
+    }
+
+    // Whether any of eight bytes needs a look of its own: a quote, a backslash, a control byte or
+    // one outside ASCII. A long value is mostly plain bytes, read here eight at a time.
+    static bool has_special_byte(std::uint64_t word) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t high_bits = 0x8080808080808080;
+        auto const has_zero = [](std::uint64_t x) { return (x - ones) & ~x & high_bits; };
+        return ((word - 0x20 * ones) | has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones)) |
+                word) &
+               high_bits;
+    }
+
+    // The end of the run of plain bytes that starts at `at`.
+    std::size_t plain_run_end(std::size_t at) const {
+        while (at + 8 <= m_text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, m_text.data() + at, 8);
+            if (has_special_byte(word))
+                break;
+            at += 8;
+        }
+        while (at < m_text.size() && is_plain(static_cast<unsigned char>(m_text[at])))
+            ++at;
+        return at;
+    }
+
     std::optional<std::string> string() {
         if (peek() != '"')
             return std::nullopt;
         ++m_at;
         std::string text;
         for (;;) {
-            std::size_t run = m_at;
-            while (run < m_text.size()) {
-                auto const byte = static_cast<unsigned char>(m_text[run]);
-                if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80)
-                    break;
-                ++run;
-            }
+            std::size_t const run = plain_run_end(m_at);
             text.append(m_text.substr(m_at, run - m_at));
             m_at = run;
             char const next = peek();

@@ -29,8 +29,8 @@ Json kernel_reply_json(KernelReply reply);
 // A Python request: {"id": "<n>", "code": ...} compactly, with its line feed.
 std::string python_request_line(std::uint64_t number, std::string_view code);
 
-// One reply line. Members of the wrong type take their defaults; a line that is not JSON is
-// "bad kernel response: {cause}".
+// One reply line. Members of the wrong type take their defaults; a line that is not JSON, or not
+// UTF-8, is "bad kernel response: {cause}".
 Result<KernelReply> parse_kernel_reply(std::string_view line);
 
 // The most of a cell's output an answer carries; the rest gives way to `output_cut_marker`.

@@ -4,6 +4,7 @@
 #include "core/support/ascii_text.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
+#include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 
@@ -88,6 +89,9 @@ Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code) {
             return Error("kernel exited unexpectedly");
         if (line.kind == StreamLine::Kind::Fault)
             return Error("kernel read failed: " + line.text);
+        // The reply's reader checks the reply; what R's programs print around it is checked here.
+        if (io.cell_file && !is_valid_utf8(line.text))
+            return Error("kernel read failed: stream did not contain valid UTF-8");
         std::string_view text = line.text;
         std::size_t const marker = io.cell_file ? text.find(r_reply_marker) : 0;
         if (marker == std::string_view::npos) {

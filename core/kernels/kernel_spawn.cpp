@@ -47,9 +47,12 @@ Result<std::shared_ptr<Kernel>> start_interpreter(KernelLanguage language, std::
         return child.error().with_prefix("failed to start " + std::string(kernel_language_name(language)) +
                                          " kernel: ");
     }
+    // The reply's reader checks its text itself: a second look at every byte of a long value costs
+    // about as much as the interpreter's own work on it.
     KernelIo io{std::move(child->stdin_pipe()),
-                BoundedLineReader(std::move(child->stdout_pipe()), 64 * 1024, kernel_reply_line_limit), 0,
-                std::move(cell_file)};
+                BoundedLineReader(std::move(child->stdout_pipe()), 64 * 1024, kernel_reply_line_limit,
+                                  NonUtf8Line::Unchecked),
+                0, std::move(cell_file)};
     return std::make_shared<Kernel>(std::move(*child), std::move(io));
 }
 

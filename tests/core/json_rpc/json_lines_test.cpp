@@ -67,6 +67,11 @@ TEST(BoundedLineReader, lines_for_people_keep_bad_bytes_as_replacement_character
               (std::vector<std::string>{"L:x\uFFFD(", "L:y", "E"}));
 }
 
+TEST(BoundedLineReader, lines_left_to_their_parser_keep_bad_bytes_as_they_came) {
+    EXPECT_EQ(read_all("x\xC3(\n0123456789abcdefg\ny\n", 4, 16, NonUtf8Line::Unchecked),
+              (std::vector<std::string>{"L:x\xC3(", "F", "L:y", "E"}));
+}
+
 TEST(WriteJsonLine, writes_compact_json_and_gives_up_on_a_reader_that_takes_nothing) {
     auto [read_end, write_end] = make_pipe();
     ASSERT_TRUE(write_json_line(write_end.get(), Json::parse(R"({"b": [1, 2.5], "a": "\u00e9"})")));

@@ -45,8 +45,28 @@ TEST(KernelProtocol, a_long_reply_keeps_every_character_and_its_escapes) {
     EXPECT_EQ(*reply, (KernelReply{true, "a\tb\\n/\u00e9\u4e2d\n", "'" + value + "'", std::nullopt}));
 }
 
+TEST(KernelProtocol, an_escape_or_a_byte_outside_ascii_counts_wherever_it_falls_in_a_long_value) {
+    for (std::size_t at = 0; at < 24; ++at) {
+        std::string const before(at, 'x');
+        std::string const after(24 - at, 'y');
+        auto const parsed = [&](std::string const& middle) {
+            return parse_kernel_reply(R"({"ok": true, "result": ")" + before + middle + after + R"("})");
+        };
+        auto const escaped = parsed(R"(\"\\)");
+        ASSERT_TRUE(escaped) << at;
+        EXPECT_EQ(escaped->result, before + "\"\\" + after) << at;
+        auto const accented = parsed("\xC3\xA9");
+        ASSERT_TRUE(accented) << at;
+        EXPECT_EQ(accented->result, before + "\xC3\xA9" + after) << at;
+        for (std::string const bad : {"\x01", "\xC3(", "\""})
+            EXPECT_FALSE(parsed(bad)) << at << ": " << bad;
+    }
+}
+
 TEST(KernelProtocol, a_line_that_is_not_json_is_a_bad_response) {
-    for (char const* line : {"hello from a child process", "", "{\"ok\": tru"}) {
+    // Its reader leaves the check of UTF-8 to the parser.
+    for (char const* line :
+         {"hello from a child process", "", "{\"ok\": tru", "{\"ok\": true, \"stdout\": \"\xC3(\"}"}) {
         auto const reply = parse_kernel_reply(line);
         ASSERT_FALSE(reply) << line;
         EXPECT_TRUE(reply.error().text().starts_with("bad kernel response: ")) << reply.error().text();
