@@ -41,6 +41,12 @@ constexpr int sessions = 20;
 constexpr int large_samples = 60;
 constexpr std::size_t large_title = 5 * 1024 * 1024;
 constexpr int large_sessions = 2;
+// Before every request, outside the clock. The agent server serves a request that comes within a
+// fraction of a millisecond of its last answer at once, and one that comes later only after ~10 ms
+// of its own work; back to back, the direct requests came in that window and the gateway's, a few
+// hundred microseconds later, missed it, so the agent server's own time differed 2.5-fold between
+// the two sides. Settled first, both find it in the same state.
+constexpr auto settle = 20ms;
 
 struct Endpoint {
     std::uint16_t port = 0;
@@ -183,6 +189,7 @@ Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& dire
     for (int round = 0; round < warm_up + pair.rounds; ++round) {
         for (bool const via_gateway : {round % 2 == 0, round % 2 != 0}) {
             std::size_t const idle = memory_field("VmRSS");
+            std::this_thread::sleep_for(settle);
             std::optional<MemorySampler> sampler;
             if (via_gateway && pair.sample_memory)
                 sampler.emplace();
