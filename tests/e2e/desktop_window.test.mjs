@@ -36,11 +36,13 @@ function invoke(name, args) {
   });
 }
 
+/** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
 async function until(condition, what, limitMs = 120000) {
   const deadline = Date.now() + limitMs;
   for (;;) {
     try {
-      if (await condition()) return;
+      const value = await condition();
+      if (value) return value;
     } catch {
       // the page may still be loading
     }
