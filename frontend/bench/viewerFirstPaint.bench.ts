@@ -1,5 +1,5 @@
-// How long the heavy viewers take to first paint in Chromium: a 5 MB workbook and a
-// 200,000-atom protein, each opened in the built app's detached viewer, timed from navigation to
+// How long the heavy viewers take to first paint in Chromium: a workbook whose largest sheet is
+// just under the preview's cap on an unpacked part, and a 200,000-atom protein, each opened in the built app's detached viewer, timed from navigation to
 // the first drawn sheet or the atom count. Prints those times, the sizes of the viewers' script
 // chunks and whether the main chunk stays within its budget. Needs `npm run build` first.
 // tests/fakes/desktop-bridge.ts serves the files in place of the desktop window's command channel.
@@ -12,7 +12,8 @@ import { DesktopBridge, pageBridgeScript } from '../../tests/fakes/desktop-bridg
 import { helixPdb } from '../e2e/molecules';
 import { startHarness, type Harness } from '../e2e/harness';
 
-const WORKBOOK_ROWS = 150_000;
+// About 273 bytes of sheet XML a row: 120,000 rows stay under the 32 MB cap on an unpacked part.
+const WORKBOOK_ROWS = 120_000;
 const PROTEIN_RESIDUES = 50_000; // four backbone atoms each
 // Bytes the page's first script may take: it is parsed before anything is drawn.
 const MAIN_CHUNK_BUDGET = 748_894;
@@ -48,16 +49,25 @@ async function firstPaint(path: string, ready: () => boolean): Promise<number> {
   await page.goto(
     harness.base + '/detached?' + new URLSearchParams({ directory: base, path }).toString(),
   );
-  await page.waitForFunction(ready, undefined, {
-    timeout: 300_000,
-    polling: 50,
-  });
+  // A viewer that refuses the file says so at once: that ends the wait, with its words.
+  const alert = page.locator('[role="alert"]');
+  const refusal = alert.waitFor({ timeout: 300_000 }).then(
+    async () => (await alert.textContent()) ?? '',
+    () => null,
+  );
+  const painted = page.waitForFunction(ready, undefined, { timeout: 300_000, polling: 50 });
+  const refused = await Promise.race([painted.then(() => null), refusal]);
+  if (refused !== null) {
+    painted.catch(() => {});
+    await page.close();
+    throw new Error(`${path} was not shown: ${refused}`);
+  }
   const elapsed = performance.now() - started;
   await page.close();
   return elapsed;
 }
 
-it('paints a 5 MB workbook and a 200,000-atom protein', async () => {
+it('paints a workbook near the preview cap and a 200,000-atom protein', async () => {
   const workbook = (await stat(join(base, 'big.xlsx'))).size;
   const workbookMs = await firstPaint(
     'big.xlsx',
