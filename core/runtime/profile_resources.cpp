@@ -4,10 +4,16 @@
 #include "core/support/files.h"
 #include "core/support/path_text.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tamsu {
@@ -41,6 +47,72 @@ Result<void> create_folder(path const& folder) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return file_system_error(error);
+    return {};
+}
+
+struct FileCopy {
+    path from;
+    path to;
+};
+
+// Makes the folders of the copy, in order, and lists its files, so that every file's folder is
+// there before any file is copied. A link is never walked into, so a link loop cannot recurse: a
+// link to a file is copied as that file, and a link to a folder fails the copy.
+Result<void> plan_tree_copy(path const& source, path const& target, std::vector<FileCopy>& files) {
+    TRY(create_folder(target));
+    auto const entries = TRY(list_folder(source));
+    for (auto const& entry : entries) {
+        path destination = target / entry.path().filename();
+        std::error_code error;
+        bool const folder = entry.symlink_status(error).type() == std::filesystem::file_type::directory;
+        if (error)
+            return file_system_error(error);
+        if (folder)
+            TRY(plan_tree_copy(entry.path(), destination, files));
+        else
+            files.push_back({entry.path(), std::move(destination)});
+    }
+    return {};
+}
+
+// A shipped dependency tree holds thousands of small files, and the copy of each waits mostly on
+// the system's own work for it: a few threads copy side by side. The first failure stops them all.
+Result<void> copy_files_side_by_side(std::vector<FileCopy> const& files) {
+    constexpr std::size_t files_per_thread = 256;
+    constexpr std::size_t most_threads = 4;
+    std::size_t const wanted = std::min({files.size() / files_per_thread + 1, most_threads,
+                                         std::max<std::size_t>(std::thread::hardware_concurrency(), 1)});
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::mutex failure_lock;
+    std::optional<Error> failure;
+    auto const copy_until_done = [&] {
+        while (!failed.load(std::memory_order_relaxed)) {
+            std::size_t const index = next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= files.size())
+                return;
+            auto copied = copy_file_over(files[index].from, files[index].to);
+            if (!copied) {
+                std::lock_guard const guard(failure_lock);
+                if (!failure)
+                    failure = std::move(copied.error());
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t count = 1; count < wanted; ++count) {
+        try {
+            helpers.emplace_back(copy_until_done);
+        } catch (std::system_error const&) {
+            // Fewer threads copy the same files, only later.
+            break;
+        }
+    }
+    copy_until_done();
+    helpers.clear();
+    if (failure)
+        return std::move(*failure);
     return {};
 }
 
@@ -113,22 +185,9 @@ void copy_plain_files(path const& source, path const& target, Wanted wanted, Rep
 } // namespace
 
 Result<void> copy_resource_tree(path const& source, path const& target) {
-    TRY(create_folder(target));
-    auto const entries = TRY(list_folder(source));
-    for (auto const& entry : entries) {
-        path const destination = target / entry.path().filename();
-        // A link is never walked into, so a link loop cannot recurse: a link to a file is copied
-        // as that file, and a link to a folder fails the copy.
-        std::error_code error;
-        bool const folder = entry.symlink_status(error).type() == std::filesystem::file_type::directory;
-        if (error)
-            return file_system_error(error);
-        if (folder)
-            TRY(copy_resource_tree(entry.path(), destination));
-        else
-            TRY(copy_file_over(entry.path(), destination));
-    }
-    return {};
+    std::vector<FileCopy> files;
+    TRY(plan_tree_copy(source, target, files));
+    return copy_files_side_by_side(files);
 }
 
 void deploy_skill_sets(AppEnv const& env) {

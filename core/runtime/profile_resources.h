@@ -12,7 +12,7 @@ namespace tamsu {
 // deployments never fail the launch: each problem is one line on standard error.
 
 // Copies a folder tree, replacing files that are there and removing nothing; stops at the first
-// error and keeps what was copied before it.
+// error and keeps what was copied until then.
 Result<void> copy_resource_tree(std::filesystem::path const& source, std::filesystem::path const& target);
 
 // Deploys the four shipped skill sets into the profile's skills folder. Stale skills are removed

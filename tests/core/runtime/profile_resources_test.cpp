@@ -199,5 +199,32 @@ TEST(ProfileResources, a_resource_tree_copy_replaces_files_and_removes_nothing) 
     EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }
 
+TEST(ProfileResources, a_large_tree_is_copied_whole_and_a_failure_anywhere_fails_the_copy) {
+    // Enough files for the copy to be shared among threads.
+    TempDir dir;
+    constexpr int folders = 12;
+    constexpr int files_per_folder = 100;
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < files_per_folder; ++file) {
+            std::string const name = "d" + std::to_string(folder) + "/sub/f" + std::to_string(file) + ".js";
+            write_text(dir / "from" / name, name);
+        }
+    }
+
+    ASSERT_TRUE(copy_resource_tree(dir / "from", dir / "to"));
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < files_per_folder; ++file) {
+            std::string const name = "d" + std::to_string(folder) + "/sub/f" + std::to_string(file) + ".js";
+            ASSERT_EQ(read_text(dir / "to" / name), name);
+        }
+    }
+
+    // A folder where one file near the end belongs: the copy says so, whichever thread met it.
+    std::filesystem::create_directories(dir / "blocked/d11/sub/f99.js");
+    auto const blocked = copy_resource_tree(dir / "from", dir / "blocked");
+    ASSERT_FALSE(blocked);
+    EXPECT_THAT(blocked.error().text(), ::testing::HasSubstr("(os error "));
+}
+
 } // namespace
 } // namespace tamsu
