@@ -11,6 +11,7 @@
 #include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/exit_signals.h"
+#include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/opener.h"
 #include "tamsu/platform/process_tree.h"
 
@@ -110,7 +111,9 @@ int run_application(std::shared_ptr<RestartState>& restart) {
 int run_desktop() {
     // First, while this process has one thread: whatever it starts ends with it, even when it
     // is killed.
-    platform::start_descendant_supervisor();
+    auto const folder = platform::resource_dir();
+    platform::start_descendant_supervisor(folder ? *folder / platform::descendant_supervisor_name
+                                                 : std::filesystem::path());
     platform::adopt_orphaned_descendants();
     std::shared_ptr<RestartState> restart;
     return run_application(restart);
