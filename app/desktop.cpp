@@ -7,6 +7,7 @@
 #include "app/setup.h"
 #include "app/shell_plugins.h"
 #include "app/stop_sequence.h"
+#include "core/account/tamsu_device.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/dialogs.h"
@@ -30,6 +31,11 @@ int fail_start(std::string const& message) {
     return fatal_exit_code;
 }
 
+// Known once the setup hook has made the environment, before the window's page asks for itself.
+bool signed_out(Application const& app) {
+    return app.states().has<AppEnv>() && !read_tamsu_device(*env_state(app));
+}
+
 platform::ShellOptions shell_options(Application& app) {
     platform::ShellOptions options;
     options.application_name = app.config().product_name;
@@ -38,6 +44,8 @@ platform::ShellOptions shell_options(Application& app) {
         auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop);
         if (!answer)
             return std::nullopt;
+        if (answer->content_type == "text/html" && signed_out(app))
+            mark_sign_in_first(answer->bytes);
         return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type),
                                   std::move(answer->content_security_policy)};
     };
