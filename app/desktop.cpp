@@ -7,10 +7,12 @@
 #include "app/setup.h"
 #include "app/shell_plugins.h"
 #include "app/stop_sequence.h"
+#include "core/account/tamsu_device.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/exit_signals.h"
+#include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/opener.h"
 #include "tamsu/platform/process_tree.h"
 
@@ -29,6 +31,11 @@ int fail_start(std::string const& message) {
     return fatal_exit_code;
 }
 
+// Known once the setup hook has made the environment, before the window's page asks for itself.
+bool signed_out(Application const& app) {
+    return app.states().has<AppEnv>() && !read_tamsu_device(*env_state(app));
+}
+
 platform::ShellOptions shell_options(Application& app) {
     platform::ShellOptions options;
     options.application_name = app.config().product_name;
@@ -37,6 +44,8 @@ platform::ShellOptions shell_options(Application& app) {
         auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop);
         if (!answer)
             return std::nullopt;
+        if (answer->content_type == "text/html" && signed_out(app))
+            mark_sign_in_first(answer->bytes);
         return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type),
                                   std::move(answer->content_security_policy)};
     };
@@ -110,7 +119,9 @@ int run_application(std::shared_ptr<RestartState>& restart) {
 int run_desktop() {
     // First, while this process has one thread: whatever it starts ends with it, even when it
     // is killed.
-    platform::start_descendant_supervisor();
+    auto const folder = platform::resource_dir();
+    platform::start_descendant_supervisor(folder ? *folder / platform::descendant_supervisor_name
+                                                 : std::filesystem::path());
     platform::adopt_orphaned_descendants();
     std::shared_ptr<RestartState> restart;
     return run_application(restart);

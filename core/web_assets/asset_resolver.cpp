@@ -46,6 +46,12 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
     return Error("asset not found: " + path);
 }
 
+void mark_sign_in_first(std::string& html) {
+    constexpr std::string_view element = "<html";
+    if (std::size_t const start = html.find(element); start != std::string::npos)
+        html.insert(start + element.size(), " data-start-screen=\"sign-in\"");
+}
+
 std::optional<AssetAnswer> web_asset_lookup(FrontendAssets const& assets, std::string_view path) noexcept {
     auto answer = resolve_asset(assets, path, PageHost::WebClient);
     if (!answer)

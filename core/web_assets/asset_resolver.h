@@ -25,6 +25,10 @@ struct AssetAnswer {
 Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path, PageHost host,
                                   std::function<void(std::string const&)> const& debug = {});
 
+// Marks a page of the desktop window as one that opens on the sign-in screen, before any of its
+// scripts run: its static part then draws that screen's backdrop while they load.
+void mark_sign_in_first(std::string& html);
+
 // resolve_asset for the gateway's web client, or none when the resolver fails.
 std::optional<AssetAnswer> web_asset_lookup(FrontendAssets const& assets, std::string_view path) noexcept;
 

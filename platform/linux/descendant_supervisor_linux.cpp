@@ -1,6 +1,8 @@
 #include "tamsu/platform/process_tree.h"
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -34,7 +36,9 @@ SupervisorLink& link() {
 // between two looks while we are killed is beyond its sight; all else is seen.
 constexpr int look_interval_ms = 250;
 
-[[noreturn]] void supervise(pid_t watched, int from_watched) {
+} // namespace
+
+void run_descendant_supervisor(pid_t watched, int from_watched) {
     pid_t const self = ::getpid();
     std::set<pid_t> spared{self};
     // Keyed by pid; a process counts as the noted one only while its start time matches.
@@ -88,9 +92,7 @@ constexpr int look_interval_ms = 250;
     ::_exit(0);
 }
 
-} // namespace
-
-pid_t start_descendant_supervisor() {
+pid_t start_descendant_supervisor(std::filesystem::path const& program) {
     SupervisorLink& shared = link();
     std::lock_guard const guard(shared.lock);
     if (shared.pid > 0)
@@ -117,8 +119,18 @@ pid_t start_descendant_supervisor() {
         ::syscall(SYS_close_range, static_cast<unsigned>(kept) + 1, ~0U, 0U);
         for (int number : {SIGINT, SIGHUP, SIGQUIT})
             ::signal(number, SIG_IGN);
-        ::prctl(PR_SET_NAME, "tamsu-children");
-        supervise(watched, kept);
+        // A copy of this process keeps every page that its libraries brought, as long as it
+        // waits: the small program holds only what the supervisor needs.
+        std::array<char, 16> watched_text{};
+        std::array<char, 16> kept_text{};
+        std::to_chars(watched_text.data(), watched_text.data() + watched_text.size() - 1, watched);
+        std::to_chars(kept_text.data(), kept_text.data() + kept_text.size() - 1, kept);
+        char* const arguments[] = {const_cast<char*>(descendant_supervisor_name), watched_text.data(),
+                                   kept_text.data(), nullptr};
+        if (!program.empty())
+            ::execv(program.c_str(), arguments);
+        ::prctl(PR_SET_NAME, descendant_supervisor_name);
+        run_descendant_supervisor(watched, kept);
     }
     ::close(ends[0]);
     shared.pid = pid;

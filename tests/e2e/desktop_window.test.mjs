@@ -141,6 +141,16 @@ test('a new computer signs in by device code before the application starts', asy
   const button = () =>
     script(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in with Tamsu') ?? null;`);
   await until(async () => (await button()) !== null, 'the sign-in screen');
+  // The page was served knowing that it opens on the sign-in, so its static part drew the
+  // screen's backdrop before the scripts ran: the same backdrop, hidden now that the screen is drawn.
+  assert.deepEqual(
+    await script(`const frame = document.querySelector('.start-frame');
+      const screen = document.querySelector('main.sign-in');
+      return [document.documentElement.dataset.startScreen, getComputedStyle(frame).display,
+              getComputedStyle(frame).backgroundImage === getComputedStyle(screen).backgroundImage,
+              getComputedStyle(frame).backgroundColor === getComputedStyle(screen).backgroundColor];`),
+    ['sign-in', 'none', true, true],
+  );
   // Nothing of the application runs before the sign-in: no agent server was asked for.
   const logFile = join(home, '.local/share/org.tamsu.rudariv/debug.log');
   const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';

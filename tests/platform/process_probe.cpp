@@ -2,16 +2,17 @@
 //   process_probe ends-with-application|outlives-application
 // Starts "/bin/sleep 300" from a thread that ends at once, prints the child's pid, and waits to
 // be killed.
-//   process_probe supervised|sweeps
+//   process_probe supervised|supervised-by-copy|sweeps
 // Adopts orphans and starts a shell that leaves grandchildren behind (one in a session of its
 // own, one that left the shell), prints the shell's pid; "supervised" has the descendant
-// supervisor watch and waits to be killed; "sweeps" ends its descendants itself once its input
-// closes, then says "swept".
+// supervisor watch and waits to be killed, "supervised-by-copy" the same with the supervisor's
+// program missing; "sweeps" ends its descendants itself once its input closes, then says "swept".
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/process_tree.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -19,9 +20,9 @@
 
 namespace {
 
-int leave_grandchildren(bool supervised) {
+int leave_grandchildren(bool supervised, std::filesystem::path const& supervisor_program) {
     if (supervised)
-        tamsu::platform::start_descendant_supervisor();
+        tamsu::platform::start_descendant_supervisor(supervisor_program);
     tamsu::platform::adopt_orphaned_descendants();
     tamsu::platform::ProcessOptions options;
     options.program = "/bin/sh";
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     std::string_view const mode = argv[1];
-    if (mode == "supervised" || mode == "sweeps")
-        return leave_grandchildren(mode == "supervised");
+    if (mode == "supervised" || mode == "supervised-by-copy" || mode == "sweeps")
+        return leave_grandchildren(mode != "sweeps",
+                                   mode == "supervised" ? DESCENDANT_SUPERVISOR_PROGRAM : "/nonexistent");
     using tamsu::platform::ChildLifetime;
     tamsu::platform::ProcessOptions options;
     options.program = "/bin/sleep";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -69,8 +70,22 @@ std::vector<ProcessFacts> sleeps_below(pid_t probe) {
     return sleeps;
 }
 
+// The program that the descendant supervisor below `probe` runs; empty when none is there.
+std::filesystem::path supervisor_program_below(pid_t probe) {
+    for (auto const& facts : descendants_of(running_processes(), probe, {})) {
+        std::string const folder = "/proc/" + std::to_string(facts.pid);
+        std::ifstream command(folder + "/comm");
+        std::string name;
+        std::getline(command, name);
+        std::error_code error;
+        if (name == descendant_supervisor_name)
+            return std::filesystem::read_symlink(folder + "/exe", error);
+    }
+    return {};
+}
+
 TEST(ProcessTree, nothing_the_application_started_outlives_it_however_it_ends) {
-    for (std::string const mode : {"sweeps", "supervised"}) {
+    for (std::string const mode : {"sweeps", "supervised", "supervised-by-copy"}) {
         SCOPED_TRACE(mode);
         ProcessOptions options;
         options.program = PROCESS_PROBE;
@@ -90,7 +105,13 @@ TEST(ProcessTree, nothing_the_application_started_outlives_it_however_it_ends) {
              i < 1000 && std::ranges::any_of(sleeps, [](auto const& s) { return age_of(s) < 1.0; }); ++i)
             std::this_thread::sleep_for(10ms);
 
-        if (mode == "supervised") {
+        if (mode != "sweeps") {
+            // The small program when it is there; a copy of the probe only in its place.
+            auto const program = supervisor_program_below(probe.pid());
+            std::error_code error;
+            EXPECT_TRUE(std::filesystem::equivalent(
+                program, mode == "supervised" ? DESCENDANT_SUPERVISOR_PROGRAM : PROCESS_PROBE, error))
+                << program;
             ::kill(probe.pid(), SIGKILL);
         } else {
             probe.stdin_pipe().reset();

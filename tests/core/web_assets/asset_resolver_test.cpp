@@ -109,6 +109,27 @@ TEST(AssetResolver, web_asset_lookup_gives_bytes_and_content_type) {
     EXPECT_EQ(answer->content_security_policy, std::nullopt);
 }
 
+TEST(AssetResolver, marks_a_page_that_opens_on_the_sign_in) {
+    struct Case {
+        std::string page;
+        std::string marked;
+    };
+    Case const cases[] = {
+        {"<!doctype html>\n<html lang=\"en\"><head></head></html>",
+         "<!doctype html>\n<html data-start-screen=\"sign-in\" lang=\"en\"><head></head></html>"},
+        {"<html><body></body></html>", "<html data-start-screen=\"sign-in\"><body></body></html>"},
+        // Without the element there is nothing to mark.
+        {"<!doctype html><p>text</p>", "<!doctype html><p>text</p>"},
+        {"", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string page = c.page;
+        mark_sign_in_first(page);
+        EXPECT_EQ(page, c.marked);
+    }
+}
+
 // The directive `name` of a policy, without its name; empty when the policy lacks it.
 std::string directive(std::string const& policy, std::string const& name) {
     std::size_t const start = policy.find(name + " ");

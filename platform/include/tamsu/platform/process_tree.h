@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sys/types.h>
@@ -47,9 +48,16 @@ std::set<pid_t> spared_at_exit();
 
 // Starts the process that ends our descendants when this process ends in any way, `kill -9`
 // included: it notes the processes below us as they come, and when we are gone it stops and
-// kills those still running and whatever they started. Call once, early, while this process
-// has a single thread. Its pid; none when it could not start.
-pid_t start_descendant_supervisor();
+// kills those still running and whatever they started. It runs as `program`, the small program
+// that calls run_descendant_supervisor, or, when that cannot be run, as a copy of this process.
+// Call once, early, while this process has a single thread. Its pid; none when it could not start.
+pid_t start_descendant_supervisor(std::filesystem::path const& program);
+// The file name of that program, and the name the supervisor goes by.
+inline constexpr char descendant_supervisor_name[] = "tamsu-children";
 pid_t descendant_supervisor();
+
+// The supervisor's work, in the program it runs as: watches `watched`, whose end of the pipe
+// `from_watched` closes when it is gone, however it ends.
+[[noreturn]] void run_descendant_supervisor(pid_t watched, int from_watched);
 
 } // namespace tamsu::platform
