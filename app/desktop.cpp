@@ -44,7 +44,8 @@ platform::ShellOptions shell_options(Application& app) {
         auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop);
         if (!answer)
             return std::nullopt;
-        if (answer->content_type == "text/html" && signed_out(app))
+        // The main window's page only: a viewer window opened meanwhile has no sign-in screen.
+        if (answer->content_type == "text/html" && path == app.config().main_window.path && signed_out(app))
             mark_sign_in_first(answer->bytes);
         return platform::WebAsset{std::move(answer->bytes), std::move(answer->content_type),
                                   std::move(answer->content_security_policy)};

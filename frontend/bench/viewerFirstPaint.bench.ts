@@ -87,11 +87,18 @@ it('paints a workbook near the preview cap and a 200,000-atom protein', async ()
     /^(docx-preview|exceljs|jszip|pptx-preview|3Dmol|openchemlib|MeshViewer|STLLoader|PLYLoader|OBJLoader|GLTFLoader|XlsxPreview|DocxPreview|PptxPreview|MoleculeViewer)/;
   for (const name of chunks.filter((chunk) => heavy.test(chunk)).sort())
     console.log(`chunk ${name}: ${megabytes((await stat(join(assets, name))).size)}`);
-  const entry = /assets\/(index-[^"]+\.js)/.exec(await readFile(join(dist, 'index.html'), 'utf8'));
-  const main = (await stat(join(assets, entry![1]!))).size;
+  // The page's own first script starts the application's script at once: both are parsed before
+  // anything of the application is drawn, so both count.
+  const entry = /assets\/(index-[^"]+\.js)/.exec(
+    await readFile(join(dist, 'index.html'), 'utf8'),
+  )![1]!;
+  const started = /main-[\w-]+\.js/.exec(await readFile(join(assets, entry), 'utf8'))?.[0];
+  const parts = started ? [entry, started] : [entry];
+  const sizes = await Promise.all(parts.map(async (name) => (await stat(join(assets, name))).size));
+  const main = sizes.reduce((sum, size) => sum + size, 0);
   const verdict = main <= MAIN_CHUNK_BUDGET ? 'within' : 'OVER';
   console.log(
-    `main chunk ${entry![1]}: ${main.toLocaleString('en')} bytes (${verdict} the budget of ${MAIN_CHUNK_BUDGET.toLocaleString('en')})`,
+    `main chunk ${parts.map((name, index) => `${name} (${sizes[index]!.toLocaleString('en')})`).join(' + ')}: ${main.toLocaleString('en')} bytes (${verdict} the budget of ${MAIN_CHUNK_BUDGET.toLocaleString('en')})`,
   );
   expect(workbookMs).toBeGreaterThan(0);
 });
