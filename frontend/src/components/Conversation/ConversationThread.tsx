@@ -1,10 +1,11 @@
 // A conversation's thread: turns of the user's messages, the agent's answers and the work in
 // between, with the cards for findings, artifacts and notices.
 import { useMemo, useRef } from 'react';
-import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
+import { prepareAnswers } from '../MarkdownView/LazyMarkdownView';
+import { drawnAnswers, prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import type { ThreadHandlers } from './threadHandlers';
 import { TurnView } from './TurnView';
-import { useDrawnFrom } from './useDrawnFrom';
+import { useDrawnFrom, type PrepareTurn } from './useDrawnFrom';
 import './ConversationThread.css';
 
 export interface ConversationThreadProps {
@@ -25,7 +26,12 @@ export function ConversationThread({
 }: ConversationThreadProps) {
   const turns = useMemo(() => splitTurns(prepareBlocks(blocks)), [blocks]);
   const root = useRef<HTMLDivElement>(null);
-  const from = useDrawnFrom(blocks[0], turns.length, root);
+  // An earlier turn's answers are rendered a piece per step before it is drawn.
+  const prepare: PrepareTurn = (index, deadline) => {
+    const turn = turns[index];
+    return !turn || prepareAnswers(drawnAnswers(turn), deadline);
+  };
+  const from = useDrawnFrom(blocks[0], turns.length, root, prepare);
   return (
     <div className="conversation-thread" ref={root}>
       {turns.slice(from).map((turn, index) => (

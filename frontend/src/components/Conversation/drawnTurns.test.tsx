@@ -1,10 +1,10 @@
-import { render, waitFor } from '@testing-library/react';
+import { render, renderHook, waitFor } from '@testing-library/react';
 import { beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import { ConversationThread } from './ConversationThread';
 import type { ViewBlock } from './threadModel';
-import { FIRST_TURNS } from './useDrawnFrom';
+import { FIRST_TURNS, useDrawnFrom } from './useDrawnFrom';
 
 const TURN_PX = 100;
 // A batch a turn at a time takes a while on a loaded machine; this only ends a case that never ends.
@@ -99,4 +99,26 @@ it('ends a task of drawing earlier turns once its time is spent, however long th
   }
   const slowPerTask = tasks.map((added) => added.filter((turn) => cost(turn) > 1).length);
   expect(Math.max(...slowPerTask)).toBe(1);
+});
+
+it('draws an earlier turn only once it is prepared, which may take tasks of its own', async () => {
+  const TURNS = 20;
+  const STEPS = 3;
+  // Each call to prepare: the turn asked for, and the first turn drawn at the time.
+  const calls: [number, number][] = [];
+  let from = TURNS;
+  const prepare = (index: number) => {
+    calls.push([index, from]);
+    return calls.filter(([asked]) => asked === index).length === STEPS;
+  };
+  const root = { current: null };
+  const { result } = renderHook(() => (from = useDrawnFrom('thread', TURNS, root, prepare)));
+  expect(result.current).toBe(TURNS - FIRST_TURNS);
+  await waitFor(() => expect(result.current).toBe(0), ALL_DRAWN);
+  // Every turn above the first screen took its steps, each while it was not drawn yet.
+  const earlier = numbers(0, TURNS - FIRST_TURNS - 1).reverse();
+  expect(calls.map(([asked]) => asked)).toEqual(
+    earlier.flatMap((index) => Array<number>(STEPS).fill(index)),
+  );
+  expect(calls.every(([asked, drawnFrom]) => drawnFrom === asked + 1)).toBe(true);
 });

@@ -92,6 +92,14 @@ export function splitTurns(placed: readonly Placed[]): Turn[] {
   });
 }
 
+/** The answers' texts a turn shows once drawn: folded work shows only when opened. */
+export function drawnAnswers(turn: Turn): string[] {
+  const shown = turn.segments.filter((segment) => !(turn.folded && segment.foldable));
+  return [...shown.flatMap((segment) => segment.items), ...turn.answer].flatMap(({ block }) =>
+    block.kind === 'agent' ? [block.markdown] : [],
+  );
+}
+
 /** Runs of tool calls that are not waiting for approval become groups; the rest stand alone. */
 export function drawItems(items: readonly Placed[]): DrawItem[] {
   const drawn: DrawItem[] = [];

@@ -16,9 +16,13 @@ export function usePaneScroll(key: string, blocks: readonly ViewBlock[], interac
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    // An empty conversation has no latest block to follow: its greeting is read from the top.
-    if (blocks.length === 0) element.scrollTop = 0;
-    else if (following.current) element.scrollTop = element.scrollHeight;
+    // An empty conversation has no latest block to follow: its greeting is read from the top. It
+    // is at its end, though, and follows what comes: a view scrolled to its top sees no scroll as
+    // it empties, and stayed away from the end of the history loaded next.
+    if (blocks.length === 0) {
+      element.scrollTop = 0;
+      following.current = true;
+    } else if (following.current) element.scrollTop = element.scrollHeight;
   }, [blocks, interaction]);
 
   useLayoutEffect(() => {

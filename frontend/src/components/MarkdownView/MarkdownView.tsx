@@ -1,69 +1,31 @@
 // Markdown as researchers write it: GitHub tables and task lists, formulas, highlighted code.
-// Raw HTML shows as text and every address passes the safe-address rule. Mathematics and
-// highlighting load on first use, so a page without them never pays for them.
+// Raw HTML shows as text and every address passes the safe-address rule.
 import { memo, useEffect, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
-import Markdown, { type Components, type Options } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
+import type { Components } from 'react-markdown';
 import { openExternal, previewUrl, resolveArtifact } from '../../bridge/commands';
 import {
   inlineCodeTarget,
   isDocumentAddress,
   latexDelimitersToDollars,
   localImagePath,
-  safeAddress,
 } from '../../core/markdownText';
 import { webImageHost } from '../../core/webImage';
 import { RemoteImage } from '../RemoteImage/RemoteImage';
 import { activateLink, classifyLink } from '../LinkMenu/links';
+import { loadExtras } from './markdownExtras';
+import { prepareMarkdown, renderMarkdown } from './preparedMarkdown';
 import './MarkdownView.css';
 
-type Plugins = NonNullable<Options['remarkPlugins']>;
-
-interface Extras {
-  math: { remark: Plugins; rehype: Plugins } | null;
-  highlight: Plugins | null;
-}
-
-const extras: Extras = { math: null, highlight: null };
-let mathLoading: Promise<void> | null = null;
-let highlightLoading: Promise<void> | null = null;
-
-function loadMath(): Promise<void> {
-  mathLoading ??= Promise.all([
-    import('remark-math'),
-    import('rehype-katex'),
-    import('./katexStyles'),
-  ]).then(([math, katex]) => {
-    extras.math = {
-      remark: [math.default],
-      rehype: [[katex.default, { throwOnError: false, strict: 'ignore' }]],
-    };
-  });
-  return mathLoading;
-}
-
-function loadHighlight(): Promise<void> {
-  highlightLoading ??= import('rehype-highlight').then((highlight) => {
-    extras.highlight = [[highlight.default, { detect: false, ignoreMissing: true }]];
-  });
-  return highlightLoading;
-}
-
 /** Loads what the text needs and re-renders once it is there. */
-function useExtras(needsMath: boolean, needsHighlight: boolean): Extras {
+function useExtras(source: string) {
   const [, setLoaded] = useState(0);
   useEffect(() => {
     let live = true;
-    const waits: Promise<void>[] = [];
-    if (needsMath && !extras.math) waits.push(loadMath());
-    if (needsHighlight && !extras.highlight) waits.push(loadHighlight());
-    if (waits.length > 0)
-      void Promise.all(waits).then(() => live && setLoaded((count) => count + 1));
+    void loadExtras(source)?.then(() => live && setLoaded((count) => count + 1));
     return () => {
       live = false;
     };
-  }, [needsMath, needsHighlight]);
-  return extras;
+  }, [source]);
 }
 
 export interface MarkdownViewProps {
@@ -139,56 +101,64 @@ function textOf(children: ReactNode): string {
   return '';
 }
 
-function useComponents(links: boolean, resolve: (path: string) => Promise<string | null>) {
-  return useMemo<Components>(
-    () => ({
-      a: ({ href, children }) => (
-        <a
-          href={href || undefined}
-          onClick={(event) => href && openLink(href, links, event)}
-          rel="noreferrer noopener"
+type ImageResolver = (path: string) => Promise<string | null>;
+
+function makeComponents(links: boolean, resolve: ImageResolver): Components {
+  return {
+    a: ({ href, children }) => (
+      <a
+        href={href || undefined}
+        onClick={(event) => href && openLink(href, links, event)}
+        rel="noreferrer noopener"
+      >
+        {children}
+      </a>
+    ),
+    code: ({ className, children }) => {
+      const text = textOf(children);
+      const block = /language-|hljs/.test(className ?? '') || text.includes('\n');
+      const target = !block && links ? inlineCodeTarget(text) : null;
+      if (!target) return <code className={className}>{children}</code>;
+      return (
+        <code
+          className="markdown__code-link"
+          role="link"
+          tabIndex={0}
+          onClick={(event) => openLink(target, true, event)}
         >
           {children}
-        </a>
-      ),
-      code: ({ className, children }) => {
-        const text = textOf(children);
-        const block = /language-|hljs/.test(className ?? '') || text.includes('\n');
-        const target = !block && links ? inlineCodeTarget(text) : null;
-        if (!target) return <code className={className}>{children}</code>;
+        </code>
+      );
+    },
+    pre: ({ children }) => <pre className="markdown__pre">{children}</pre>,
+    table: ({ children }) => (
+      <div className="markdown__table" data-hscroll>
+        <table>{children}</table>
+      </div>
+    ),
+    img: ({ src, alt }) => {
+      const address = typeof src === 'string' ? src : '';
+      if (address && isDocumentAddress(address))
         return (
-          <code
-            className="markdown__code-link"
-            role="link"
-            tabIndex={0}
-            onClick={(event) => openLink(target, true, event)}
-          >
-            {children}
-          </code>
+          <a href={address} onClick={(event) => openLink(address, links, event)}>
+            {alt || address}
+          </a>
         );
-      },
-      pre: ({ children }) => <pre className="markdown__pre">{children}</pre>,
-      table: ({ children }) => (
-        <div className="markdown__table" data-hscroll>
-          <table>{children}</table>
-        </div>
-      ),
-      img: ({ src, alt }) => {
-        const address = typeof src === 'string' ? src : '';
-        if (address && isDocumentAddress(address))
-          return (
-            <a href={address} onClick={(event) => openLink(address, links, event)}>
-              {alt || address}
-            </a>
-          );
-        return <WorkspaceImage src={address} alt={alt ?? ''} resolve={resolve} />;
-      },
-    }),
-    [links, resolve],
-  );
+      return <WorkspaceImage src={address} alt={alt ?? ''} resolve={resolve} />;
+    },
+  };
 }
 
-const transform = (url: string) => safeAddress(url);
+// Shared by every view with the same settings: Markdown rendered ahead is kept for its components.
+const shared = new WeakMap<ImageResolver, Map<boolean, Components>>();
+
+export function componentsFor(links: boolean, resolve: ImageResolver): Components {
+  let byLinks = shared.get(resolve);
+  if (!byLinks) shared.set(resolve, (byLinks = new Map<boolean, Components>()));
+  let components = byLinks.get(links);
+  if (!components) byLinks.set(links, (components = makeComponents(links, resolve)));
+  return components;
+}
 
 export const MarkdownView = memo(function MarkdownView({
   text,
@@ -197,25 +167,22 @@ export const MarkdownView = memo(function MarkdownView({
   resolveImage = workspaceImage,
 }: MarkdownViewProps) {
   const source = useMemo(() => latexDelimitersToDollars(text), [text]);
-  const needsMath = source.includes('$');
-  const needsHighlight = source.includes('```') || source.includes('~~~');
-  const loaded = useExtras(needsMath, needsHighlight);
-  const components = useComponents(links, resolveImage);
-  const remarkPlugins: Plugins = [remarkGfm, ...(needsMath ? (loaded.math?.remark ?? []) : [])];
-  const rehypePlugins: Plugins = [
-    ...(needsMath ? (loaded.math?.rehype ?? []) : []),
-    ...(needsHighlight ? (loaded.highlight ?? []) : []),
-  ];
+  useExtras(source);
   return (
     <div className={`markdown markdown--${variant}`}>
-      <Markdown
-        remarkPlugins={remarkPlugins}
-        rehypePlugins={rehypePlugins}
-        urlTransform={transform}
-        components={components}
-      >
-        {source}
-      </Markdown>
+      {renderMarkdown(source, componentsFor(links, resolveImage))}
     </div>
   );
 });
+
+/**
+ * Renders ahead, until `deadline` (`performance.now()`), what a turn with answers of `texts` draws
+ * in the conversation; true once all of it is ready.
+ */
+export function prepareAnswers(texts: readonly string[], deadline: number): boolean {
+  return prepareMarkdown(
+    texts.map(latexDelimitersToDollars),
+    componentsFor(true, workspaceImage),
+    deadline,
+  );
+}
