@@ -1,18 +1,19 @@
-// How fast a long conversation opens and scrolls: the time until a 2,000-message history shows
-// its last screen, against the same page drawing the same thread's HTML inserted as static
-// markup (interleaved rounds, medians; the goal is at most 1.5); the longest frame while it is
-// scrolled from the moment it opens (the goal is under 50 ms); and 500 deltas streamed into its
-// last answer, which must redraw at most once per 90 ms.
+// How fast a long conversation opens and scrolls, in Chromium and in WebKitGTK (the desktop
+// window's engine): the time until a 2,000-message history shows its last screen, against the same
+// engine drawing the same thread's HTML inserted as static markup (interleaved rounds, medians;
+// the goal is at most 1.5); the longest frame while it is scrolled from the moment it opens (the
+// goal is under 50 ms); and 500 deltas streamed into its last answer, which must redraw at most
+// once per 90 ms.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
-import type { Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Block } from '../src/agent/threadBlocks';
 import { ANSWER } from '../e2e/pages/conversation/fixture';
 import { startHarness, type Harness } from '../e2e/harness';
+import { openWebkitPage, type Evaluate } from './webkitPage';
 
 const TURNS = 1000;
 const ROUNDS = 3;
@@ -20,6 +21,8 @@ const DELTAS = 500;
 const STREAM_RENDER_MS = 90;
 const SCROLL_FRAMES = 120;
 const LAST_SCREEN_FRAMES = 300;
+const WIDTH = 1440;
+const HEIGHT = 900;
 
 let harness: Harness;
 let built: string;
@@ -95,175 +98,250 @@ function history(): Block[] {
 
 type PageApi = Record<string, (arg: unknown) => void>;
 
+// The functions below run in the page, in either engine: they use nothing but their argument.
+
+/** Resolves once an element matching `selector` is in the page. */
+const appeared = (selector: string) =>
+  new Promise<void>((done) => {
+    const look = () => (document.querySelector(selector) ? done() : requestAnimationFrame(look));
+    look();
+  });
+
 /**
  * Milliseconds until the view has loaded `blocks` and drawn its last screen: scrolled to the end
- * with the last answer's formula in sight (at most `LAST_SCREEN_FRAMES` frames are waited for).
+ * with the last answer's formula in sight (at most `frames` frames are waited for).
  */
-function openTime(page: Page, blocks: Block[] | null): Promise<number> {
-  return page.evaluate(
-    async ([value, turns, frames]) => {
-      const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
-      const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
-      const drawn = () => {
-        const answers = scroller.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
-        const formula = answers[answers.length - 1]?.querySelector('.katex');
-        const end = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= 2;
-        return (
-          end &&
-          !!formula &&
-          formula.getBoundingClientRect().top < scroller.getBoundingClientRect().bottom
-        );
-      };
-      const start = performance.now();
-      api.load!(value ?? []);
-      for (let frame = 0; frame < (value ? frames : 1); frame++) {
-        await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-        if (!value || drawn()) break;
-      }
-      return performance.now() - start;
-    },
-    [blocks, TURNS, LAST_SCREEN_FRAMES] as const,
-  );
+async function openTime([value, turns, frames]: readonly [Block[] | null, number, number]) {
+  const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  const drawn = () => {
+    const answers = scroller.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
+    const formula = answers[answers.length - 1]?.querySelector('.katex');
+    const end = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= 2;
+    return (
+      end &&
+      !!formula &&
+      formula.getBoundingClientRect().top < scroller.getBoundingClientRect().bottom
+    );
+  };
+  const start = performance.now();
+  api.load!(value ?? []);
+  for (let frame = 0; frame < (value ? frames : 1); frame++) {
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    if (!value || drawn()) break;
+  }
+  return performance.now() - start;
 }
 
-/** Milliseconds until the page has drawn `html` as static markup in a scroller like the view's. */
-function staticTime(page: Page, html: string): Promise<number> {
-  return page.evaluate(async (markup) => {
-    const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
-    const box = scroller.getBoundingClientRect();
-    const host = document.createElement('div');
-    host.id = 'static-thread';
-    host.className = scroller.className;
-    host.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;background:var(--color-bg, white);z-index:10`;
-    const start = performance.now();
-    host.innerHTML = `<div class="conversation-pane__column">${markup}</div>`;
-    document.body.appendChild(host);
+/** Keeps the view's thread as markup in the page, for `staticTime`; gives its answers' count. */
+function keepThreadMarkup() {
+  const thread = document.querySelector('.conversation-thread')!;
+  (window as unknown as { threadMarkup: string }).threadMarkup = thread.outerHTML;
+  return thread.querySelectorAll('.agent-message').length;
+}
+
+/**
+ * Milliseconds until the page has drawn the kept thread markup in a scroller like the view's, at
+ * its end with the last answer's formula in sight (at most `frames` frames); and, looked at
+ * afterwards, what it drew.
+ */
+async function staticTime([turns, frames]: readonly [number, number]) {
+  const markup = (window as unknown as { threadMarkup: string }).threadMarkup;
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  const box = scroller.getBoundingClientRect();
+  const host = document.createElement('div');
+  host.id = 'static-thread';
+  host.className = scroller.className;
+  host.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;background:var(--color-bg, white);z-index:10`;
+  const lastFormula = () => {
+    const answers = host.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
+    return answers[answers.length - 1]?.querySelector('.katex');
+  };
+  const fromEnd = () => host.scrollHeight - host.scrollTop - host.clientHeight;
+  const inSight = () => {
+    const formula = lastFormula();
+    return !!formula && formula.getBoundingClientRect().top < host.getBoundingClientRect().bottom;
+  };
+  const start = performance.now();
+  host.innerHTML = `<div class="conversation-pane__column">${markup}</div>`;
+  document.body.appendChild(host);
+  // Turns are laid out only near the view, and take their real height as they come into it: the
+  // end moves, so it is sought again each frame until it stays, as the view itself must.
+  for (let frame = 0; frame < frames; frame++) {
     host.scrollTop = host.scrollHeight;
     await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    const ms = performance.now() - start;
-    host.remove();
-    return ms;
-  }, html);
+    if (fromEnd() <= 2 && inSight()) break;
+  }
+  const ms = performance.now() - start;
+  const drawn = {
+    messages: host.querySelectorAll('.agent-message').length,
+    fromEnd: Math.round(fromEnd()),
+    lastAnswerSeen: inSight(),
+  };
+  host.remove();
+  return { ms, drawn };
 }
 
 /** How far the view's scroller is from its end, and whether the last answer is drawn in sight. */
-function lastScreen(page: Page): Promise<{ fromEnd: number; lastAnswerSeen: boolean }> {
-  return page.evaluate((turns) => {
-    const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
-    const answers = scroller.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
-    const formula = answers[answers.length - 1]?.querySelector('.katex');
-    const box = scroller.getBoundingClientRect();
-    return {
-      fromEnd: Math.round(scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight),
-      lastAnswerSeen: formula ? formula.getBoundingClientRect().top < box.bottom : false,
-    };
-  }, TURNS);
+function lastScreen(turns: number) {
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  const answers = scroller.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
+  const formula = answers[answers.length - 1]?.querySelector('.katex');
+  const box = scroller.getBoundingClientRect();
+  return {
+    fromEnd: Math.round(scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight),
+    lastAnswerSeen: formula ? formula.getBoundingClientRect().top < box.bottom : false,
+  };
 }
 
-/** The longest and the 95th-percentile frame while the view scrolls up a screen each frame. */
-function scrollFrames(page: Page): Promise<{ longest: number; p95: number }> {
-  return page.evaluate(async (frames) => {
-    const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
-    const times: number[] = [];
-    await new Promise<void>((done) => {
-      const step = (time: number) => {
-        times.push(time);
-        scroller.scrollTop -= scroller.clientHeight * 0.9;
-        if (times.length > frames) done();
-        else requestAnimationFrame(step);
-      };
-      requestAnimationFrame(step);
-    });
-    const gaps = times.slice(1).map((time, index) => time - times[index]!);
-    gaps.sort((a, b) => a - b);
-    return { longest: gaps.at(-1)!, p95: gaps[Math.floor(gaps.length * 0.95)]! };
-  }, SCROLL_FRAMES);
+/** The longest and the 95th-percentile frame while the view scrolls up 0.9 screen each frame. */
+async function scrollFrames(frames: number) {
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  const times: number[] = [];
+  await new Promise<void>((done) => {
+    const step = (time: number) => {
+      times.push(time);
+      scroller.scrollTop -= scroller.clientHeight * 0.9;
+      if (times.length > frames) done();
+      else requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+  const gaps = times.slice(1).map((time, index) => time - times[index]!);
+  gaps.sort((a, b) => a - b);
+  return { longest: gaps.at(-1)!, p95: gaps[Math.floor(gaps.length * 0.95)]! };
+}
+
+/** `count` deltas into the last answer, one per task: how long, and when the answer was redrawn. */
+async function streamDeltas(count: number) {
+  const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
+  const answers = document.querySelectorAll('.agent-message .markdown');
+  const last = answers[answers.length - 1]!;
+  const redraws: number[] = [];
+  new MutationObserver(() => redraws.push(performance.now())).observe(last, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+  });
+  const start = performance.now();
+  for (let at = 0; at < count; at++) {
+    api.appendToAnswer!(` word${at}`);
+    await new Promise((done) => setTimeout(done, 0));
+  }
+  await new Promise((done) => setTimeout(done, 200));
+  return { ms: performance.now() - start - 200, redraws };
+}
+
+/** The same deltas drawn by react-markdown alone, the whole text each time. */
+async function streamBaseline([count, answer]: readonly [number, string]) {
+  const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
+  let text = answer;
+  const start = performance.now();
+  for (let at = 0; at < count; at++) {
+    text += ` word${at}`;
+    api.baseline!([text]);
+    await new Promise((done) => setTimeout(done, 0));
+  }
+  return performance.now() - start;
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
-it('opens and scrolls a long history about as fast as its static markup, and streams an answer', async () => {
-  const { page, errors } = await harness.openPage();
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(`${harness.base}/?state=answer`);
-  await page.locator('.katex').first().waitFor();
-  await page.locator('.hljs-keyword').first().waitFor();
+/** The whole measurement in one engine's page, shown at `?state=answer` in a 1440×900 view. */
+async function measure(engine: string, evaluate: Evaluate) {
+  expect(await evaluate(() => [innerWidth, innerHeight], null)).toEqual([WIDTH, HEIGHT]);
+  await evaluate(appeared, '.katex');
+  await evaluate(appeared, '.hljs-keyword');
   const blocks = history();
-  const allDrawn = () => page.locator('.agent-message').count();
+  const allDrawn = () => evaluate(() => document.querySelectorAll('.agent-message').length, null);
 
   // A first opening warms both paths and gives the markup of the whole thread.
-  await openTime(page, blocks);
+  await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const);
   await expect.poll(allDrawn, { timeout: 600_000 }).toBe(TURNS);
-  const html = await page.evaluate(() => document.querySelector('.conversation-thread')!.outerHTML);
-  await openTime(page, null);
-  await staticTime(page, html);
+  const messages = await evaluate(keepThreadMarkup, null);
+  await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
+  await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
 
   const ours: number[] = [];
-  const reference: number[] = [];
+  const reference: {
+    ms: number;
+    drawn: { messages: number; fromEnd: number; lastAnswerSeen: boolean };
+  }[] = [];
   const frames: { longest: number; p95: number }[] = [];
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
-    await openTime(page, null);
-    reference.push(await staticTime(page, html));
-    ours.push(await openTime(page, blocks));
-    screens.push(await lastScreen(page));
-    frames.push(await scrollFrames(page));
+    await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
+    reference.push(await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const));
+    ours.push(await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const));
+    screens.push(await evaluate(lastScreen, TURNS));
+    frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
   }
   const oursMs = median(ours);
-  const referenceMs = median(reference);
+  const referenceMs = median(reference.map((round) => round.ms));
   console.log(
     [
-      `opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((ms) => ms.toFixed(0)).join(', ')})`,
-      `last screen at each opening: ${JSON.stringify(screens)}`,
-      `scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${median(frames.map((frame) => frame.p95)).toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
+      `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
+      `${engine}, last screen at each opening: ${JSON.stringify(screens)}`,
+      `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${median(frames.map((frame) => frame.p95)).toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
     ].join('\n'),
   );
 
-  // Each opening had drawn the end of the conversation by the time it was measured.
+  // Each opening had drawn the end of the conversation by the time it was measured, and the
+  // reference had drawn the whole thread, at its end.
   expect(screens).toEqual(screens.map(() => ({ fromEnd: 0, lastAnswerSeen: true })));
-
-  // Deltas arrive one per task, as fast as the page takes them.
-  const streamed = await page.evaluate(async (count) => {
-    const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
-    const answers = document.querySelectorAll('.agent-message .markdown');
-    const last = answers[answers.length - 1]!;
-    const redraws: number[] = [];
-    new MutationObserver(() => redraws.push(performance.now())).observe(last, {
-      childList: true,
-      subtree: true,
-      characterData: true,
-    });
-    const start = performance.now();
-    for (let at = 0; at < count; at++) {
-      api.appendToAnswer!(` word${at}`);
-      await new Promise((done) => setTimeout(done, 0));
-    }
-    await new Promise((done) => setTimeout(done, 200));
-    return { ms: performance.now() - start - 200, redraws };
-  }, DELTAS);
-
-  const baselineStream = await page.evaluate(
-    async ([count, answer]) => {
-      const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
-      let text = answer;
-      const start = performance.now();
-      for (let at = 0; at < count; at++) {
-        text += ` word${at}`;
-        api.baseline!([text]);
-        await new Promise((done) => setTimeout(done, 0));
-      }
-      return performance.now() - start;
-    },
-    [DELTAS, ANSWER] as const,
+  expect(reference.map((round) => round.drawn)).toEqual(
+    reference.map(() => ({ messages, fromEnd: 0, lastAnswerSeen: true })),
   );
 
+  const streamed = await evaluate(streamDeltas, DELTAS);
+  const baselineStream = await evaluate(streamBaseline, [DELTAS, ANSWER] as const);
   const gaps = streamed.redraws
     .map((time, index) => time - (streamed.redraws[index - 1] ?? -Infinity))
     .filter((gap) => gap > 1);
   console.log(
-    `${DELTAS} streamed deltas: ${streamed.ms.toFixed(0)} ms in ${gaps.length} redraws, react-markdown alone ${baselineStream.toFixed(0)} ms, ratio ${(streamed.ms / baselineStream).toFixed(2)}`,
+    `${engine}, ${DELTAS} streamed deltas: ${streamed.ms.toFixed(0)} ms in ${gaps.length} redraws, react-markdown alone ${baselineStream.toFixed(0)} ms, ratio ${(streamed.ms / baselineStream).toFixed(2)}`,
   );
   // Mutations of one redraw come together; separate redraws are at least the throttle apart.
   expect(Math.min(...gaps.slice(1))).toBeGreaterThanOrEqual(STREAM_RENDER_MS - 10);
+}
+
+it('opens and scrolls a long history about as fast as its static markup, and streams an answer, in Chromium', async () => {
+  const { page, errors } = await harness.openPage();
+  await page.setViewportSize({ width: WIDTH, height: HEIGHT });
+  await page.goto(`${harness.base}/?state=answer`);
+  // The arguments are plain data, which Playwright passes unchanged: its unboxed type is the type.
+  await measure('Chromium', (fn, arg) => page.evaluate(fn as (arg: unknown) => never, arg));
   expect(errors).toEqual([]);
 }, 1_800_000);
+
+it('opens and scrolls a long history about as fast as its static markup, and streams an answer, in WebKitGTK', async () => {
+  const page = await openWebkitPage(`${harness.base}/?state=answer`, WIDTH, HEIGHT, 600);
+  try {
+    await page.evaluate(collectErrors, null);
+    await measure('WebKitGTK', page.evaluate);
+    expect(await page.evaluate(collectedErrors, null)).toEqual([]);
+  } finally {
+    await page.close();
+  }
+}, 1_800_000);
+
+/** Keeps the page's errors from now on, as Playwright keeps them for the Chromium page. */
+function collectErrors() {
+  const errors: string[] = [];
+  (window as unknown as { pageErrors: string[] }).pageErrors = errors;
+  // The notice that a ResizeObserver loop left notifications for the next frame comes as an error
+  // event, but reports no fault of the page.
+  addEventListener('error', (event) => {
+    if (!event.message.startsWith('ResizeObserver loop')) errors.push(event.message);
+  });
+  addEventListener('unhandledrejection', (event) => errors.push(String(event.reason)));
+  const logError = console.error.bind(console);
+  console.error = (...values: unknown[]) => {
+    errors.push(values.map(String).join(' '));
+    logError(...values);
+  };
+}
+
+function collectedErrors() {
+  return (window as unknown as { pageErrors: string[] }).pageErrors;
+}
