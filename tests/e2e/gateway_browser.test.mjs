@@ -78,9 +78,18 @@ async function untilOk(page, path, init) {
   }
 }
 
+// The page's first script starts the application's only after the load: the token is taken from
+// the address a moment later.
+async function openWithToken(page) {
+  await page.goto(`${gateway.url}/?token=${gateway.token}`);
+  await page.waitForFunction(() => localStorage.getItem('vy_gateway_token') !== null, undefined, {
+    timeout: 120000,
+  });
+}
+
 test('the web client loads through the gateway with its token and reaches /v1', async () => {
   const page = await browser.newPage();
-  await page.goto(`${gateway.url}/?token=${gateway.token}`);
+  await openWithToken(page);
   assert.equal(await page.evaluate(() => window.__VY_WEB__), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('vy_gateway_token')), gateway.token);
 
@@ -99,7 +108,7 @@ test('the web client loads through the gateway with its token and reaches /v1', 
 
 test('a prompt sent through /v1 reaches the agent server and its model answers', async () => {
   const page = await browser.newPage();
-  await page.goto(`${gateway.url}/?token=${gateway.token}`);
+  await openWithToken(page);
   const created = await untilOk(page, '/v1/sessions', {
     method: 'POST',
     body: JSON.stringify({ title: 'From the browser' }),
@@ -153,7 +162,7 @@ test('a workspace file opened through a ticket cannot read the token', async () 
     </script></svg>`,
   );
   const page = await browser.newPage();
-  await page.goto(`${gateway.url}/?token=${gateway.token}`);
+  await openWithToken(page);
   const ticket = await untilOk(page, '/v1/fs/ticket?path=probe.svg');
   assert.equal(ticket.status, 200, ticket.body);
   await page.goto(`${gateway.url}/v1/fs/read?ticket=${JSON.parse(ticket.body).ticket}`);
