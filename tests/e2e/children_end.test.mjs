@@ -20,6 +20,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { until } from './desktop_session.mjs';
 import { freePort } from './webdriver_client.mjs';
 
 const [executable, fakes] = process.argv.slice(2);
@@ -49,19 +50,6 @@ before(() => {
 });
 
 after(() => rmSync(install, { recursive: true, force: true }));
-
-async function until(condition, what, limitMs) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    try {
-      if (await condition()) return;
-    } catch {
-      // not there yet
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 // Every process we can read: its pid, state, parent and program.
 function processes() {

@@ -300,24 +300,32 @@ export class DesktopWindow {
 
   /** Ends the session and waits for the application to end, so nothing still writes into the profile. */
   async close() {
-    const applications = childProcesses(this.driver.pid);
-    await this.request('DELETE', '').catch(() => {});
-    if (this.driver.exitCode === null && this.driver.signalCode === null) {
-      const ended = new Promise((resolve) => this.driver.once('exit', resolve));
-      this.driver.kill();
-      await ended;
-    }
-    // A window with work still open (a terminal typed into, say) asks before it closes, so the
-    // application may outlive the session: it is then ended as the system would end it.
-    const ended = () => !applications.some(isAlive);
-    for (const [signal, wait] of [
-      [null, 15000],
-      ['SIGTERM', 30000],
-      ['SIGKILL', 10000],
-    ]) {
-      if (signal) for (const pid of applications.filter(isAlive)) process.kill(pid, signal);
-      if (await until(ended, 'the application to end', wait).catch(() => false)) return;
-    }
-    throw new Error('the application did not end');
+    await endDriverSession(this.driver, () => this.request('DELETE', ''));
   }
+}
+
+/**
+ * Ends a driver's session (`deleteSession`), then the driver, then waits for the applications it
+ * started to end, so nothing still writes into their profile when it is removed.
+ */
+export async function endDriverSession(driver, deleteSession) {
+  const applications = childProcesses(driver.pid);
+  await deleteSession().catch(() => {});
+  if (driver.exitCode === null && driver.signalCode === null) {
+    const ended = new Promise((resolve) => driver.once('exit', resolve));
+    driver.kill();
+    await ended;
+  }
+  // A window with work still open (a terminal typed into, say) asks before it closes, so the
+  // application may outlive the session: it is then ended as the system would end it.
+  const ended = () => !applications.some(isAlive);
+  for (const [signal, wait] of [
+    [null, 15000],
+    ['SIGTERM', 30000],
+    ['SIGKILL', 10000],
+  ]) {
+    if (signal) for (const pid of applications.filter(isAlive)) process.kill(pid, signal);
+    if (await until(ended, 'the application to end', wait).catch(() => false)) return;
+  }
+  throw new Error('the application did not end');
 }

@@ -22,6 +22,7 @@ import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeKey, manifest as signedManifest, signatureOf } from './update_signing.mjs';
+import { endDriverSession, until } from './desktop_session.mjs';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
@@ -83,19 +84,6 @@ function invoke(name, args = {}) {
 
 function inPage(script) {
   return webdriver('POST', `/session/${session}/execute/sync`, { script, args: [] });
-}
-
-async function until(condition, what, limitMs = 120000) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    try {
-      if (await condition()) return;
-    } catch {
-      // the page may still be loading
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
 }
 
 const installedNames = () => readdirSync(installed).sort();
@@ -166,8 +154,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
+  if (driver) await endDriverSession(driver, async () => session && webdriver('DELETE', `/session/${session}`));
   server?.close();
   rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { endDriverSession, until } from './desktop_session.mjs';
 import { freePort, webdriverRequest } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
@@ -34,21 +35,6 @@ function invoke(name, args) {
         (error) => done({ ok: false, error }));`,
     args: [name, args],
   });
-}
-
-/** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
-async function until(condition, what, limitMs = 120000) {
-  const deadline = Date.now() + limitMs;
-  for (;;) {
-    try {
-      const value = await condition();
-      if (value) return value;
-    } catch {
-      // the page may still be loading
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
 }
 
 // True when the PNG's pixel rows hold more than a handful of distinct byte values.
@@ -129,8 +115,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
+  if (driver) await endDriverSession(driver, async () => session && webdriver('DELETE', `/session/${session}`));
   makerService.close();
   rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
