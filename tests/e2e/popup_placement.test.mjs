@@ -155,9 +155,12 @@ before(async () => {
     const width = await execute('return window.innerWidth;');
     return Math.abs(width - WIDTH) <= 40 && width;
   }, 'the window at its size');
+  // The composer takes its last control, the agent's mode, once the server's agents are known.
   await until(
-    () => execute('return window.__tamsuSessionStore?.getState().status === "ready";'),
-    'the page to connect',
+    () =>
+      execute(`const state = window.__tamsuSessionStore?.getState();
+               return state?.status === 'ready' && state.agents.length > 0;`),
+    'the page to connect and know its agents',
     240000,
   );
 });
