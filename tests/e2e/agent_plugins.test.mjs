@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { endChild } from './desktop_session.mjs';
 
 const executable = process.argv[2];
 if (!executable) throw new Error('usage: agent_plugins.test.mjs <tamsu executable>');
@@ -249,8 +250,9 @@ before(async () => {
   await until(async () => (await api('GET', '/config', undefined, { timeoutMs: 2000 })).status === 200, 'the agent server', 90000);
 });
 
-after(() => {
-  server?.kill();
+after(async () => {
+  // The server writes its data folder as it ends.
+  await endChild(server);
   model?.close();
   rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });

@@ -304,6 +304,14 @@ export class DesktopWindow {
   }
 }
 
+/** Ends a child of the test (SIGTERM, or `stop` first) and waits until it has. */
+export async function endChild(child, stop = () => child.kill()) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  stop();
+  await ended;
+}
+
 /**
  * Ends a driver's session (`deleteSession`), then the driver, then waits for the applications it
  * started to end, so nothing still writes into their profile when it is removed.
@@ -311,11 +319,7 @@ export class DesktopWindow {
 export async function endDriverSession(driver, deleteSession) {
   const applications = childProcesses(driver.pid);
   await deleteSession().catch(() => {});
-  if (driver.exitCode === null && driver.signalCode === null) {
-    const ended = new Promise((resolve) => driver.once('exit', resolve));
-    driver.kill();
-    await ended;
-  }
+  await endChild(driver);
   // A window with work still open (a terminal typed into, say) asks before it closes, so the
   // application may outlive the session: it is then ended as the system would end it.
   const ended = () => !applications.some(isAlive);

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { endChild } from './desktop_session.mjs';
 
 // playwright-core comes with the front end's packages; it drives the system's Chromium.
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
@@ -53,8 +54,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  probe?.stdin.end();
-  probe?.kill();
+  await endChild(probe, () => probe.stdin.end());
   rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
