@@ -187,7 +187,8 @@ test('the proxy relaunches the agent server, and the mirrors and interpreter are
   // Nothing listens at that proxy: going direct again brings the agent back for what follows.
   await choose(`select${byLabel('Network proxy')}`, 'none');
   await waitForText('All agent-runtime connections go direct.', 'the direct route', 60000);
-  assert.equal((await invoke('get_proxy_setting', {})).mode, 'none');
+  // The row tells the chosen route at once; it is stored once the agent server has been relaunched.
+  await until(async () => (await invoke('get_proxy_setting', {})).mode === 'none', 'the direct route stored', 120000);
 
   await fill('input[placeholder="https://mirrors.example.org/pypi/simple"]', 'https://mirror.lab.example/simple');
   // The direct route is still being applied: the page's controls wait for it.
