@@ -17,7 +17,7 @@ import {
 } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { basename, dirname, join } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { until } from './desktop_session.mjs';
@@ -32,7 +32,7 @@ let install;
 let installed;
 
 before(() => {
-  const folder = dirname(executable);
+  const folder = dirname(resolve(executable));
   install = mkdtempSync(join(folder, '..', 'children-end-'));
   for (const name of readdirSync(folder)) {
     if (name === basename(executable)) continue;
@@ -111,56 +111,18 @@ async function startWithAgentServer(env = {}) {
     if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   };
-  await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 120000);
-  const { sessionId } = await webdriver('POST', '/session', {
-    capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': {
-          binary: installed,
-          args: ['--automation'],
-        },
-      },
-    },
-  });
-  await until(
-    async () =>
-      (await webdriver('POST', `/session/${sessionId}/execute/sync`, {
-        script: 'return !!window.__TAMSU__',
-        args: [],
-      })) === true,
-    'the front end',
-    60000,
-  );
-  const started = await webdriver('POST', `/session/${sessionId}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-      window.__TAMSU__.invoke('start_runtime', {}).then((value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error }));`,
-    args: [],
-  });
-  assert.equal(started.ok, true, JSON.stringify(started));
-
-  // The application's own watcher of its children runs the same executable, below it.
-  const copies = processes().filter((entry) => entry.exe === installed && !ended(entry.pid));
-  const app = copies.find((entry) => !copies.some((other) => other.pid === entry.ppid));
-  assert.ok(app, 'the application runs');
-  const server = processes().find(
-    (entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode',
-  );
-  assert.ok(server, 'the application started its agent server');
-  const invoke = async (command, args) => {
-    const answer = await webdriver('POST', `/session/${sessionId}/execute/async`, {
-      script: `const done = arguments[arguments.length - 1];
-        window.__TAMSU__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }),
-          (error) => done({ ok: false, error: String(error) }));`,
-      args: [command, args],
-    });
-    assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer)}`);
-    return answer.value;
+  // The running copy of the application: the one whose parent is not a copy too (its own watcher
+  // of its children runs the same executable, below it).
+  const application = () => {
+    const copies = processes().filter((entry) => entry.exe === installed && !ended(entry.pid));
+    return copies.find((entry) => !copies.some((other) => other.pid === entry.ppid));
   };
+  // Whatever happens from here on, nothing of this start outlives its case.
   const finish = () => {
     for (const left of leftovers()) process.kill(left.pid, 'SIGKILL');
     // An application that did not end would be taken for the next test's.
-    if (!ended(app.pid)) process.kill(app.pid, 'SIGKILL');
+    const app = application();
+    if (app) process.kill(app.pid, 'SIGKILL');
     driver.kill('SIGKILL');
     rmSync(home, {
       recursive: true,
@@ -169,7 +131,56 @@ async function startWithAgentServer(env = {}) {
       retryDelay: 200,
     });
   };
-  return { home, app: app.pid, server: server.pid, invoke, finish };
+  try {
+    await until(async () => (await webdriver('GET', '/status')).ready, 'the driver', 120000);
+    const { sessionId } = await webdriver('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': {
+            binary: installed,
+            args: ['--automation'],
+          },
+        },
+      },
+    });
+    await until(
+      async () =>
+        (await webdriver('POST', `/session/${sessionId}/execute/sync`, {
+          script: 'return !!window.__TAMSU__',
+          args: [],
+        })) === true,
+      'the front end',
+      60000,
+    );
+    const started = await webdriver('POST', `/session/${sessionId}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        window.__TAMSU__.invoke('start_runtime', {}).then((value) => done({ ok: true, value }),
+          (error) => done({ ok: false, error }));`,
+      args: [],
+    });
+    assert.equal(started.ok, true, JSON.stringify(started));
+
+    const app = application();
+    assert.ok(app, 'the application runs');
+    const server = processes().find(
+      (entry) => entry.ppid === app.pid && basename(entry.exe) === 'opencode',
+    );
+    assert.ok(server, 'the application started its agent server');
+    const invoke = async (command, args) => {
+      const answer = await webdriver('POST', `/session/${sessionId}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1];
+          window.__TAMSU__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }),
+            (error) => done({ ok: false, error: String(error) }));`,
+        args: [command, args],
+      });
+      assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer)}`);
+      return answer.value;
+    };
+    return { home, app: app.pid, server: server.pid, invoke, finish };
+  } catch (error) {
+    finish();
+    throw error;
+  }
 }
 
 // Marks of the grandchildren started below: each sleeps for a time no other process uses, with
@@ -296,16 +307,17 @@ test('SIGTERM ends the application within 5 s while an update check waits on a s
   const held = [];
   const silent = createServer((socket) => held.push(socket));
   await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
-  const run = await startWithAgentServer({
-    TAMSU_UPDATER_ENDPOINT: `http://127.0.0.1:${silent.address().port}/latest.json`,
-  });
+  let run;
   try {
+    run = await startWithAgentServer({
+      TAMSU_UPDATER_ENDPOINT: `http://127.0.0.1:${silent.address().port}/latest.json`,
+    });
     run.invoke('plugin:updater|check', {}).catch(() => {});
     await until(() => held.length > 0, 'the update check to reach the server', 120000);
     process.kill(run.app, 'SIGTERM');
     await until(() => ended(run.app), 'the application to end', 5000);
   } finally {
-    run.finish();
+    run?.finish();
     for (const socket of held) socket.destroy();
     silent.close();
   }
