@@ -304,12 +304,21 @@ export class DesktopWindow {
   }
 }
 
-/** Ends a child of the test (SIGTERM, or `stop` first) and waits until it has. */
+/**
+ * Ends a child of the test (SIGTERM, or `stop` first) and waits until it has; one that is still
+ * there after 30 s is killed.
+ */
 export async function endChild(child, stop = () => child.kill()) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((resolve) => child.once('exit', resolve));
   stop();
-  await ended;
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(resolve, 30000, 'late')));
+  if ((await Promise.race([ended, late])) === 'late') {
+    child.kill('SIGKILL');
+    await ended;
+  }
+  clearTimeout(timer);
 }
 
 /**
