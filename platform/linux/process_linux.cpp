@@ -17,6 +17,8 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <span>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -38,8 +40,8 @@ ExitStatus status_from_wait(int raw) {
     return status;
 }
 
-// What the child does between fork and exec, prepared in full beforehand: after a fork in a
-// process with many threads only async-signal-safe calls are allowed, so nothing in the child
+// What the child does before it executes the program, prepared in full beforehand: the child
+// shares our memory until then, with other threads' locks held as they were, so nothing in it
 // allocates or takes a lock.
 struct ChildPlan {
     char const* program = nullptr;
@@ -57,14 +59,16 @@ struct ChildPlan {
     int highest_fd = 1023;
 };
 
-[[noreturn]] void report_and_exit(int report_fd, int error) {
+// The child's functions run on a stack of its own in our memory until it executes the program
+// (see `fork_child`), where the address sanitizer's record of the thread's stack does not hold.
+[[noreturn, gnu::no_sanitize_address]] void report_and_exit(int report_fd, int error) {
     (void)!::write(report_fd, &error, sizeof error);
     ::_exit(127);
 }
 
 // Runs in the child: takes the plan's settings and executes the program. An errno that stops it
 // is written to `report_fd` (close-on-exec, so a successful exec closes it with nothing written).
-[[noreturn]] void become_child(ChildPlan const& plan, pid_t parent, int report_fd) {
+[[noreturn, gnu::no_sanitize_address]] void become_child(ChildPlan const& plan, pid_t parent, int report_fd) {
     if (plan.ends_with_parent) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have ended before the request was made; then nobody would end us.
@@ -110,7 +114,22 @@ struct ChildPlan {
     report_and_exit(report_fd, errno);
 }
 
-Result<pid_t> fork_child(ChildPlan const& plan) {
+struct ChildStart {
+    ChildPlan const* plan;
+    pid_t parent;
+    int report_fd;
+};
+
+[[gnu::no_sanitize_address]] int start_child(void* start) {
+    auto const& what = *static_cast<ChildStart const*>(start);
+    become_child(*what.plan, what.parent, what.report_fd);
+}
+
+// The child shares our memory and we wait until it has executed the program or failed to, as the
+// system's own spawn does: a fork would copy the page tables of all our memory first, which costs
+// tens of milliseconds per child once the application holds a few hundred megabytes. Only the
+// spawning thread starts children, so `stack` is free whenever a start begins.
+Result<pid_t> fork_child(ChildPlan const& plan, std::span<std::byte> stack) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return last_os_error();
@@ -121,9 +140,8 @@ Result<pid_t> fork_child(ChildPlan const& plan) {
     {
         OwnChildren& children = own_children();
         std::lock_guard const guard(children.lock);
-        pid = ::fork();
-        if (pid == 0)
-            become_child(plan, parent, report_write.get());
+        ChildStart start{&plan, parent, report_write.get()};
+        pid = ::clone(start_child, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
         if (pid < 0)
             return last_os_error();
         children.waited_for.insert(pid);
@@ -155,7 +173,7 @@ class Spawner {
     }
 
     Result<pid_t> fork(ChildPlan const& plan) {
-        std::packaged_task<Result<pid_t>()> job([&plan] { return fork_child(plan); });
+        std::packaged_task<Result<pid_t>()> job([this, &plan] { return fork_child(plan, m_child_stack); });
         std::future<Result<pid_t>> forked = job.get_future();
         {
             std::lock_guard const guard(m_lock);
@@ -191,6 +209,8 @@ class Spawner {
     std::mutex m_lock;
     std::condition_variable m_ready;
     std::deque<std::packaged_task<Result<pid_t>()>> m_jobs;
+    // What a child runs on until it executes its program: a few calls, no allocation.
+    alignas(64) std::array<std::byte, 64 * 1024> m_child_stack{};
 };
 
 // A descriptor numbered 3 or above, so that it survives putting the others in place.
@@ -368,12 +388,22 @@ std::optional<ExitStatus> ChildProcess::try_wait() {
 
 std::optional<ExitStatus> ChildProcess::wait_for(std::chrono::milliseconds limit) {
     auto const deadline = std::chrono::steady_clock::now() + limit;
+    // Readable once the child has ended, so that its end is seen at once rather than at the next
+    // look; without it (an old kernel), it is looked for at growing pauses.
+    UniqueFd const ended(m_pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)) : -1);
     auto pause = std::chrono::milliseconds(1);
     while (true) {
         if (auto status = try_wait())
             return status;
-        if (std::chrono::steady_clock::now() >= deadline)
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return std::nullopt;
+        if (ended) {
+            pollfd watch{ended.get(), POLLIN, 0};
+            auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+            continue;
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
