@@ -1,25 +1,48 @@
-#include "core/snapshots/two_halves.h"
+#include "core/snapshots/parallel_parts.h"
 
-#include <optional>
+#include <algorithm>
+#include <sched.h>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 
-void in_two_halves(std::size_t count, std::size_t worth_a_thread,
-                   std::function<void(std::size_t, std::size_t)> const& work) {
-    std::size_t const half = count >= worth_a_thread ? count / 2 : 0;
-    std::optional<std::thread> other_half;
-    if (half > 0) {
+namespace {
+
+constexpr std::size_t most_parts = 8;
+
+// The cores the system lets this process run on, which a machine's count overstates when the
+// process is held to a few of them.
+std::size_t usable_cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(CPU_COUNT(&allowed), 1);
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+} // namespace
+
+void in_parallel_parts(std::size_t count, std::size_t worth_a_thread,
+                       std::function<void(std::size_t, std::size_t)> const& work) {
+    std::size_t const parts = std::clamp<std::size_t>(count / std::max<std::size_t>(worth_a_thread, 1), 1,
+                                                      std::min(usable_cores(), most_parts));
+    auto const bounds = [&](std::size_t part) { return count * part / parts; };
+    std::vector<std::thread> others;
+    std::vector<std::size_t> left_to_us;
+    for (std::size_t part = 1; part < parts; ++part) {
         try {
-            other_half.emplace(work, half, count);
+            others.emplace_back(work, bounds(part), bounds(part + 1));
         } catch (std::system_error const&) {
-            // No thread to spare: this one does it all.
+            left_to_us.push_back(part);
         }
     }
-    work(0, other_half ? half : count);
-    if (other_half)
-        other_half->join();
+    work(0, bounds(1));
+    for (std::size_t const part : left_to_us)
+        work(bounds(part), bounds(part + 1));
+    for (auto& other : others)
+        other.join();
 }
 
 } // namespace tamsu

@@ -1,7 +1,7 @@
 #include "core/snapshots/size_guards.h"
 
 #include "core/snapshots/git_runs.h"
-#include "core/snapshots/two_halves.h"
+#include "core/snapshots/parallel_parts.h"
 #include "core/support/safe_files.h"
 #include "core/support/utf8.h"
 
@@ -72,8 +72,8 @@ std::uint64_t size_at(int folder, char const* path) {
 // The sizes of the listed paths, each after its two-character tag.
 std::vector<std::uint64_t> sizes_at(int folder, std::vector<std::string> const& tagged_paths) {
     std::vector<std::uint64_t> sizes(tagged_paths.size());
-    constexpr std::size_t worth_a_thread = 2048;
-    in_two_halves(tagged_paths.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t worth_a_thread = 1024;
+    in_parallel_parts(tagged_paths.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
         for (std::size_t at = from; at < to; ++at)
             sizes[at] = size_at(folder, tagged_paths[at].c_str() + 2);
     });

@@ -1,6 +1,6 @@
 #include "core/snapshots/workspace_changes.h"
 
-#include "core/snapshots/two_halves.h"
+#include "core/snapshots/parallel_parts.h"
 #include "core/support/error.h"
 #include "core/support/safe_files.h"
 
@@ -64,11 +64,11 @@ class ChangesWalk {
         if (!listed)
             return last_os_error();
         TRY(list(std::move(listed), std::string(), 0));
-        // The folders are listed by one thread, the files examined by two: most of the time goes
+        // The folders are listed by one thread, the files examined by several: most of the time goes
         // to the examinations, one system call each.
         std::vector<Examined> examined(m_files.size());
-        constexpr std::size_t worth_a_thread = 2048;
-        in_two_halves(m_files.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
+        constexpr std::size_t worth_a_thread = 1024;
+        in_parallel_parts(m_files.size(), worth_a_thread, [&](std::size_t from, std::size_t to) {
             // A descriptor of its own: threads sharing one contend for its reference count.
             UniqueFd const own(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
             int const folder = own ? own.get() : root.get();
