@@ -1,6 +1,7 @@
 #include "core/snapshots/git_snapshot.h"
 
 #include "core/snapshots/git_runs.h"
+#include "core/snapshots/loose_ref.h"
 #include "core/snapshots/managed_gitignore.h"
 #include "core/snapshots/quick_staging.h"
 #include "core/snapshots/size_guards.h"
@@ -196,21 +197,6 @@ void remember_tree(std::string commit, std::string tree) {
     trees.insert_or_assign(std::move(commit), std::move(tree));
 }
 
-// The commit a ref names when git keeps it in a file of its own, which then holds it alone.
-std::optional<std::string> loose_ref_commit(std::filesystem::path const& workspace, std::string const& ref) {
-    constexpr std::uint64_t ref_limit = 128;
-    auto const text = read_file(workspace / ".git" / ref, ref_limit);
-    if (!text)
-        return std::nullopt;
-    std::string_view id = *text;
-    if (id.ends_with('\n'))
-        id.remove_suffix(1);
-    if ((id.size() != 40 && id.size() != 64) ||
-        id.find_first_not_of("0123456789abcdef") != std::string_view::npos)
-        return std::nullopt;
-    return std::string(id);
-}
-
 // The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's.
 std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
     if (auto commit = loose_ref_commit(git.workspace, ref)) {
@@ -281,7 +267,8 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
         commit_arguments.push_back(parent->commit);
     }
     auto const commit = trimmed_text(TRY(git_output(git, commit_arguments)));
-    TRY(run_git(git, {"update-ref", ref, commit}));
+    if (!move_loose_ref(git.workspace, ref, commit))
+        TRY(run_git(git, {"update-ref", ref, commit}));
     remember_tree(commit, tree);
     return true;
 }
