@@ -339,7 +339,14 @@ test('a stopped turn says it was interrupted, in the language the page is in', a
     await showIn(locale);
     const before = (await pageText(window)).split(interrupted).length;
     await window.inPage('await store.getState().sendPrompt(args[0], args[1]);', ['Wait for me.\nHANG: 600', fit]);
-    await until(() => window.inPage('return !!store.getState().runningSessions[args[0]];', [fit]), 'the turn to run');
+    await until(() => window.inPage('return !!store.getState().runningSessions[args[0]];', [fit]), 'the turn to run').catch(
+      async (error) => {
+        const state = await window.inPage(
+          'const s = store.getState(); return JSON.stringify({ error: s.error, running: Object.keys(s.runningSessions) });',
+        );
+        throw new Error(`${error.message}\n${state}\n${debugLog(first.home).slice(-4000)}`);
+      },
+    );
     await window.inPage('await store.getState().interrupt(args[0]);', [fit]);
     await until(
       async () => (await pageText(window)).split(interrupted).length > before,
