@@ -1,6 +1,7 @@
 #include "app/preview_connections.h"
 
 #include "core/support/hashing.h"
+#include "core/workspace/kept_location.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/mime_table.h"
 #include "core/workspace/preview_request.h"
@@ -67,13 +68,21 @@ Answer read_failed(bool head_only) {
     return plain_answer("500 Internal Server Error", "read failed", head_only);
 }
 
-std::optional<std::filesystem::path> lookup_preview_root(std::string_view code,
-                                                         PreviewContext const& context) {
+// The state that all threads of one server share.
+struct Server {
+    UniqueFd listener;
+    std::shared_ptr<PreviewContext const> context;
+    KeptLocation workspace{locate_active_workspace};
+    KeptLocation base{locate_base_workspace};
+};
+
+std::optional<std::filesystem::path> lookup_preview_root(std::string_view code, Server& server) {
+    PreviewContext const& context = *server.context;
     Result<std::filesystem::path> folder = Error("");
     if (code == "w")
-        folder = active_workspace_dir(*context.env);
+        folder = server.workspace.folder(*context.env);
     else if (code == "b")
-        folder = base_workspace_dir(*context.env);
+        folder = server.base.folder(*context.env);
     else if (code == "h")
         folder = resolve_root_scope(*context.env, "home");
     else {
@@ -165,7 +174,8 @@ Answer file_answer(UniqueFd file, std::string_view content_type, ByteRange const
     return answer;
 }
 
-Answer answer_request(std::string_view received, PreviewContext const& context) {
+Answer answer_request(std::string_view received, Server& server) {
+    PreviewContext const& context = *server.context;
     PreviewRequest const request = parse_preview_request(received);
     if (request.method == PreviewMethod::Other)
         return plain_answer("405 Method Not Allowed", "method not allowed", false);
@@ -185,7 +195,7 @@ Answer answer_request(std::string_view received, PreviewContext const& context) 
         return plain_answer("403 Forbidden", "forbidden", head_only);
     if (code_end == std::string_view::npos || code_end + 1 == rest.size())
         return not_found(head_only);
-    auto const root = lookup_preview_root(code, context);
+    auto const root = lookup_preview_root(code, server);
     if (!root)
         return not_found(head_only);
     std::string_view const relative = rest.substr(code_end + 1);
@@ -217,12 +227,6 @@ struct Connection {
     PreviewHeadReader head;
     Answer answer;
     std::size_t head_sent = 0;
-};
-
-// The state that all threads of one server share.
-struct Server {
-    UniqueFd listener;
-    std::shared_ptr<PreviewContext const> context;
 };
 
 // One thread's share of the connections: it accepts some of them and serves each from accept to
@@ -341,7 +345,7 @@ class ConnectionLoop {
     }
 
     void start_answer(Connection& connection) {
-        connection.answer = answer_request(connection.head.received(), *m_server->context);
+        connection.answer = answer_request(connection.head.received(), *m_server);
         connection.phase = Phase::Answer;
         connection.deadline = Clock::now() + m_server->context->limits.answer_deadline;
         m_answering.splice(m_answering.end(), m_reading, connection.queued);

@@ -3,6 +3,8 @@
 #include "core/environment/agent_runtime_slot.h"
 #include "core/environment/workspace_hooks.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,9 @@ struct AppEnv {
     std::optional<std::filesystem::path> documents_dir;
     AgentRuntime agent_runtime;
     WorkspaceHooks workspace_hooks;
+    // Counts the writes of the workspace location files, each counted once the file is in place:
+    // a folder resolved from them holds while the count stands.
+    mutable std::atomic<std::uint64_t> workspace_location_writes{0};
 };
 
 using EnvState = std::shared_ptr<AppEnv>;

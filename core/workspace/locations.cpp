@@ -19,7 +19,7 @@ constexpr char base_workspace_file[] = "base-workspace.txt";
 constexpr char default_base_name[] = "Tamsu";
 
 // A location file holds one path; a hand-edited one may carry a line break or blanks around it.
-// Anything that does not name an existing folder means the location is not set.
+// Anything else means the location is not set.
 std::optional<std::filesystem::path> read_location_file(AppEnv const& env, char const* name) {
     auto const content = read_file(runtime_dir(env) / name);
     if (!content || !is_valid_utf8(*content))
@@ -28,11 +28,7 @@ std::optional<std::filesystem::path> read_location_file(AppEnv const& env, char 
     // A path with a zero byte would be cut short by the system and name another folder.
     if (text.empty() || text.find('\0') != std::string_view::npos)
         return std::nullopt;
-    std::filesystem::path location(text);
-    std::error_code error;
-    if (!std::filesystem::is_directory(location, error))
-        return std::nullopt;
-    return location;
+    return std::filesystem::path(text);
 }
 
 std::optional<std::filesystem::path> default_base_dir(AppEnv const& env) {
@@ -48,21 +44,33 @@ std::optional<std::filesystem::path> default_base_dir(AppEnv const& env) {
 } // namespace
 
 Result<std::filesystem::path> active_workspace_dir(AppEnv const& env) {
-    if (auto active = read_location_file(env, active_workspace_file))
-        return *active;
-    return base_workspace_dir(env);
+    return TRY(locate_active_workspace(env)).folder;
 }
 
 Result<std::filesystem::path> base_workspace_dir(AppEnv const& env) {
-    if (auto configured = read_location_file(env, base_workspace_file)) {
+    return TRY(locate_base_workspace(env)).folder;
+}
+
+Result<WorkspaceLocation> locate_active_workspace(AppEnv const& env) {
+    auto const active = read_location_file(env, active_workspace_file);
+    if (active && is_folder(*active))
+        return WorkspaceLocation{*active};
+    auto base = TRY(locate_base_workspace(env));
+    base.stand_in = base.stand_in || active.has_value();
+    return base;
+}
+
+Result<WorkspaceLocation> locate_base_workspace(AppEnv const& env) {
+    auto const configured = read_location_file(env, base_workspace_file);
+    if (configured && is_folder(*configured)) {
         // A configured base folder that cannot take its subfolders is still the user's choice.
         (void)ensure_base_layout(*configured);
-        return *configured;
+        return WorkspaceLocation{*configured};
     }
     auto const fallback = default_base_dir(env);
     if (!fallback)
         return Error("could not resolve a documents directory");
-    return ensure_base_layout(*fallback);
+    return WorkspaceLocation{TRY(ensure_base_layout(*fallback)), configured.has_value()};
 }
 
 Result<std::filesystem::path> ensure_base_layout(std::filesystem::path const& base) {

@@ -18,6 +18,18 @@ Result<std::filesystem::path> active_workspace_dir(AppEnv const& env);
 // Documents/Tamsu, which is then created. Either way the projects and sessions folders are made.
 Result<std::filesystem::path> base_workspace_dir(AppEnv const& env);
 
+// A location's folder, for a caller that keeps it between calls.
+struct WorkspaceLocation {
+    std::filesystem::path folder;
+    // A location file names a folder that is not there, and this one stands in for it: the named
+    // folder counts again once it is back, so this one is not worth keeping.
+    bool stand_in = false;
+};
+
+// What `active_workspace_dir` and `base_workspace_dir` give, with whether it stands in.
+Result<WorkspaceLocation> locate_active_workspace(AppEnv const& env);
+Result<WorkspaceLocation> locate_base_workspace(AppEnv const& env);
+
 // Creates the base folder with its projects and sessions folders; gives back `base` unchanged.
 Result<std::filesystem::path> ensure_base_layout(std::filesystem::path const& base);
 

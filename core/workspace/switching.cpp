@@ -36,6 +36,13 @@ Result<std::string> canonical_text(std::filesystem::path const& folder) {
     return platform_string_to_text(canonical);
 }
 
+// The one way a location file is written, so that folders kept from the old content are given up.
+Result<void> store_location(AppEnv const& env, char const* file, std::string const& folder) {
+    TRY(write_file_durably(runtime_dir(env) / file, folder));
+    env.workspace_location_writes.fetch_add(1, std::memory_order_release);
+    return {};
+}
+
 } // namespace
 
 Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path) {
@@ -47,7 +54,7 @@ Result<std::string> set_active_workspace(AppEnv const& env, std::string_view pat
     if (error)
         return Error("could not create folder: " + os_error_text(error.value()));
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_file_durably(runtime_dir(env) / active_workspace_file, stored));
+    TRY(store_location(env, active_workspace_file, stored));
     watch_workspace(env.workspace_hooks, stored);
     return stored;
 }
@@ -59,7 +66,7 @@ Result<std::string> set_base_workspace(AppEnv const& env, std::string_view path)
     if (auto laid_out = ensure_base_layout(folder); !laid_out)
         return laid_out.error().with_prefix("could not create folder: ");
     auto const stored = TRY(canonical_text(folder));
-    TRY(write_file_durably(runtime_dir(env) / base_workspace_file, stored));
+    TRY(store_location(env, base_workspace_file, stored));
     return stored;
 }
 

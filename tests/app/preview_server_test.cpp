@@ -2,6 +2,7 @@
 #include "core/support/json.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/preview_token.h"
+#include "core/workspace/switching.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
 
@@ -332,6 +333,41 @@ TEST_F(PreviewServer, hands_out_addresses_of_one_server) {
     EXPECT_EQ(answer_text(harness.call("preview_url", {{"path", "nowhere.txt"}})), "file not found");
     EXPECT_EQ(answer_text(harness.call("preview_url", {{"path", harness.root().string()}})),
               "path is outside the workspace");
+}
+
+TEST_F(PreviewServer, serves_the_new_folders_at_once_after_a_switch) {
+    AppEnv const& env = *env_state(harness.app());
+    auto const base =
+        split_address(answer_text(harness.call("preview_url", {{"path", "a.txt"}, {"root", "base"}})));
+    std::filesystem::path const first = harness.root() / "first";
+    std::filesystem::path const second = harness.root() / "second";
+    std::filesystem::path const other_base = harness.root() / "other base";
+    write_text(first / "a.txt", "first");
+    write_text(second / "a.txt", "second");
+    write_text(other_base / "a.txt", "other base");
+
+    ASSERT_TRUE(set_active_workspace(env, first.string()));
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "first");
+    ASSERT_TRUE(set_active_workspace(env, second.string()));
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "second");
+
+    // No workspace was chosen when the fixture wrote its file: it lies in the base folder.
+    EXPECT_EQ(body_of(get("/" + base.token + "/b/a.txt")), thousand_bytes());
+    ASSERT_TRUE(set_base_workspace(env, other_base.string()));
+    EXPECT_EQ(body_of(get("/" + base.token + "/b/a.txt")), "other base");
+}
+
+TEST_F(PreviewServer, a_deleted_workspace_falls_back_to_the_base_folder_until_it_is_back) {
+    std::filesystem::path const chosen = harness.root() / "chosen";
+    write_text(chosen / "a.txt", "chosen");
+    ASSERT_TRUE(set_active_workspace(*env_state(harness.app()), chosen.string()));
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "chosen");
+
+    std::filesystem::remove_all(chosen);
+    // The fixture's file, in the base folder.
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), thousand_bytes());
+    write_text(chosen / "a.txt", "chosen again");
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "chosen again");
 }
 
 TEST_F(PreviewServer, a_detached_root_keeps_its_id_and_serves_its_folder) {
