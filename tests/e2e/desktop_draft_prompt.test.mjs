@@ -123,12 +123,10 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
 test('in a conversation scaled by a larger text size, the find bar marks the words where they are drawn', async () => {
   assert.ok(conversation, 'the first test made the conversation');
   // The text size scales the conversation's column with CSS zoom.
-  await window.execute(
+  await window.reload(
     `localStorage.setItem("ruvo.contentFontSize", "18");
-     localStorage.setItem("ruvo.onboarding.tour.v1", "1");
-     location.reload();`,
+     localStorage.setItem("ruvo.onboarding.tour.v1", "1")`,
   );
-  await until(() => window.pageReady(), 'the reloaded page');
   await until(() => inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
   await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
     `/live/${conversation}`,

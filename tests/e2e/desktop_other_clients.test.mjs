@@ -119,8 +119,7 @@ test('a prompt another client posts shows in the open conversation as its own tu
     'the answer follows its own question',
   );
 
-  await window.execute('location.reload();');
-  await until(() => window.pageReady(), 'the reloaded page');
+  await window.reload();
   await until(() => inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
   await showConversation(id);
   // The meta lines wait for the model catalogue, which loads beside the history.

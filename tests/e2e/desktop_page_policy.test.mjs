@@ -95,8 +95,7 @@ test('viewers draw within the policy, and hostile documents as text', async () =
     await go('/detached?' + new URLSearchParams({ directory, path }).toString());
     await until(drawn, `the viewer of ${path}`, 60000);
   };
-  await execute('location.reload();');
-  await until(() => desktop.pageReady(), 'the reloaded front end', 60000);
+  await desktop.reload('', [], 'the reloaded front end');
   await recordViolations();
   await view('report.docx', async () => (await officeText()).includes('Thermal stability of sample A1'));
   await view('results.xlsx', async () => (await officeText()).includes('Melting points <by sample>'));

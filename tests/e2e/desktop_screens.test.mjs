@@ -121,16 +121,15 @@ async function openProfile(profile) {
   });
   await window.request('POST', '/timeouts', { script: 120000 });
   await until(() => window.pageReady(), 'the page');
-  await window.execute(
+  await window.reload(
     `localStorage.setItem('ruvo.onboarding.tour.v1', '1');
      localStorage.setItem('ruvo.turnNotify.v1', '1');
      localStorage.setItem('ruvo.autoReview.v1', '1');
      localStorage.setItem('ruvo.stallGuard.v1', JSON.stringify({ enabled: true, channelAEnabled: true, silenceMinutes: 1 }));
-     localStorage.setItem('ruvo.sync.dir.v1', arguments[0]);
-     location.reload();`,
+     localStorage.setItem('ruvo.sync.dir.v1', arguments[0])`,
     [syncFolder],
+    'the page with the watchers on',
   );
-  await until(() => window.pageReady(), 'the page with the watchers on');
   await until(() => /^\d+ connect OK$/m.test(debugLog(profile.home)), 'the page to connect', 120000);
   await until(
     () => window.inPage('return store.getState().agents.some((agent) => agent.name === "reviewer");'),
@@ -326,8 +325,7 @@ test('a silent turn shows the stall warning; keep waiting removes it, stop turn 
 test('a stopped turn says it was interrupted, in the language the page is in', async (t) => {
   const { window } = first;
   const showIn = async (locale) => {
-    await window.execute('localStorage.setItem("ruvo.locale", arguments[0]); location.reload();', [locale]);
-    await until(() => window.pageReady(), 'the reloaded page');
+    await window.reload('localStorage.setItem("ruvo.locale", arguments[0])', [locale]);
     await connected(window);
     await showConversation(window, fit);
   };

@@ -193,6 +193,19 @@ export class DesktopWindow {
       document.getElementById('root').childElementCount > 0;`);
   }
 
+  /**
+   * Runs `script` (settings to store, say), reloads the page and waits for the new page. The reload
+   * only starts after the script returns, so the page that answers first is still the old one: it
+   * is marked, and only an unmarked page counts.
+   */
+  async reload(script = '', args = [], what = 'the reloaded page') {
+    await this.execute(`${script}; window.__tamsuLeaving = true; location.reload();`, args);
+    await until(
+      async () => (await this.execute('return !window.__tamsuLeaving;')) && (await this.pageReady()),
+      what,
+    );
+  }
+
   textOf(css) {
     return this.execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
   }
@@ -236,14 +249,12 @@ export class DesktopWindow {
 
   /** Stores the theme and reloads the page with it. */
   async setTheme(theme) {
-    await this.execute('localStorage.setItem("ruvo.theme.v2", arguments[0]); location.reload();', [theme]);
-    await until(() => this.pageReady(), 'the reloaded page');
+    await this.reload('localStorage.setItem("ruvo.theme.v2", arguments[0])', [theme]);
   }
 
   /** Marks the first-start tour as taken and reloads, so that it covers nothing the test clicks. */
   async skipTour() {
-    await this.execute('localStorage.setItem("ruvo.onboarding.tour.v1", "1"); location.reload();');
-    await until(() => this.pageReady(), 'the reloaded page');
+    await this.reload('localStorage.setItem("ruvo.onboarding.tour.v1", "1")');
   }
 
   /** Stores a layout of screens and reloads the page with it. */
@@ -255,10 +266,7 @@ export class DesktopWindow {
     // A page still starting stores its own layout, which can land after ours: store it again until
     // the reloaded page shows it.
     await until(async () => {
-      await this.execute('localStorage.setItem("ruvo.layout.v2", arguments[0]); location.reload();', [
-        JSON.stringify(layout),
-      ]);
-      await until(() => this.pageReady(), 'the page with its layout');
+      await this.reload('localStorage.setItem("ruvo.layout.v2", arguments[0])', [JSON.stringify(layout)], 'the page with its layout');
       return until(
         () => this.execute('return arguments[0].every((id) => document.querySelector(`[data-leaf-id="${id}"]`));', [leaves]),
         'the layout',

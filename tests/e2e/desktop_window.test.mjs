@@ -284,11 +284,15 @@ test('a page of another origin in a frame finds no way to the back end', async (
 });
 
 test('commands still reach the back end after the page reloads', async () => {
-  await webdriver('POST', `/session/${session}/execute/sync`, { script: 'location.reload();', args: [] });
+  // The old page answers until the reload starts: only the new one, unmarked, counts.
+  await webdriver('POST', `/session/${session}/execute/sync`, {
+    script: 'window.__tamsuLeaving = true; location.reload();',
+    args: [],
+  });
   await until(
     async () =>
       (await webdriver('POST', `/session/${session}/execute/sync`, {
-        script: `return document.readyState === 'complete' && !!window.__TAMSU__ &&
+        script: `return !window.__tamsuLeaving && document.readyState === 'complete' && !!window.__TAMSU__ &&
                  document.getElementById('root').childElementCount > 0;`,
         args: [],
       })) === true,

@@ -190,8 +190,7 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
   await click(`[data-leaf-id="p1"] ${byLabel('Close find')}`);
 
   // A reload finds the same shell still running: the start command is not typed again.
-  await execute('location.reload();');
-  await until(pageReady, 'the reloaded page');
+  await desktop.reload();
   await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal again');
   await typeInTerminal('p1', 'echo $$ > shell-again.pid\n');
   await until(() => existsSync(join(workspace, 'shell-again.pid')), 'the second command');
@@ -274,8 +273,7 @@ test('notebooks run Python and R cells in the real kernels, save, and stay valid
 });
 
 test('closing a terminal that was typed into asks first, and ends its shell', async () => {
-  await execute('localStorage.setItem("ruvo.theme.v2", "light"); location.reload();');
-  await until(pageReady, 'the page');
+  await desktop.reload('localStorage.setItem("ruvo.theme.v2", "light")', [], 'the page');
   await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
   await typeInTerminal('p1', 'true\n');
   const asked = async () => (await textOf('[role="dialog"] h2')) === 'Close this terminal?';
