@@ -8,7 +8,6 @@ import { EventStreamDecoder } from './eventStreamDecoder';
 import { EventTranslator } from './eventTranslator';
 import { mcpCalls, type McpCalls } from './mcpCalls';
 import { pendingCalls, type PendingCalls } from './pendingCalls';
-import { newPartId } from './promptBody';
 import { sessionCalls, type SessionCalls } from './sessionCalls';
 import { turnCalls, type TurnCalls } from './turnCalls';
 
@@ -93,10 +92,6 @@ export class AgentServerClient extends AgentConnection {
       ...pendingCalls(this.http),
     };
     Object.assign(this, calls);
-  }
-
-  static partId(): string {
-    return newPartId();
   }
 
   // --- event stream ------------------------------------------------------------------------------

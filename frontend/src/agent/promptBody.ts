@@ -47,16 +47,3 @@ export function promptBody(text: string, options: PromptOptions = {}): Record<st
     ...(options.variant !== undefined ? { variant: options.variant } : {}),
   };
 }
-
-const PART_ID_ALPHABET = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
-
-/** A part id that sorts after the server's earlier ones: time first, then randomness. */
-export function newPartId(now = Date.now(), random: Uint8Array = randomBytes(14)): string {
-  const time = (BigInt(now) * 4096n + 1n).toString(16).padStart(12, '0');
-  const tail = Array.from(random, (byte) => PART_ID_ALPHABET[byte % 62]).join('');
-  return `prt_${time}${tail}`;
-}
-
-function randomBytes(count: number): Uint8Array {
-  return crypto.getRandomValues(new Uint8Array(count));
-}

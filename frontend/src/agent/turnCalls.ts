@@ -1,7 +1,7 @@
 // The turns of an agent server session: its messages, the prompts, shell lines and commands sent
 // to it, and undoing, interrupting or compacting them.
 import { segment, type AgentServerHttp } from './agentServerHttp';
-import { newPartId, promptBody, type PromptFile } from './promptBody';
+import { promptBody, type PromptFile } from './promptBody';
 import { messageRecords, type MessageRecord } from './records';
 
 export const NO_COMPACTION_MODEL = 'No model to compact with — pick one in the model picker first.';
@@ -21,7 +21,7 @@ export function turnCalls(http: AgentServerHttp, readDefaultModel: () => Promise
       sessionId: string,
       messageID: string,
       text: string,
-      partId: string = newPartId(),
+      partId: string,
     ): Promise<string> {
       const path = `/session/${segment(sessionId)}/message/${segment(messageID)}/part/${segment(partId)}`;
       await http.request('PATCH', path, {
