@@ -5,6 +5,7 @@
 #include "main_loop_tasks.h"
 #include "page_bridge.h"
 #include "page_permissions.h"
+#include "processor_painting.h"
 #include "tamsu/platform/webview_shell.h"
 #include "view_origin.h"
 #include "window_automation.h"
@@ -402,6 +403,7 @@ void set_default_icon(std::string const& png) {
 } // namespace
 
 Result<std::unique_ptr<WebviewShell>> WebviewShell::create(ShellOptions options) {
+    paint_on_processor_without_gpu("/dev/dri");
     if (!gtk_init_check(nullptr, nullptr))
         return Error("cannot open the display");
     set_default_icon(options.default_icon_png);

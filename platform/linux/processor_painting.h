@@ -1,0 +1,18 @@
+#pragma once
+
+// Without a GPU, WebKit's GPU painting runs on Mesa's software driver, which compiles each shader
+// it meets with LLVM and keeps the result: some forty megabytes for a window showing one card,
+// where WebKit's own painting on the processor draws the same pixels without them.
+#include <filesystem>
+
+namespace tamsu::platform {
+
+// Whether `dri_folder` (/dev/dri) holds a render node, the device through which a GPU renders.
+bool offers_render_node(std::filesystem::path const& dri_folder);
+
+// Has the web processes started later paint on the processor when `dri_folder` offers no render
+// node; a choice already in the environment stands. Call before the first web view, while no other
+// thread reads the environment.
+void paint_on_processor_without_gpu(std::filesystem::path const& dri_folder);
+
+} // namespace tamsu::platform

@@ -1,0 +1,30 @@
+#include "processor_painting.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace tamsu::platform {
+
+namespace {
+
+// Read by WebKit's web process when it starts.
+constexpr char processor_painting_variable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+} // namespace
+
+bool offers_render_node(std::filesystem::path const& dri_folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(dri_folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return false;
+}
+
+void paint_on_processor_without_gpu(std::filesystem::path const& dri_folder) {
+    if (!offers_render_node(dri_folder))
+        ::setenv(processor_painting_variable, "1", 0);
+}
+
+} // namespace tamsu::platform
