@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <list>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <ranges>
 #include <sys/epoll.h>
 #include <sys/sendfile.h>
@@ -213,6 +215,11 @@ Answer answer_request(std::string_view received, Server& server) {
     return file_answer(std::move(file), content_type, request.range, head_only);
 }
 
+void set_corked(int socket, bool corked) {
+    int const value = corked ? 1 : 0;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+}
+
 enum class Phase { Head, Answer };
 
 struct Connection {
@@ -349,6 +356,10 @@ class ConnectionLoop {
         connection.phase = Phase::Answer;
         connection.deadline = Clock::now() + m_server->context->limits.answer_deadline;
         m_answering.splice(m_answering.end(), m_reading, connection.queued);
+        // Held back until segments are full: the head leaves with the first bytes of the body,
+        // and the file in full segments.
+        if (connection.answer.file && connection.answer.count > 0)
+            set_corked(connection.socket.get(), true);
         send_answer(connection);
     }
 
@@ -356,10 +367,8 @@ class ConnectionLoop {
         Answer& answer = connection.answer;
         int const socket = connection.socket.get();
         while (connection.head_sent < answer.head.size()) {
-            // The head and the first bytes of the body leave in one packet.
-            int const more = answer.file && answer.count > 0 ? MSG_MORE : 0;
             ssize_t const sent = ::send(socket, answer.head.data() + connection.head_sent,
-                                        answer.head.size() - connection.head_sent, MSG_NOSIGNAL | more);
+                                        answer.head.size() - connection.head_sent, MSG_NOSIGNAL);
             if (sent < 0 && errno == EINTR)
                 continue;
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -381,6 +390,9 @@ class ConnectionLoop {
                 return finish(connection);
             answer.count -= static_cast<std::uint64_t>(sent);
         }
+        // The last, partial segment leaves now.
+        if (answer.file)
+            set_corked(socket, false);
         finish(connection);
     }
 
