@@ -19,7 +19,9 @@
 namespace tamsu::bench {
 namespace {
 
-constexpr int rounds = 3;
+// Each start takes seconds and varies by a tenth from one to the next: five rounds keep one slow
+// start from deciding the median.
+constexpr int rounds = 5;
 
 double direct_start_seconds(std::filesystem::path const& program, int round) {
     auto const folder = fresh_folder("direct-" + std::to_string(round));
