@@ -182,8 +182,13 @@ async function staticTime([turns, frames]: readonly [number, number]) {
   return { ms, drawn };
 }
 
-/** How far the view's scroller is from its end, and whether the last answer is drawn in sight. */
-function lastScreen(turns: number) {
+/**
+ * How far the view's scroller is from its end, and whether the last answer is drawn in sight, on
+ * the next screen painted: a change made since the last one, and the view's answer to it, are
+ * painted together, and a look between the two would see the first without the second.
+ */
+async function lastScreen(turns: number) {
+  await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
   const answers = scroller.querySelectorAll(`[data-turn="${turns}"] .agent-message`);
   const formula = answers[answers.length - 1]?.querySelector('.katex');
