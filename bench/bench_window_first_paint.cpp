@@ -1,7 +1,9 @@
 // From starting the application to its window's first paint, and the resident memory of its
 // process tree once painted and idle, against a bare WebKitGTK window of the same size showing a
-// small local page. Both are watched from outside on a virtual display of the benchmark's own,
-// by the same test: the first moment the window shows more than two colours. The application
+// small local page: once painting as the engine does by default, and once painting as the
+// application's window chooses to on this machine (on the processor where no GPU renders). All
+// are watched from outside on a virtual display of the benchmark's own, by the same test: the
+// first moment the window shows more than two colours. The application
 // starts signed out, so that it does not start the agent server, in a home of its own that an
 // unmeasured first start has already filled.
 #include "app/app_config.h"
@@ -58,10 +60,10 @@ StartFigures start_once(WindowPaintWatch& watch, platform::ProcessOptions const&
             static_cast<double>(use.resident_bytes)};
 }
 
-void print_against(std::string const& name, double candidate, double reference, char const* unit,
-                   double unit_size) {
-    std::printf("%-40s %10.1f %-3s %8.2fx bare WebKitGTK window (%.1f %s)\n", name.c_str(),
-                candidate / unit_size, unit, candidate / reference, reference / unit_size, unit);
+void print_against(std::string const& name, double candidate, double reference, char const* reference_name,
+                   char const* unit, double unit_size) {
+    std::printf("%-40s %10.1f %-3s %8.2fx %s (%.1f %s)\n", name.c_str(), candidate / unit_size, unit,
+                candidate / reference, reference_name, reference / unit_size, unit);
 }
 
 int run() {
@@ -94,28 +96,36 @@ int run() {
                            std::to_string(config.main_window.width),
                            std::to_string(config.main_window.height)};
     reference.environment = environment;
+    platform::ProcessOptions painting_alike = reference;
+    painting_alike.arguments.push_back("as-application");
     for (auto const& program : {application.program, reference.program}) {
         if (!std::filesystem::exists(program))
             give_up("build " + program.string() + " first");
     }
 
     // The first start of each makes the profile and fills the caches that every later one finds.
-    (void)start_once(*watch, application);
-    (void)start_once(*watch, reference);
-    std::array<std::vector<double>, 2> paint;
-    std::array<std::vector<double>, 2> memory;
+    std::array const sides = {&application, &reference, &painting_alike};
+    for (auto const* side : sides)
+        (void)start_once(*watch, *side);
+    std::array<std::vector<double>, sides.size()> paint;
+    std::array<std::vector<double>, sides.size()> memory;
     for (int round = 0; round < rounds; ++round) {
-        for (int step = 0; step < 2; ++step) {
-            int const side = (round + step) % 2;
-            StartFigures const figures = start_once(*watch, side == 0 ? application : reference);
+        for (std::size_t step = 0; step < sides.size(); ++step) {
+            std::size_t const side = (static_cast<std::size_t>(round) + step) % sides.size();
+            StartFigures const figures = start_once(*watch, *sides[side]);
             paint[side].push_back(figures.first_paint_ns);
             memory[side].push_back(figures.resident_bytes);
         }
     }
     std::filesystem::remove_all(folder);
-    print_against("application start to first paint", median_of(paint[0]), median_of(paint[1]), "ms", 1e6);
-    print_against("resident memory of its processes, idle", median_of(memory[0]), median_of(memory[1]), "MiB",
-                  1024.0 * 1024.0);
+    for (std::size_t side : {1u, 2u}) {
+        char const* const name =
+            side == 1 ? "bare WebKitGTK window" : "bare WebKitGTK window painting as the application";
+        print_against("application start to first paint", median_of(paint[0]), median_of(paint[side]), name,
+                      "ms", 1e6);
+        print_against("resident memory of its processes, idle", median_of(memory[0]), median_of(memory[side]),
+                      name, "MiB", 1024.0 * 1024.0);
+    }
     return 0;
 }
 

@@ -1,16 +1,24 @@
 // The reference window of the first-paint benchmark: a bare WebKitGTK view, alone in a window of
-// the given size, showing the page at the given address. It runs until it is killed.
-// Usage: reference_webview ADDRESS WIDTH HEIGHT
+// the given size, showing the page at the given address. It runs until it is killed. With
+// `as-application` it paints as the application's window chooses to on this machine; otherwise
+// as the engine does by default.
+// Usage: reference_webview ADDRESS WIDTH HEIGHT [as-application]
+#include "platform/linux/processor_painting.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <gtk/gtk.h>
+#include <string_view>
 #include <webkit2/webkit2.h>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: reference_webview ADDRESS WIDTH HEIGHT\n");
+    bool const as_application = argc == 5 && std::string_view(argv[4]) == "as-application";
+    if (argc != 4 && !as_application) {
+        std::fprintf(stderr, "usage: reference_webview ADDRESS WIDTH HEIGHT [as-application]\n");
         return 2;
     }
+    if (as_application)
+        tamsu::platform::paint_on_processor_without_gpu("/dev/dri");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "reference_webview: cannot open the display\n");
         return 1;

@@ -1,10 +1,13 @@
 // A bare WebKitGTK view, alone in a window of the given size, that runs the scripts it is sent in
-// the page it shows: the engine of the application's window, for benchmarks written against a page.
+// the page it shows: the engine of the application's window, painting as the window does, for
+// benchmarks written against a page.
 // Usage: scripted_webview ADDRESS WIDTH HEIGHT SECONDS
 // Once the page has loaded it prints `loaded`. Each line on standard input is then the body of an
 // async function that returns a string, in base64; it runs in the page, and the string comes back
 // as one line `ok STRING`, or the failure as `error MESSAGE`. A request that takes longer than
 // SECONDS ends the program, as does the end of standard input.
+#include "platform/linux/processor_painting.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scripted_webview ADDRESS WIDTH HEIGHT SECONDS\n");
         return 2;
     }
+    tamsu::platform::paint_on_processor_without_gpu("/dev/dri");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "scripted_webview: cannot open the display\n");
         return 1;

@@ -9,6 +9,8 @@ namespace {
 
 // Read by WebKit's web process when it starts.
 constexpr char processor_painting_variable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+// Read by WebKit when a web view is made.
+constexpr char no_compositing_variable[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
 
 } // namespace
 
@@ -23,8 +25,10 @@ bool offers_render_node(std::filesystem::path const& dri_folder) {
 }
 
 void paint_on_processor_without_gpu(std::filesystem::path const& dri_folder) {
-    if (!offers_render_node(dri_folder))
-        ::setenv(processor_painting_variable, "1", 0);
+    if (offers_render_node(dri_folder))
+        return;
+    ::setenv(processor_painting_variable, "1", 0);
+    ::setenv(no_compositing_variable, "1", 0);
 }
 
 } // namespace tamsu::platform

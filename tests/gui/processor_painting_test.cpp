@@ -13,7 +13,12 @@
 namespace tamsu::platform {
 namespace {
 
-constexpr char variable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+constexpr char const* variables[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE"};
+
+void unset_variables() {
+    for (char const* variable : variables)
+        ::unsetenv(variable);
+}
 
 class DriFolder {
   public:
@@ -38,24 +43,29 @@ TEST(ProcessorPainting, is_chosen_only_where_no_render_node_is_offered) {
     for (Case const& example : std::vector<Case>{
              {{}, false}, {{"card0"}, false}, {{"card0", "renderD128"}, true}, {{"renderD129"}, true}}) {
         DriFolder const folder(example.devices);
-        ::unsetenv(variable);
+        unset_variables();
         paint_on_processor_without_gpu(folder.path());
         EXPECT_EQ(offers_render_node(folder.path()), example.offers)
             << testing::PrintToString(example.devices);
-        EXPECT_EQ(std::getenv(variable) == nullptr, example.offers)
-            << testing::PrintToString(example.devices);
+        for (char const* variable : variables)
+            EXPECT_EQ(std::getenv(variable) == nullptr, example.offers)
+                << variable << " " << testing::PrintToString(example.devices);
     }
-    ::unsetenv(variable);
+    unset_variables();
     paint_on_processor_without_gpu(std::filesystem::temp_directory_path() / "tamsu-no-such-folder");
-    EXPECT_STREQ(std::getenv(variable), "1");
+    for (char const* variable : variables)
+        EXPECT_STREQ(std::getenv(variable), "1") << variable;
+    unset_variables();
 }
 
 TEST(ProcessorPainting, leaves_the_users_own_choice) {
     DriFolder const folder({});
-    ::setenv(variable, "0", 1);
+    for (char const* variable : variables)
+        ::setenv(variable, "0", 1);
     paint_on_processor_without_gpu(folder.path());
-    EXPECT_STREQ(std::getenv(variable), "0");
-    ::unsetenv(variable);
+    for (char const* variable : variables)
+        EXPECT_STREQ(std::getenv(variable), "0") << variable;
+    unset_variables();
 }
 
 } // namespace
