@@ -4,7 +4,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { freePort, webdriverRequest } from './webdriver_client.mjs';
+import { freePort, webdriverRequest, windowScreenshot } from './webdriver_client.mjs';
 
 /** Resolves with the first truthy value of `condition`, polling; fails naming `what`. */
 export async function until(condition, what, limitMs = 120000) {
@@ -282,7 +282,7 @@ export class DesktopWindow {
       args: [],
     });
     mkdirSync(dirname(file), { recursive: true });
-    writeFileSync(file, Buffer.from(await this.request('GET', '/screenshot'), 'base64'));
+    writeFileSync(file, await windowScreenshot(this.webdriver, this.session));
   }
 
   /**

@@ -10,7 +10,7 @@ import { inflateSync } from 'node:zlib';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { endDriverSession, until } from './desktop_session.mjs';
-import { freePort, webdriverRequest } from './webdriver_client.mjs';
+import { freePort, webdriverRequest, windowScreenshot } from './webdriver_client.mjs';
 
 const executable = process.argv[2];
 if (!executable) throw new Error('usage: desktop_window.test.mjs <tamsu executable>');
@@ -188,7 +188,7 @@ test('the window shows the embedded front end', async () => {
   // The first frames may not be painted yet when the page reports ready.
   let screenshot;
   await until(async () => {
-    screenshot = Buffer.from(await webdriver('GET', `/session/${session}/screenshot`), 'base64');
+    screenshot = await windowScreenshot(webdriver, session);
     return pngHasContent(screenshot);
   }, 'a painted window', 120000);
   if (process.env.TAMSU_E2E_SCREENSHOT) writeFileSync(process.env.TAMSU_E2E_SCREENSHOT, screenshot);
