@@ -1,39 +1,32 @@
 // Whether the web processes paint on the processor: only where /dev/dri offers no GPU to render,
 // and never over a choice the user made in the environment.
 #include "platform/linux/processor_painting.h"
+#include "tests/support/env_override.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <list>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace tamsu::platform {
 namespace {
 
+using tamsu::testing::EnvOverride;
+using tamsu::testing::TempDir;
+
 constexpr char const* variables[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE"};
 
-void unset_variables() {
+// Every painting variable as `value` (unset with none) until the result is dropped.
+std::list<EnvOverride> painting_variables(std::optional<std::string> const& value) {
+    std::list<EnvOverride> overrides;
     for (char const* variable : variables)
-        ::unsetenv(variable);
+        overrides.emplace_back(variable, value);
+    return overrides;
 }
-
-class DriFolder {
-  public:
-    explicit DriFolder(std::vector<std::string> const& devices) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsu-dri-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        for (auto const& device : devices)
-            std::ofstream(m_path / device).put('\0');
-    }
-    ~DriFolder() { std::filesystem::remove_all(m_path); }
-    std::filesystem::path const& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 TEST(ProcessorPainting, is_chosen_only_where_no_render_node_is_offered) {
     struct Case {
@@ -42,30 +35,29 @@ TEST(ProcessorPainting, is_chosen_only_where_no_render_node_is_offered) {
     };
     for (Case const& example : std::vector<Case>{
              {{}, false}, {{"card0"}, false}, {{"card0", "renderD128"}, true}, {{"renderD129"}, true}}) {
-        DriFolder const folder(example.devices);
-        unset_variables();
+        TempDir const folder;
+        for (auto const& device : example.devices)
+            tamsu::testing::write_text(folder / device, "");
+        auto const unset = painting_variables(std::nullopt);
         paint_on_processor_without_gpu(folder.path());
         EXPECT_EQ(offers_render_node(folder.path()), example.offers)
-            << testing::PrintToString(example.devices);
+            << ::testing::PrintToString(example.devices);
         for (char const* variable : variables)
             EXPECT_EQ(std::getenv(variable) == nullptr, example.offers)
-                << variable << " " << testing::PrintToString(example.devices);
+                << variable << " " << ::testing::PrintToString(example.devices);
     }
-    unset_variables();
+    auto const unset = painting_variables(std::nullopt);
     paint_on_processor_without_gpu(std::filesystem::temp_directory_path() / "tamsu-no-such-folder");
     for (char const* variable : variables)
         EXPECT_STREQ(std::getenv(variable), "1") << variable;
-    unset_variables();
 }
 
 TEST(ProcessorPainting, leaves_the_users_own_choice) {
-    DriFolder const folder({});
-    for (char const* variable : variables)
-        ::setenv(variable, "0", 1);
+    TempDir const folder;
+    auto const chosen = painting_variables("0");
     paint_on_processor_without_gpu(folder.path());
     for (char const* variable : variables)
         EXPECT_STREQ(std::getenv(variable), "0") << variable;
-    unset_variables();
 }
 
 } // namespace
