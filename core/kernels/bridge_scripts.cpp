@@ -224,17 +224,16 @@ def run_cell(code, namespace, capture):
     return capture.text(), result, error
 
 
-# What a JSON string cannot hold as it is.
-JSON_ESCAPED = bytes(range(0x20)) + b'"\\'
-
-
 def json_member(value):
-    """A reply member as JSON text in ASCII. Plain ASCII text goes as it is: the encoder's look at
-    each character costs about as much as the repr of a long value."""
+    """A reply member as the application reads it: JSON in ASCII, except that control characters
+    other than the line feed stand raw in its strings. ASCII text then needs only its quotes,
+    backslashes and line feeds escaped, where the JSON encoder's look at each character costs about
+    as much as the repr of a long value."""
+    if value is None:
+        return b"null"
     if isinstance(value, str) and value.isascii():
-        data = value.encode("ascii")
-        if len(data.translate(None, JSON_ESCAPED)) == len(data):
-            return b'"' + data + b'"'
+        data = value.encode("ascii").replace(b"\\", b"\\\\").replace(b'"', b'\\"')
+        return b'"' + data.replace(b"\n", b"\\n") + b'"'
     return json.dumps(value).encode("ascii")
 
 

@@ -128,6 +128,7 @@ TEST_F(KernelCommands, python_cells_share_a_namespace_and_answer_with_output_val
         {"print('hi')\n'text'", true, "hi\n", "'text'"},
         {R"('say "hi" \\ and\tend')", true, "", R"('say "hi" \\ and\tend')"},
         {"print('done')", true, "done\n", nullptr},
+        {"print('a \"tab\"\\there\\r\\x01')", true, "a \"tab\"\there\r\x01\n", nullptr},
         {"None", true, "", nullptr},
         {"", true, "", nullptr},
         {"import sys\nprint('out')\nsys.stderr.write('err\\n')\nprint('out again')", true,
