@@ -1,6 +1,7 @@
 #include "app/task_runtime.h"
 
 #include <exception>
+#include <utility>
 
 namespace tamsu {
 
@@ -19,8 +20,11 @@ TaskRuntime::~TaskRuntime() {
     {
         std::lock_guard const guard(m_lock);
         m_stopping = true;
+        for (IdleWorker* idle : std::exchange(m_idle, {})) {
+            idle->woken = true;
+            idle->wake.notify_one();
+        }
     }
-    m_ready.notify_all();
     m_workers.clear();
 }
 
@@ -36,7 +40,12 @@ std::uint64_t TaskRuntime::spawn(Task task) {
         id = ++m_last_id;
         if (!m_refusing) {
             m_queue.emplace_back(id, std::move(task));
-            m_ready.notify_one();
+            if (!m_idle.empty()) {
+                IdleWorker* idle = m_idle.back();
+                m_idle.pop_back();
+                idle->woken = true;
+                idle->wake.notify_one();
+            }
             return id;
         }
     }
@@ -56,11 +65,16 @@ void TaskRuntime::refuse_new_tasks() {
 }
 
 void TaskRuntime::work() {
+    IdleWorker self;
     while (true) {
         std::pair<std::uint64_t, Task> next;
         {
             std::unique_lock lock(m_lock);
-            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            while (!m_stopping && m_queue.empty()) {
+                self.woken = false;
+                m_idle.push_back(&self);
+                self.wake.wait(lock, [&self] { return self.woken; });
+            }
             if (m_queue.empty())
                 return;
             next = std::move(m_queue.front());

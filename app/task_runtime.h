@@ -67,8 +67,16 @@ class TaskRuntime {
     void work();
     std::uint64_t next_id();
 
+    // An idle worker, waiting to be handed work.
+    struct IdleWorker {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
     std::mutex m_lock;
-    std::condition_variable m_ready;
+    // The idle workers, the one idle longest first: a new task wakes the last, whose thread and
+    // processor are still warm, where one idle for long may first have to be woken from a deep sleep.
+    std::vector<IdleWorker*> m_idle;
     std::deque<std::pair<std::uint64_t, Task>> m_queue;
     bool m_stopping = false;
     bool m_refusing = false;
