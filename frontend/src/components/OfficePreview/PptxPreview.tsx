@@ -27,11 +27,18 @@ export function PptxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     let previewer: { destroy(): void } | null = null;
     void (async () => {
       try {
-        const [renderer, { normalizePptxForPreview }, { checkOfficeArchive }] = await Promise.all([
+        const [
+          renderer,
+          { normalizePptxForPreview },
+          { checkOfficeArchive },
+          { encodeZipBase64InBrowser },
+        ] = await Promise.all([
           import('pptx-preview'),
           import('./pptxRepair'),
           import('./officeArchive'),
+          import('./zipBase64'),
         ]);
+        encodeZipBase64InBrowser();
         await checkOfficeArchive(bytes);
         if (!current) return;
         const repaired = await normalizePptxForPreview(bytes);

@@ -1,13 +1,14 @@
 // @vitest-environment jsdom
 import ExcelJS from 'exceljs';
 import JSZip from 'jszip';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   applyParagraphDefaults,
   dropMissingContentTypeOverrides,
   normalizePptxForPreview,
 } from './pptxRepair';
 import { archiveEntries, checkOfficeArchive, inflatePart } from './officeArchive';
+import { encodeZipBase64InBrowser } from './zipBase64';
 import { argbColour, parseRange, workbookSheets } from './workbookSheets';
 
 async function workbook(build: (book: ExcelJS.Workbook) => void): Promise<Uint8Array> {
@@ -260,5 +261,26 @@ describe('checkOfficeArchive', () => {
     ['an empty file', new Uint8Array(0)],
   ])('refuses %s', async (_, bytes) => {
     await expect(checkOfficeArchive(bytes)).rejects.toThrow('not a readable office document');
+  });
+});
+
+describe('zip entries read as base64 in the browser', () => {
+  it('give the same text as the zip library and leave other reads alone', async () => {
+    const parts = [0, 1, 2, 3, 4, 100_001].map((length) =>
+      Uint8Array.from({ length }, (_, i) => (i * 151 + 7) % 256),
+    );
+    const zip = new JSZip();
+    parts.forEach((bytes, i) => zip.file(`part${i}`, bytes));
+    const read = async () =>
+      Promise.all(parts.map((_, i) => zip.file(`part${i}`)!.async('base64')));
+    const before = await read();
+    const encode = vi.spyOn(FileReader.prototype, 'readAsDataURL');
+    encodeZipBase64InBrowser();
+    encodeZipBase64InBrowser();
+    expect(await read()).toEqual(before);
+    expect(encode).toHaveBeenCalledTimes(parts.length);
+    expect(before[5]).toBe(Buffer.from(parts[5]!).toString('base64'));
+    expect(await zip.file('part4')!.async('uint8array')).toEqual(parts[4]);
+    encode.mockRestore();
   });
 });
