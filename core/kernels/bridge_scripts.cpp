@@ -204,13 +204,20 @@ def compiled_cell(code):
     return compile(module, "<cell>", "exec"), expression
 
 
+# The values whose repr writes every control character as an escape.
+ESCAPING_REPRS = frozenset((str, bytes, bytearray, int, float, complex, bool))
+
+
 def run_cell(code, namespace, capture):
+    """The cell's output, the repr of its value, its failure, and whether that repr is known to
+    hold no control character."""
     capture.start_cell()
     try:
         body, expression = compiled_cell(code)
     except Exception:
-        return "", None, cell_traceback()
+        return "", None, cell_traceback(), False
     result = None
+    escaped = False
     error = None
     try:
         if body is not None:
@@ -219,21 +226,28 @@ def run_cell(code, namespace, capture):
             value = eval(expression, namespace)
             if value is not None:
                 result = repr(value)
+                escaped = type(value) in ESCAPING_REPRS
     except Exception:
         error = cell_traceback()
-    return capture.text(), result, error
+    return capture.text(), result, error, escaped
 
 
-def json_member(value):
-    """A reply member as the application reads it: JSON in ASCII, except that control characters
-    other than the line feed stand raw in its strings. ASCII text then needs only its quotes,
-    backslashes and line feeds escaped, where the JSON encoder's look at each character costs about
-    as much as the repr of a long value."""
+# The control characters but the line feed: ASCII text holding none of them becomes a JSON string
+# once its backslashes, quotes and line feeds are escaped.
+RARE_CONTROLS = bytes(range(0x0A)) + bytes(range(0x0B, 0x20))
+
+
+def json_member(value, without_controls=False):
+    """A reply member as JSON text in ASCII. ASCII text is escaped with a few byte replacements,
+    after a look for rare control characters unless `without_controls` says it holds none: the
+    encoder's look at each character costs about as much as the repr of a long value."""
     if value is None:
         return b"null"
     if isinstance(value, str) and value.isascii():
-        data = value.encode("ascii").replace(b"\\", b"\\\\").replace(b'"', b'\\"')
-        return b'"' + data.replace(b"\n", b"\\n") + b'"'
+        data = value.encode("ascii")
+        if without_controls or len(data.translate(None, RARE_CONTROLS)) == len(data):
+            data = data.replace(b"\\", b"\\\\").replace(b'"', b'\\"').replace(b"\n", b"\\n")
+            return b'"' + data + b'"'
     return json.dumps(value).encode("ascii")
 
 
@@ -264,7 +278,7 @@ def main():
             continue
         if not isinstance(request, dict):
             continue
-        stdout, result, error = run_cell(request.get("code", ""), namespace, capture)
+        stdout, result, error, escaped = run_cell(request.get("code", ""), namespace, capture)
         # Joined once: adding the pieces one by one would copy a long value at each step.
         write_all(
             replies,
@@ -272,7 +286,7 @@ def main():
                 b'{"id":', json_member(request.get("id")),
                 b',"ok":true' if error is None else b',"ok":false',
                 b',"stdout":', json_member(stdout),
-                b',"result":', json_member(result),
+                b',"result":', json_member(result, escaped),
                 b',"error":', json_member(error),
                 b"}\n",
             )),

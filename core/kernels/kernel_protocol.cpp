@@ -26,11 +26,9 @@ std::optional<std::string> take_string(Json& reply, char const* key) {
 }
 
 // The reply as the Python bridge writes it, read in one pass with no copy but the decoded
-// strings: one object whose members are strings, booleans or null, in ASCII. Control characters
-// other than the line feed may stand raw in its strings, where JSON would escape them: the bridge
-// writes ASCII text that way without a look at each character. Anything else (numbers, nesting,
-// non-ASCII bytes, bad syntax) is none, left to the general reader, which gives the same answer or
-// tells what is wrong.
+// strings: one object whose members are strings, booleans or null, in ASCII. Anything else
+// (numbers, nesting, raw control or non-ASCII bytes, bad syntax) is none, left to the general
+// reader, which gives the same answer or tells what is wrong.
 class FlatReplyReader {
   public:
     explicit FlatReplyReader(std::string_view text) : m_text(text) {}
@@ -160,15 +158,19 @@ class FlatReplyReader {
         }
     }
 
-    static bool is_plain(unsigned char byte) { return byte != '"' && byte != '\\' && byte < 0x80; }
+    static bool is_plain(unsigned char byte) {
+        return byte != '"' && byte != '\\' && byte >= 0x20 && byte < 0x80;
+    }
 
-    // Whether any of eight bytes needs a look of its own: a quote, a backslash or one outside
-    // ASCII. A long value is mostly plain bytes, read here eight at a time.
+    // Whether any of eight bytes needs a look of its own: a quote, a backslash, a control byte or
+    // one outside ASCII. A long value is mostly plain bytes, read here eight at a time.
     static bool has_special_byte(std::uint64_t word) {
         constexpr std::uint64_t ones = 0x0101010101010101;
         constexpr std::uint64_t high_bits = 0x8080808080808080;
         auto const has_zero = [](std::uint64_t x) { return (x - ones) & ~x & high_bits; };
-        return (has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones)) | word) & high_bits;
+        return ((word - 0x20 * ones) | has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones)) |
+                word) &
+               high_bits;
     }
 
     // The end of the run of plain bytes that starts at `at`.

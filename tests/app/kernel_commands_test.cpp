@@ -129,6 +129,7 @@ TEST_F(KernelCommands, python_cells_share_a_namespace_and_answer_with_output_val
         {R"('say "hi" \\ and\tend')", true, "", R"('say "hi" \\ and\tend')"},
         {"print('done')", true, "done\n", nullptr},
         {"print('a \"tab\"\\there\\r\\x01')", true, "a \"tab\"\there\r\x01\n", nullptr},
+        {"type('T', (), {'__repr__': lambda self: 'a\\tb\\x01\"'})()", true, "", "a\tb\x01\""},
         {"None", true, "", nullptr},
         {"", true, "", nullptr},
         {"import sys\nprint('out')\nsys.stderr.write('err\\n')\nprint('out again')", true,

@@ -45,7 +45,7 @@ TEST(KernelProtocol, a_long_reply_keeps_every_character_and_its_escapes) {
     EXPECT_EQ(*reply, (KernelReply{true, "a\tb\\n/\u00e9\u4e2d\n", "'" + value + "'", std::nullopt}));
 }
 
-TEST(KernelProtocol, an_escape_a_control_or_a_byte_outside_ascii_counts_wherever_it_falls_in_a_long_value) {
+TEST(KernelProtocol, an_escape_or_a_byte_outside_ascii_counts_wherever_it_falls_in_a_long_value) {
     for (std::size_t at = 0; at < 24; ++at) {
         std::string const before(at, 'x');
         std::string const after(24 - at, 'y');
@@ -58,11 +58,7 @@ TEST(KernelProtocol, an_escape_a_control_or_a_byte_outside_ascii_counts_wherever
         auto const accented = parsed("\xC3\xA9");
         ASSERT_TRUE(accented) << at;
         EXPECT_EQ(accented->result, before + "\xC3\xA9" + after) << at;
-        // Control characters but the line feed stand raw, as the bridge writes them.
-        auto const raw = parsed("\x01\t\r");
-        ASSERT_TRUE(raw) << at;
-        EXPECT_EQ(raw->result, before + "\x01\t\r" + after) << at;
-        for (std::string const bad : {"\xC3(", "\""})
+        for (std::string const bad : {"\x01", "\xC3(", "\""})
             EXPECT_FALSE(parsed(bad)) << at << ": " << bad;
     }
 }
