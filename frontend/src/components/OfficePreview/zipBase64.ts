@@ -4,7 +4,7 @@
 import JSZip from 'jszip';
 
 /** `bytes` as base64, encoded by the browser. */
-export function encodeBase64(bytes: Uint8Array): Promise<string> {
+function encodeBase64(bytes: Uint8Array): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => {
