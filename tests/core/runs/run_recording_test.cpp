@@ -8,12 +8,17 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -308,6 +313,47 @@ TEST(RunListing, pages_newest_first_from_a_cursor_with_the_total) {
     EXPECT_EQ(list_workspace_run_page(dir.path(), {}, {})->runs.size(), 9u);
     for (char const* bad : {"", "x", "1.2.3", "1.0", "1.0.2x"})
         EXPECT_FALSE(list_workspace_run_page(dir.path(), {}, std::string_view(bad))) << bad;
+}
+
+// Pages read only what a log gained since the last page; a log changed in any other way is read
+// again, so no page shows runs that are gone or misses runs that came.
+TEST(RunListing, a_log_rewritten_or_replaced_between_pages_is_listed_as_it_now_is) {
+    TempDir dir;
+    auto const line = [](std::string const& id, int ts) {
+        return R"({"runId":")" + id + R"(","ts":)" + std::to_string(ts) + R"(,"command":"c","status":"ok"})" +
+               "\n";
+    };
+    std::filesystem::path const log = dir / ".veyra/runs.jsonl";
+    auto const replace = [&](std::string const& content) {
+        write_text(dir / "new.jsonl", content);
+        std::filesystem::rename(dir / "new.jsonl", log);
+    };
+    struct Step {
+        char const* what;
+        std::function<void()> change;
+        std::vector<std::string> listed;
+    };
+    std::string const torn = line("t", 9);
+    Step const steps[] = {
+        {"written", [&] { write_text(log, line("a", 1) + line("b", 2)); }, {"b", "a"}},
+        {"appended", [&] { write_text(log, line("a", 1) + line("b", 2) + line("c", 3)); }, {"c", "b", "a"}},
+        {"cut shorter in place", [&] { write_text(log, line("d", 1)); }, {"d"}},
+        {"rewritten longer in place",
+         [&] { write_text(log, line("e", 1) + line("f", 2) + line("g", 3)); },
+         {"g", "f", "e"}},
+        {"replaced by another file",
+         [&] { replace(line("h", 1) + line("i", 2) + line("j", 3)); },
+         {"j", "i", "h"}},
+        {"a torn record at the end", [&] { replace(line("k", 1) + torn.substr(0, 10)); }, {"k"}},
+        {"the torn record finished", [&] { write_text(log, line("k", 1) + torn); }, {"t", "k"}},
+    };
+    for (Step const& step : steps) {
+        step.change();
+        auto const page = list_workspace_run_page(dir.path(), {}, {});
+        ASSERT_TRUE(page) << step.what << ": " << page.error().text();
+        EXPECT_EQ(ids_of(*page), step.listed) << step.what;
+        EXPECT_EQ(page->total, step.listed.size()) << step.what;
+    }
 }
 
 TEST_F(RunRecording, a_data_folder_planted_as_a_link_receives_nothing) {
