@@ -27,7 +27,9 @@ class ProvenanceRecording : public ::testing::Test {
         edit.content = std::move(content);
         return record_provenance_entry(workspace, std::move(edit), plain_env, std::nullopt);
     }
-    std::vector<ProvenanceRecord> log() const { return read_provenance_log(provenance_log_path(workspace)); }
+    std::vector<ProvenanceRecord> log() const {
+        return read_provenance_log(provenance_log_path(workspace)).value();
+    }
 
     TempDir dir;
     std::filesystem::path workspace = dir / "ws";

@@ -1,5 +1,6 @@
 #include "core/provenance/environment_capture.h"
 #include "core/provenance/provenance_record.h"
+#include "core/provenance/provenance_recording.h"
 #include "core/runs/run_files.h"
 #include "core/runs/run_list_page.h"
 #include "core/runs/run_listing.h"
@@ -119,20 +120,63 @@ TEST_F(RunFiles, outputs_are_the_files_modified_in_the_window) {
     EXPECT_FALSE(big->hash);
 }
 
-TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording) {
+// Made during a run: only the user's files are its outputs, and a pipe among them cannot hang
+// the walk.
+TEST_F(RunFiles, outputs_are_the_users_files_and_a_pipe_cannot_hang_the_walk) {
     std::filesystem::create_directories(workspace / "out");
-    ASSERT_EQ(::mkfifo((workspace / "out/stream").c_str(), 0644), 0);
-    std::filesystem::create_symlink("/dev/zero", workspace / "out/zeros");
-    file("out/result.csv", "1,2");
+    write_text(dir / "outside.csv", "secret");
+    enum class Made { Plain, Pipe, Socket, LinkTo };
+    struct Case {
+        char const* name;
+        Made made;
+        std::string target; // of a link
+        bool output;
+        char const* refusal; // of recording it, when refused
+    };
+    Case const cases[] = {
+        {"out/result.csv", Made::Plain, "", true, nullptr},
+        {"out/.tamsu-0123456789abcdef.tmp", Made::Plain, "", false, nullptr},
+        {"out/.result.csv.0123456789abcdef.tmp", Made::Plain, "", false, nullptr},
+        {"out/stream", Made::Pipe, "", false, "is not a regular file"},
+        {"out/socket", Made::Socket, "", false, "is not a regular file"},
+        {"out/zeros", Made::LinkTo, "/dev/zero", false, "path escapes the workspace"},
+        {"out/outside.csv", Made::LinkTo, (dir / "outside.csv").string(), false,
+         "path escapes the workspace"},
+        {"out/again.csv", Made::LinkTo, "result.csv", true, nullptr},
+    };
+    std::vector<int> sockets;
+    for (Case const& test : cases) {
+        std::filesystem::path const path = workspace / test.name;
+        switch (test.made) {
+        case Made::Plain:
+            write_text(path, "1,2");
+            break;
+        case Made::Pipe:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        case Made::Socket: {
+            int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+            sockets.push_back(listener);
+            break;
+        }
+        case Made::LinkTo:
+            std::filesystem::create_symlink(test.target, path);
+            break;
+        }
+    }
     auto const now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
+    std::uint64_t const started = static_cast<std::uint64_t>(now) - 60'000;
+    std::uint64_t const ended = static_cast<std::uint64_t>(now);
     std::promise<std::vector<RunArtifact>> walked;
     auto walk = walked.get_future();
-    std::thread walker([&] {
-        walked.set_value(find_run_outputs(workspace, static_cast<std::uint64_t>(now) - 60'000,
-                                          static_cast<std::uint64_t>(now)));
-    });
+    std::thread walker([&] { walked.set_value(find_run_outputs(workspace, started, ended)); });
     bool const hung = walk.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
     // A reader stuck opening the pipe is let go by a writer, so the hang is reported instead of
     // the test waiting for ever on its own thread.
@@ -143,18 +187,38 @@ TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording)
     }
     walker.join();
     ASSERT_FALSE(hung) << "the walk hung on a pipe";
-    auto const outputs = walk.get();
-    EXPECT_EQ(outputs.size(), 3u);
-    for (auto const& output : outputs)
-        EXPECT_EQ(output.hash.has_value(), output.path == "out/result.csv") << output.path;
-}
+    auto const found = paths_of(walk.get());
+    for (Case const& test : cases) {
+        EXPECT_EQ(std::find(found.begin(), found.end(), test.name) != found.end(), test.output) << test.name;
+        if (test.refusal == nullptr)
+            continue;
+        FileEdit edit;
+        edit.path = test.name;
+        edit.tool = "write";
+        auto const recorded = record_provenance_entry(
+            workspace, edit, [] { return std::optional<EnvInfo>(); }, std::nullopt);
+        ASSERT_FALSE(recorded) << test.name << " was recorded";
+        EXPECT_TRUE(recorded.error().text().ends_with(test.refusal))
+            << test.name << ": " << recorded.error().text();
+    }
 
-TEST(RunRelativePath, compares_names_and_never_leaves_the_workspace) {
-    std::filesystem::path const workspace = "/w/ws";
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/./b//c.csv"), "a/b/c.csv");
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/../b"), std::nullopt);
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws2/a"), std::nullopt);
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws"), std::nullopt);
+    // The run's versions are made of its outputs alone.
+    FinishedRun run;
+    run.command = "python make.py";
+    run.status = "ok";
+    run.started_at = started;
+    run.ended_at = ended;
+    auto const recorded = append_run_record(workspace, run, std::nullopt);
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    auto const logged = read_provenance_log(workspace / ".veyra/provenance.jsonl");
+    ASSERT_TRUE(logged) << logged.error().text();
+    std::vector<std::string> versions;
+    for (auto const& record : *logged)
+        versions.push_back(record.path);
+    std::ranges::sort(versions);
+    EXPECT_EQ(versions, (std::vector<std::string>{"out/again.csv", "out/result.csv"}));
+    for (int const socket : sockets)
+        ::close(socket);
 }
 
 class RunRecording : public ::testing::Test {
@@ -201,7 +265,7 @@ TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
     EXPECT_EQ(read_text(workspace / ".veyra/runs.jsonl"), serialize_run_record(*recorded) + "\n");
     EXPECT_EQ(read_text(workspace / ".veyra/logs" / (*recorded->log_hash + ".txt")), "epoch 1\n");
 
-    auto const provenance = read_provenance_log(workspace / ".veyra/provenance.jsonl");
+    auto const provenance = read_provenance_log(workspace / ".veyra/provenance.jsonl").value();
     ASSERT_EQ(provenance.size(), 1u);
     EXPECT_EQ(provenance[0].path, "results/out.csv");
     EXPECT_EQ(provenance[0].run_id, recorded->run_id);
@@ -218,7 +282,7 @@ TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
     EXPECT_TRUE(no_start->outputs.empty());
     EXPECT_FALSE(no_start->wall_ms);
     EXPECT_FALSE(no_start->log_hash);
-    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").size(), 1u);
+    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").value().size(), 1u);
     EXPECT_EQ(list_workspace_run_page(workspace, {}, {})->total, 3u);
 }
 
