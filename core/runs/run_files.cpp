@@ -130,7 +130,7 @@ std::optional<std::string> run_relative_path(std::filesystem::path const& worksp
             return std::nullopt;
         if (!relative.empty())
             relative += '/';
-        relative += platform_string_to_text(path_names[index]);
+        relative += escaped_name_text(path_names[index].native());
     }
     return relative;
 }
@@ -225,7 +225,7 @@ std::vector<RunArtifact> find_run_inputs(std::string_view command, std::vector<R
                                          std::filesystem::path const& workspace) {
     std::string text(command);
     for (auto const& script : code) {
-        std::filesystem::path const path = workspace / script.path;
+        std::filesystem::path const path = workspace / path_of_text(script.path);
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 ||
             static_cast<std::uint64_t>(info.st_size) > run_script_scan_limit)

@@ -1,9 +1,9 @@
 #include "core/workspace/user_files.h"
 
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/workspace/root_scope.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace tamsu {
@@ -13,8 +13,7 @@ Result<void> check_user_file(std::filesystem::path const& workspace, std::string
     if (!target) {
         // Nothing there at all, not even a dangling link: nothing to refuse.
         std::error_code error;
-        auto const entry =
-            std::filesystem::symlink_status(workspace / std::filesystem::path(std::string(path)), error);
+        auto const entry = std::filesystem::symlink_status(workspace / path_of_text(path), error);
         if (entry.type() == std::filesystem::file_type::not_found)
             return {};
         return target.error();
