@@ -164,7 +164,14 @@ Result<void> write_file_at(int folder, std::string const& name, std::string_view
 
 Result<void> append_to_file_at(int folder, std::string const& name, std::string_view text) {
     auto file = TRY(open_regular_file_at(folder, name, O_WRONLY | O_APPEND | O_CREAT));
-    TRY(write_all(file.get(), text));
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0)
+        return last_os_error();
+    if (auto written = write_all(file.get(), text); !written) {
+        // What part of the text reached the file goes again: the file is as it was, not torn.
+        (void)::ftruncate(file.get(), before.st_size);
+        return written.error();
+    }
     return close_checked(file);
 }
 

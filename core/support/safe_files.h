@@ -60,7 +60,7 @@ Result<void> replace_writable_file(std::filesystem::path const& path, std::strin
 Result<void> write_file_at(int folder, std::string const& name, std::string_view content);
 
 // Adds `text` at the end of the regular file `name`, creating it when missing; a link or anything
-// but a regular file in its place is refused.
+// but a regular file in its place is refused. A failed append leaves the file as it was.
 Result<void> append_to_file_at(int folder, std::string const& name, std::string_view text);
 
 // The content of the regular file `name`; a link or anything but a regular file is refused, so

@@ -7,6 +7,7 @@
 #include "core/runs/run_listing.h"
 #include "core/runs/run_recording.h"
 #include "core/support/files.h"
+#include "core/support/safe_files.h"
 #include "core/usage/log_line_reader.h"
 #include "core/workspace/artifact_reader.h"
 #include "core/workspace/locations.h"
@@ -178,6 +179,13 @@ std::vector<LogWriter> log_writers() {
     };
 }
 
+// A file of a folder we did not make that we append to, as an import adds to its agent notes.
+LogWriter const other_file{
+    "agent notes", "AGENTS.md", "", [](fs::path const& workspace, std::size_t size) -> Result<void> {
+        auto const folder = TRY(open_folder(workspace));
+        return append_to_file_at(folder.get(), "AGENTS.md", std::string(size, 'n') + "\n");
+    }};
+
 // Empties a pipe and lets a writer that waits to open it in, so that a writer stuck on it returns
 // and the test can report the hang instead of waiting for ever.
 void release_pipe(fs::path const& pipe) {
@@ -236,7 +244,9 @@ TEST(PlantedFiles, every_log_writer_refuses_a_pipe_or_a_link_in_the_logs_place_a
 }
 
 TEST(PlantedFiles, an_append_cut_short_by_a_full_disk_leaves_the_log_at_its_last_whole_record) {
-    for (LogWriter const& writer : log_writers()) {
+    auto writers = log_writers();
+    writers.push_back(other_file);
+    for (LogWriter const& writer : writers) {
         TempDir folder;
         ASSERT_TRUE(writer.write(folder.path(), 10)) << writer.name;
         fs::path const log = folder / writer.log;
