@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tamsu {
@@ -14,6 +16,8 @@ namespace {
 
 constexpr std::size_t piece_bytes = 4 * 1024 * 1024;
 constexpr std::size_t kept_tables = 4;
+constexpr std::uint64_t parallel_read_bytes = 16 * 1024 * 1024;
+constexpr unsigned most_readers = 4;
 // The first bytes of a log, compared before its table is used again: a log rewritten in place
 // rather than appended to starts differently.
 constexpr std::size_t compared_head = 4096;
@@ -46,22 +50,77 @@ std::optional<LoggedRun> run_of_line(std::uint64_t offset, std::string_view line
     return LoggedRun{record->ts, offset};
 }
 
-// The runs of the complete lines from `from` on, and where the last of those lines ends.
-std::pair<std::vector<LoggedRun>, std::uint64_t> read_complete_lines(int fd, std::uint64_t from) {
+// The runs of the lines that start between `from` and `stop`, and where the last of those lines
+// that is complete ends.
+std::pair<std::vector<LoggedRun>, std::uint64_t> read_lines_between(int fd, std::uint64_t from,
+                                                                    std::uint64_t stop) {
     std::vector<LoggedRun> found;
     std::uint64_t offset = from;
-    while (true) {
-        std::string const piece = read_log_at(fd, offset, piece_bytes);
+    while (offset < stop) {
+        auto const wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, stop - offset));
+        std::string const piece = read_log_at(fd, offset, wanted);
         std::size_t start = 0;
         for (std::size_t end; (end = piece.find('\n', start)) != std::string::npos; start = end + 1) {
             if (auto run = run_of_line(offset + start, std::string_view(piece).substr(start, end - start)))
                 found.push_back(*run);
         }
-        if (piece.size() < piece_bytes)
+        if (piece.size() < wanted || offset + piece.size() >= stop)
             return {std::move(found), offset + start};
         // A line longer than a piece is passed over up to its end.
         offset += start == 0 ? piece.size() : start;
     }
+    return {std::move(found), offset};
+}
+
+// Where the first line that starts at or after `at` starts; `stop` when none does before it.
+std::uint64_t next_line_start(int fd, std::uint64_t at, std::uint64_t stop) {
+    while (at < stop) {
+        std::string const piece = read_log_at(fd, at, 64 * 1024);
+        if (piece.empty())
+            break;
+        if (std::size_t const end = piece.find('\n'); end != std::string::npos)
+            return std::min(stop, at + end + 1);
+        at += piece.size();
+    }
+    return stop;
+}
+
+// The runs of the complete lines from `from` up to `size`, and where the last of those lines ends.
+// A long stretch, the whole log the first time it is listed, is read in parts side by side.
+std::pair<std::vector<LoggedRun>, std::uint64_t> read_complete_lines(int fd, std::uint64_t from,
+                                                                     std::uint64_t size) {
+    unsigned const parts = size - from >= parallel_read_bytes
+                               ? std::clamp(std::thread::hardware_concurrency(), 1u, most_readers)
+                               : 1;
+    std::vector<std::uint64_t> bounds{from};
+    for (unsigned part = 1; part < parts; ++part)
+        bounds.push_back(
+            next_line_start(fd, std::max(bounds.back(), from + (size - from) * part / parts), size));
+    bounds.push_back(size);
+
+    std::vector<std::pair<std::vector<LoggedRun>, std::uint64_t>> results(parts);
+    {
+        std::vector<std::jthread> readers;
+        for (unsigned part = 1; part < parts; ++part) {
+            auto const read_part = [&, part] {
+                results[part] = read_lines_between(fd, bounds[part], bounds[part + 1]);
+            };
+            try {
+                readers.emplace_back(read_part);
+            } catch (std::system_error const&) {
+                read_part(); // no thread to be had: read it here
+            }
+        }
+        results[0] = read_lines_between(fd, bounds[0], bounds[1]);
+    }
+    std::vector<LoggedRun> found;
+    std::uint64_t end = from;
+    for (unsigned part = 0; part < parts; ++part) {
+        found.insert(found.end(), results[part].first.begin(), results[part].first.end());
+        if (bounds[part] < bounds[part + 1])
+            end = results[part].second;
+    }
+    return {std::move(found), end};
 }
 
 bool still_the_file_read(OffsetTable const& table, int fd, struct stat const& facts) {
@@ -129,7 +188,8 @@ LoggedRuns logged_runs(std::filesystem::path const& log, int fd, struct stat con
         // Read under the lock, so that a window and a web client paging at once read the new
         // lines once and share one table.
         if (static_cast<std::uint64_t>(facts.st_size) > table.scanned) {
-            auto [added, end] = read_complete_lines(fd, table.scanned);
+            auto [added, end] =
+                read_complete_lines(fd, table.scanned, static_cast<std::uint64_t>(facts.st_size));
             if (!added.empty()) {
                 auto merged = std::make_shared<std::vector<LoggedRun>>(*table.runs);
                 std::stable_sort(added.begin(), added.end(), logged_before);

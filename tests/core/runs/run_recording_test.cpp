@@ -17,6 +17,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -418,6 +419,39 @@ TEST(RunListing, a_log_rewritten_or_replaced_between_pages_is_listed_as_it_now_i
         EXPECT_EQ(ids_of(*page), step.listed) << step.what;
         EXPECT_EQ(page->total, step.listed.size()) << step.what;
     }
+}
+
+// A log long enough to be read in parts side by side lists each run once, in order, whichever
+// part its line fell in.
+TEST(RunListing, a_long_log_read_in_parts_lists_every_run_once_in_order) {
+    TempDir dir;
+    std::string const padding(2000, 'p');
+    std::string log;
+    std::size_t const count = 9000; // some 18 MB
+    for (std::size_t run = 0; run < count; ++run) {
+        // Seconds go up and down, so that order comes from the table, not from the log.
+        log += R"({"runId":")" + std::to_string(run) + R"(","ts":)" + std::to_string((run * 7919) % count) +
+               R"(,"command":")" + padding + R"(","status":"ok"})" + "\n";
+    }
+    write_text(dir / ".veyra/runs.jsonl", log);
+    std::vector<std::string> listed;
+    std::uint64_t previous_ts = count;
+    std::optional<std::string> cursor;
+    do {
+        auto const page =
+            list_workspace_run_page(dir.path(), largest_run_list_limit,
+                                    cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
+        ASSERT_TRUE(page) << page.error().text();
+        ASSERT_EQ(page->total, count);
+        for (auto const& record : page->runs) {
+            EXPECT_LT(record.ts, previous_ts) << record.run_id; // every second is one run's
+            previous_ts = record.ts;
+            listed.push_back(record.run_id);
+        }
+        cursor = page->next;
+    } while (cursor);
+    EXPECT_EQ(listed.size(), count);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), count);
 }
 
 TEST_F(RunRecording, a_data_folder_planted_as_a_link_receives_nothing) {
