@@ -11,10 +11,11 @@ namespace tamsu {
 Result<void> check_user_file(std::filesystem::path const& workspace, std::string_view path) {
     auto const target = resolve_in_root(workspace, path);
     if (!target) {
-        // Nothing there at all, not even a dangling link: nothing to refuse.
+        // Nothing there at all, not even a dangling link, or nothing that can be looked at: nothing
+        // to refuse.
         std::error_code error;
         auto const entry = std::filesystem::symlink_status(workspace / path_of_text(path), error);
-        if (entry.type() == std::filesystem::file_type::not_found)
+        if (error || entry.type() == std::filesystem::file_type::not_found)
             return {};
         return target.error();
     }
