@@ -28,7 +28,7 @@ debian_uri() {
       uris != "" && suites != "" {
         n = split(suites, words, /[[:space:]]+/)
         for (i = 2; i <= n; i++) if (words[i] == suite) { print uris; exit }
-      }'
+      }' || true
 }
 mirror=$(debian_uri bookworm)
 security=$(debian_uri bookworm-security)
