@@ -62,6 +62,11 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log
   if [ -n "$security" ]; then echo "deb $security bookworm-security main"; fi
 } >"$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this machine's administrator added (a proxy of the network may stand
+# between us and the registry) are this machine's, and so the chroot's, as is Node's word to use them.
+mkdir -p "$root/usr/local/share/ca-certificates"
+cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+extra_ca=${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS}
 git clone -q --no-local "$repo" "$root/src/tamsu"
 echo "test-fresh: root ready after $(($(date +%s) - started)) s"
 
@@ -86,8 +91,8 @@ unshare --mount --propagation private bash -c '
   mount -t sysfs sys "$root/sys"
   mount --rbind /dev "$root/dev"
   mount -t tmpfs tmpfs "$root/tmp"
-  exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /src/inside.sh
-' bash "$root" 2>&1 | tee "$work/inside.log" | grep --line-buffered -E '^(test-fresh|setup-deps):'
+  exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin $2 bash /src/inside.sh
+' bash "$root" "$extra_ca" 2>&1 | tee "$work/inside.log" | grep --line-buffered -E '^(test-fresh|setup-deps):'
 status=${PIPESTATUS[0]}
 set -e
 elapsed=$(($(date +%s) - started))
