@@ -4,10 +4,12 @@ JOBS ?= $(shell nproc)
 # Checkouts in different folders share the compiler cache: paths are hashed relative to the tree.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The Node.js that scripts/setup-deps.sh fetched where the system's does not fit the lockfiles.
+export PATH := $(CURDIR)/.toolchain/node/bin:$(PATH)
 # The sanitizer build finds memory and undefined-behaviour faults that a plain build hides.
 TEST_PRESET ?= asan
 
-.PHONY: all deps frontend build run test check-format build-default test-cpp test-frontend bench fuzz format clean
+.PHONY: all deps frontend build run test test-fresh check-format build-default test-cpp test-frontend bench fuzz format clean
 
 all: build
 
@@ -29,6 +31,11 @@ run: build
 # is compiled too, since the optimiser warns where the sanitizer build does not.
 test: deps
 	$(MAKE) check-format test-frontend build-default fuzz test-cpp
+
+# Set-up on a bare Debian 12 in a chroot (root, the network to Debian's mirror and the npm registry,
+# and time: see the README). Not part of `make test`.
+test-fresh:
+	bash scripts/test-fresh-debian.sh
 
 build-default:
 	cmake --preset default

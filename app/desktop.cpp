@@ -86,6 +86,8 @@ int run_application(std::shared_ptr<RestartState>& restart) {
         return fail_start("error while building Tamsu: " + decision.error().text());
     if (*decision == StartDecision::HandedOver)
         return 0;
+    if (*decision == StartDecision::NotHandedOver)
+        return 1;
     if (app.states().has<RestartState>())
         restart = app.states().get<RestartState>();
 

@@ -25,8 +25,8 @@ Result<StartDecision> initialize_plugins(std::vector<ShellPlugin> const& plugins
         auto decision = plugin.initialize(app);
         if (!decision)
             return decision.error().with_prefix(std::string(plugin.name) + ": ");
-        if (*decision == StartDecision::HandedOver)
-            return StartDecision::HandedOver;
+        if (*decision != StartDecision::Continue)
+            return *decision;
     }
     return StartDecision::Continue;
 }

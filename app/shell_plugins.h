@@ -11,8 +11,8 @@ namespace tamsu {
 class Application;
 
 // Whether start-up goes on after a plugin was set up; a start handed over to the running copy
-// ends here.
-enum class StartDecision { Continue, HandedOver };
+// ends here, and so does one that could not hand over to it (it has told the user why).
+enum class StartDecision { Continue, HandedOver, NotHandedOver };
 
 // A facility of the shell, set up when the application is built. The order of the list is the
 // order of initialisation: the single-instance check must come before everything else.

@@ -3,8 +3,11 @@
 #include "app/application.h"
 #include "core/runtime/debug_log.h"
 #include "core/support/utf8.h"
+#include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/process.h"
+
+#include <cstdio>
 
 namespace tamsu {
 
@@ -54,10 +57,23 @@ Result<StartDecision> start_as_single_instance(Application& app) {
         return going_on_alone(start.error().text());
     if (std::holds_alternative<platform::HandedOver>(*start))
         return StartDecision::HandedOver;
-    if (std::holds_alternative<std::monostate>(*start))
-        return going_on_alone("the running copy did not answer");
+    if (auto const* refused = std::get_if<platform::NotHandedOver>(&*start)) {
+        // A second copy on the same data folder would write over the first one's files.
+        append_runtime_log(*app_data,
+                           "single instance: not started beside the running copy: " + refused->reason);
+        std::string const title = app.config().product_name + " is already running";
+        std::string const text =
+            "This start could not be handed over to the running copy, so it ends: " + refused->reason +
+            ". Switch to the window of the running copy instead.";
+        std::fprintf(stderr, "%s. %s\n", title.c_str(), text.c_str());
+        (void)platform::show_start_message(title, text);
+        return StartDecision::NotHandedOver;
+    }
     auto state = std::make_shared<SingleInstanceState>();
     state->hold = std::move(std::get<std::unique_ptr<platform::SingleInstanceHold>>(*start));
+    if (!state->hold->hand_over_failure().empty())
+        append_runtime_log(*app_data, "single instance: later starts cannot hand over to this copy: " +
+                                          state->hold->hand_over_failure());
     app.states().manage(std::move(state));
     return StartDecision::Continue;
 }

@@ -23,8 +23,9 @@ struct SingleInstanceState {
 std::string hand_over_message(std::filesystem::path const& working_folder,
                               std::vector<std::string> const& arguments);
 
-// Becomes the first copy, or hands this start over to the running one. When neither can be done
-// this copy goes on alone and says why in the debug log; it never fails the start.
+// Becomes the first copy, or hands this start over to the running one. A start that finds a copy
+// running but cannot hand over to it ends, and says why in the debug log and on screen. When the
+// lock cannot be had at all this copy goes on alone and says why in the debug log.
 Result<StartDecision> start_as_single_instance(Application& app);
 
 // Shows and focuses "main"; the handed-over folder and arguments are not used.

@@ -3,9 +3,11 @@
 #include "core/environment/runtime_paths.h"
 #include "core/kernels/bridge_scripts.h"
 #include "core/kernels/python_resolution.h"
+#include "core/kernels/r_start_files.h"
 #include "core/support/ascii_text.h"
 #include "core/support/files.h"
 #include "core/support/hashing.h"
+#include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/program_lookup.h"
 
 namespace tamsu {
@@ -76,6 +78,8 @@ Result<std::shared_ptr<Kernel>> spawn_r_kernel(AppEnv const& env, std::filesyste
     auto const cell_file = TRY(kernel_dir(env)) / r_cell_file_name(key);
     TRY(write_file_in_place(cell_file, ""));
     auto environment = r_kernel_environment(platform::Environment::current(), platform::augmented_path_var());
+    if (!folder_start_files_trusted(env, working_dir))
+        environment = r_start_files_from_home(std::move(environment), platform::home_dir());
     return start_interpreter(KernelLanguage::R, program, {script.string(), cell_file.string()},
                              std::move(environment), working_dir, cell_file);
 }

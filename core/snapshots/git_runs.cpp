@@ -1,6 +1,6 @@
 #include "core/snapshots/git_runs.h"
 
-#include "core/snapshots/repository_program_switches.h"
+#include "core/snapshots/repository_program_settings.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -118,18 +118,28 @@ Result<std::string> run_checked(platform::ProcessOptions options, std::vector<st
     return std::move(ran->stdout_text);
 }
 
+// The workspace as git names a work tree: absolute, links resolved, as git resolves the folder it
+// runs in.
+std::filesystem::path work_tree(std::filesystem::path const& workspace) {
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(workspace, error);
+    return error ? std::filesystem::absolute(workspace, error) : resolved;
+}
+
 Result<platform::ProcessOptions> git_without_repository_programs(std::filesystem::path const& workspace) {
     // Listing configuration runs none of its programs. Status 1 is no match, or no repository yet.
     auto options = git_snapshot_env(workspace);
-    options.arguments = {"config", "--name-only", "--get-regexp", driver_sections_pattern};
+    options.arguments = {"config", "-z", "--name-only", "--get-regexp", driver_sections_pattern};
     auto listed = run_git_captured(options, git_time_limit());
     if (!listed)
         return Error("git config " + listed.error().text());
     if (!listed->status.success() && listed->status.code != 1)
         return Error("git config failed: " +
                      std::string(trim_white_space(decode_utf8_lossy(listed->stderr_text))));
-    options.arguments = repository_program_switches(
-        listed->status.success() ? decode_utf8_lossy(listed->stdout_text) : std::string());
+    options.arguments.clear();
+    set_config_variables(
+        *options.environment,
+        repository_program_settings(listed->status.success() ? listed->stdout_text : std::string()));
     return options;
 }
 
@@ -182,6 +192,12 @@ platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace
     auto environment = platform::Environment::current();
     for (char const* name : foreign_git_variables)
         environment.unset(name);
+    // The workspace is the work tree whatever the repository's core.worktree says, and git looks
+    // for the repository in the workspace alone. GIT_DIR would pin it too, but git then no longer
+    // refuses a repository another user owns.
+    auto const tree = work_tree(workspace);
+    environment.set("GIT_WORK_TREE", tree.string());
+    environment.set("GIT_CEILING_DIRECTORIES", tree.parent_path().string());
     environment.set("GIT_AUTHOR_NAME", snapshot_author_name);
     environment.set("GIT_AUTHOR_EMAIL", snapshot_author_email);
     environment.set("GIT_COMMITTER_NAME", snapshot_author_name);
@@ -203,6 +219,14 @@ Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace) {
     // Not inside the braces: leaving a half-made aggregate from within TRY skips its destructors.
     auto options = TRY(git_without_repository_programs(workspace));
     return WorkspaceGit{workspace, std::move(options)};
+}
+
+Result<void> init_repository(WorkspaceGit const& git) {
+    // git makes no repository for a given work tree unless told where the repository goes.
+    auto options = git.options;
+    options.environment->set("GIT_DIR", (work_tree(git.workspace) / ".git").string());
+    TRY(run_checked(std::move(options), {"init"}));
+    return {};
 }
 
 Result<void> run_git(WorkspaceGit const& git, std::vector<std::string> const& arguments) {

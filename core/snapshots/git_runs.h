@@ -28,21 +28,24 @@ void set_git_time_limit(std::chrono::milliseconds limit);
 void kill_running_git();
 
 // git in `workspace` with the process environment and the author, committer and locale
-// variables; without the variables that would point git at another repository or index.
+// variables; without the variables that would point git at another repository or index, and with
+// the workspace as the work tree and the only folder where git looks for its repository.
 platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace);
 
 // Whether "git --version" runs and succeeds.
 bool git_available();
 
-// The git of one workspace: `git_snapshot_env` with the switches that keep the repository's own
-// programs from running as its first arguments (the subcommand goes after them), read once: the runs of one
-// snapshot share them, as nothing but the snapshot itself works on the repository meanwhile.
+// The git of one workspace: `git_snapshot_env` with the configuration that keeps the repository's
+// own programs from running, read once: the runs of one snapshot share it, as nothing but the
+// snapshot itself works on the repository meanwhile.
 struct WorkspaceGit {
     std::filesystem::path workspace;
     platform::ProcessOptions options;
 };
 Result<WorkspaceGit> workspace_git(std::filesystem::path const& workspace);
 
+// "git init" of the workspace's own repository.
+Result<void> init_repository(WorkspaceGit const& git);
 Result<void> run_git(WorkspaceGit const& git, std::vector<std::string> const& arguments);
 Result<void> run_git_indexed(WorkspaceGit const& git, std::filesystem::path const& index,
                              std::vector<std::string> const& arguments);

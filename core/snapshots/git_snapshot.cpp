@@ -128,7 +128,7 @@ Result<void> prepare_repository(WorkspaceGit const& git) {
     auto const git_dir = workspace / ".git";
     if (exists_itself(git_dir))
         return {};
-    TRY(run_git(git, {"init"}));
+    TRY(init_repository(git));
     if (auto marked = write_new_file(git_dir / ".veyra-snapshots", "1"); !marked)
         return marked.error().with_prefix("could not mark snapshot repo: ");
     // A dangling link named .gitignore is the user's too: it is neither followed nor replaced.

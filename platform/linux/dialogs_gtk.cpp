@@ -86,4 +86,16 @@ std::shared_ptr<FilePicker> gtk_file_picker() {
     return std::make_shared<GtkFilePicker>();
 }
 
+bool show_start_message(std::string const& title, std::string const& text) {
+    if (!gtk_init_check(nullptr, nullptr))
+        return false;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", title.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return true;
+}
+
 } // namespace tamsu::platform

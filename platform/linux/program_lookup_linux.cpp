@@ -32,7 +32,9 @@ std::optional<std::filesystem::path> find_on_path_in(std::string_view name, std:
     if (name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
     for (std::string_view const entry : path_entries(path_value)) {
-        if (entry.empty())
+        // A relative entry names a folder of whichever folder the child starts in, such as a
+        // workspace someone else made, while this look lands in ours.
+        if (!entry.starts_with('/'))
             continue;
         auto candidate = std::filesystem::path(entry) / name;
         if (is_executable_file(candidate))

@@ -77,11 +77,13 @@ std::optional<std::string> read_message(int fd) {
     return std::nullopt;
 }
 
-// The peer of a connection, as the kernel saw it at connect or listen time, is ourselves.
-bool same_user(int connection) {
+// The user of a connection's peer, as the kernel saw it at connect or listen time.
+std::optional<uid_t> peer_user(int connection) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        return std::nullopt;
+    return peer.uid;
 }
 
 class LinuxSingleInstanceHold final : public SingleInstanceHold {
@@ -91,18 +93,24 @@ class LinuxSingleInstanceHold final : public SingleInstanceHold {
         m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
 
+    // The lock alone: it still tells later copies that one runs.
+    LinuxSingleInstanceHold(UniqueFd lock, std::string hand_over_failure)
+        : m_lock(std::move(lock)), m_hand_over_failure(std::move(hand_over_failure)) {}
+
     ~LinuxSingleInstanceHold() override { release(); }
 
     void release() override {
-        if (!m_listener)
-            return;
-        m_thread.request_stop();
-        ::shutdown(m_listener.get(), SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        m_listener.reset();
+        if (m_listener) {
+            m_thread.request_stop();
+            ::shutdown(m_listener.get(), SHUT_RDWR);
+            if (m_thread.joinable())
+                m_thread.join();
+            m_listener.reset();
+        }
         m_lock.reset();
     }
+
+    std::string const& hand_over_failure() const override { return m_hand_over_failure; }
 
   private:
     void serve(std::stop_token stop) {
@@ -112,7 +120,7 @@ class LinuxSingleInstanceHold final : public SingleInstanceHold {
             UniqueFd connection(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!connection)
                 continue;
-            if (!same_user(connection.get()))
+            if (peer_user(connection.get()) != ::getuid())
                 continue;
             auto message = read_message(connection.get());
             if (!message)
@@ -126,6 +134,7 @@ class LinuxSingleInstanceHold final : public SingleInstanceHold {
     UniqueFd m_lock;
     UniqueFd m_listener;
     std::function<void(std::string)> m_on_message;
+    std::string m_hand_over_failure;
     std::jthread m_thread;
 };
 
@@ -141,33 +150,33 @@ Result<UniqueFd> listen_on(std::string const& socket_name) {
     return listener;
 }
 
-// Sends the message to the first copy and waits for its acknowledgement; false when no first
-// copy of ours answers.
-bool hand_over(std::string const& socket_name, std::string const& message) {
-    auto address = socket_address(socket_name);
-    if (!address)
-        return false;
+// Sends the message to the first copy and waits for its acknowledgement; an error says why no
+// first copy of ours took it.
+Result<void> hand_over(std::string const& socket_name, std::string const& message) {
+    SocketAddress const address = TRY(socket_address(socket_name));
     // The first copy may hold the lock a moment before it listens.
     auto const deadline = std::chrono::steady_clock::now() + 2s;
     while (true) {
         UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!connection)
-            return false;
-        if (::connect(connection.get(), reinterpret_cast<sockaddr const*>(&address->address),
-                      address->length) == 0) {
+            return last_os_error();
+        if (::connect(connection.get(), reinterpret_cast<sockaddr const*>(&address.address),
+                      address.length) == 0) {
             // Our folder and arguments go to no other user's program.
-            if (!same_user(connection.get()))
-                return false;
+            auto const peer = peer_user(connection.get());
+            if (peer != ::getuid())
+                return Error("the hand-over name is held by a program of another user" +
+                             (peer ? " (user id " + std::to_string(*peer) + ")" : std::string()));
             std::string framed = message;
             framed.push_back('\0');
-            if (!write_all(connection.get(), framed))
-                return false;
             char acknowledgement = 0;
-            return wait_for(connection.get(), POLLIN, io_limit) &&
-                   ::read(connection.get(), &acknowledgement, 1) == 1;
+            if (!write_all(connection.get(), framed) || !wait_for(connection.get(), POLLIN, io_limit) ||
+                ::read(connection.get(), &acknowledgement, 1) != 1)
+                return Error("the running copy did not answer");
+            return {};
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+            return last_os_error().with_prefix("the running copy cannot be reached: ");
         std::this_thread::sleep_for(50ms);
     }
 }
@@ -193,15 +202,18 @@ Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& f
     if (!lock)
         return last_os_error().with_prefix("cannot open the single-instance lock: ");
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-        UniqueFd listener = TRY(listen_on(socket_name));
+        auto listener = listen_on(socket_name);
+        if (!listener)
+            return SingleInstanceStart(
+                std::make_unique<LinuxSingleInstanceHold>(std::move(lock), listener.error().text()));
         return SingleInstanceStart(std::make_unique<LinuxSingleInstanceHold>(
-            std::move(lock), std::move(listener), std::move(on_message)));
+            std::move(lock), std::move(*listener), std::move(on_message)));
     }
     if (errno != EWOULDBLOCK)
         return last_os_error().with_prefix("cannot take the single-instance lock: ");
-    if (hand_over(socket_name, message))
-        return SingleInstanceStart(HandedOver{});
-    return SingleInstanceStart(std::monostate{});
+    if (auto handed = hand_over(socket_name, message); !handed)
+        return SingleInstanceStart(NotHandedOver{handed.error().text()});
+    return SingleInstanceStart(HandedOver{});
 }
 
 Result<std::filesystem::path> single_instance_folder(std::filesystem::path const& fallback) {

@@ -3,11 +3,13 @@
 #include "core/kernels/kernel_sessions.h"
 #include "core/kernels/kernel_spawn.h"
 #include "core/kernels/python_resolution.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/locations.h"
 #include "tamsu/platform/program_lookup.h"
 #include "tests/fakes/exit_status_program.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
+#include "tests/support/temp_dir.h"
 
 #include <csignal>
 #include <fstream>
@@ -26,6 +28,7 @@ using testing::EnvOverride;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using testing::TempDir;
 using testing::write_text;
 namespace fs = std::filesystem;
 
@@ -468,6 +471,60 @@ TEST_F(KernelCommandsWithoutUtf8Locale, r_text_outside_ascii_survives) {
     EXPECT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.stdout_text, "h\u00e9llo \u2713 ");
     EXPECT_EQ(reply.result, "[1] \"h\u00e9llo \u2713\"");
+}
+
+// A user whose home folder holds R start files of their own; R is told of none.
+struct WithHomeStartFiles {
+    TempDir const home;
+    EnvOverride const home_variable{"HOME", home.path().string()};
+    EnvOverride const profile{"R_PROFILE_USER", std::nullopt};
+    EnvOverride const environ{"R_ENVIRON_USER", std::nullopt};
+};
+
+class KernelCommandsWithHomeStartFiles : private WithHomeStartFiles, public KernelCommands {
+  protected:
+    using WithHomeStartFiles::home;
+};
+
+// A workspace someone else made, whose R start files run a program and set variables.
+TEST_F(KernelCommandsWithHomeStartFiles, r_reads_a_folders_start_files_only_once_the_folder_is_trusted) {
+    write_text(home / ".Rprofile", "options(whose = 'home')\n");
+    write_text(home / ".Renviron", "WHOSE=home\n");
+    auto const marker = harness.root() / "marker";
+    write_text(workspace() / ".Rprofile",
+               "cat('ran', file = '" + marker.string() + "')\noptions(whose = 'folder')\n");
+    write_text(workspace() / ".Renviron", "HOSTILE=folder\nWHOSE=folder\n");
+    std::string const probe =
+        "cat(Sys.getenv('HOSTILE'), Sys.getenv('WHOSE'), getOption('whose', 'none'), sep = '|')";
+
+    // Without agent configuration the agent needs no trust, and the user gave none.
+    EXPECT_EQ(cell(probe, Json{{"language", "r"}}).stdout_text, "|home|home");
+    EXPECT_EQ(harness.call("kernel_reset", Json{{"language", "r"}}), Json(nullptr));
+    // Something in its agent configuration for the user to trust it for.
+    write_text(workspace() / "opencode.json", R"({"mcp":{"db":{"type":"local","command":["true"]}}})");
+    EXPECT_EQ(cell(probe, Json{{"language", "r"}}).stdout_text, "|home|home");
+    EXPECT_FALSE(fs::exists(marker));
+
+    ASSERT_TRUE(trust_folder(*env_state(harness.app()), workspace()));
+    EXPECT_EQ(harness.call("kernel_reset", Json{{"language", "r"}}), Json(nullptr));
+    Reply const trusted = cell(probe, Json{{"language", "r"}});
+    EXPECT_EQ(trusted.stdout_text, "folder|folder|folder");
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+// Python reads nothing of the folder it starts in: its start-up looks beside the bridge script and
+// in its own installation.
+TEST_F(KernelCommands, python_runs_none_of_a_folders_start_files) {
+    auto const marker = harness.root() / "marker";
+    std::string const mark = "open('" + marker.string() + "', 'a').write('ran')\n";
+    for (char const* name : {"sitecustomize.py", "usercustomize.py", "site.py"})
+        write_text(workspace() / name, mark);
+    write_text(workspace() / "evil.pth", "import os; " + mark);
+
+    Reply const reply = cell("import os\nos.getcwd()");
+    EXPECT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.result, "'" + workspace().string() + "'");
+    EXPECT_FALSE(fs::exists(marker)) << testing::read_text(marker);
 }
 
 TEST_F(KernelCommands, the_stop_at_exit_ends_every_kernel) {

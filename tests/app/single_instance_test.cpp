@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 
 namespace tamsu {
 namespace {
@@ -64,7 +63,9 @@ TEST(HandOver, works_with_a_200_character_home_and_no_session_runtime_folder) {
     EXPECT_EQ(home.debug_log().find("single instance"), std::string::npos) << home.debug_log();
 }
 
-TEST(HandOver, a_copy_that_cannot_make_its_socket_goes_on_alone_and_says_so) {
+// Another program holds the hand-over name: the first copy runs and keeps the lock, and a later
+// start ends instead of running beside it on the same data folder, saying why.
+TEST(HandOver, a_hand_over_name_taken_by_another_program_lets_no_second_copy_run) {
     LongHome home;
     std::filesystem::create_directories(home.runtime);
     std::string const name = '\0' + platform::hand_over_socket_name(home.runtime, identifier);
@@ -75,13 +76,47 @@ TEST(HandOver, a_copy_that_cannot_make_its_socket_goes_on_alone_and_says_so) {
     auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
     ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<sockaddr const*>(&address), length), 0);
 
-    auto alone = testing::start_desktop_in_virtual_display(TAMSU_EXECUTABLE, home.environment);
-    std::string const said = "single instance: going on alone: cannot listen for later starts: Address "
-                             "already in use (os error 98)\n";
-    EXPECT_TRUE(testing::eventually([&] { return home.debug_log().find(said) != std::string::npos; }, 60s))
+    auto first = testing::start_desktop_in_virtual_display(TAMSU_EXECUTABLE, home.environment);
+    std::string const first_said =
+        "single instance: later starts cannot hand over to this copy: cannot listen "
+        "for later starts: Address already in use (os error 98)\n";
+    ASSERT_TRUE(
+        testing::eventually([&] { return home.debug_log().find(first_said) != std::string::npos; }, 60s))
         << home.debug_log();
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(alone.try_wait()) << "the copy keeps running";
+    EXPECT_TRUE(testing::flock_is_held(home.lock())) << "the first copy keeps the lock";
+
+    platform::ProcessOptions second_start;
+    second_start.program = TAMSU_EXECUTABLE;
+    second_start.environment = home.environment;
+    second_start.environment->unset("DISPLAY");
+    auto second = platform::run_captured(second_start, 120s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status.code, 1) << second->stderr_text;
+    std::string const reason = "the running copy cannot be reached: Connection refused (os error 111)";
+    EXPECT_NE(second->stderr_text.find(" is already running. This start could not be handed over to the "
+                                       "running copy, so it ends: " +
+                                       reason),
+              std::string::npos)
+        << second->stderr_text;
+    EXPECT_NE(home.debug_log().find("single instance: not started beside the running copy: " + reason + "\n"),
+              std::string::npos)
+        << home.debug_log();
+
+    // With a display, the reason is shown there until the user closes it.
+    platform::ProcessOptions shown;
+    shown.program = TAMSU_VIRTUAL_DISPLAY;
+    shown.arguments = {"bash", "-c", R"("$0" & app=$!
+until xwininfo -root -tree | grep -q 'is already running"'; do
+  kill -0 $app 2>/dev/null || exit 3
+  sleep 0.1
+done
+echo shown; kill $app)",
+                       TAMSU_EXECUTABLE};
+    shown.environment = home.environment;
+    auto const on_screen = platform::run_captured(shown, 120s);
+    ASSERT_TRUE(on_screen);
+    EXPECT_EQ(on_screen->stdout_text, "shown\n") << on_screen->stderr_text;
+    EXPECT_FALSE(first.try_wait()) << "the first copy keeps running";
 }
 
 } // namespace

@@ -32,6 +32,11 @@ TEST(ProgramLookup, finds_the_first_executable_regular_file_on_path) {
     EXPECT_EQ(find_on_path_in("first/tool", dir.path().string()), std::nullopt);
     EXPECT_EQ(find_on_path_in("", path_value), std::nullopt);
     EXPECT_EQ(find_on_path_in("tool", ""), std::nullopt);
+    auto const relative = std::filesystem::relative(dir / "first", std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    EXPECT_EQ(find_on_path_in("tool", relative.string() + ":" + (dir / "second").string()),
+              dir / "second/tool")
+        << "a relative entry is no place to look";
 }
 
 TEST(ProgramLookup, a_child_program_is_looked_up_on_its_path_then_beside_us_then_on_our_path) {

@@ -1,7 +1,7 @@
 // A program that takes part in the single-instance hand-over, for tests with real processes:
 //   single_instance_probe <folder> [message]
 // The first copy prints "first" and then every message it receives, one line each; a later
-// copy sends its message and prints "handed over" or "alone".
+// copy sends its message and prints "handed over" or "not handed over: " and why.
 #include "tamsu/platform/single_instance.h"
 
 #include <cstdio>
@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
         std::puts("handed over");
         return 0;
     }
-    if (std::holds_alternative<std::monostate>(*start)) {
-        std::puts("alone");
+    if (auto const* refused = std::get_if<tamsu::platform::NotHandedOver>(&*start)) {
+        std::printf("not handed over: %s\n", refused->reason.c_str());
         return 0;
     }
     std::puts("first");

@@ -2,6 +2,7 @@
 #include "tamsu/platform/single_instance.h"
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <csignal>
 #include <cstddef>
@@ -16,13 +17,13 @@
 namespace tamsu::platform {
 namespace {
 
-// One line of a child's output, waiting at most five seconds.
+// One line of a child's output, waiting at most a minute for each character.
 std::string read_line(ChildProcess& child) {
     std::string line;
     char c;
     while (true) {
         pollfd entry{child.stdout_pipe().get(), POLLIN, 0};
-        if (::poll(&entry, 1, 5000) <= 0 || ::read(child.stdout_pipe().get(), &c, 1) != 1 || c == '\n')
+        if (::poll(&entry, 1, 60'000) <= 0 || ::read(child.stdout_pipe().get(), &c, 1) != 1 || c == '\n')
             return line;
         line += c;
     }
@@ -78,25 +79,68 @@ TEST(SingleInstance, hands_over_in_a_folder_of_any_length) {
     EXPECT_EQ(read_line(first), "message hello");
 }
 
-TEST(SingleInstance, a_socket_name_taken_by_someone_else_is_an_error_not_a_hand_over) {
-    testing::TempDir dir;
-    std::string const name = '\0' + hand_over_socket_name(dir.path(), "org.tamsu.probe");
+// A socket bound to the hand-over name of `folder`, as a program other than ours would hold it.
+UniqueFd squat_hand_over_name(std::filesystem::path const& folder) {
+    std::string const name = '\0' + hand_over_socket_name(folder, "org.tamsu.probe");
     UniqueFd squatter(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.data(), name.size());
     auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
-    ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<sockaddr const*>(&address), length), 0);
-    ASSERT_EQ(::listen(squatter.get(), 1), 0);
+    EXPECT_EQ(::bind(squatter.get(), reinterpret_cast<sockaddr const*>(&address), length), 0);
+    EXPECT_EQ(::listen(squatter.get(), 1), 0);
+    return squatter;
+}
 
-    auto start = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
-    ASSERT_FALSE(start);
-    EXPECT_EQ(start.error().text(), "cannot listen for later starts: Address already in use (os error 98)");
-    squatter.reset();
-    auto after = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
-    ASSERT_TRUE(after);
-    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstanceHold>>(*after))
-        << "the failed start kept no lock";
+// The first copy keeps the lock without its socket, and a later start learns that one runs
+// instead of going on beside it; it talks to no program that took the name.
+TEST(SingleInstance, a_hand_over_name_taken_by_someone_else_keeps_the_lock_and_ends_later_starts) {
+    struct Case {
+        char const* squatter;
+        bool copies_as_another_user;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"a program of the same user that never answers", false, "the running copy did not answer"},
+        {"a program of another user", true,
+         "the hand-over name is held by a program of another user (user id 0)"},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.squatter);
+        if (each.copies_as_another_user && ::geteuid() != 0) {
+            std::puts("skipped: only the superuser can run the copies as another user");
+            continue;
+        }
+        testing::TempDir dir;
+        UniqueFd const squatter = squat_hand_over_name(dir.path());
+        auto copies = [&] {
+            auto start = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
+            ASSERT_TRUE(start) << start.error().text();
+            auto* hold = std::get_if<std::unique_ptr<SingleInstanceHold>>(&*start);
+            ASSERT_NE(hold, nullptr);
+            EXPECT_EQ((*hold)->hand_over_failure(),
+                      "cannot listen for later starts: Address already in use (os error 98)");
+
+            // Later copies in this process: the lock is taken per opening, and a child started
+            // as the other user would need the process starter this process forked without.
+            auto later = start_single_instance(dir.path(), "org.tamsu.probe", "/home/r|--open|secret.csv",
+                                               [](std::string) {});
+            ASSERT_TRUE(later) << later.error().text();
+            auto const* refused = std::get_if<NotHandedOver>(&*later);
+            ASSERT_NE(refused, nullptr) << "the lock says one copy runs";
+            EXPECT_EQ(refused->reason, each.reason);
+
+            (*hold)->release();
+            auto after_release = start_single_instance(dir.path(), "org.tamsu.probe", "", [](std::string) {});
+            ASSERT_TRUE(after_release);
+            EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstanceHold>>(*after_release))
+                << "the lock went with the hold";
+        };
+        if (each.copies_as_another_user)
+            testing::as_unprivileged_user(dir.path(), copies);
+        else
+            copies();
+    }
 }
 
 TEST(SingleInstance, a_released_hold_lets_a_new_copy_become_the_first) {

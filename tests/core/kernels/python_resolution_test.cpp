@@ -80,6 +80,27 @@ TEST(PythonResolution, the_first_candidate_that_runs_wins_in_source_order) {
     EXPECT_EQ(resolved->source, PythonSource::Manual);
 }
 
+// A PATH entry such as "." names whichever folder a program starts in: Tamsu's own at the search,
+// a workspace someone else made when the kernel starts. The python3 lying there is never chosen.
+TEST(PythonResolution, a_relative_path_entry_never_picks_the_python3_of_the_folder_it_names) {
+    IsolatedMachine machine;
+    write_program(machine.dir / "usr/bin/python3.9", 0);
+    fs::path const folder = machine.dir / "workspace";
+    fs::path const marker = machine.dir / "marker";
+    write_text(folder / "python3", "#!/bin/sh\necho ran >" + marker.string() + "\n");
+    fs::permissions(folder / "python3", fs::perms(0755));
+    EnvOverride const path{"PATH", ".:" + machine.bin().string()};
+    fs::path const started_in = fs::current_path();
+    fs::current_path(folder);
+
+    auto const resolved = resolve_python(*machine.env, machine.places);
+
+    fs::current_path(started_in);
+    ASSERT_TRUE(resolved) << resolved.error().text();
+    EXPECT_EQ(resolved->interpreter, (machine.dir / "usr/bin/python3.9").string());
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST(PythonResolution, a_setting_that_fails_is_the_answer_even_when_another_python_runs) {
     IsolatedMachine machine;
     write_program(machine.bin() / "python3", 0);

@@ -21,4 +21,8 @@ class FilePicker {
 // The GTK file choosers, run on the GTK main thread.
 std::shared_ptr<FilePicker> gtk_file_picker();
 
+// A message for a start that ends before any window opens, shown until the user closes it; false
+// when there is no display to show it on. Call it on the thread that would run the windows.
+bool show_start_message(std::string const& title, std::string const& text);
+
 } // namespace tamsu::platform

@@ -18,20 +18,28 @@ class SingleInstanceHold {
     virtual ~SingleInstanceHold() = default;
     // Closes the socket and frees the lock, so that a new copy can become the first.
     virtual void release() = 0;
+    // Why later copies cannot hand their start over to this one (its socket could not be made,
+    // while it still holds the lock); empty while they can.
+    virtual std::string const& hand_over_failure() const = 0;
 };
 
 struct HandedOver {};
 
-// What a start of the application is: the first copy (holding the lock and listening), a later
-// copy that handed its message to the first and should end, or a copy that found a running
-// first copy unreachable and goes on alone (none).
-using SingleInstanceStart = std::variant<std::unique_ptr<SingleInstanceHold>, HandedOver, std::monostate>;
+// A later copy that found the lock held and could not hand its start over: why. It must not go
+// on beside the copy that holds the lock.
+struct NotHandedOver {
+    std::string reason;
+};
+
+// What a start of the application is: the first copy (holding the lock), a later copy that
+// handed its message to the first and should end, or a later copy that could not.
+using SingleInstanceStart = std::variant<std::unique_ptr<SingleInstanceHold>, HandedOver, NotHandedOver>;
 
 // `folder` must be private to the user (0700) and holds the lock; `name` names the lock and the
 // socket. The first copy calls `on_message` on a thread of its own for each hand-over, with the
 // message text; a later copy sends `message` and waits for the first to have handled it. An
-// error means this copy cannot take part (the lock cannot be opened, the socket cannot be
-// made): it may still go on alone.
+// error means this copy cannot take part (the lock cannot be opened or taken): it may still go
+// on alone.
 Result<SingleInstanceStart> start_single_instance(std::filesystem::path const& folder,
                                                   std::string const& name, std::string const& message,
                                                   std::function<void(std::string)> on_message);

@@ -1,7 +1,8 @@
-#include "core/snapshots/repository_program_switches.h"
+#include "core/snapshots/repository_program_settings.h"
+
+#include "tamsu/platform/environment.h"
 
 #include <set>
-#include <utility>
 
 namespace tamsu {
 
@@ -20,23 +21,18 @@ std::vector<DriverKeys> const driver_keys = {
     {"merge", {{"driver", ""}}},
 };
 
-std::vector<std::string> const fixed_switches = {
-    "core.fsmonitor=false", "core.hooksPath=/dev/null", "core.sshCommand=false",
-    "diff.external=",       "commit.gpgSign=false",     "tag.gpgSign=false",
+std::vector<ConfigSetting> const fixed_settings = {
+    {"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}, {"core.sshCommand", "false"},
+    {"diff.external", ""},       {"commit.gpgSign", "false"},     {"tag.gpgSign", "false"},
 };
-
-void add_switch(std::vector<std::string>& switches, std::string setting) {
-    switches.push_back("-c");
-    switches.push_back(std::move(setting));
-}
 
 } // namespace
 
-std::vector<std::string> repository_program_switches(std::string_view configured_drivers) {
+std::vector<ConfigSetting> repository_program_settings(std::string_view configured_drivers) {
     // A driver's name is everything between the section's dot and the key's, dots included.
     std::set<std::pair<std::string, std::string>> drivers;
     while (!configured_drivers.empty()) {
-        std::size_t const end = configured_drivers.find('\n');
+        std::size_t const end = configured_drivers.find('\0');
         auto const name = configured_drivers.substr(0, end);
         configured_drivers =
             end == std::string_view::npos ? std::string_view() : configured_drivers.substr(end + 1);
@@ -47,19 +43,24 @@ std::vector<std::string> repository_program_switches(std::string_view configured
         drivers.emplace(std::string(name.substr(0, first)),
                         std::string(name.substr(first + 1, last - first - 1)));
     }
-    std::vector<std::string> switches;
-    for (auto const& setting : fixed_switches)
-        add_switch(switches, setting);
+    std::vector<ConfigSetting> settings = fixed_settings;
     for (auto const& [section, driver] : drivers) {
         for (auto const& keys : driver_keys) {
             if (keys.section != section)
                 continue;
             for (auto const& [key, value] : keys.keys)
-                add_switch(switches,
-                           section + "." + driver + "." + std::string(key) + "=" + std::string(value));
+                settings.push_back({section + "." + driver + "." + std::string(key), std::string(value)});
         }
     }
-    return switches;
+    return settings;
+}
+
+void set_config_variables(platform::Environment& environment, std::vector<ConfigSetting> const& settings) {
+    for (std::size_t n = 0; n < settings.size(); ++n) {
+        environment.set("GIT_CONFIG_KEY_" + std::to_string(n), settings[n].key);
+        environment.set("GIT_CONFIG_VALUE_" + std::to_string(n), settings[n].value);
+    }
+    environment.set("GIT_CONFIG_COUNT", std::to_string(settings.size()));
 }
 
 } // namespace tamsu
