@@ -7,6 +7,8 @@
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_lifecycle.h"
+#include "core/runtime/debug_log.h"
+#include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
@@ -51,6 +53,8 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     if (auto runtime = ensure_runtime_dir(*env))
         remove_temporary_files(*runtime);
     connect_snapshot_hooks(env->workspace_hooks);
+    set_snapshot_debug_log(
+        [app_data = env->app_data_dir](std::string_view message) { append_runtime_log(app_data, message); });
     env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
     // The environment outlives every hook call, and holding it here would make it hold itself.
     env->workspace_hooks.carry_compute_machines = [raw_env = env.get()] { carry_compute_machines(*raw_env); };
