@@ -36,6 +36,18 @@ std::shared_ptr<GatewayState> new_gateway_state(Application const& app) {
     return state;
 }
 
+// The other folders our writes replace files in: the agent's configuration and memory, the data
+// folders of the base folder and of the active workspace, and the active workspace itself.
+void remove_left_over_temporary_files(AppEnv const& env) {
+    remove_temporary_files(profile_config_dir(env));
+    if (auto const base = base_workspace_dir(env))
+        remove_temporary_files(workspace_data_dir(*base));
+    if (auto const active = active_workspace_dir(env)) {
+        remove_temporary_files(*active);
+        remove_temporary_files(workspace_data_dir(*active));
+    }
+}
+
 } // namespace
 
 Result<void> setup_app(Application& app, SystemFolders const& folders) {
@@ -52,6 +64,7 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     // A settings write killed half-way left its temporary file there, which goes now.
     if (auto runtime = ensure_runtime_dir(*env))
         remove_temporary_files(*runtime);
+    remove_left_over_temporary_files(*env);
     connect_snapshot_hooks(env->workspace_hooks);
     set_snapshot_debug_log(
         [app_data = env->app_data_dir](std::string_view message) { append_runtime_log(app_data, message); });

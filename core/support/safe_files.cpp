@@ -1,7 +1,6 @@
 #include "core/support/safe_files.h"
 
 #include "core/support/files.h"
-#include "core/support/random.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -79,7 +78,7 @@ Result<std::string> write_temporary_file_at(int folder, std::function<Result<voi
                                             std::optional<mode_t> mode) {
     // The name does not grow with the target's, so that the longest name a folder can hold can
     // still be written.
-    std::string name = ".tamsu-" + random_hex(8) + ".tmp";
+    std::string const name = unnamed_temporary_file_name();
     UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file)
         return last_os_error();
