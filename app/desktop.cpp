@@ -98,7 +98,15 @@ int run_application(std::shared_ptr<RestartState>& restart) {
     app.states().manage(platform::gtk_file_picker());
     // A polite request to end (logging out, `kill`, Ctrl+C in a terminal) ends like a closed
     // window: through the exit request, so that the stop sequence ends every child first.
-    platform::route_exit_signals_to_main_loop([&shell](int) { (*shell)->request_exit(0); });
+    // The loop may never come back (a dialog runs one of its own), stop steps and tasks may not
+    // return: from the first exit signal or request on, the process ends by the deadline all the same.
+    auto const arm_deadline = [&restart] {
+        arm_exit_deadline(exit_deadline, [&restart] { end_process(0, restart.get()); });
+    };
+    platform::route_exit_signals_to_main_loop([&shell, &arm_deadline](int) {
+        arm_deadline();
+        (*shell)->request_exit(0);
+    });
 
     int const exit_code = (*shell)->run([&](platform::RunEvent event) {
         if (event == platform::RunEvent::Ready) {
@@ -108,11 +116,7 @@ int run_application(std::shared_ptr<RestartState>& restart) {
                 _exit(fail_start("Failed to setup app: error encountered during setup hook: " +
                                  set_up.error().text()));
         }
-        handle_run_event(app, event);
-        // The loop may never come back (a dialog runs one of its own) and tasks may not return:
-        // past the deadline the process ends all the same.
-        if (event == platform::RunEvent::ExitRequested)
-            arm_exit_deadline(exit_deadline, [&restart] { end_process(0, restart.get()); });
+        handle_run_event(app, event, arm_deadline);
     });
     end_process(exit_code, restart.get());
 }

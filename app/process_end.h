@@ -7,7 +7,7 @@ namespace tamsu {
 
 struct RestartState;
 
-// How long the process may take, once the stop sequence has run, before it ends regardless.
+// How long the process may take, from the first exit signal or request, before it ends regardless.
 inline constexpr std::chrono::milliseconds exit_deadline{3000};
 
 // Ends this process after the stop sequence: ends whatever still runs below it, then starts the

@@ -7,6 +7,8 @@
 #include "core/environment/runtime_paths.h"
 #include "core/environment/workspace_hooks.h"
 #include "core/gateway/gateway_lifecycle.h"
+#include "core/runtime/debug_log.h"
+#include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/snapshot_hooks.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
@@ -34,6 +36,18 @@ std::shared_ptr<GatewayState> new_gateway_state(Application const& app) {
     return state;
 }
 
+// The other folders our writes replace files in: the agent's configuration and memory, the data
+// folders of the base folder and of the active workspace, and the active workspace itself.
+void remove_left_over_temporary_files(AppEnv const& env) {
+    remove_temporary_files(profile_config_dir(env));
+    if (auto const base = base_workspace_dir(env))
+        remove_temporary_files(workspace_data_dir(*base));
+    if (auto const active = active_workspace_dir(env)) {
+        remove_temporary_files(*active);
+        remove_temporary_files(workspace_data_dir(*active));
+    }
+}
+
 } // namespace
 
 Result<void> setup_app(Application& app, SystemFolders const& folders) {
@@ -50,7 +64,10 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     // A settings write killed half-way left its temporary file there, which goes now.
     if (auto runtime = ensure_runtime_dir(*env))
         remove_temporary_files(*runtime);
+    remove_left_over_temporary_files(*env);
     connect_snapshot_hooks(env->workspace_hooks);
+    set_snapshot_debug_log(
+        [app_data = env->app_data_dir](std::string_view message) { append_runtime_log(app_data, message); });
     env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
     // The environment outlives every hook call, and holding it here would make it hold itself.
     env->workspace_hooks.carry_compute_machines = [raw_env = env.get()] { carry_compute_machines(*raw_env); };

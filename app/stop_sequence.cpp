@@ -74,14 +74,17 @@ void run_stop_sequence(Application& app, std::vector<StopStep> const& steps) {
     }
 }
 
-void handle_run_event(Application& app, platform::RunEvent event) {
+void handle_run_event(Application& app, platform::RunEvent event, std::function<void()> const& arm_deadline,
+                      std::vector<StopStep> const& steps) {
     if (event == platform::RunEvent::Ready)
         return;
+    if (arm_deadline)
+        arm_deadline();
     // A command that started after the stop could start a child that nothing stops.
     app.tasks().refuse_new_tasks();
     // Before the setup hook has run there is no environment and nothing was started.
     if (app.states().has<AppEnv>())
-        run_stop_sequence(app, exit_stop_steps());
+        run_stop_sequence(app, steps);
 }
 
 } // namespace tamsu

@@ -29,7 +29,11 @@ void run_stop_sequence(Application& app, std::vector<StopStep> const& steps);
 // The loop's run events: from the exit request on no new command task runs; the stop sequence
 // runs on the exit request and again on the exit, and
 // on the exit the single-instance hold is let go before anything can start a new copy.
-void handle_run_event(Application& app, platform::RunEvent event);
+// `arm_deadline` is called at the exit request and at the exit before any stop step runs, so that
+// a step that never returns cannot hold the process past its deadline.
+void handle_run_event(Application& app, platform::RunEvent event,
+                      std::function<void()> const& arm_deadline = {},
+                      std::vector<StopStep> const& steps = exit_stop_steps());
 
 // Asks the agent browser, when it ships beside us, to close its sessions; does not wait.
 void close_managed_browsers(std::optional<std::filesystem::path> const& agent_browser);

@@ -45,6 +45,8 @@ debian_packages=(
   zsh
   # Remote machines: the ssh client, a loopback sshd for tests, and the process and socket tables.
   openssh-client openssh-server lsof procps
+  # A C shell as a remote login shell, which reads commands its own way.
+  tcsh
 )
 
 as_root() {

@@ -80,12 +80,22 @@ void follow_agent_trust(EnvState const& env, ProjectConfig before) {
         append_runtime_log(*env, "agent server not replaced for the workspace: " + followed.error().text());
 }
 
+// "fail" for the folder of a conversation, which must not come back empty once it is gone.
+Result<MissingFolder> missing_folder(std::optional<std::string> const& if_missing) {
+    if (!if_missing || *if_missing == "create")
+        return MissingFolder::Create;
+    if (*if_missing == "fail")
+        return MissingFolder::Fail;
+    return Error("ifMissing must be \"create\" or \"fail\"");
+}
+
 } // namespace
 
 Result<Json> set_workspace(Application& app, CommandArgs const& args) {
+    auto const missing = TRY(missing_folder(args.optional_text("ifMissing")));
     auto const env = env_state(app);
     ProjectConfig const before = project_config_for(*env);
-    auto stored = TRY(set_active_workspace(*env, args.text("path")));
+    auto stored = TRY(set_active_workspace(*env, args.text("path"), missing));
     follow_active_workspace(*env);
     follow_agent_trust(env, before);
     return stored;

@@ -2,6 +2,7 @@
 
 #include "core/support/files.h"
 #include "core/support/path_text.h"
+#include "core/support/sh_quoting.h"
 #include "core/support/utf8.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -20,18 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view marker = "Veyra Desktop CLI wrapper";
 constexpr std::string_view shim_name = "vyd";
-
-// A text inside single quotes for sh.
-std::string sh_quoted(std::string_view text) {
-    std::string quoted = "'";
-    for (char const c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
 
 std::string shim_text(std::string const& exe) {
     std::string const quoted = sh_quoted(exe);

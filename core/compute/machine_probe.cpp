@@ -2,6 +2,7 @@
 
 #include "core/compute/numbers.h"
 #include "core/support/log_lines.h"
+#include "core/support/sh_quoting.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -138,7 +139,8 @@ Caps caps_from_probe(ComputeProbe const& probe) {
 }
 
 Result<ComputeProbe> compute_probe(AppEnv const& env, std::string const& host, SshClient const& client) {
-    SshOutput const output = TRY(run_ssh_command(host, probe_script, client));
+    // The login shell reads the command first; a C shell would refuse the script's own syntax.
+    SshOutput const output = TRY(run_ssh_command(host, "sh -c " + sh_quoted(probe_script), client));
     if (output.code == 255) {
         ComputeProbe unreachable;
         if (output.stderr_text.find("Host key verification failed") != std::string::npos)
@@ -152,6 +154,13 @@ Result<ComputeProbe> compute_probe(AppEnv const& env, std::string const& host, S
         return unreachable;
     }
     ComputeProbe probe = parse_probe_output(output.stdout_text);
+    // The script's first line is always there once it runs: without it the machine's shell
+    // refused to run it, which tells nothing of the machine.
+    if (!probe.os && output.code != 0) {
+        ComputeProbe not_probed;
+        not_probed.message = last_stderr_line(output.stderr_text, "the probe script did not run");
+        return not_probed;
+    }
     probe.reachable = true;
     store_probe_caps(env, host, caps_from_probe(probe));
     return probe;

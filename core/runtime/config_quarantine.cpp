@@ -26,8 +26,11 @@ std::optional<std::string> read_utf8_file(std::filesystem::path const& path) {
 std::optional<std::filesystem::path>
 quarantine_config_file(AppEnv const& env, std::filesystem::path const& folder, std::string_view file_name) {
     std::filesystem::path const file = folder / file_name;
-    auto const text = read_utf8_file(file);
-    if (!text || trim_white_space(*text).empty() || parse_agent_config(*text))
+    // Bytes that are not UTF-8 stop the agent server as surely as a syntax error does.
+    auto const content = read_file(file);
+    if (!content)
+        return std::nullopt;
+    if (is_valid_utf8(*content) && (trim_white_space(*content).empty() || parse_agent_config(*content)))
         return std::nullopt;
 
     std::string name = file.filename().string();

@@ -13,8 +13,9 @@ namespace tamsu {
 // such a file is moved aside, replaced by an empty object, and the move is kept as a notice
 // for the front end.
 
-// Moves `file_name` in `folder` to "<name>.broken-<milliseconds>" when it is readable UTF-8, not
-// blank and does not parse; answers the new path, or none when the file was left alone.
+// Moves `file_name` in `folder` to "<name>.broken-<milliseconds>" when it is readable and either is
+// not UTF-8 or is not blank and does not parse; answers the new path, or none when the file was left
+// alone.
 std::optional<std::filesystem::path>
 quarantine_config_file(AppEnv const& env, std::filesystem::path const& folder, std::string_view file_name);
 

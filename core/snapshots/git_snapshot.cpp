@@ -1,9 +1,11 @@
 #include "core/snapshots/git_snapshot.h"
 
+#include "core/snapshots/damaged_ref.h"
 #include "core/snapshots/git_runs.h"
 #include "core/snapshots/loose_ref.h"
 #include "core/snapshots/managed_gitignore.h"
 #include "core/snapshots/quick_staging.h"
+#include "core/snapshots/repository_upkeep.h"
 #include "core/snapshots/size_guards.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
@@ -15,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -197,19 +201,81 @@ void remember_tree(std::string commit, std::string tree) {
     trees.insert_or_assign(std::move(commit), std::move(tree));
 }
 
-// The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's.
-std::optional<CommitAndTree> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
+std::mutex debug_log_mutex;
+std::function<void(std::string_view)>& debug_log() {
+    static std::function<void(std::string_view)> log;
+    return log;
+}
+
+// A damaged ref is told on standard error and in the debug log, whichever way the snapshot goes.
+void tell_damage(std::string const& text) {
+    std::fprintf(stderr, "workspace snapshot: %s\n", text.c_str());
+    std::lock_guard lock(debug_log_mutex);
+    if (debug_log())
+        debug_log()("[snapshots] " + text);
+}
+
+// The last snapshot commit this process wrote on each ref of each workspace, for a ref that is
+// damaged later on. Used under the snapshot lock.
+std::map<std::pair<std::filesystem::path, std::string>, std::string>& last_written() {
+    static std::map<std::pair<std::filesystem::path, std::string>, std::string> commits;
+    return commits;
+}
+
+std::optional<CommitAndTree> commit_with_tree(WorkspaceGit const& git, std::string commit) {
+    auto tree = rev_parse_verify(git, commit + "^{tree}");
+    if (!tree)
+        return std::nullopt;
+    return CommitAndTree{std::move(commit), std::move(*tree)};
+}
+
+// The history of a damaged ref goes on from the newest commit of it that can still be read: the
+// ref's own log's, else the one this process wrote last. Without one the snapshot is refused, and
+// the ref stays as it is for whoever repairs it.
+Result<CommitAndTree> recovered_parent(WorkspaceGit const& git, std::string const& ref,
+                                       std::string const& damage) {
+    std::optional<CommitAndTree> found;
+    std::string_view source;
+    if (auto logged = last_readable_logged_commit(git, ref)) {
+        found = commit_with_tree(git, std::move(*logged));
+        source = "its log";
+    }
+    if (!found) {
+        auto const written = last_written().find({git.workspace, ref});
+        if (written != last_written().end() && readable_commit(git, written->second)) {
+            found = commit_with_tree(git, written->second);
+            source = "the last snapshot written";
+        }
+    }
+    std::string const named = "the snapshot ref " + ref + " of " + git.workspace.string() + " " + damage;
+    if (!found) {
+        std::string const refused = named + " and no earlier snapshot of it can be read; no snapshot is "
+                                            "taken, so that its history is not lost: repair the ref or "
+                                            "delete it to start a new one";
+        tell_damage(refused);
+        return Error(refused);
+    }
+    tell_damage(named + "; the snapshot goes on from " + found->commit + ", the newest readable commit of " +
+                std::string(source));
+    return std::move(*found);
+}
+
+// The commit the snapshot follows and its tree: the snapshot ref's, else HEAD's; none for a first
+// snapshot of a repository without commits.
+Result<std::optional<CommitAndTree>> snapshot_parent(WorkspaceGit const& git, std::string const& ref) {
     if (auto commit = loose_ref_commit(git.workspace, ref)) {
         if (auto const known = remembered_trees().find(*commit); known != remembered_trees().end())
-            return CommitAndTree{std::move(*commit), known->second};
+            return std::optional(CommitAndTree{std::move(*commit), known->second});
     }
-    if (auto found = ref_commit_and_tree(git, ref))
+    if (auto found = ref_commit_and_tree(git, ref); found && !found->tree.empty())
         return found;
+    if (auto const damage = ref_damage(git, ref))
+        return std::optional(TRY(recovered_parent(git, ref, *damage)));
     auto head = rev_parse_verify(git, "HEAD");
     if (!head)
-        return std::nullopt;
+        return std::optional<CommitAndTree>();
     auto tree = rev_parse_verify(git, *head + "^{tree}");
-    return CommitAndTree{std::move(*head), tree.value_or("")};
+    return std::optional(CommitAndTree{std::move(*head), tree.value_or("")});
 }
 
 Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string_view message) {
@@ -253,10 +319,12 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     std::error_code ignored;
     std::filesystem::remove(index.string() + ".lock", ignored);
     auto const ref = snapshot_ref(current_branch(git));
+    // The same holds for the lock of our own ref, which would fail every later move of it.
+    std::filesystem::remove(workspace / ".git" / (ref + ".lock"), ignored);
     if (!TRY(stage_changes(git, index, std::move(changes))))
         TRY(stage_workspace(git, index));
     auto const tree = trimmed_text(TRY(git_output_indexed(git, index, {"write-tree"})));
-    auto const parent = snapshot_parent(git, ref);
+    auto const parent = TRY(snapshot_parent(git, ref));
     if (!parent && tree == empty_tree)
         return false;
     if (parent && parent->tree == tree)
@@ -270,6 +338,7 @@ Result<bool> snapshot_locked(std::filesystem::path const& workspace, std::string
     if (!move_loose_ref(git.workspace, ref, commit))
         TRY(run_git(git, {"update-ref", ref, commit}));
     remember_tree(commit, tree);
+    last_written().insert_or_assign({git.workspace, ref}, commit);
     return true;
 }
 
@@ -282,6 +351,21 @@ bool is_home_folder(std::filesystem::path const& folder) {
     if (!home)
         return false;
     return canonical_or_same(home) == canonical_or_same(folder);
+}
+
+void set_snapshot_debug_log(std::function<void(std::string_view)> log) {
+    std::lock_guard lock(debug_log_mutex);
+    debug_log() = std::move(log);
+}
+
+Result<void> tidy_snapshot_repository(std::filesystem::path const& workspace) {
+    auto guard = snapshot_lock().lock();
+    if (!guard)
+        return Error("git snapshot lock poisoned");
+    if (!exists_itself(workspace / ".git" / "objects"))
+        return {};
+    sweep_git_leftovers(workspace / ".git");
+    return pack_repository(TRY(workspace_git(workspace)));
 }
 
 std::string snapshot_ref(std::string_view branch) {

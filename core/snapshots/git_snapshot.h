@@ -3,6 +3,7 @@
 #include "core/support/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@ namespace tamsu {
 // commit was written; false for the home folder, an opted-out workspace or nothing changed.
 // All snapshots of the process run one after the other.
 Result<bool> snapshot_workspace(std::filesystem::path const& workspace, std::string_view message);
+
+// Where notices of a damaged snapshot ref go besides standard error: the application's debug log.
+void set_snapshot_debug_log(std::function<void(std::string_view)> log);
+
+// Keeps the workspace's repository small: sweeps what killed gits left and packs it by git's own
+// rules. Never while a snapshot runs: it takes the snapshot lock. Nothing for a folder without a
+// repository of its own.
+Result<void> tidy_snapshot_repository(std::filesystem::path const& workspace);
 
 // Whether the folder is the user's home folder (HOME, else USERPROFILE), which is never
 // snapshotted and never watched.

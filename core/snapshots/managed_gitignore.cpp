@@ -69,6 +69,8 @@ std::string_view const managed_gitignore =
     "venv/\n"
     "env/\n"
     "ENV/\n"
+    "# ...but .veyra/env holds the environment lockfiles of recorded runs: kept.\n"
+    "!.veyra/env/\n"
     ".eggs/\n"
     "*.egg-info/\n"
     ".pytest_cache/\n"

@@ -3,6 +3,7 @@
 #include "core/snapshots/git_snapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <pthread.h>
@@ -14,10 +15,13 @@ namespace {
 
 constexpr std::string_view thread_message = "Snapshot workspace changes";
 
+std::atomic<std::chrono::milliseconds::rep> rescan_period_ms{60'000};
+
 } // namespace
 
-SnapshotThread::SnapshotThread(Snapshot snapshot, std::function<Clock::time_point()> clock)
-    : m_snapshot(std::move(snapshot)), m_clock(std::move(clock)), m_thread([this] { run(); }) {}
+SnapshotThread::SnapshotThread(Snapshot snapshot, std::function<Clock::time_point()> clock, Tidy tidy)
+    : m_snapshot(std::move(snapshot)), m_clock(std::move(clock)), m_tidy(std::move(tidy)),
+      m_thread([this] { run(); }) {}
 
 SnapshotThread::~SnapshotThread() {
     {
@@ -44,6 +48,7 @@ void SnapshotThread::rescan_every(std::filesystem::path folder, Clock::duration 
                 return;
         }
         m_rescans.push_back({std::move(folder), period, m_clock() + period});
+        m_rescans_added = true;
     }
     m_posted.notify_one();
 }
@@ -79,8 +84,10 @@ void SnapshotThread::run() {
         {
             std::unique_lock lock(m_mutex);
             auto const now = m_clock();
+            // A rescan asked for meanwhile may fall due before the wait would end.
             m_posted.wait_for(lock, std::min(schedule.wait(now), rescan_wait(now)),
-                              [&] { return m_stopping || !m_queue.empty(); });
+                              [&] { return m_stopping || !m_queue.empty() || m_rescans_added; });
+            m_rescans_added = false;
             if (m_stopping)
                 return;
             // Each request gets its time as it is taken from the queue, so a change made during a
@@ -95,10 +102,38 @@ void SnapshotThread::run() {
                 due.push_back(std::move(folder));
         }
         for (auto const& folder : due) {
-            if (auto committed = m_snapshot(folder, thread_message); !committed)
+            auto committed = m_snapshot(folder, thread_message);
+            // Most failures come from files that changed while git read them: the folder is tried
+            // again once it has been quiet, but only once, so that a lasting failure asks nothing.
+            bool const retried = std::erase(m_retried, folder) > 0;
+            if (!committed) {
                 std::fprintf(stderr, "workspace git snapshot skipped: %s\n",
                              committed.error().text().c_str());
+                if (!retried) {
+                    m_retried.push_back(folder);
+                    schedule.request(folder, m_clock());
+                }
+            } else if (*committed && std::find(m_untidy.begin(), m_untidy.end(), folder) == m_untidy.end()) {
+                m_untidy.push_back(folder);
+            }
         }
+        if (schedule.empty())
+            tidy_while_idle();
+    }
+}
+
+void SnapshotThread::tidy_while_idle() {
+    while (m_tidy && !m_untidy.empty()) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || !m_queue.empty())
+                return;
+        }
+        auto const folder = m_untidy.front();
+        m_untidy.erase(m_untidy.begin());
+        if (auto tidied = m_tidy(folder); !tidied)
+            std::fprintf(stderr, "workspace snapshot: could not pack the repository of %s: %s\n",
+                         folder.c_str(), tidied.error().text().c_str());
     }
 }
 
@@ -108,7 +143,8 @@ namespace {
 SnapshotThread* process_snapshot_thread() {
     static SnapshotThread* const thread = []() -> SnapshotThread* {
         try {
-            return new SnapshotThread(snapshot_workspace);
+            return new SnapshotThread(snapshot_workspace, SnapshotThread::Clock::now,
+                                      tidy_snapshot_repository);
         } catch (std::system_error const& failure) {
             std::fprintf(stderr, "workspace snapshot: could not start snapshot thread: %s\n", failure.what());
             return nullptr;
@@ -119,6 +155,14 @@ SnapshotThread* process_snapshot_thread() {
 
 } // namespace
 
+std::chrono::milliseconds unwatched_rescan_period() {
+    return std::chrono::milliseconds(rescan_period_ms.load());
+}
+
+void set_unwatched_rescan_period(std::chrono::milliseconds period) {
+    rescan_period_ms.store(period.count());
+}
+
 void queue_snapshot_path(std::filesystem::path const& folder) {
     if (auto* thread = process_snapshot_thread())
         thread->post(folder);
@@ -126,7 +170,7 @@ void queue_snapshot_path(std::filesystem::path const& folder) {
 
 void rescan_snapshot_path(std::filesystem::path const& folder) {
     if (auto* thread = process_snapshot_thread())
-        thread->rescan_every(folder, unwatched_rescan_period);
+        thread->rescan_every(folder, unwatched_rescan_period());
 }
 
 void end_snapshot_rescans(std::filesystem::path const& folder) {

@@ -15,14 +15,17 @@
 namespace tamsu {
 
 // The "git-snapshot" thread: takes posted workspace folders and snapshots each once its requests
-// have settled, one folder after the other.
+// have settled, one folder after the other; a failed snapshot is tried once more when the folder has
+// been quiet again. Once no snapshot is pending, each folder that got a new snapshot is tidied,
+// one after the other, until a request comes.
 class SnapshotThread {
   public:
     using Snapshot = std::function<Result<bool>(std::filesystem::path const&, std::string_view message)>;
+    using Tidy = std::function<Result<void>(std::filesystem::path const&)>;
     using Clock = SnapshotSchedule::Clock;
 
     // Starts the thread; throws std::system_error when it cannot be started.
-    SnapshotThread(Snapshot snapshot, std::function<Clock::time_point()> clock = Clock::now);
+    SnapshotThread(Snapshot snapshot, std::function<Clock::time_point()> clock = Clock::now, Tidy tidy = {});
     // Ends the thread after the snapshot it is taking, if any; pending folders are dropped.
     ~SnapshotThread();
     SnapshotThread(SnapshotThread const&) = delete;
@@ -44,16 +47,23 @@ class SnapshotThread {
     };
 
     void run();
+    // Tidies the folders that got a snapshot since their last tidy while no request waits.
+    void tidy_while_idle();
     // The rescans due at `now`, each moved on by its period; under the mutex.
     std::vector<std::filesystem::path> take_due_rescans(Clock::time_point now);
     Clock::duration rescan_wait(Clock::time_point now) const;
 
     Snapshot m_snapshot;
     std::function<Clock::time_point()> m_clock;
+    Tidy m_tidy;
+    // Only the thread's own: the folders to tidy, and those whose failed snapshot is tried again.
+    std::vector<std::filesystem::path> m_untidy;
+    std::vector<std::filesystem::path> m_retried;
     std::mutex m_mutex;
     std::condition_variable m_posted;
     std::deque<std::filesystem::path> m_queue;
     std::vector<Rescan> m_rescans;
+    bool m_rescans_added = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -62,8 +72,10 @@ class SnapshotThread {
 // blocks and never fails: when the thread could not be started the request is dropped.
 void queue_snapshot_path(std::filesystem::path const& folder);
 
-// How often a workspace with folders no watcher reports is snapshotted all the same.
-inline constexpr std::chrono::seconds unwatched_rescan_period{60};
+// How often a workspace with folders no watcher reports is snapshotted all the same: 60 s.
+std::chrono::milliseconds unwatched_rescan_period();
+// Tests shorten it; the value holds for the whole process and for rescans asked for later.
+void set_unwatched_rescan_period(std::chrono::milliseconds period);
 
 // The process's snapshot thread's rescans of a workspace folder, as `rescan_every` and
 // `end_rescans` with `unwatched_rescan_period`.

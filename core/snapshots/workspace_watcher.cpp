@@ -16,6 +16,7 @@ namespace tamsu {
 
 namespace {
 
+// The active workspace; without a watcher when none could be made for it, and then rescanned.
 struct WatchedFolder {
     std::unique_ptr<platform::FileWatcher> watcher;
     std::filesystem::path folder;
@@ -69,7 +70,8 @@ platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
                 std::fprintf(stderr,
                              "workspace watcher: could not watch %s: %s; it is snapshotted every %lld s\n",
                              unwatched.c_str(), event->reason.c_str(),
-                             static_cast<long long>(unwatched_rescan_period.count()));
+                             static_cast<long long>(
+                                 std::chrono::ceil<std::chrono::seconds>(unwatched_rescan_period()).count()));
         }
         rescan(folder);
     };
@@ -84,6 +86,22 @@ void end_watching(std::optional<WatchedFolder>& watched) {
     auto const folder = watched->folder;
     watched.reset();
     end_snapshot_rescans(folder);
+}
+
+// A watcher of the whole folder, or none, said on standard error, when it cannot be made.
+std::unique_ptr<platform::FileWatcher> new_watcher(std::filesystem::path const& folder) {
+    auto created = platform::FileWatcher::create(
+        workspace_event_handler(folder, queue_snapshot_path, rescan_snapshot_path));
+    if (!created) {
+        std::fprintf(stderr, "workspace watcher: could not create: %s\n", created.error().text().c_str());
+        return nullptr;
+    }
+    if (auto watching = (*created)->watch_recursive(folder); !watching) {
+        std::fprintf(stderr, "workspace watcher: could not watch %s: %s\n", folder.c_str(),
+                     watching.error().text().c_str());
+        return nullptr;
+    }
+    return std::move(*created);
 }
 
 } // namespace
@@ -104,21 +122,14 @@ void watch_workspace(std::filesystem::path const& folder) {
         end_watching(watched);
         return;
     }
-    auto created = platform::FileWatcher::create(
-        workspace_event_handler(folder, queue_snapshot_path, rescan_snapshot_path));
-    if (!created) {
-        std::fprintf(stderr, "workspace watcher: could not create: %s\n", created.error().text().c_str());
-        return;
-    }
-    if (auto watching = (*created)->watch_recursive(folder); !watching) {
-        std::fprintf(stderr, "workspace watcher: could not watch %s: %s\n", folder.c_str(),
-                     watching.error().text().c_str());
-        return;
-    }
-    // The new watcher already watches when the old one stops.
-    auto previous = std::exchange(watched, WatchedFolder{std::move(*created), folder});
+    auto watcher = new_watcher(folder);
+    // The old workspace is no longer the user's: its changes ask for nothing from now on, and the
+    // new one is snapshotted periodically when no watcher reports its changes.
+    auto previous = std::exchange(watched, WatchedFolder{std::move(watcher), folder});
     if (previous && !same_folder(previous->folder, folder))
         end_watching(previous);
+    if (!watched->watcher)
+        rescan_snapshot_path(folder);
 }
 
 } // namespace tamsu

@@ -9,7 +9,8 @@ namespace tamsu {
 
 // Moves the process's one workspace watcher to `folder`: every change below it, except inside a
 // ".git" folder, posts the folder for a snapshot. The same folder keeps its watcher; the home
-// folder ends watching; a folder that cannot be watched keeps the previous watcher.
+// folder ends watching; a folder for which no watcher can be made is snapshotted periodically
+// instead, and the previous watcher stops all the same.
 void watch_workspace(std::filesystem::path const& folder);
 
 // Stops the workspace watcher, if any; a later `watch_workspace` starts one again.

@@ -29,6 +29,7 @@ Result<void> write_all(int fd, std::string_view content) {
 namespace {
 
 constexpr std::string_view temporary_suffix = ".tmp";
+constexpr std::string_view unnamed_temporary_prefix = ".tamsu-";
 constexpr std::size_t temporary_hex_digits = 16;
 
 mode_t new_file_mode(FileAccess access) {
@@ -102,6 +103,19 @@ bool is_temporary_file_name(std::string_view name) {
            std::ranges::all_of(hex_part.substr(1, temporary_hex_digits), is_hex_digit);
 }
 
+std::string unnamed_temporary_file_name() {
+    return std::string(unnamed_temporary_prefix) + random_hex(temporary_hex_digits / 2) +
+           std::string(temporary_suffix);
+}
+
+bool is_unnamed_temporary_file_name(std::string_view name) {
+    if (name.size() != unnamed_temporary_prefix.size() + temporary_hex_digits + temporary_suffix.size() ||
+        !name.starts_with(unnamed_temporary_prefix) || !name.ends_with(temporary_suffix))
+        return false;
+    return std::ranges::all_of(name.substr(unnamed_temporary_prefix.size(), temporary_hex_digits),
+                               is_hex_digit);
+}
+
 Result<void> write_file_durably(std::filesystem::path const& target, std::string_view content,
                                 FileAccess access) {
     std::filesystem::path const parent = target.parent_path();
@@ -138,8 +152,9 @@ void remove_temporary_files(std::filesystem::path const& folder) {
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code ignored;
-        if (is_temporary_file_name(entry->path().filename().string()) && !entry->is_symlink(ignored) &&
-            entry->is_regular_file(ignored))
+        auto const name = entry->path().filename().string();
+        if ((is_temporary_file_name(name) || is_unnamed_temporary_file_name(name)) &&
+            !entry->is_symlink(ignored) && entry->is_regular_file(ignored))
             std::filesystem::remove(entry->path(), ignored);
     }
 }

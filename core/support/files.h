@@ -32,9 +32,13 @@ Result<void> write_file_atomic(std::filesystem::path const& target, std::string_
 std::string temporary_file_name(std::string_view file_name);
 bool is_temporary_file_name(std::string_view name);
 
+// The name of a temporary file that does not grow with its target's: ".tamsu-<16 hex digits>.tmp".
+std::string unnamed_temporary_file_name();
+bool is_unnamed_temporary_file_name(std::string_view name);
+
 // Removes the regular files of `folder` (not its subfolders) whose names have the form of
-// `temporary_file_name`: what writes killed half-way left. Nothing else is touched; problems are
-// ignored.
+// `temporary_file_name` or `unnamed_temporary_file_name`: what writes killed half-way left.
+// Nothing else is touched; problems are ignored.
 void remove_temporary_files(std::filesystem::path const& folder);
 
 // Replaces the content of `path` by a plain write, creating it when missing; an existing file

@@ -1,9 +1,7 @@
 #include "core/support/safe_files.h"
 
 #include "core/support/files.h"
-#include "core/support/random.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -76,29 +74,11 @@ std::optional<struct stat> entry_facts(int folder, std::string const& name) {
     return facts;
 }
 
-namespace {
-
-constexpr std::string_view temporary_at_prefix = ".tamsu-";
-constexpr std::string_view temporary_at_suffix = ".tmp";
-constexpr std::size_t temporary_at_hex_digits = 16;
-
-} // namespace
-
-bool is_temporary_file_at_name(std::string_view name) {
-    if (name.size() != temporary_at_prefix.size() + temporary_at_hex_digits + temporary_at_suffix.size() ||
-        !name.starts_with(temporary_at_prefix) || !name.ends_with(temporary_at_suffix))
-        return false;
-    return std::ranges::all_of(
-        name.substr(temporary_at_prefix.size(), temporary_at_hex_digits),
-        [](char digit) { return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'); });
-}
-
 Result<std::string> write_temporary_file_at(int folder, std::function<Result<void>(int)> const& fill,
                                             std::optional<mode_t> mode) {
     // The name does not grow with the target's, so that the longest name a folder can hold can
     // still be written.
-    std::string name = std::string(temporary_at_prefix) + random_hex(temporary_at_hex_digits / 2) +
-                       std::string(temporary_at_suffix);
+    std::string const name = unnamed_temporary_file_name();
     UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file)
         return last_os_error();

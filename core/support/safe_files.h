@@ -37,10 +37,6 @@ std::optional<struct stat> entry_facts(int folder, std::string const& name);
 Result<std::string> write_temporary_file_at(int folder, std::function<Result<void>(int)> const& fill,
                                             std::optional<mode_t> mode = std::nullopt);
 
-// Whether `name` has the form of the names `write_temporary_file_at` gives: ".tamsu-", 16 hex
-// digits, ".tmp".
-bool is_temporary_file_at_name(std::string_view name);
-
 // Replaces the entry `name` of `folder` by a regular file holding `content`, through a temporary
 // file and a rename: readers see the old content or the new, a link in its place is replaced
 // rather than followed, and an existing file keeps its permission bits.

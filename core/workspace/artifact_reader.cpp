@@ -70,7 +70,8 @@ Result<ArtifactContent> read_workspace_file(std::filesystem::path const& root, s
     ArtifactContent content;
     content.path = path;
     content.mime = mime.type;
-    content.size = size;
+    // The file may have changed since its size was taken: the size is that of the data answered.
+    content.size = bytes.size();
     if (mime.text) {
         content.encoding = "utf8";
         content.data = decode_utf8_lossy(bytes);

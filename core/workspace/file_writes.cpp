@@ -156,12 +156,29 @@ Result<std::string> add_file(AppEnv const& env, std::string_view name, std::stri
     return std::move(created->name);
 }
 
+// Why a pick is no file to copy, or none when it is one. Links are followed: a link to a file is
+// that file.
+std::optional<std::string_view> why_left_out(std::string const& path) {
+    if (has_zero_byte(path))
+        return "not a valid path";
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "not found" : "cannot be read";
+    if (S_ISDIR(facts.st_mode))
+        return "a folder: folders are not copied";
+    if (!S_ISREG(facts.st_mode))
+        return "not a regular file";
+    return std::nullopt;
+}
+
 } // namespace
 
 Json to_json(AddedFileEntry const& entry) {
     Json json = Json::object();
     json["name"] = entry.name;
     json["copied"] = entry.copied;
+    if (entry.left_out)
+        json["leftOut"] = *entry.left_out;
     return json;
 }
 
@@ -219,13 +236,13 @@ Result<std::vector<AddedFileEntry>> add_picked_files(WorkspaceHooks const& hooks
     std::vector<AddedFileEntry> entries;
     bool copied_any = false;
     for (std::string const& text : paths) {
-        if (has_zero_byte(text))
+        if (auto const reason = why_left_out(text)) {
+            entries.push_back({text, false, std::string(*reason)});
             continue;
+        }
         std::filesystem::path const source_path(text);
-        if (!std::filesystem::is_regular_file(source_path, error))
-            continue;
         if (auto relative = workspace_relative_path(canonical_workspace, source_path)) {
-            entries.push_back({std::move(*relative), false});
+            entries.push_back({std::move(*relative), false, std::nullopt});
             continue;
         }
         // A path that names a regular file always ends in a name.
@@ -239,7 +256,7 @@ Result<std::vector<AddedFileEntry>> add_picked_files(WorkspaceHooks const& hooks
                 fill_created_file(*created, [&](int fd) { return copy_contents(source.get(), fd); });
             !filled)
             return filled.error().with_prefix("copy failed: ");
-        entries.push_back({std::move(created->name), true});
+        entries.push_back({std::move(created->name), true, std::nullopt});
         copied_any = true;
     }
     if (copied_any)

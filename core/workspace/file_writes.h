@@ -16,11 +16,12 @@ namespace tamsu {
 // Putting content into a workspace and taking one file out of it. No write ever replaces a file
 // that an add did not name, and no write leaves its root through a link.
 
-// One file of an add: copied under a free name, or already inside the workspace and named by its
-// path relative to it.
+// One pick of an add: a file copied under a free name, a file already inside the workspace named by
+// its path relative to it, or a pick left out, named as it was given, with the reason.
 struct AddedFileEntry {
     std::string name;
     bool copied = false;
+    std::optional<std::string> left_out;
 };
 
 Json to_json(AddedFileEntry const& entry);
@@ -41,8 +42,9 @@ Result<std::string> write_named_text_file(AppEnv const& env, std::string_view fi
 Result<std::string> write_named_binary_file(AppEnv const& env, std::string_view filename,
                                             std::string_view base64);
 
-// Copies the listed files into the active workspace under free names; folders and missing paths
-// are passed over, and files already inside the workspace are named, not copied.
+// Copies the listed files into the active workspace under free names; files already inside the
+// workspace are named, not copied, and folders, missing paths and what is no regular file are
+// left out, each with its reason.
 Result<std::vector<AddedFileEntry>> copy_paths_into_workspace(AppEnv const& env,
                                                               std::span<std::string const> paths);
 

@@ -95,7 +95,11 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
     if (folder.empty())
         return Error("a folder named \"" + base_name + "\" already exists");
     ProjectMeta meta = new_project_meta(std::string(name));
-    TRY(write_project_meta(folder, meta));
+    if (auto written = write_project_meta(folder, meta); !written) {
+        // A folder without its record would stand as a stray folder that holds the name.
+        std::filesystem::remove_all(folder, error);
+        return written.error();
+    }
     return CreatedProject{std::move(folder), std::move(meta)};
 }
 

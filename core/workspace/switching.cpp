@@ -45,10 +45,12 @@ Result<void> store_location(AppEnv const& env, char const* file, std::string con
 
 } // namespace
 
-Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path) {
+Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path, MissingFolder missing) {
     if (!is_absolute_path(path))
         return Error("workspace path must be absolute");
     std::filesystem::path const folder(path);
+    if (missing == MissingFolder::Fail && !is_folder(folder))
+        return Error("the folder " + std::string(path) + " is no longer there: it was moved or deleted");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)

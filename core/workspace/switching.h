@@ -2,6 +2,7 @@
 
 #include "core/environment/app_env.h"
 #include "core/support/result.h"
+#include "core/support/safe_files.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,10 @@ namespace tamsu {
 // last worked in the active workspace. Each location is stored as its folder's canonical path.
 
 // Creates the folder as needed, stores it as the active workspace and moves the watcher there.
-Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path);
+// `MissingFolder::Fail` is for a folder that was a workspace: made again empty, it would pass
+// for the workspace with all its files lost.
+Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path,
+                                         MissingFolder missing = MissingFolder::Create);
 
 // Creates the folder with its projects and sessions folders and stores it as the base folder.
 Result<std::string> set_base_workspace(AppEnv const& env, std::string_view path);

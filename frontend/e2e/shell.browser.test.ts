@@ -202,7 +202,9 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await field.press('Enter');
   await sidebar.getByText('Growth assays').waitFor();
   expect(await bridgeCalls(page, 'create_project')).toEqual([{ name: 'Growth assays' }]);
-  expect(await bridgeCalls(page, 'set_workspace')).toEqual([{ path: created.path }]);
+  expect(await bridgeCalls(page, 'set_workspace')).toEqual([
+    { path: created.path, ifMissing: 'create' },
+  ]);
 
   // Rename by double-click; Enter submits the trimmed name.
   await setBridgeAnswer(page, 'list_projects', [

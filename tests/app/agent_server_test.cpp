@@ -381,6 +381,22 @@ TEST(AgentServer, signed_out_the_users_own_provider_stays_usable) {
     EXPECT_THAT(ids, ::testing::Contains("mine")) << answer.dump().substr(0, 2000);
 }
 
+TEST(AgentServer, starts_on_a_configuration_that_is_not_utf8_after_setting_it_aside) {
+    Server server;
+    auto const folder = server.harness.app_data_dir() / "runtime/xdg-config/opencode";
+    testing::write_text(folder / "opencode.json", "{\"model\": \"caf\xE9\"}\n");
+
+    std::string const url = server.call_text("start_runtime");
+    ASSERT_TRUE(answers_with_password(url, server.call_text("runtime_password")));
+
+    Json const notice = MUST(server.harness.call("take_config_quarantine_notice"));
+    ASSERT_TRUE(notice.is_string()) << notice.dump();
+    std::filesystem::path const moved = notice.get<std::string>();
+    EXPECT_EQ(moved.parent_path(), folder);
+    EXPECT_EQ(testing::read_text(moved), "{\"model\": \"caf\xE9\"}\n");
+    EXPECT_EQ(testing::read_text(folder / "opencode.json").substr(0, 1), "{");
+}
+
 TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_deploys) {
     Server server;
     std::filesystem::create_directory_symlink(TAMSU_SHIPPED_RESOURCES, server.harness.root() / "resources");

@@ -74,6 +74,40 @@ TEST(SetupHook, removes_only_the_temporary_files_that_killed_writes_left_in_the_
     EXPECT_TRUE(std::filesystem::exists(runtime / "xdg-config/.opencode.json.0123456789abcdef.tmp"));
 }
 
+// Every folder our writes replace files in is cleared of what a kill left there, in both forms
+// of temporary name; subfolders and names of other forms stay.
+TEST(SetupHook, removes_the_temporary_files_left_by_killed_writes_wherever_we_write) {
+    testing::TempDir dir;
+    auto const data = dir / "data/org.tamsu.rudariv";
+    auto const base = dir / "Documents/Tamsu";
+    auto const workspace = dir / "work";
+    std::filesystem::create_directories(workspace);
+    testing::write_text(data / "runtime/active-workspace.txt", workspace.string());
+    std::filesystem::path const folders[] = {data / "runtime", data / "runtime/xdg-config/opencode",
+                                             base / ".veyra", workspace, workspace / ".veyra"};
+    std::vector<std::string> const left_over = {".MEMORY.md.0123456789abcdef.tmp",
+                                                ".tamsu-0123456789abcdef.tmp"};
+    std::vector<std::string> const kept = {".tamsu-0123456789abcde.tmp", ".tamsu-0123456789ABCDEF.tmp",
+                                           "tamsu-0123456789abcdef.tmp", "notes.tmp"};
+    for (auto const& folder : folders) {
+        for (auto const& name : left_over)
+            testing::write_text(folder / name, "partial");
+        for (auto const& name : kept)
+            testing::write_text(folder / name, "mine");
+    }
+    testing::write_text(workspace / "sub/.tamsu-0123456789abcdef.tmp", "not this folder");
+
+    Application app = make_app();
+    ASSERT_TRUE(setup_app(app, folders_in(dir.path(), dir / "Documents")));
+    for (auto const& folder : folders) {
+        for (auto const& name : left_over)
+            EXPECT_FALSE(std::filesystem::exists(folder / name)) << folder / name;
+        for (auto const& name : kept)
+            EXPECT_EQ(testing::read_text(folder / name), "mine") << folder / name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(workspace / "sub/.tamsu-0123456789abcdef.tmp"));
+}
+
 TEST(SetupHook, no_documents_folder_is_not_an_error) {
     testing::TempDir dir;
     Application app = make_app();

@@ -1,3 +1,4 @@
+#include "app/process_end.h"
 #include "app/single_instance.h"
 #include "app/stop_sequence.h"
 #include "tests/support/command_harness.h"
@@ -5,6 +6,8 @@
 #include "tests/support/env_override.h"
 
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -28,6 +31,28 @@ TEST(StopSequence, runs_every_step_in_order_even_after_one_fails) {
     run_stop_sequence(harness.app(), steps);
     EXPECT_EQ(stopped,
               (std::vector<std::string_view>{"browser sessions", "agent runtime", "notebook kernels"}));
+}
+
+// An exit whose one stop step never returns; it ends the process with code 1 should the step return
+// after all.
+void exit_with_a_hanging_stop_step() {
+    CommandHarness harness;
+    std::promise<void> never;
+    auto const waited = never.get_future();
+    std::vector<StopStep> const steps = {
+        {"hangs", [&waited](Application&) { (void)waited.wait_for(std::chrono::seconds(90)); }}};
+    handle_run_event(
+        harness.app(), platform::RunEvent::ExitRequested,
+        [] { arm_exit_deadline(std::chrono::milliseconds(200), [] { end_process(7, nullptr); }); }, steps);
+    std::fprintf(stderr, "the stop step returned before the deadline ended the process\n");
+    std::_Exit(1);
+}
+
+// The deadline is armed at the exit request, before the steps: one that never returns still ends
+// with the process when the deadline comes.
+TEST(StopSequenceDeathTest, a_stop_step_that_never_returns_still_ends_the_process_by_the_deadline) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_with_a_hanging_stop_step(), ::testing::ExitedWithCode(7), "");
 }
 
 TEST(StopSequence, ends_the_agent_server_and_a_second_run_finds_nothing) {

@@ -27,9 +27,11 @@ namespace tamsu::testing {
 class LoopbackSshd {
   public:
     // `remote_path` is the PATH of the remote shell, where fakes of remote tools go first;
-    // `remote_variables` are set for every session.
+    // `remote_variables` are set for every session; `login_shell`, when given, reads each command
+    // in place of the user's own login shell, as it would as the user's login shell.
     explicit LoopbackSshd(std::string const& remote_path = "/usr/local/bin:/usr/bin:/bin",
-                          std::map<std::string, std::string> const& remote_variables = {}) {
+                          std::map<std::string, std::string> const& remote_variables = {},
+                          std::optional<std::string> const& login_shell = std::nullopt) {
         std::filesystem::path const dir = m_dir.path();
         make_key(dir / "host_key");
         make_key(dir / "client_key");
@@ -42,14 +44,16 @@ class LoopbackSshd {
         std::string set_env = "HOME=" + (dir / "home").string() + " PATH=" + remote_path;
         for (auto const& [name, value] : remote_variables)
             set_env += " " + name + "=" + value;
-        write_text(dir / "sshd_config", "Port " + std::to_string(m_port) +
-                                            "\nListenAddress 127.0.0.1\nHostKey " +
-                                            (dir / "host_key").string() + "\nAuthorizedKeysFile " +
-                                            (dir / "authorized_keys").string() +
-                                            "\nPidFile none\nStrictModes no\nUsePAM no\n"
-                                            "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                                            "PermitRootLogin prohibit-password\nSetEnv " +
-                                            set_env + "\n");
+        write_text(dir / "sshd_config",
+                   "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                       (dir / "host_key").string() + "\nAuthorizedKeysFile " +
+                       (dir / "authorized_keys").string() +
+                       "\nPidFile none\nStrictModes no\nUsePAM no\n"
+                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                       "PermitRootLogin prohibit-password\nSetEnv " +
+                       set_env + "\n" +
+                       (login_shell ? "ForceCommand " + *login_shell + " -c \"$SSH_ORIGINAL_COMMAND\"\n"
+                                    : std::string()));
         write_text(dir / "known_hosts",
                    "[127.0.0.1]:" + std::to_string(m_port) + " " + read_text(dir / "host_key.pub"));
         write_text(dir / "empty_known_hosts", "");

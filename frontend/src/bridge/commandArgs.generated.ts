@@ -113,6 +113,7 @@ export interface CommandArgs {
   };
   set_workspace: {
     path: string;
+    ifMissing: string | null;
   };
   set_workspace_base: {
     path: string;

@@ -12,7 +12,9 @@ export function workspaceBase(): Promise<string | null> {
   return orElse(call<string | null>('workspace_base', {}, nil()), null);
 }
 
-export const setWorkspace = (path: string) => call<Json>('set_workspace', { path }, notDesktop);
+/** `fail` for a folder that was a workspace, so that a deleted one is said, not made again empty. */
+export const setWorkspace = (path: string, ifMissing: 'create' | 'fail' = 'create') =>
+  call<Json>('set_workspace', { path, ifMissing }, notDesktop);
 export const setWorkspaceBase = (path: string) =>
   call<Json>('set_workspace_base', { path }, notDesktop);
 export const openWorkspaceBase = () => call<void>('open_workspace_base', {}, nothing);

@@ -495,7 +495,8 @@ describe('opening a session', () => {
       { sessions: [elsewhere] },
     );
     await conversations.ops.openSession('s1');
-    expect(backend.setWorkspace).toHaveBeenCalledWith('/w/other');
+    // A conversation's folder that is gone is said, never made again empty.
+    expect(backend.setWorkspace).toHaveBeenCalledWith('/w/other', 'fail');
     expect(backend.kernelReset).toHaveBeenCalled();
     expect(connectRetry).toHaveBeenCalled();
     expect(backend.markSession).toHaveBeenCalledWith('s1');

@@ -50,7 +50,7 @@ export function createHistoryLoading(deps: ConversationDeps, state: Conversation
         set({ webWorkspace: folder, workspace: folder });
       } else {
         try {
-          await deps.backend.setWorkspace(folder);
+          await deps.backend.setWorkspace(folder, 'fail');
         } catch (error) {
           if (call === opens)
             set({

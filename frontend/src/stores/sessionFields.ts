@@ -91,7 +91,7 @@ export type SessionView = ConversationFields &
 
 /** The back end's workspace commands (and, in browser mode, the gateway's answers). */
 export interface WorkspaceBackend {
-  setWorkspace: (path: string) => Promise<unknown>;
+  setWorkspace: (path: string, ifMissing?: 'create' | 'fail') => Promise<unknown>;
   newDatedWorkspace: (name: string) => Promise<unknown>;
   kernelReset: () => Promise<unknown>;
   markSession: (sessionId: string) => Promise<unknown>;

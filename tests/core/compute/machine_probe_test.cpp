@@ -159,5 +159,47 @@ TEST_F(MachineProbeOnLoopback, an_unlisted_machine_is_probed_without_being_added
     EXPECT_EQ(testing::read_text(workspace_copy()), "{\"machines\":[]}");
 }
 
+// The script runs under sh whatever the machine's login shell; a shell that cannot start it leaves
+// the machine not probed, with what the shell said, and its stored picture as it was.
+TEST(MachineProbeOnLoopbackShells, the_login_shell_never_reads_the_script_and_its_refusal_is_said) {
+    struct Case {
+        char const* what;
+        std::string remote_path;
+        std::optional<std::string> login_shell;
+        bool probed;
+        std::string said;
+    };
+    Case const cases[] = {
+        {"a C shell", "/usr/local/bin:/usr/bin:/bin", "/usr/bin/tcsh", true, ""},
+        {"no sh to run", "/nowhere", std::nullopt, false, "sh: command not found"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        EnvState const env = new_app_env(dir / "app", dir / "resources", dir / "Documents", "0");
+        std::filesystem::create_directories(dir / "Documents" / "Tamsu" / ".veyra");
+        testing::LoopbackSshd const server(c.remote_path, {}, c.login_shell);
+        ASSERT_TRUE(add_compute_machine(*env, "127.0.0.1", "loopback"));
+        auto const machines_before =
+            testing::read_text(dir / "Documents" / "Tamsu" / ".veyra" / "compute.json");
+
+        auto const probe = compute_probe(*env, "127.0.0.1",
+                                         SshClient{"/usr/bin/ssh", {"-F", server.client_config().string()}});
+
+        ASSERT_TRUE(probe) << probe.error().text();
+        EXPECT_EQ(probe->reachable, c.probed);
+        if (c.probed) {
+            EXPECT_EQ(probe->message, std::nullopt);
+            EXPECT_THAT(probe->os.value_or(""), StartsWith("Linux "));
+            EXPECT_GE(probe->cores.value_or(0), 1u);
+        } else {
+            EXPECT_THAT(probe->message.value_or(""), HasSubstr(c.said));
+            EXPECT_EQ(probe->os, std::nullopt);
+            EXPECT_EQ(testing::read_text(dir / "Documents" / "Tamsu" / ".veyra" / "compute.json"),
+                      machines_before);
+        }
+    }
+}
+
 } // namespace
 } // namespace tamsu

@@ -140,31 +140,25 @@ TEST(AgentLaunch, a_users_plugin_whose_name_ends_like_a_shipped_one_is_kept) {
                                              fixture.config_folder().string() + "/data-reads.ts"}));
 }
 
-TEST(AgentLaunch, an_unreadable_configuration_is_set_aside_and_rebuilt) {
-    LaunchFixture fixture;
-    write_text(fixture.config_folder() / "opencode.json", "{ \"model\": ");
+// What the server would not start on is set aside whole, never lost, and the launch goes on.
+TEST(AgentLaunch, an_unreadable_configuration_or_one_that_is_not_text_is_set_aside_and_rebuilt) {
+    for (std::string const bytes : {"{ \"model\": ", "{\"model\": \"\xff\"}"}) {
+        SCOPED_TRACE(bytes);
+        LaunchFixture fixture;
+        write_text(fixture.config_folder() / "opencode.json", bytes);
 
-    (void)launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
+        auto const launched =
+            launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
 
-    std::vector<std::string> names;
-    for (auto const& entry : std::filesystem::directory_iterator(fixture.config_folder()))
-        if (entry.path().filename().string().starts_with("opencode.json.broken-"))
-            names.push_back(read_text(entry.path()));
-    EXPECT_THAT(names, ElementsAre("{ \"model\": "));
-    EXPECT_TRUE(parse_agent_config(read_text(fixture.config_folder() / "opencode.json")));
-}
-
-TEST(AgentLaunch, a_configuration_that_is_not_text_is_never_replaced) {
-    LaunchFixture fixture;
-    std::string const bytes = "{\"model\": \"\xff\"}";
-    write_text(fixture.config_folder() / "opencode.json", bytes);
-
-    auto const launched =
-        launch_agent_runtime(fixture.env, 4096, 1, std::nullopt, LaunchProxy{}, ProjectConfig::Read);
-
-    ASSERT_FALSE(launched);
-    EXPECT_EQ(launched.error().text(), no_server);
-    EXPECT_EQ(read_text(fixture.config_folder() / "opencode.json"), bytes);
+        ASSERT_FALSE(launched);
+        EXPECT_EQ(launched.error().text(), no_server) << "the launch stopped before the server";
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(fixture.config_folder()))
+            if (entry.path().filename().string().starts_with("opencode.json.broken-"))
+                names.push_back(read_text(entry.path()));
+        EXPECT_THAT(names, ElementsAre(bytes));
+        EXPECT_TRUE(parse_agent_config(read_text(fixture.config_folder() / "opencode.json")));
+    }
 }
 
 TEST(AgentLaunch, a_profile_folder_that_cannot_be_made_ends_the_launch) {

@@ -29,7 +29,6 @@ TEST(ConfigQuarantine, files_that_are_blank_unreadable_or_parsable_are_left_alon
     Case const cases[] = {
         {"missing", std::nullopt},
         {"blank", " \n\t\r\n "},
-        {"not UTF-8", "{ \"a\": \"\xFF\xFE\" "},
         {"strict JSON", "{\"model\": \"x\"}"},
         {"comments and a trailing comma", "// mine\n{\n  \"model\": \"x\", /* note */\n}\n"},
     };
@@ -52,27 +51,39 @@ TEST(ConfigQuarantine, files_that_are_blank_unreadable_or_parsable_are_left_alon
     }
 }
 
-TEST(ConfigQuarantine, an_unclosed_brace_is_moved_aside_rebuilt_and_noticed_once) {
-    Profile profile;
-    write_text(profile.folder / "opencode.jsonc", "{\n  \"model\": \"x\"\n");
+TEST(ConfigQuarantine,
+     an_unclosed_brace_or_bytes_that_are_not_utf8_are_moved_aside_rebuilt_and_noticed_once) {
+    struct Case {
+        char const* name;
+        std::string content;
+    };
+    Case const cases[] = {
+        {"opencode.jsonc", "{\n  \"model\": \"x\"\n"},
+        {"opencode.json", "{\"model\": \"caf\xE9\"}\n"},
+    };
+    for (auto const& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        Profile profile;
+        write_text(profile.folder / name, content);
 
-    auto const moved = quarantine_config_file(*profile.env, profile.folder, "opencode.jsonc");
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->parent_path(), profile.folder);
-    EXPECT_TRUE(
-        std::regex_match(moved->filename().string(), std::regex(R"(opencode\.jsonc\.broken-[0-9]{13})")))
-        << *moved;
-    EXPECT_EQ(read_text(*moved), "{\n  \"model\": \"x\"\n");
-    EXPECT_EQ(read_text(profile.folder / "opencode.jsonc"), "{}\n");
-    EXPECT_EQ(read_text(config_quarantine_path(profile.dir / "app")), moved->string());
-    EXPECT_THAT(read_text(profile.dir / "app/debug.log"),
-                HasSubstr(" [config] unreadable config moved to " + moved->string() +
-                          " and rebuilt \u2014 the runtime would not start on it\n"));
+        auto const moved = quarantine_config_file(*profile.env, profile.folder, name);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->parent_path(), profile.folder);
+        EXPECT_TRUE(std::regex_match(moved->filename().string(),
+                                     std::regex(std::string(name) + R"(\.broken-[0-9]{13})")))
+            << *moved;
+        EXPECT_EQ(read_text(*moved), content);
+        EXPECT_EQ(read_text(profile.folder / name), "{}\n");
+        EXPECT_EQ(read_text(config_quarantine_path(profile.dir / "app")), moved->string());
+        EXPECT_THAT(read_text(profile.dir / "app/debug.log"),
+                    HasSubstr(" [config] unreadable config moved to " + moved->string() +
+                              " and rebuilt \u2014 the runtime would not start on it\n"));
 
-    EXPECT_EQ(quarantine_config_file(*profile.env, profile.folder, "opencode.jsonc"), std::nullopt)
-        << "the rebuilt file parses";
-    EXPECT_EQ(take_quarantine_notice(*profile.env), moved->string());
-    EXPECT_EQ(take_quarantine_notice(*profile.env), std::nullopt);
+        EXPECT_EQ(quarantine_config_file(*profile.env, profile.folder, name), std::nullopt)
+            << "the rebuilt file parses";
+        EXPECT_EQ(take_quarantine_notice(*profile.env), moved->string());
+        EXPECT_EQ(take_quarantine_notice(*profile.env), std::nullopt);
+    }
 }
 
 TEST(ConfigQuarantine, a_blank_notice_is_none_and_is_deleted) {

@@ -52,6 +52,21 @@ TEST(SnapshotWorkspace, a_new_folder_gets_a_repository_marker_gitignore_and_a_fi
     EXPECT_EQ(git(dir.path(), {"rev-parse", ref + "^"}), before);
 }
 
+// The environment lockfiles of runs are part of the record, whatever the Python lines leave out.
+TEST(SnapshotWorkspace, the_managed_gitignore_keeps_the_run_lockfiles_and_leaves_out_virtual_environments) {
+    TempDir dir;
+    write_text(dir / ".veyra" / "env" / "0123456789abcdef.txt", "numpy==2.0\n");
+    write_text(dir / "env" / "bin" / "python", "venv");
+    write_text(dir / "sub" / "env" / "lib.py", "venv");
+    write_text(dir / "ENV" / "x", "venv");
+
+    ASSERT_TRUE(snapshot_workspace(dir.path(), "Initialize workspace").value_or(false));
+
+    auto const ref = "refs/veyra/snapshots/" + git(dir.path(), {"symbolic-ref", "--short", "HEAD"});
+    EXPECT_EQ(git(dir.path(), {"ls-tree", "-r", "--name-only", ref}),
+              ".gitignore\n.veyra/env/0123456789abcdef.txt");
+}
+
 TEST(SnapshotWorkspace, keeps_a_gitignore_of_its_own_byte_for_byte) {
     TempDir dir;
     write_text(dir / ".gitignore", "*.csv\r\nkeep");

@@ -3,9 +3,13 @@
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
+#include <atomic>
 #include <chrono>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <sys/resource.h>
 #include <thread>
 
 namespace tamsu {
@@ -89,6 +93,31 @@ TEST(WorkspaceWatcher, an_edit_in_a_new_subfolder_gives_one_snapshot_three_secon
     EXPECT_LE(delay, 4500ms);
 }
 
+// Files that change while git reads them fail a snapshot: it is taken again once the folder has
+// been quiet.
+TEST(WorkspaceWatcher, a_failed_snapshot_is_tried_once_more_after_the_quiet_time) {
+    SnapshotLog log;
+    auto const record = log.recorder();
+    std::atomic<int> calls = 0;
+    SnapshotThread thread([&](fs::path const& folder, std::string_view message) -> Result<bool> {
+        (void)record(folder, message);
+        if (calls++ == 0)
+            return Error("git add -A -- . failed: error: open(\"data.csv\"): No such file or directory");
+        return true;
+    });
+    ::testing::internal::CaptureStderr();
+    thread.post("/w");
+    auto const deadline = std::chrono::steady_clock::now() + 60s;
+    while (log.count() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::StartsWith("workspace git snapshot skipped: git add -A -- . failed: "));
+    ASSERT_EQ(log.count(), 2u) << "the failed snapshot was not taken again";
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.taken[1].first, "/w");
+    EXPECT_GE(log.taken[1].second - log.taken[0].second, 2900ms) << "not after the quiet time";
+}
+
 // A folder no watch covers is named once, and the workspace is then snapshotted periodically.
 TEST(WorkspaceWatcher, an_unwatched_folder_is_named_once_and_rescanned_periodically) {
     TempDir dir;
@@ -119,28 +148,89 @@ TEST(WorkspaceWatcher, an_unwatched_folder_is_named_once_and_rescanned_periodica
     EXPECT_GE(log.count(), 3u) << "no periodic snapshots";
 }
 
-// The process's watcher and snapshot thread with the real git.
-TEST(WorkspaceWatcher, a_missing_folder_is_reported_and_the_previous_workspace_stays_watched) {
-    TempDir dir;
-    watch_workspace(dir.path());
-    ::testing::internal::CaptureStderr();
-    watch_workspace(dir.path() / "");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the same folder made a new watcher";
+// The watchers the process holds, each one inotify instance.
+std::size_t inotify_instances() {
+    std::size_t count = 0;
+    for (auto const& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
 
-    ::testing::internal::CaptureStderr();
-    watch_workspace(dir / "missing");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "workspace watcher: could not watch " +
-                                                            (dir / "missing").string() +
-                                                            ": No such file or directory (os error 2)\n");
-
-    write_text(dir / "notes.txt", "n");
+bool eventually_exists(fs::path const& path) {
     auto const deadline = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(dir / ".git" / ".veyra-snapshots") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(fs::exists(dir / ".git" / ".veyra-snapshots"))
-        << "the previous workspace was not snapshotted";
-    std::this_thread::sleep_for(1s);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return fs::exists(path);
+}
+
+// No file descriptor left for the watcher to be made with, for as long as it lives.
+struct NoFreeDescriptors {
+    rlimit before{};
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        rlimit none = before;
+        none.rlim_cur = 3;
+        ::setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before); }
+};
+
+// The process's watcher and snapshot thread with the real git: a workspace that no watcher can
+// follow is snapshotted periodically, and the previous workspace is no longer watched.
+TEST(WorkspaceWatcher,
+     a_workspace_no_watcher_can_follow_is_snapshotted_periodically_and_the_old_one_is_let_go) {
+    set_unwatched_rescan_period(200ms);
+    struct Case {
+        char const* what;
+        bool exists;
+        bool descriptors;
+        char const* said;
+    };
+    // Without descriptors nothing new may run, not even a first check of the sanitizers: that case
+    // comes first, with the snapshot thread started and idle, without an old watcher to end, and
+    // after the same code has run once with descriptors.
+    Case const cases[] = {
+        {"no watcher to be had", true, false, "workspace watcher: could not create: "},
+        {"a folder that is not there yet", false, true, "workspace watcher: could not watch "},
+    };
+    ::testing::internal::CaptureStderr();
+    watch_workspace("/nowhere");
     stop_workspace_watcher();
+    (void)::testing::internal::GetCapturedStderr();
+    for (auto const& [what, exists, descriptors, said] : cases) {
+        SCOPED_TRACE(what);
+        TempDir old_workspace;
+        TempDir parent;
+        fs::path const workspace = parent / "workspace";
+        if (exists)
+            fs::create_directories(workspace);
+        if (descriptors) {
+            watch_workspace(old_workspace.path());
+            ::testing::internal::CaptureStderr();
+            watch_workspace(old_workspace.path() / "");
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the same folder made a new watcher";
+            ASSERT_EQ(inotify_instances(), 1u);
+        }
+
+        ::testing::internal::CaptureStderr();
+        {
+            std::optional<NoFreeDescriptors> exhausted;
+            if (!descriptors)
+                exhausted.emplace();
+            watch_workspace(workspace);
+        }
+        EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with(said));
+        EXPECT_EQ(inotify_instances(), 0u) << "the old workspace is still watched";
+
+        fs::create_directories(workspace);
+        write_text(workspace / "notes.txt", "n");
+        EXPECT_TRUE(eventually_exists(workspace / ".git" / ".veyra-snapshots"))
+            << "the unwatched workspace was not snapshotted";
+        stop_workspace_watcher();
+    }
 }
 
 TEST(WorkspaceWatcher, the_home_folder_ends_watching) {

@@ -39,6 +39,16 @@ TEST(ReadWorkspaceFile, a_device_that_never_ends_is_refused_before_anything_is_r
               "error: read failed: /dev/zero is not a regular file");
 }
 
+TEST(ReadWorkspaceFile, answers_the_size_of_the_data_it_read_whatever_the_file_said_before) {
+    // The kernel's files say they are empty and then give their text, as a file that grows between
+    // the look at its size and the read does.
+    auto const answer = read_workspace_file("/proc/self", "status");
+    ASSERT_TRUE(answer) << answer.error().text();
+    EXPECT_EQ(answer->encoding, "utf8");
+    EXPECT_GT(answer->data.size(), 0u);
+    EXPECT_EQ(answer->size, answer->data.size());
+}
+
 TEST(ReadWorkspaceFile, chooses_text_or_base64_by_type_and_for_unknown_types_by_content) {
     testing::TempDir root;
     struct Case {

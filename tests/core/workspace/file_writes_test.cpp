@@ -255,12 +255,14 @@ TEST(WriteNamedBinaryFile, decodes_leniently_and_checks_the_name_first) {
     EXPECT_EQ(workspace.hooks.calls().size(), 3u);
 }
 
-TEST(CopyPathsIntoWorkspace, copies_outside_files_under_free_names_and_names_inside_ones) {
+TEST(CopyPathsIntoWorkspace,
+     copies_outside_files_under_free_names_names_inside_ones_and_says_what_it_left_out) {
     WritingEnv workspace;
     fs::path const outside = workspace.dir / "outside";
     testing::write_text(outside / "x.csv", "a,b");
     fs::permissions(outside / "x.csv", fs::perms(0640));
     fs::create_directories(outside / "folder");
+    ASSERT_EQ(::mkfifo((outside / "pipe").c_str(), 0600), 0);
     testing::write_text(workspace.ws / "sub" / "in.txt", "in");
     fs::create_directory_symlink(workspace.ws, workspace.dir / "ws-link");
 
@@ -268,15 +270,22 @@ TEST(CopyPathsIntoWorkspace, copies_outside_files_under_free_names_and_names_ins
         (outside / "folder").string(), (outside / "missing.csv").string(),
         (outside / "x.csv").string(),  (workspace.dir / "ws-link" / "sub" / "in.txt").string(),
         (outside / "x.csv").string(),  (workspace.ws / "sub" / ".." / "sub" / "in.txt").string(),
+        (outside / "pipe").string(),
     };
     auto const entries = copy_paths_into_workspace(*workspace.env, paths);
     ASSERT_TRUE(entries) << entries.error().text();
     Json listed = Json::array();
     for (auto const& entry : *entries)
         listed.push_back(to_json(entry));
+    auto const left_out = [](fs::path const& path, std::string const& reason) {
+        return R"({"name":")" + path.string() + R"(","copied":false,"leftOut":")" + reason + R"("})";
+    };
     EXPECT_EQ(to_compact_json(listed),
-              R"([{"name":"x.csv","copied":true},{"name":"sub/in.txt","copied":false},)"
-              R"({"name":"x-1.csv","copied":true},{"name":"sub/in.txt","copied":false}])");
+              "[" + left_out(outside / "folder", "a folder: folders are not copied") + "," +
+                  left_out(outside / "missing.csv", "not found") + "," +
+                  R"({"name":"x.csv","copied":true},{"name":"sub/in.txt","copied":false},)"
+                  R"({"name":"x-1.csv","copied":true},{"name":"sub/in.txt","copied":false},)" +
+                  left_out(outside / "pipe", "not a regular file") + "]");
     EXPECT_EQ(testing::read_text(workspace.ws / "x-1.csv"), "a,b");
     EXPECT_EQ(fs::status(workspace.ws / "x.csv").permissions(), fs::perms(0640));
     EXPECT_EQ(workspace.hooks.calls(), std::vector<std::string>{"queue " + workspace.ws.string()});

@@ -3,6 +3,7 @@
 #include "tests/core/workspace/workspace_env.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
+#include "tests/support/file_size_limit.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -89,6 +90,21 @@ TEST(CreateProjectFolder, numbers_taken_names_from_two_to_ninety_nine) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "a folder named \"Data\" already exists");
     EXPECT_FALSE(fs::exists(parent / "Data-100"));
+}
+
+// A disk too full for the record leaves no folder behind to hold the name.
+TEST(CreateProjectFolder, a_record_that_cannot_be_written_leaves_no_folder) {
+    testing::TempDir parent;
+    {
+        testing::FileSizeLimit const full(8);
+        auto const refused = create_project_folder(parent.path(), "Data");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text(), "File too large (os error 27)");
+    }
+    EXPECT_TRUE(fs::is_empty(parent.path()));
+    auto const created = create_project_folder(parent.path(), "Data");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->folder, parent / "Data");
 }
 
 // Writes the record of a project imported by copy or in place.

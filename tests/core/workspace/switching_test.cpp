@@ -100,8 +100,11 @@ TEST(SetActiveWorkspace, a_switch_killed_at_any_moment_leaves_both_locations_who
         char const* file;
         Setter set;
     };
-    for (Case const& test : {Case{"active-workspace.txt", set_active_workspace},
-                             Case{"base-workspace.txt", set_base_workspace}}) {
+    Setter const set_active = [](AppEnv const& env, std::string_view path) {
+        return set_active_workspace(env, path);
+    };
+    for (Case const& test :
+         {Case{"active-workspace.txt", set_active}, Case{"base-workspace.txt", set_base_workspace}}) {
         SwitchingEnv workspace;
         std::string const first = (workspace.dir / "first").string();
         std::string const second = (workspace.dir / "second folder with a longer name").string();
@@ -231,6 +234,33 @@ TEST(WorkspaceSwitchCommands, follow_a_switch_with_the_watcher_the_notebook_serv
 
     EXPECT_EQ(answer_text(harness.call("mark_session", {{"sessionId", " s1 "}})), "null");
     EXPECT_EQ(testing::read_text(dated / ".veyra" / "session.txt"), "s1");
+}
+
+// A conversation's folder deleted while it was the workspace: made again, it would pass for the
+// workspace with every file gone.
+TEST(WorkspaceSwitchCommands, a_folder_that_was_a_workspace_and_is_gone_is_said_not_made_again) {
+    CommandHarness harness;
+    auto const env = env_state(harness.app());
+    HookRecorder hooks(env->workspace_hooks);
+    fs::create_directories(env->app_data_dir / "runtime");
+    fs::path const ws = harness.root() / "analysis";
+    fs::path const deleted = harness.root() / "deleted";
+    fs::create_directories(ws);
+    ASSERT_TRUE(harness.call("set_workspace", {{"path", ws.string()}, {"ifMissing", "fail"}}));
+
+    EXPECT_EQ(answer_text(harness.call("set_workspace", {{"path", deleted.string()}, {"ifMissing", "fail"}})),
+              "error: the folder " + deleted.string() + " is no longer there: it was moved or deleted");
+    EXPECT_FALSE(fs::exists(deleted));
+    EXPECT_EQ(testing::read_text(env->app_data_dir / "runtime" / "active-workspace.txt"), ws.string());
+    EXPECT_EQ(
+        answer_text(harness.call("set_workspace", {{"path", deleted.string()}, {"ifMissing", "maybe"}})),
+        "error: ifMissing must be \"create\" or \"fail\"");
+    EXPECT_FALSE(fs::exists(deleted));
+    // A folder chosen for a new conversation is made as before.
+    EXPECT_EQ(
+        answer_text(harness.call("set_workspace", {{"path", deleted.string()}, {"ifMissing", "create"}})),
+        "\"" + deleted.string() + "\"");
+    EXPECT_TRUE(fs::is_directory(deleted));
 }
 
 TEST(OpenWorkspaceBase, hands_the_base_folder_to_the_system_opener) {

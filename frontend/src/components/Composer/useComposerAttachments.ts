@@ -14,6 +14,7 @@ import { errorText } from '../../bridge/channel';
 import { runMode, shellBridge } from '../../bridge/runMode';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast } from '../../stores/toasts';
+import { addedAttachments, leftOutPicks } from './addedFiles';
 import type { Attachment } from './composerDraft';
 import { pastedExtension, pasteBecomesFile } from './composerText';
 
@@ -22,16 +23,6 @@ interface FileDrag {
   type: 'enter' | 'over' | 'leave' | 'drop';
   paths?: string[];
   position?: { x: number; y: number };
-}
-
-/** The entries {name, copied} that the workspace's add commands answer. */
-function addedEntries(answer: unknown): Attachment[] {
-  return (Array.isArray(answer) ? answer : []).flatMap((entry: unknown) => {
-    const record = (entry ?? {}) as Record<string, unknown>;
-    return typeof record.name === 'string'
-      ? [{ name: record.name, ours: record.copied === true }]
-      : [];
-  });
 }
 
 function base64(bytes: ArrayBuffer): string {
@@ -59,6 +50,14 @@ export function useComposerAttachments(
       ...all,
       ...added.filter((file) => !all.some((item) => item.name === file.name)),
     ]);
+
+  // Picks that are no file to add are said, so that a dropped folder does not vanish unseen.
+  const takeAdded = (answer: unknown) => {
+    addAttachments(addedAttachments(answer));
+    const leftOut = leftOutPicks(answer);
+    if (leftOut.length > 0)
+      showErrorToast(t('composer.error.leftOut', { picks: leftOut.join(', ') }));
+  };
 
   // Files land in the draft's own folder, which a draft gets before its first file.
   const ensureFolder = () => useSessionStore.getState().ensureDraftWorkspace(draftKey);
@@ -90,7 +89,7 @@ export function useComposerAttachments(
   const attach = async () => {
     try {
       await ensureFolder();
-      addAttachments(addedEntries(await addFilesToWorkspace()));
+      takeAdded(await addFilesToWorkspace());
     } catch (error) {
       showErrorToast(t('composer.error.addFiles', { message: errorText(error) }));
     }
@@ -109,7 +108,7 @@ export function useComposerAttachments(
   const dropFiles = async (paths: string[]) => {
     try {
       await ensureFolder();
-      addAttachments(addedEntries(await addPathsToWorkspace(paths)));
+      takeAdded(await addPathsToWorkspace(paths));
     } catch (error) {
       showErrorToast(t('composer.error.addFiles', { message: errorText(error) }));
     }

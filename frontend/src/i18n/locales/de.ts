@@ -1287,6 +1287,7 @@ export const de: Catalogue = {
       },
       error: {
         addFiles: 'Dateien konnten nicht hinzugefügt werden: {{message}}',
+        leftOut: 'Nicht hinzugefügt: {{picks}}',
         paste: 'Eingefügter Inhalt konnte nicht gespeichert werden: {{message}}',
       },
       file: {

@@ -1270,6 +1270,7 @@ export const en: Catalogue = {
       },
       error: {
         addFiles: 'Could not add files: {{message}}',
+        leftOut: 'Not added: {{picks}}',
         paste: 'Could not save paste: {{message}}',
       },
       file: {

@@ -1278,6 +1278,7 @@ export const es: Catalogue = {
       },
       error: {
         addFiles: 'No se pudieron añadir los archivos: {{message}}',
+        leftOut: 'No se añadieron: {{picks}}',
         paste: 'No se pudo guardar lo pegado: {{message}}',
       },
       file: {

@@ -1287,6 +1287,7 @@ export const fr: Catalogue = {
       },
       error: {
         addFiles: "Impossible d'ajouter les fichiers : {{message}}",
+        leftOut: 'Non ajoutés : {{picks}}',
         paste: "Impossible d'enregistrer le collage : {{message}}",
       },
       file: {

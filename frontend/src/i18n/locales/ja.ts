@@ -1245,6 +1245,7 @@ export const ja: Catalogue = {
       },
       error: {
         addFiles: 'ファイルを追加できませんでした: {{message}}',
+        leftOut: '追加されなかったもの: {{picks}}',
         paste: '貼り付けた内容を保存できませんでした: {{message}}',
       },
       file: {

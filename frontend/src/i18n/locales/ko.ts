@@ -1226,6 +1226,7 @@ export const ko: Catalogue = {
       },
       error: {
         addFiles: '파일을 추가하지 못했습니다: {{message}}',
+        leftOut: '추가되지 않은 항목: {{picks}}',
         paste: '붙여 넣은 내용을 저장하지 못했습니다: {{message}}',
       },
       file: {

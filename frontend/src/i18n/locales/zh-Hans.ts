@@ -1199,6 +1199,7 @@ export const zhHans: Catalogue = {
       },
       error: {
         addFiles: '无法添加文件：{{message}}',
+        leftOut: '未添加：{{picks}}',
         paste: '无法保存粘贴内容：{{message}}',
       },
       file: {
