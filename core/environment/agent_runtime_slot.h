@@ -17,6 +17,8 @@ struct AgentRuntimeRecord {
     // Present exactly while a launched server is considered running, like `base_url`.
     std::optional<platform::ChildProcess> child;
     std::optional<std::string> base_url;
+    // Whether the running server reads the agent configuration that the folders carry.
+    bool reads_project_config = false;
     // Written only when a server's end is handled; a later failure replaces it.
     std::optional<std::string> failure;
     // Counts launch attempts, so that the end of a replaced server is recognised as stale.
