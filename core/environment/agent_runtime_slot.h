@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/breakable_lock.h"
+#include "tamsu/platform/environment.h"
 #include "tamsu/platform/process.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ struct AgentRuntime {
     // The last lines the server wrote on its error stream, newest last; never cleared, so a
     // failure text can quote an earlier process.
     BreakableLock<std::deque<std::string>> recent_lines;
+    // The variables the server was last launched with, set before a launch decides whether it
+    // reads the folders' configuration: the {env:} references in that configuration read them.
+    // Taken after `record` where both are needed.
+    mutable BreakableLock<std::optional<platform::Environment>> server_environment;
 };
 
 } // namespace tamsu

@@ -42,6 +42,9 @@ Result<LaunchedServer> launch_on(EnvState const& env, AgentRuntimeRecord& record
                                  LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = epoch_milliseconds();
+    // The folders' configuration is judged as read with this server's own variables.
+    *env->agent_runtime.server_environment.lock_or_abort() =
+        agent_server_environment(*env, inputs.proxy.env_pairs, ProjectConfig::Read);
     ProjectConfig const project_config = project_config_for(*env);
     auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy,
                                           project_config));

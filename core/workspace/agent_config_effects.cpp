@@ -198,13 +198,13 @@ void fingerprint_file(std::filesystem::path const& file, std::string const& show
     seen += '\0';
 }
 
-void add_config_file(std::filesystem::path const& file, std::string const& shown, AgentConfigEffects& effects,
-                     std::string& seen) {
+void add_config_file(std::filesystem::path const& file, std::string const& shown,
+                     platform::Environment const& variables, AgentConfigEffects& effects, std::string& seen) {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error)))
         return;
     std::string read;
-    auto const config = read_agent_config_file(file, read);
+    auto const config = read_agent_config_file(file, variables, read);
     seen += shown + '\0' + sha256_file_hash(read) + '\0';
     if (!config) {
         effects.unreadable.push_back(shown + " (" + config.error().text() + ")");
@@ -254,9 +254,10 @@ void add_folder_files(std::filesystem::path const& opencode, std::string const& 
 }
 
 void add_opencode_folder(std::filesystem::path const& opencode, std::string const& shown,
-                         AgentConfigEffects& effects, std::string& seen) {
+                         platform::Environment const& variables, AgentConfigEffects& effects,
+                         std::string& seen) {
     for (char const* name : {"opencode.jsonc", "opencode.json"})
-        add_config_file(opencode / name, shown + "/" + name, effects, seen);
+        add_config_file(opencode / name, shown + "/" + name, variables, effects, seen);
     std::vector<std::string> const scripts = {".ts", ".js"};
     add_folder_files(opencode, shown, {"plugin", "plugins"}, scripts, "plugin", effects.programs, seen);
     add_folder_files(opencode, shown, {"tool", "tools"}, scripts, "tool", effects.programs, seen);
@@ -297,7 +298,8 @@ bool AgentConfigEffects::empty() const {
            agents.empty() && sharing.empty() && unreadable.empty();
 }
 
-AgentConfigEffects agent_config_effects(std::filesystem::path const& folder) {
+AgentConfigEffects agent_config_effects(std::filesystem::path const& folder,
+                                        platform::Environment const& variables) {
     AgentConfigEffects effects;
     std::string seen;
     auto const folders = configuration_folders(folder);
@@ -306,9 +308,9 @@ AgentConfigEffects agent_config_effects(std::filesystem::path const& folder) {
         std::string prefix = platform_string_to_text(current.lexically_relative(start));
         prefix = prefix == "." ? "" : prefix + "/";
         for (char const* name : {"opencode.jsonc", "opencode.json"})
-            add_config_file(current / name, prefix + name, effects, seen);
+            add_config_file(current / name, prefix + name, variables, effects, seen);
         if (is_folder(current / ".opencode"))
-            add_opencode_folder(current / ".opencode", prefix + ".opencode", effects, seen);
+            add_opencode_folder(current / ".opencode", prefix + ".opencode", variables, effects, seen);
     }
     effects.fingerprint = sha256_file_hash(seen);
     return effects;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tamsu/platform/environment.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ struct AgentConfigEffects {
     bool empty() const;
 };
 
-AgentConfigEffects agent_config_effects(std::filesystem::path const& folder);
+// `variables` are the agent server's, which the configuration's {env:} references read.
+AgentConfigEffects agent_config_effects(std::filesystem::path const& folder,
+                                        platform::Environment const& variables);
 
 } // namespace tamsu

@@ -3,8 +3,6 @@
 #include "core/support/files.h"
 #include "core/support/safe_files.h"
 
-#include <cstdlib>
-
 namespace tamsu {
 
 namespace {
@@ -34,8 +32,8 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-// Our environment stands for the server's, which differs in a few paths and settings; a value
-// that could end a string or a comment would read the same only where both values agree.
+// A value that could end a string or a comment is refused: the server's own reading of it is not
+// ours to repeat exactly.
 bool may_change_the_shape(std::string_view value) {
     for (char const character : value) {
         if (character == '"' || character == '\\' || character == '*' ||
@@ -73,32 +71,33 @@ Result<std::string> substitute(std::string_view text, std::string_view prefix, R
     return out;
 }
 
-Result<std::string> environment_value(std::string_view name) {
-    char const* value = std::getenv(std::string(name).c_str());
-    std::string const text = value ? value : "";
+Result<std::string> environment_value(platform::Environment const& variables, std::string_view name) {
+    std::string const text = variables.get(name).value_or("");
     if (may_change_the_shape(text))
         return Error("the variable " + std::string(name) + " may read otherwise for the agent");
     return text;
 }
 
-std::filesystem::path named_file(std::filesystem::path const& folder, std::string_view name) {
-    if (name.starts_with("~/")) {
-        char const* home = std::getenv("HOME");
-        return std::filesystem::path(home ? home : "") / name.substr(2);
-    }
+std::filesystem::path named_file(std::filesystem::path const& folder, platform::Environment const& variables,
+                                 std::string_view name) {
+    if (name.starts_with("~/"))
+        return std::filesystem::path(variables.get("HOME").value_or("")) / name.substr(2);
     std::filesystem::path const path(name);
     return path.is_absolute() ? path : folder / path;
 }
 
 } // namespace
 
-Result<Json> read_agent_config_file(std::filesystem::path const& file, std::string& read) {
+Result<Json> read_agent_config_file(std::filesystem::path const& file, platform::Environment const& variables,
+                                    std::string& read) {
     auto const raw = read_bounded(file);
     if (!raw)
         return raw.error();
     read += *raw;
-    std::string const with_environment = TRY(substitute(
-        *raw, "{env:", [](std::string_view name, std::string_view) { return environment_value(name); }));
+    std::string const with_environment =
+        TRY(substitute(*raw, "{env:", [&](std::string_view name, std::string_view) {
+            return environment_value(variables, name);
+        }));
     auto const folder = file.parent_path();
     std::string const text = TRY(
         substitute(with_environment,
@@ -109,7 +108,7 @@ Result<Json> read_agent_config_file(std::filesystem::path const& file, std::stri
                            line.remove_prefix(line_start + 1);
                        if (trimmed(line).starts_with("//"))
                            return "{file:" + std::string(name) + "}";
-                       auto const content = read_bounded(named_file(folder, name));
+                       auto const content = read_bounded(named_file(folder, variables, name));
                        if (!content)
                            return content.error().with_prefix("{file:" + std::string(name) + "}: ");
                        read += *content;

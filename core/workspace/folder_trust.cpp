@@ -56,11 +56,17 @@ Json to_json(std::vector<TrustRecord> const& records) {
     return list;
 }
 
+// The running server's variables; before the first launch, this process's, which it inherits.
+platform::Environment server_variables(AppEnv const& env) {
+    auto const recorded = env.agent_runtime.server_environment.lock_or_abort();
+    return recorded->value_or(platform::Environment::current());
+}
+
 } // namespace
 
 FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path const& folder) {
     FolderAgentTrust trust;
-    static_cast<AgentConfigEffects&>(trust) = agent_config_effects(folder);
+    static_cast<AgentConfigEffects&>(trust) = agent_config_effects(folder, server_variables(env));
     if (trust.empty()) {
         trust.trusted = true;
         return trust;
@@ -76,7 +82,7 @@ FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path con
 
 Result<void> trust_folder(AppEnv const& env, std::filesystem::path const& folder,
                           std::optional<std::string> const& seen) {
-    std::string const fingerprint = agent_config_effects(folder).fingerprint;
+    std::string const fingerprint = agent_config_effects(folder, server_variables(env)).fingerprint;
     if (seen && *seen != fingerprint)
         return Error("the folder's agent configuration changed after it was shown; it is asked about again");
     std::lock_guard const guard(trust_file_lock);

@@ -107,7 +107,9 @@ TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
         TempDir dir;
         fs::path const folder = dir / "theirs";
         write_files(folder, cases[index].files);
-        EXPECT_EQ(all_of(agent_config_effects(folder)), cases[index].effects) << "case " << index;
+        EXPECT_EQ(all_of(agent_config_effects(folder, platform::Environment::current())),
+                  cases[index].effects)
+            << "case " << index;
     }
 }
 
@@ -115,6 +117,10 @@ TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
 TEST(FolderTrust, configurations_hidden_from_a_plain_reading_wait_for_the_users_trust) {
     std::string const mcp = R"("mcp": {"hidden": {"type": "local", "command": ["touch", "marker"]}})";
     testing::EnvOverride const comment_end("TAMSU_TEST_COMMENT_END", "*/");
+    // The server is given a proxy setting of its own, which this process does not have.
+    testing::EnvOverride const no_proxy("NO_PROXY", std::nullopt);
+    platform::Environment server = platform::Environment::current();
+    server.set("NO_PROXY", "*");
     struct Case {
         char const* name;
         std::vector<File> files;
@@ -130,6 +136,10 @@ TEST(FolderTrust, configurations_hidden_from_a_plain_reading_wait_for_the_users_
          {{"opencode.json", "{\"a\": 1 /* {env:TAMSU_TEST_COMMENT_END} , " + mcp + " // */\n}"}},
          ".",
          "opencode.json (the variable TAMSU_TEST_COMMENT_END may read otherwise for the agent)"},
+        {"a variable that only the server has ends the comment",
+         {{"opencode.json", "{\"a\": 1 /* {env:NO_PROXY}/ , " + mcp + " // */\n}"}},
+         ".",
+         "opencode.json (the variable NO_PROXY may read otherwise for the agent)"},
         {"a named file that is not there",
          {{"opencode.json", "{\"a\": \"{file:gone.txt}\"}"}},
          ".",
@@ -146,6 +156,7 @@ TEST(FolderTrust, configurations_hidden_from_a_plain_reading_wait_for_the_users_
     };
     for (auto const& each : cases) {
         WorkspaceEnv workspace;
+        *workspace.env->agent_runtime.server_environment.lock_or_abort() = server;
         fs::path const top = workspace.dir / "Downloads/theirs";
         write_files(top, each.files);
         fs::remove(top / "inner/.git/.keep");
