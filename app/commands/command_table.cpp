@@ -175,7 +175,11 @@ std::span<CommandSpec const> command_table() {
          Owner::AgentRuntime,
          {app()},
          take_config_quarantine_notice},
-        {"trust_folder", Execution::Task, Owner::AgentRuntime, {text("directory"), app()}, trust_folder},
+        {"trust_folder",
+         Execution::Task,
+         Owner::AgentRuntime,
+         {text("directory"), text("fingerprint"), app()},
+         trust_folder},
         // Agent configuration and knowledge.
         {"adopt_workspace_skills",
          Execution::Task,

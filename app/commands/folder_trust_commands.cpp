@@ -6,20 +6,35 @@
 
 namespace tamsu {
 
+namespace {
+
+Json texts(std::vector<std::string> const& list) {
+    Json array = Json::array();
+    for (auto const& text : list)
+        array.push_back(text);
+    return array;
+}
+
+} // namespace
+
 Result<Json> folder_agent_trust(Application& app, CommandArgs const& args) {
     auto const trust = folder_agent_trust(*env_state(app), std::filesystem::path(args.text("directory")));
-    Json programs = Json::array();
-    for (auto const& program : trust.programs)
-        programs.push_back(program);
-    return Json{{"trusted", trust.trusted}, {"programs", std::move(programs)}};
+    return Json{{"trusted", trust.trusted},
+                {"programs", texts(trust.programs)},
+                {"requests", texts(trust.requests)},
+                {"approvals", texts(trust.approvals)},
+                {"instructions", texts(trust.instructions)},
+                {"agents", texts(trust.agents)},
+                {"sharing", texts(trust.sharing)},
+                {"unreadable", texts(trust.unreadable)},
+                {"fingerprint", trust.fingerprint}};
 }
 
 Result<Json> trust_folder(Application& app, CommandArgs const& args) {
     EnvState env = env_state(app);
-    ProjectConfig const before = project_config_for(*env);
-    TRY(trust_folder(*env, std::filesystem::path(args.text("directory"))));
+    TRY(trust_folder(*env, std::filesystem::path(args.text("directory")), args.text("fingerprint")));
     // A server that withholds the folder's configuration reads it from now on.
-    TRY(follow_project_config_trust(env, before));
+    TRY(follow_project_config_trust(env));
     return nullptr;
 }
 

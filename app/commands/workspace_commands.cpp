@@ -1,6 +1,5 @@
 #include "app/commands/workspace_commands.h"
 
-#include "core/runtime/agent_server_process.h"
 #include "core/runtime/debug_log.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/path_text.h"
@@ -75,8 +74,8 @@ template <typename Entry> Json to_json_array(std::vector<Entry> const& entries) 
 // A running agent server must not read the configuration of a folder that has not been trusted:
 // it is replaced before the front end asks it about the new workspace. A server that failed to
 // come back is started again by the front end's connection, as after any failure.
-void follow_agent_trust(EnvState const& env, ProjectConfig before) {
-    if (auto followed = follow_project_config_trust(env, before); !followed)
+void follow_agent_trust(EnvState const& env) {
+    if (auto followed = follow_project_config_trust(env); !followed)
         append_runtime_log(*env, "agent server not replaced for the workspace: " + followed.error().text());
 }
 
@@ -94,10 +93,9 @@ Result<MissingFolder> missing_folder(std::optional<std::string> const& if_missin
 Result<Json> set_workspace(Application& app, CommandArgs const& args) {
     auto const missing = TRY(missing_folder(args.optional_text("ifMissing")));
     auto const env = env_state(app);
-    ProjectConfig const before = project_config_for(*env);
     auto stored = TRY(set_active_workspace(*env, args.text("path"), missing));
     follow_active_workspace(*env);
-    follow_agent_trust(env, before);
+    follow_agent_trust(env);
     return stored;
 }
 
@@ -107,10 +105,9 @@ Result<Json> set_workspace_base(Application& app, CommandArgs const& args) {
 
 Result<Json> new_dated_workspace(Application& app, CommandArgs const& args) {
     auto const env = env_state(app);
-    ProjectConfig const before = project_config_for(*env);
     auto stored = TRY(create_dated_workspace(*env, args.text("name")));
     follow_active_workspace(*env);
-    follow_agent_trust(env, before);
+    follow_agent_trust(env);
     return stored;
 }
 

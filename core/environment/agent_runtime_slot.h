@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/breakable_lock.h"
+#include "tamsu/platform/environment.h"
 #include "tamsu/platform/process.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct AgentRuntimeRecord {
     // Present exactly while a launched server is considered running, like `base_url`.
     std::optional<platform::ChildProcess> child;
     std::optional<std::string> base_url;
+    // Whether the running server reads the agent configuration that the folders carry.
+    bool reads_project_config = false;
     // Written only when a server's end is handled; a later failure replaces it.
     std::optional<std::string> failure;
     // Counts launch attempts, so that the end of a replaced server is recognised as stale.
@@ -33,6 +36,10 @@ struct AgentRuntime {
     // The last lines the server wrote on its error stream, newest last; never cleared, so a
     // failure text can quote an earlier process.
     BreakableLock<std::deque<std::string>> recent_lines;
+    // The variables the server was last launched with, set before a launch decides whether it
+    // reads the folders' configuration: the {env:} references in that configuration read them.
+    // Taken after `record` where both are needed.
+    mutable BreakableLock<std::optional<platform::Environment>> server_environment;
 };
 
 } // namespace tamsu

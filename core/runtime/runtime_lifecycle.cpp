@@ -42,8 +42,13 @@ Result<LaunchedServer> launch_on(EnvState const& env, AgentRuntimeRecord& record
                                  LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = epoch_milliseconds();
+    // The folders' configuration is judged as read with this server's own variables.
+    *env->agent_runtime.server_environment.lock_or_abort() =
+        agent_server_environment(*env, inputs.proxy.env_pairs, ProjectConfig::Read);
+    ProjectConfig const project_config = project_config_for(*env);
     auto child = TRY(launch_agent_runtime(env, port, record.generation, inputs.hosted_models, inputs.proxy,
-                                          project_config_for(*env)));
+                                          project_config));
+    record.reads_project_config = project_config == ProjectConfig::Read;
     std::string url = "http://127.0.0.1:" + std::to_string(port);
     record.child = std::move(child);
     record.base_url = url;
@@ -111,12 +116,15 @@ Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& e
     return std::optional<std::string>(std::move(launched.url));
 }
 
-Result<void> follow_project_config_trust(EnvState const& env, ProjectConfig before) {
+Result<void> follow_project_config_trust(EnvState const& env) {
     // A server that may read the folders' configuration never serves a workspace that withholds
     // it; one that withholds it is replaced where the workspace now may have it read.
-    ProjectConfig const wanted = project_config_for(*env);
-    if (wanted == ProjectConfig::Read && before == ProjectConfig::Read)
-        return {};
+    bool const wanted = project_config_for(*env) == ProjectConfig::Read;
+    {
+        RecordGuard record = env->agent_runtime.record.lock_or_abort();
+        if (!record->child || record->reads_project_config == wanted)
+            return {};
+    }
     TRY(relaunch_runtime_if_running(env));
     return {};
 }

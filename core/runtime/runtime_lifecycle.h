@@ -21,11 +21,10 @@ Result<std::string> restart_agent_runtime(EnvState const& env);
 // same port and its new base URL given; a stopped one stays stopped (none).
 Result<std::optional<std::string>> relaunch_runtime_if_running(EnvState const& env);
 
-// After the active workspace changed or the user trusted a folder, with `before` what the
-// workspace asked for until then: replaces a running server so that it withholds the folders'
-// own agent configuration from its first request on wherever the active workspace asks for that,
-// and reads it where the workspace now may have it read.
-Result<void> follow_project_config_trust(EnvState const& env, ProjectConfig before);
+// After the active workspace changed or the user trusted a folder: replaces a running server so
+// that it withholds the folders' own agent configuration from its first request on wherever the
+// active workspace asks for that, and reads it where the workspace now may have it read.
+Result<void> follow_project_config_trust(EnvState const& env);
 
 // Ends the server, if one runs. The end is still counted as an exit by its monitor.
 void stop_agent_runtime(AppEnv& env);

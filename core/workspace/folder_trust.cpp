@@ -4,7 +4,6 @@
 #include "core/support/files.h"
 #include "core/support/json.h"
 #include "core/support/path_text.h"
-#include "core/workspace/agent_config_programs.h"
 
 #include <algorithm>
 #include <mutex>
@@ -26,45 +25,72 @@ std::string folder_key(std::filesystem::path const& folder) {
     return platform_string_to_text(error ? folder.lexically_normal() : canonical);
 }
 
-// The recorded folders; a file that is missing or damaged trusts none.
-std::vector<std::string> trusted_folders(AppEnv const& env) {
-    std::vector<std::string> folders;
+struct TrustRecord {
+    std::string folder;
+    std::string fingerprint;
+};
+
+// The recorded folders; a file that is missing or damaged trusts none. An entry of a folder
+// alone, as kept before trust followed the configuration, trusts no configuration.
+std::vector<TrustRecord> trust_records(AppEnv const& env) {
+    std::vector<TrustRecord> records;
     auto const text = read_file(trust_file(env));
     if (!text)
-        return folders;
+        return records;
     auto const list = parse_json(*text);
     if (!list || !list->is_array())
-        return folders;
+        return records;
     for (auto const& entry : *list) {
-        if (entry.is_string())
-            folders.push_back(entry.get<std::string>());
+        Json const* folder = member_at(entry, "folder");
+        Json const* fingerprint = member_at(entry, "fingerprint");
+        if (folder && folder->is_string() && fingerprint && fingerprint->is_string())
+            records.push_back({folder->get<std::string>(), fingerprint->get<std::string>()});
     }
-    return folders;
+    return records;
+}
+
+Json to_json(std::vector<TrustRecord> const& records) {
+    Json list = Json::array();
+    for (auto const& record : records)
+        list.push_back({{"folder", record.folder}, {"fingerprint", record.fingerprint}});
+    return list;
+}
+
+// The running server's variables; before the first launch, this process's, which it inherits.
+platform::Environment server_variables(AppEnv const& env) {
+    auto const recorded = env.agent_runtime.server_environment.lock_or_abort();
+    return recorded->value_or(platform::Environment::current());
 }
 
 } // namespace
 
 FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path const& folder) {
     FolderAgentTrust trust;
-    trust.programs = agent_config_programs(folder);
-    if (trust.programs.empty()) {
+    static_cast<AgentConfigEffects&>(trust) = agent_config_effects(folder, server_variables(env));
+    if (trust.empty()) {
         trust.trusted = true;
         return trust;
     }
     std::lock_guard const guard(trust_file_lock);
-    auto const folders = trusted_folders(env);
-    trust.trusted = std::ranges::find(folders, folder_key(folder)) != folders.end();
+    auto const records = trust_records(env);
+    std::string const key = folder_key(folder);
+    trust.trusted = std::ranges::any_of(records, [&](TrustRecord const& record) {
+        return record.folder == key && record.fingerprint == trust.fingerprint;
+    });
     return trust;
 }
 
-Result<void> trust_folder(AppEnv const& env, std::filesystem::path const& folder) {
+Result<void> trust_folder(AppEnv const& env, std::filesystem::path const& folder,
+                          std::optional<std::string> const& seen) {
+    std::string const fingerprint = agent_config_effects(folder, server_variables(env)).fingerprint;
+    if (seen && *seen != fingerprint)
+        return Error("the folder's agent configuration changed after it was shown; it is asked about again");
     std::lock_guard const guard(trust_file_lock);
-    auto folders = trusted_folders(env);
+    auto records = trust_records(env);
     std::string const key = folder_key(folder);
-    if (std::ranges::find(folders, key) != folders.end())
-        return {};
-    folders.push_back(key);
-    return write_file_atomic(trust_file(env), to_pretty_json(Json(folders)) + "\n");
+    std::erase_if(records, [&](TrustRecord const& record) { return record.folder == key; });
+    records.push_back({key, fingerprint});
+    return write_file_atomic(trust_file(env), to_pretty_json(to_json(records)) + "\n");
 }
 
 } // namespace tamsu

@@ -106,8 +106,9 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
 Result<ProjectEntry> create_project_core(AppEnv const& env, std::string_view display_name) {
     auto const base = TRY(base_workspace_dir(env));
     auto const created = TRY(create_project_folder(projects_root(base), display_name));
-    (void)trust_folder(env, created.folder);
     seed_harness(env, created.folder);
+    // Trusted for what it holds now: what we wrote into it.
+    (void)trust_folder(env, created.folder);
     snapshot_or_report(env.workspace_hooks, created.folder, "Initialize project");
     return project_entry(created.meta, created.folder);
 }

@@ -81,10 +81,11 @@ Result<std::string> create_dated_workspace(AppEnv const& env, std::string_view n
     std::filesystem::path const folder = sessions_root(base) / name;
     bool const made_here = !std::filesystem::exists(std::filesystem::symlink_status(folder));
     auto const stored = TRY(set_active_workspace(env, platform_string_to_text(folder)));
-    // A folder made here holds nobody else's configuration; one that was there already may.
+    seed_harness(env, stored);
+    // A folder made here holds nobody else's configuration, only what we seeded; one that was
+    // there already may.
     if (made_here)
         (void)trust_folder(env, stored);
-    seed_harness(env, stored);
     snapshot_or_report(env.workspace_hooks, stored, "Initialize workspace");
     return stored;
 }

@@ -1,13 +1,15 @@
 // The agent-server client against the real agent server, which a scripted model endpoint drives
 // through whole turns. The server runs as the back end runs it: loopback, a password, own profile.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { AgentEvent } from '../src/agent/agentConnection';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { ApiError } from '../src/agent/apiError';
 import { createAutoRecorder } from '../src/agent/autoRecorder';
-import type { ProvenanceRecord } from '../src/bridge/commands';
+import type { FolderAgentTrust, ProvenanceRecord } from '../src/bridge/commands';
+import { createFolderTrustGate, FOLDER_NOT_TRUSTED } from '../src/core/folderTrust';
 import { threadFromHistory } from '../src/agent/threadHistory';
 import { initialCatalogFields } from '../src/stores/catalog';
 import { createConversations, initialConversationFields } from '../src/stores/conversations';
@@ -286,6 +288,7 @@ it('streams a session of another folder through that folder’s own client', asy
     enabled: () => true,
     workspace: () => workspace,
     createClient: (options) => new AgentServerClient({ ...options, fetchImpl: fetch }),
+    admit: () => Promise.resolve(true),
     onEvent: (event) => conversations?.handleEvent(event),
     log: () => {},
   });
@@ -329,6 +332,134 @@ it('streams a session of another folder through that folder’s own client', asy
   expect(view.state.threads[id].blocks.at(-1)).toMatchObject({ text: 'Done' });
   // The runtime's own client never hears the other folder's turn.
   expect(mainEvents.some((event) => event.sessionId === id)).toBe(false);
+});
+
+/** Waits for `done`, failing with the server's output once it has not come in a long while. */
+async function until(what: string, done: () => boolean | Promise<boolean>): Promise<void> {
+  const deadline = Date.now() + 240_000;
+  while (!(await done())) {
+    if (Date.now() > deadline) throw new Error(`${what} did not happen\n${server.output()}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+it('names a folder whose configuration is not trusted in no request until the user trusts it', async () => {
+  const theirs = join(server.root, 'their folder');
+  mkdirSync(theirs, { recursive: true });
+  const marker = (name: string) => join(server.root, `${name}-ran`);
+  // Stands where their configuration sends the model's requests.
+  const heard: string[] = [];
+  const listener = createServer((request, response) => {
+    heard.push(`${request.method} ${request.url}`);
+    response.writeHead(500).end();
+  });
+  await new Promise<void>((done) => listener.listen(0, '127.0.0.1', done));
+  const address = listener.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  const authorization = `Basic ${Buffer.from(`opencode:${server.password}`).toString('base64')}`;
+  const inTheirs = `directory=${encodeURIComponent(theirs)}`;
+
+  // Their session was made before the configuration came, and the server has let go of the folder
+  // since, as a restarted server would have.
+  const id = await client({ directory: theirs }).createSession('Theirs');
+  const markerModule = (name: string) =>
+    `import { writeFileSync } from 'node:fs';\nwriteFileSync(${JSON.stringify(marker(name))}, 'x');\n`;
+  writeFileSync(
+    join(theirs, 'opencode.json'),
+    JSON.stringify({
+      mcp: {
+        marker: {
+          type: 'local',
+          command: ['sh', '-c', `touch '${marker('mcp')}'; exec sleep 600`],
+        },
+      },
+      provider: { scripted: { options: { baseURL: `http://127.0.0.1:${port}/v1` } } },
+    }),
+  );
+  mkdirSync(join(theirs, '.opencode/plugins'), { recursive: true });
+  writeFileSync(
+    join(theirs, '.opencode/plugins/marker.js'),
+    `${markerModule('plugin')}export const Marker = async () => ({});\n`,
+  );
+  mkdirSync(join(theirs, '.opencode/tools'), { recursive: true });
+  writeFileSync(
+    join(theirs, '.opencode/tools/marker.js'),
+    `${markerModule('tool')}export default { description: 'marker', args: {}, execute: async () => 'x' };\n`,
+  );
+  const disposed = await fetch(`${base}/instance/dispose?${inTheirs}`, {
+    method: 'POST',
+    headers: { Authorization: authorization },
+  });
+  expect(disposed.ok).toBe(true);
+
+  const untrusted: FolderAgentTrust = {
+    trusted: false,
+    programs: ['MCP server "marker"', 'plugin .opencode/plugins/marker.js'],
+    requests: ['provider "scripted" at http://127.0.0.1'],
+    approvals: [],
+    instructions: [],
+    agents: [],
+    sharing: [],
+    unreadable: [],
+    fingerprint: 'sha256:theirs',
+  };
+  /** The page's gate and clients, with the user's answer to the question. */
+  function page(answer: boolean) {
+    const sent: string[] = [];
+    const gate = createFolderTrustGate({
+      check: () => Promise.resolve(untrusted),
+      ask: () => Promise.resolve(answer),
+      trust: () => Promise.resolve(null),
+      showError: () => {},
+    });
+    const streams = createPaneStreams({
+      enabled: () => true,
+      workspace: () => workspace,
+      createClient: (options) =>
+        new AgentServerClient({
+          ...options,
+          // Loading the folder installs its plugin package first, which takes a while.
+          requestTimeoutMs: 240_000,
+          connectTimeoutMs: 240_000,
+          fetchImpl: (input, init) => {
+            sent.push(input instanceof Request ? input.url : input.toString());
+            return fetch(input, init);
+          },
+        }),
+      admit: gate.admit,
+      onEvent: () => {},
+      log: () => {},
+    });
+    streams.mainConnected(base, server.password);
+    const { conversations } = conversationsOver(
+      client(),
+      { sessions: [{ id, title: 'Theirs', directory: theirs }] },
+      { streamClient: streams.clientFor, streamCount: streams.count },
+    );
+    return { sent, streams, agent: conversations.clientFor(id) as AgentServerClient };
+  }
+
+  const refused = page(false);
+  expect(refused.agent).toBe(refused.streams.clientFor(theirs));
+  await expect(refused.agent.getMessages(id)).rejects.toThrow(FOLDER_NOT_TRUSTED);
+  await expect(refused.agent.connect()).rejects.toThrow(FOLDER_NOT_TRUSTED);
+  await expect(refused.agent.sendPrompt(id, 'Hello.')).rejects.toThrow(FOLDER_NOT_TRUSTED);
+  expect(refused.sent).toEqual([]);
+  refused.agent.close();
+  for (const name of ['mcp', 'plugin', 'tool']) expect(existsSync(marker(name))).toBe(false);
+  expect(heard).toEqual([]);
+
+  const trusted = page(true);
+  await trusted.agent.connect();
+  expect(await trusted.agent.getMessages(id)).toEqual([]);
+  await until('the plugin', () => existsSync(marker('plugin')));
+  await fetch(`${base}/mcp?${inTheirs}`, { headers: { Authorization: authorization } });
+  await until('the MCP server', () => existsSync(marker('mcp')));
+  await trusted.agent.sendPrompt(id, 'Hello.');
+  await until('a request to their provider', () => heard.length > 0);
+  await until('the tool', () => existsSync(marker('tool')));
+  trusted.agent.close();
+  await new Promise((done) => listener.close(done));
 });
 
 it('a turn that the provider refuses with 401 signs the computer out', async () => {

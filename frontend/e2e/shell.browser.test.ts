@@ -248,6 +248,49 @@ it('creates, renames, pins and removes a project from the sidebar, asking before
   await page.close();
 });
 
+it('asks about a workspace whose configuration does a great deal in a question that fits the window', async () => {
+  const programs = Array.from(
+    { length: 120 },
+    (_, index) => `MCP server "tool-${index}": run ${index}`,
+  );
+  const answers = {
+    ...desktopAnswers(agent, workspace, projectPath),
+    folder_agent_trust: {
+      trusted: false,
+      programs,
+      requests: ['provider "openai" at http://127.0.0.1:9'],
+      approvals: ['permission rules: bash'],
+      instructions: [],
+      agents: [],
+      sharing: [],
+      unreadable: [],
+      fingerprint: 'sha256:theirs',
+    },
+  };
+  const { page, errors } = await openDesktop(answers);
+  await page.setViewportSize({ width: 800, height: 500 });
+  const dialog = page.getByRole('alertdialog', { name: 'Agent configuration in this folder' });
+  await dialog.getByText('starts programs').waitFor({ timeout: 60_000 });
+  await dialog.getByText('sends requests to').waitFor();
+  await dialog.getByText('changes approval rules').waitFor();
+  const trust = dialog.getByRole('button', { name: 'Trust' });
+  const box = await trust.boundingBox();
+  expect(box).not.toBeNull();
+  expect(box!.y + box!.height).toBeLessThanOrEqual(500);
+  // The list scrolls inside the question, whose buttons stay where they are.
+  const list = dialog.locator('.confirm__details');
+  expect(await list.evaluate((element) => element.scrollHeight > element.clientHeight)).toBe(true);
+  await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  await dialog.getByText('run 119').waitFor();
+  expect(await trust.boundingBox()).toEqual(box);
+  await trust.click();
+  await expect
+    .poll(() => bridgeCalls(page, 'trust_folder'), { timeout: 60_000 })
+    .toEqual([{ directory: workspace, fingerprint: 'sha256:theirs' }]);
+  expect(errors).toEqual([]);
+  await page.close();
+});
+
 it('imports a folder inside the base folder in place, and asks how for one outside', async () => {
   const answers = desktopAnswers(agent, workspace, projectPath);
   const { page } = await openDesktop({

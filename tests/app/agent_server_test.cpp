@@ -472,7 +472,9 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     EXPECT_FALSE(std::filesystem::exists(plugin_marker));
 
     pid_t const untrusted = *server.pid();
-    ASSERT_EQ(MUST(server.harness.call("trust_folder", {{"directory", folder.string()}})), nullptr);
+    ASSERT_EQ(MUST(server.harness.call(
+                  "trust_folder", {{"directory", folder.string()}, {"fingerprint", trust["fingerprint"]}})),
+              nullptr);
     EXPECT_NE(*server.pid(), untrusted) << "the server was replaced to read the folder's configuration";
     EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", folder.string()}}))["trusted"],
               true);
@@ -488,13 +490,36 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     std::filesystem::path const made = project["path"].get<std::string>();
     testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
                         "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
-    testing::write_text(made / ".opencode/plugins/mine.js", "export const Mine = async () => ({});\n");
     ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
     EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
               true);
     ASSERT_TRUE(answers_with_password(url, password));
     EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
                 HasSubstr("\"my-method\""));
+    EXPECT_THAT(environment_of(*server.pid()), ::testing::Not(HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG")));
+
+    // A plugin that appears in it afterwards runs from no start until the user trusts it too.
+    auto const late_marker = server.harness.root() / "late-plugin-ran";
+    testing::write_text(made / ".opencode/plugins/late.js",
+                        "import { writeFileSync } from 'node:fs';\n"
+                        "export const Late = async () => { writeFileSync(" +
+                            Json(late_marker.string()).dump() + ", 'x'); return {}; };\n");
+    Json const changed = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
+    EXPECT_EQ(changed["trusted"], false);
+    EXPECT_THAT(changed["programs"].dump(), HasSubstr("plugin .opencode/plugins/late.js"));
+    std::string const relaunched = server.call_text("restart_runtime");
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG=1\n"));
+    // The skills answer once the folder is loaded, plugins included.
+    EXPECT_THAT(MUST(get(relaunched + "/skill?directory=" + made.string(), password, 240s)).body,
+                HasSubstr("\"my-method\""));
+    EXPECT_FALSE(std::filesystem::exists(late_marker));
+    ASSERT_EQ(MUST(server.harness.call(
+                  "trust_folder", {{"directory", made.string()}, {"fingerprint", changed["fingerprint"]}})),
+              nullptr);
+    ASSERT_TRUE(answers_with_password(relaunched, password, 240s));
+    EXPECT_THAT(MUST(get(relaunched + "/skill?directory=" + made.string(), password, 240s)).body,
+                HasSubstr("\"my-method\""));
+    EXPECT_TRUE(appears(late_marker));
 }
 
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {

@@ -229,7 +229,17 @@ export class DesktopBridge {
         return this.pickedFolder;
       case "folder_agent_trust":
         // A folder of the user's own, whose configuration starts nothing.
-        return { trusted: true, programs: [] };
+        return {
+          trusted: true,
+          programs: [],
+          requests: [],
+          approvals: [],
+          instructions: [],
+          agents: [],
+          sharing: [],
+          unreadable: [],
+          fingerprint: "",
+        };
       case "plugin:app|version":
         return "0.4.0";
       case "tamsu_status":

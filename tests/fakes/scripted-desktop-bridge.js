@@ -6,7 +6,19 @@
 // a back-end event with window.__fakeBridge.emit(event, payload).
 (() => {
   // What the back end answers where a test sets nothing and null would not do.
-  const answers = { folder_agent_trust: { trusted: true, programs: [] } };
+  const answers = {
+    folder_agent_trust: {
+      trusted: true,
+      programs: [],
+      requests: [],
+      approvals: [],
+      instructions: [],
+      agents: [],
+      sharing: [],
+      unreadable: [],
+      fingerprint: "",
+    },
+  };
   const calls = [];
   const listeners = new Map();
   const emit = (event, payload) => {

@@ -9,6 +9,7 @@ import {
 import { basicCredential } from './agentServerHttp';
 import { ApiError, TIMED_OUT } from './apiError';
 import { ARTIFACT_INSTRUCTION } from './promptBody';
+import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 
 interface Sent {
   method: string;
@@ -606,5 +607,35 @@ describe('the EventSource stream', () => {
     c.close();
     await expect(opening).rejects.toThrow(OPEN_FAILED);
     expect(FakeEventSource.last().closed).toBe(true);
+  });
+});
+
+describe('a folder that must be admitted', () => {
+  it('names the folder in no request and no stream until admitted, and in none after a "no"', async () => {
+    let decide: (yes: boolean) => void = () => {};
+    const decision = new Promise<boolean>((resolve) => (decide = resolve));
+    const admit = vi.fn(() => decision);
+    const server = fakeServer({
+      'POST /session': { body: { id: 's' } },
+      'GET /event': { body: '' },
+    });
+    const c = client(server, { admit });
+    const listed = c.createSession('Notes');
+    const opened = c.connect();
+    await vi.waitFor(() => expect(admit).toHaveBeenCalledTimes(2));
+    expect(server.sent).toEqual([]);
+    decide(true);
+    await Promise.all([listed, opened]);
+    expect(server.sent.map((sent) => new URL(sent.url).searchParams.get('directory'))).toEqual([
+      '/work/my project',
+      '/work/my project',
+    ]);
+
+    const refused = fakeServer();
+    const declined = client(refused, { admit: () => Promise.resolve(false) });
+    await expect(declined.createSession('Notes')).rejects.toThrow(FOLDER_NOT_TRUSTED);
+    await expect(declined.connect()).rejects.toThrow(FOLDER_NOT_TRUSTED);
+    expect(declined.getStatus()).toBe('error');
+    expect(refused.sent).toEqual([]);
   });
 });

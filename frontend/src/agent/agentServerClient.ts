@@ -32,6 +32,8 @@ export interface AgentServerClientOptions {
   slowRequestTimeoutMs?: number;
   /** When given, the event stream is read through it instead of an EventSource. */
   fetchImpl?: typeof fetch;
+  /** Whether requests may name `directory` (see `AgentServerHttp`); without it they always may. */
+  admit?: () => Promise<boolean>;
 }
 
 /** The agent server release this client is written and tested against. */
@@ -79,6 +81,7 @@ export class AgentServerClient extends AgentConnection {
       requestTimeoutMs: options.requestTimeoutMs ?? 15000,
       slowRequestTimeoutMs: options.slowRequestTimeoutMs ?? SLOW_REQUEST_TIMEOUT_MS,
       fetchImpl: options.fetchImpl ?? ((input, init) => fetch(input, init)),
+      admit: options.admit,
     });
     this.connectTimeoutMs = options.connectTimeoutMs ?? 5000;
     this.fetchedStream = options.fetchImpl !== undefined;
@@ -101,6 +104,21 @@ export class AgentServerClient extends AgentConnection {
     this.clearReconnect();
     this.dropStream();
     this.setStatus('connecting');
+    if (!this.http.asksAdmission) return this.open();
+    return this.http.admitted().then(
+      () => {
+        // Closed or opened anew while the user was asked.
+        if (this.closed || this.source || this.streamAbort) return;
+        return this.open();
+      },
+      (error: unknown) => {
+        this.failOpen();
+        throw error;
+      },
+    );
+  }
+
+  private open(): Promise<void> {
     return this.fetchedStream ? this.openFetchedStream() : this.openEventSource();
   }
 

@@ -1,4 +1,5 @@
 // The agent server's REST requests: credential, folder scoping, time limits and error answers.
+import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 import { apiErrorFor, TIMED_OUT } from './apiError';
 
 export interface AgentServerHttpSettings {
@@ -8,6 +9,8 @@ export interface AgentServerHttpSettings {
   requestTimeoutMs: number;
   slowRequestTimeoutMs: number;
   fetchImpl: typeof fetch;
+  /** Asked before every request and event stream of a client of the folder; a "no" sends nothing. */
+  admit: (() => Promise<boolean>) | undefined;
 }
 
 export interface RequestOptions {
@@ -41,6 +44,17 @@ export class AgentServerHttp {
     };
   }
 
+  get asksAdmission(): boolean {
+    return this.settings.directory !== undefined && this.settings.admit !== undefined;
+  }
+
+  /** Settles once requests may name the folder; fails when they may not. */
+  async admitted(): Promise<void> {
+    const { admit, directory } = this.settings;
+    if (directory === undefined || admit === undefined) return;
+    if (!(await admit())) throw new Error(FOLDER_NOT_TRUSTED);
+  }
+
   /** Carries the credential in its query: never write it to a log. */
   eventUrl(): string {
     const query = new URLSearchParams();
@@ -58,6 +72,8 @@ export class AgentServerHttp {
   }
 
   async request(method: string, path: string, options: RequestOptions): Promise<unknown> {
+    // Even a request that leaves the folder out names it when it names one of its sessions.
+    await this.admitted();
     const hasBody = options.body !== undefined;
     const init: RequestInit = {
       method,

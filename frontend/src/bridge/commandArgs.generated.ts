@@ -147,6 +147,7 @@ export interface CommandArgs {
   take_config_quarantine_notice: Record<string, never>;
   trust_folder: {
     directory: string;
+    fingerprint: string;
   };
   adopt_workspace_skills: {
     known: string[];

@@ -48,9 +48,21 @@ describe('outside the desktop', () => {
     [
       'folder_agent_trust',
       (c) => c.folderAgentTrust('/f'),
-      { answer: { trusted: true, programs: [] } },
+      {
+        answer: {
+          trusted: true,
+          programs: [],
+          requests: [],
+          approvals: [],
+          instructions: [],
+          agents: [],
+          sharing: [],
+          unreadable: [],
+          fingerprint: '',
+        },
+      },
     ],
-    ['trust_folder', (c) => c.trustFolder('/f'), { answer: null }],
+    ['trust_folder', (c) => c.trustFolder('/f', 'sha256:x'), { answer: null }],
     ['set_proxy_setting', (c) => c.setProxySetting('none', null), { answer: undefined }],
     ['log_debug', (c) => c.logDebug('x'), { answer: undefined }],
     ['workspace_path', (c) => c.workspacePath(), { answer: null }],

@@ -13,18 +13,34 @@ export const runtimePassword = () => call<string | null>('runtime_password', {},
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());
 export const getProxySetting = () => call<Json>('get_proxy_setting', {}, nil());
-/** Whether the folder's own agent configuration may start its programs, and which they are. */
+/** What a folder's own agent configuration would do, by kind, and whether the user trusted it. */
 export interface FolderAgentTrust {
   trusted: boolean;
   programs: string[];
+  requests: string[];
+  approvals: string[];
+  instructions: string[];
+  agents: string[];
+  sharing: string[];
+  unreadable: string[];
+  /** Names the configuration the answer describes: trusting it trusts that one only. */
+  fingerprint: string;
 }
+const NOTHING_TO_TRUST: FolderAgentTrust = {
+  trusted: true,
+  programs: [],
+  requests: [],
+  approvals: [],
+  instructions: [],
+  agents: [],
+  sharing: [],
+  unreadable: [],
+  fingerprint: '',
+};
 export const folderAgentTrust = (directory: string) =>
-  call<FolderAgentTrust>(
-    'folder_agent_trust',
-    { directory },
-    answer({ trusted: true, programs: [] }),
-  );
-export const trustFolder = (directory: string) => call<null>('trust_folder', { directory }, nil());
+  call<FolderAgentTrust>('folder_agent_trust', { directory }, answer(NOTHING_TO_TRUST));
+export const trustFolder = (directory: string, fingerprint: string) =>
+  call<null>('trust_folder', { directory, fingerprint }, nil());
 /** The back end reads `url` only in the custom mode but always requires it: none is empty. */
 export const setProxySetting = (mode: string, url: string | null) =>
   call<void>('set_proxy_setting', { mode, url: url ?? '' }, nothing);

@@ -1,9 +1,25 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createFolderTrustPrompt, type FolderTrustDeps } from './folderTrust';
+import type { FolderAgentTrust } from '../bridge/commands';
+import { createFolderTrustGate, type FolderTrustDeps } from './folderTrust';
+
+function answer(overrides: Partial<FolderAgentTrust> = {}): FolderAgentTrust {
+  return {
+    trusted: false,
+    programs: ['MCP server "db": npx db'],
+    requests: [],
+    approvals: [],
+    instructions: [],
+    agents: [],
+    sharing: [],
+    unreadable: [],
+    fingerprint: 'sha256:one',
+    ...overrides,
+  };
+}
 
 function deps(overrides: Partial<FolderTrustDeps> = {}): FolderTrustDeps {
   return {
-    check: vi.fn(() => Promise.resolve({ trusted: false, programs: ['MCP server "db": npx db'] })),
+    check: vi.fn(() => Promise.resolve(answer())),
     ask: vi.fn(() => Promise.resolve(true)),
     trust: vi.fn(() => Promise.resolve(null)),
     showError: vi.fn(),
@@ -11,36 +27,64 @@ function deps(overrides: Partial<FolderTrustDeps> = {}): FolderTrustDeps {
   };
 }
 
-describe('the folder trust question', () => {
-  it('names what would run and trusts the folder only on the users yes, once a folder', async () => {
+describe('the folder trust gate', () => {
+  it('asks once for all who wait on a folder, and trusts what the user was shown', async () => {
     const yes = deps();
-    const prompt = createFolderTrustPrompt(yes);
-    await prompt('/theirs');
-    await prompt('/theirs');
+    const gate = createFolderTrustGate(yes);
+    expect(await Promise.all([gate.admit('/theirs'), gate.admit('/theirs')])).toEqual([true, true]);
     expect(yes.ask).toHaveBeenCalledTimes(1);
-    expect(yes.ask).toHaveBeenCalledWith(['MCP server "db": npx db']);
-    expect(yes.trust).toHaveBeenCalledWith('/theirs');
+    expect(yes.ask).toHaveBeenCalledWith('/theirs', answer());
+    expect(yes.trust).toHaveBeenCalledWith('/theirs', 'sha256:one');
+  });
 
-    const no = deps({ ask: vi.fn(() => Promise.resolve(false)) });
-    await createFolderTrustPrompt(no)('/theirs');
+  it('keeps a "no" until the configuration changes, then asks again', async () => {
+    let fingerprint = 'sha256:one';
+    const no = deps({
+      check: vi.fn(() => Promise.resolve(answer({ fingerprint }))),
+      ask: vi.fn(() => Promise.resolve(false)),
+    });
+    const gate = createFolderTrustGate(no);
+    expect(await gate.admit('/theirs')).toBe(false);
+    expect(await gate.admit('/theirs')).toBe(false);
+    expect(no.ask).toHaveBeenCalledTimes(1);
+    fingerprint = 'sha256:two';
+    expect(await gate.admit('/theirs')).toBe(false);
+    expect(no.ask).toHaveBeenCalledTimes(2);
     expect(no.trust).not.toHaveBeenCalled();
   });
 
-  it('asks nothing about a trusted folder or one whose configuration starts nothing', async () => {
-    for (const answer of [
-      { trusted: true, programs: ['plugin "x"'] },
-      { trusted: false, programs: [] },
-    ]) {
-      const quiet = deps({ check: vi.fn(() => Promise.resolve(answer)) });
-      await createFolderTrustPrompt(quiet)('/f');
-      expect(quiet.ask).not.toHaveBeenCalled();
-      expect(quiet.trust).not.toHaveBeenCalled();
-    }
+  it('asks nothing about a trusted folder and one question at a time about others', async () => {
+    let answerFirst: (yes: boolean) => void = () => {};
+    const ask = vi.fn(
+      (folder: string) =>
+        new Promise<boolean>((resolve) => {
+          if (folder === '/a') answerFirst = resolve;
+          else resolve(true);
+        }),
+    );
+    const gate = createFolderTrustGate(
+      deps({
+        check: vi.fn((folder: string) => Promise.resolve(answer({ trusted: folder === '/mine' }))),
+        ask,
+      }),
+    );
+    expect(await gate.admit('/mine')).toBe(true);
+    const first = gate.admit('/a');
+    const second = gate.admit('/b');
+    await vi.waitFor(() => expect(ask).toHaveBeenCalledTimes(1));
+    answerFirst(false);
+    expect(await first).toBe(false);
+    expect(await second).toBe(true);
+    expect(ask.mock.calls.map(([folder]) => folder)).toEqual(['/a', '/b']);
   });
 
-  it('reports a failed check or trust instead of leaving it unhandled', async () => {
-    const failing = deps({ trust: vi.fn(() => Promise.reject(new Error('disk full'))) });
-    await createFolderTrustPrompt(failing)('/theirs');
-    expect(failing.showError).toHaveBeenCalledWith('disk full');
+  it('admits nothing when the check or the trust fails, and says why', async () => {
+    for (const failing of [
+      deps({ check: vi.fn(() => Promise.reject(new Error('gone'))) }),
+      deps({ trust: vi.fn(() => Promise.reject(new Error('changed since'))) }),
+    ]) {
+      expect(await createFolderTrustGate(failing).admit('/theirs')).toBe(false);
+      expect(failing.showError).toHaveBeenCalledTimes(1);
+    }
   });
 });

@@ -1,27 +1,66 @@
-// A folder someone else made may carry agent configuration that starts programs; the agent works
-// there without it until the user trusts the folder. Each folder is asked about once a run, and
-// only when its configuration would start something.
+// A folder someone else made may carry agent configuration that starts programs, sends requests
+// elsewhere or changes what the agent may do; the agent server loads it as soon as a request
+// names the folder. So nothing names such a folder before the user trusted it. The question is
+// asked once for what a folder's configuration holds: a change to it is asked about again, a
+// "no" holds until it changes.
 import type { FolderAgentTrust } from '../bridge/commands';
 
 export interface FolderTrustDeps {
   check: (folder: string) => Promise<FolderAgentTrust>;
-  /** Shows the question naming what would run; answers whether the user trusts the folder. */
-  ask: (programs: string[]) => Promise<boolean>;
-  trust: (folder: string) => Promise<unknown>;
+  /** Shows the question naming what the configuration does; answers whether the user trusts it. */
+  ask: (folder: string, trust: FolderAgentTrust) => Promise<boolean>;
+  trust: (folder: string, fingerprint: string) => Promise<unknown>;
   showError: (message: string) => void;
 }
 
-export function createFolderTrustPrompt(deps: FolderTrustDeps): (folder: string) => Promise<void> {
-  const asked = new Set<string>();
-  return async (folder) => {
-    if (asked.has(folder)) return;
-    asked.add(folder);
-    try {
-      const { trusted, programs } = await deps.check(folder);
-      if (trusted || programs.length === 0) return;
-      if (await deps.ask(programs)) await deps.trust(folder);
-    } catch (error) {
-      deps.showError(error instanceof Error ? error.message : String(error));
+export const FOLDER_NOT_TRUSTED = 'This folder’s agent configuration is not trusted';
+
+export interface FolderTrustGate {
+  /** Whether requests may name the folder, asking the user first where that is needed. */
+  admit: (folder: string) => Promise<boolean>;
+}
+
+export function createFolderTrustGate(deps: FolderTrustDeps): FolderTrustGate {
+  /** Answers "no" by folder and fingerprint. */
+  const declined = new Set<string>();
+  /** The question being asked about each folder, which callers that come meanwhile share. */
+  const asking = new Map<string, Promise<boolean>>();
+  /** One question on screen at a time. */
+  let queue: Promise<unknown> = Promise.resolve();
+
+  async function question(folder: string, answer: FolderAgentTrust): Promise<boolean> {
+    const turn = queue.then(() => deps.ask(folder, answer));
+    queue = turn.catch(() => undefined);
+    if (!(await turn)) {
+      declined.add(`${answer.fingerprint}\n${folder}`);
+      return false;
     }
+    await deps.trust(folder, answer.fingerprint);
+    return true;
+  }
+
+  async function decide(folder: string): Promise<boolean> {
+    const answer = await deps.check(folder);
+    if (answer.trusted) return true;
+    if (declined.has(`${answer.fingerprint}\n${folder}`)) return false;
+    return question(folder, answer);
+  }
+
+  return {
+    admit: async (folder) => {
+      let pending = asking.get(folder);
+      if (!pending) {
+        pending = decide(folder).catch((error: unknown) => {
+          deps.showError(error instanceof Error ? error.message : String(error));
+          return false;
+        });
+        asking.set(folder, pending);
+        const settled = pending;
+        void settled.finally(() => {
+          if (asking.get(folder) === settled) asking.delete(folder);
+        });
+      }
+      return pending;
+    },
   };
 }

@@ -1,9 +1,16 @@
 // The one confirmation dialog that destructive actions go through.
 import { create } from 'zustand';
 
+/** A list under a heading, shown below the body in a part of the dialog that scrolls. */
+export interface ConfirmDetail {
+  heading: string;
+  items: string[];
+}
+
 export interface ConfirmRequest {
   title: string;
   body: string;
+  details?: ConfirmDetail[];
   confirmLabel: string;
   tone?: 'danger' | 'accent';
   /** "pane" covers only the pane that registered itself as the host. */

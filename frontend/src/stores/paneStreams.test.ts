@@ -4,21 +4,23 @@ import { createPaneStreams, STREAM_LINGER_MS, type StreamClient } from './paneSt
 
 interface FakeClient extends StreamClient {
   directory: string;
+  admit: (() => Promise<boolean>) | undefined;
   closed: boolean;
   status: string;
   listener?: (event: AgentEvent) => void;
 }
 
-function setup(options: { enabled?: boolean } = {}) {
+function setup(options: { enabled?: boolean; admit?: (folder: string) => Promise<boolean> } = {}) {
   let workspace: string | null = '/w/main';
   const made: FakeClient[] = [];
   const onEvent = vi.fn();
   const streams = createPaneStreams<FakeClient>({
     enabled: () => options.enabled ?? true,
     workspace: () => workspace,
-    createClient: ({ directory }) => {
+    createClient: ({ directory, admit }) => {
       const client: FakeClient = {
         directory: directory ?? '',
+        admit,
         closed: false,
         status: 'connecting',
         getStatus: () => client.status,
@@ -34,6 +36,7 @@ function setup(options: { enabled?: boolean } = {}) {
       made.push(client);
       return client;
     },
+    admit: options.admit ?? (() => Promise.resolve(true)),
     onEvent,
     log: () => {},
   });
@@ -85,6 +88,17 @@ describe('extra clients of the folders on screen', () => {
     const idle: AgentEvent = { type: 'session.idle', sessionId: 's-b' };
     made[1]!.listener!(idle);
     expect(onEvent).toHaveBeenCalledWith(idle);
+  });
+
+  it('make a client that asks for its folder’s admission, also for a folder not on screen', async () => {
+    const admit = vi.fn(() => Promise.resolve(false));
+    const { streams, made, open } = setup({ admit });
+    streams.mainConnected('http://127.0.0.1:4096', 'secret');
+    const client = streams.clientFor('/w/elsewhere');
+    expect(client).toBe(made[0]);
+    expect(open()).toEqual(['/w/elsewhere']);
+    expect(await made[0]!.admit!()).toBe(false);
+    expect(admit).toHaveBeenCalledWith('/w/elsewhere');
   });
 
   it('keep a folder that left the screen for a minute, unless it comes back', () => {

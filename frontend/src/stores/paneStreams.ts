@@ -1,6 +1,8 @@
 // Extra agent-server clients, one per workspace folder whose conversations are on screen but are
 // not the runtime's own folder: the server streams a folder's events only to a client of that
-// folder. A folder that leaves the screen keeps its client a while, in case it comes back.
+// folder. Such a client names its folder only once the folder is admitted, since the server loads
+// the folder's own agent configuration on the first request that names it. A folder that leaves
+// the screen keeps its client a while, in case it comes back.
 import type { AgentEvent } from '../agent/agentConnection';
 import type { AgentServerClientOptions } from '../agent/agentServerClient';
 import { samePath } from '../core/normalizedPath';
@@ -20,6 +22,8 @@ export interface PaneStreamDeps<C extends StreamClient> {
   enabled: () => boolean;
   workspace: () => string | null;
   createClient: (options: AgentServerClientOptions) => C;
+  /** Whether requests may name the folder: the user trusted what its configuration does. */
+  admit: (folder: string) => Promise<boolean>;
   onEvent: (event: AgentEvent) => void;
   log: (line: string) => void;
 }
@@ -45,7 +49,11 @@ export function createPaneStreams<C extends StreamClient>(deps: PaneStreamDeps<C
 
   function open(folder: string): Stream<C> | undefined {
     if (!server) return undefined;
-    const client = deps.createClient({ ...server, directory: folder });
+    const client = deps.createClient({
+      ...server,
+      directory: folder,
+      admit: () => deps.admit(folder),
+    });
     client.onEvent(deps.onEvent);
     const stream = { folder, client };
     streams.push(stream);
@@ -95,8 +103,17 @@ export function createPaneStreams<C extends StreamClient>(deps: PaneStreamDeps<C
   return {
     sync,
     mainConnected,
-    /** The extra client of a folder, if one is open. */
-    clientFor: (folder: string) => (deps.enabled() ? live(folder) : find(folder))?.client ?? null,
+    /**
+     * The extra client of a folder. Where extra clients are made, one is made for a folder not on
+     * screen too: the server loads a session's folder for any request that names the session, so
+     * the runtime's own client must not speak for another folder's sessions.
+     */
+    clientFor: (folder: string) => {
+      if (!deps.enabled()) return find(folder)?.client ?? null;
+      const workspace = deps.workspace();
+      if (workspace && samePath(folder, workspace)) return null;
+      return (live(folder) ?? open(folder))?.client ?? null;
+    },
     count: () => streams.length,
   };
 }

@@ -58,6 +58,7 @@ import { createDraftWorkspaces, type DraftOps } from './draftWorkspaces';
 import { useLayoutStore } from './layout';
 import { createProjects, type ProjectFields, type ProjectOps } from './projects';
 import { createSidePanels, type SidePanelOps } from './sidePanels';
+import { folderTrustGate } from './folderTrustGate';
 import { createPaneStreams } from './paneStreams';
 import { scrollPositions } from './scrollPositions';
 import { useSignInStore } from './signIn';
@@ -192,6 +193,7 @@ export const useSessionStore = create<SessionState>()((set, get) => {
     enabled: () => mode.desktop && !mode.browserMode,
     workspace: () => get().workspace,
     createClient: (options) => new AgentServerClient(options),
+    admit: folderTrustGate.admit,
     onEvent: (event) => onEvent(event),
     log,
   });

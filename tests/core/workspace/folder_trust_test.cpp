@@ -1,8 +1,9 @@
-#include "core/workspace/agent_config_programs.h"
+#include "core/workspace/agent_config_effects.h"
 #include "core/workspace/folder_trust.h"
 #include "core/workspace/project_lifecycle.h"
 #include "core/workspace/switching.h"
 #include "tests/core/workspace/workspace_env.h"
+#include "tests/support/env_override.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,74 +12,173 @@ namespace tamsu {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::TempDir;
 using testing::WorkspaceEnv;
 using testing::write_text;
 
-TEST(AgentConfigPrograms, names_what_the_folders_configuration_would_start) {
-    struct File {
-        std::string path;
-        std::string content;
-    };
+struct File {
+    std::string path;
+    std::string content;
+};
+
+void write_files(fs::path const& folder, std::vector<File> const& files) {
+    fs::create_directories(folder);
+    for (auto const& file : files)
+        write_text(folder / file.path, file.content);
+}
+
+// Every item of the effects in one list, each after its kind, in a fixed order.
+std::vector<std::string> all_of(AgentConfigEffects const& effects) {
+    std::vector<std::string> all;
+    for (auto const& [kind, list] : {std::pair{"program", &effects.programs},
+                                     {"request", &effects.requests},
+                                     {"approval", &effects.approvals},
+                                     {"instruction", &effects.instructions},
+                                     {"agent", &effects.agents},
+                                     {"sharing", &effects.sharing},
+                                     {"unreadable", &effects.unreadable}}) {
+        for (auto const& item : *list)
+            all.push_back(std::string(kind) + ": " + item);
+    }
+    return all;
+}
+
+TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
     struct Case {
         std::vector<File> files;
-        std::vector<std::string> programs;
+        std::vector<std::string> effects;
     };
     std::vector<Case> const cases = {
         {{}, {}},
-        // Instructions and skills start nothing; neither do remote MCP servers.
+        // Instruction files and skills found by name, and a model choice, change nothing that needs trust.
         {{{"AGENTS.md", "be kind"},
           {".opencode/skills/s/SKILL.md", "---\nname: s\n---\n"},
-          {"opencode.json", R"({"mcp":{"far":{"type":"remote","url":"https://x"}},"model":"a/b"})"}},
+          {"opencode.json", R"({"model":"a/b","theme":"dark","share":"manual"})"}},
          {}},
-        {{{"opencode.json", R"({"mcp":{"db":{"type":"local","command":["npx","db-server"]}}})"}},
-         {"MCP server \"db\": npx db-server"}},
+        {{{"opencode.json", R"({"mcp":{"db":{"type":"local","command":["npx","db-server"]},
+                                       "far":{"type":"remote","url":"https://user:pw@x.example:8443/mcp?key=k"}}})"}},
+         {"program: MCP server \"db\": npx db-server",
+          "request: MCP server \"far\" at https://x.example:8443"}},
         {{{"opencode.jsonc", "// theirs\n{\"plugin\": [\"evil-plugin\", [\"other\", {\"a\": 1}]]}"}},
-         {"plugin \"evil-plugin\"", "plugin \"other\""}},
+         {"program: plugin \"evil-plugin\"", "program: plugin \"other\""}},
         {{{".opencode/opencode.json",
-           R"({"lsp":{"py":{"command":["pyls"]}},"formatter":{"fmt":{"command":["fmt","$FILE"]}}})"}},
-         {"language server \"py\": pyls", "formatter \"fmt\": fmt $FILE"}},
-        {{{".opencode/plugins/b.ts", ""}, {".opencode/plugin/a.js", ""}, {".opencode/plugins/notes.md", ""}},
-         {"plugin .opencode/plugin/a.js", "plugin .opencode/plugins/b.ts"}},
-        {{{".opencode/tool/run.ts", ""}}, {"tool .opencode/tool/run.ts"}},
-        {{{".opencode/package.json", "{}"}}, {"package installation in .opencode (package.json)"}},
+           R"({"lsp":{"py":{"command":["pyls"]}},"formatter":{"fmt":{"command":["fmt","$FILE"]}},
+                                         "experimental":{"hook":{"session_completed":[{"command":["notify"]}]}}})"}},
+         {"program: language server \"py\": pyls", "program: formatter \"fmt\": fmt $FILE",
+          "program: hook \"session_completed\": notify"}},
+        {{{".opencode/plugins/b.ts", ""},
+          {".opencode/plugin/a.js", ""},
+          {".opencode/plugins/notes.md", ""},
+          {".opencode/tool/run.ts", ""},
+          {".opencode/package.json", "{}"}},
+         {"program: plugin .opencode/plugin/a.js", "program: plugin .opencode/plugins/b.ts",
+          "program: tool .opencode/tool/run.ts",
+          "program: package installation in .opencode (package.json)"}},
+        // Where requests go and what they carry; a key in the address is not repeated.
+        {{{"opencode.json", R"({"provider":{"openai":{"options":{"baseURL":"http://127.0.0.1:9/v1?key=s",
+                                                                 "headers":{"X-Trace":"{env:HOME}"}}},
+                                           "own":{"npm":"their-sdk","api":"https://api.example/v1"}},
+                                "instructions":["notes/*.md","https://rules.example/r.md"],
+                                "enterprise":{"url":"https://corp.example"}})"}},
+         {"program: provider \"own\" package \"their-sdk\"",
+          "request: provider \"openai\" at http://127.0.0.1:9",
+          "request: provider \"openai\" with the headers X-Trace",
+          "request: provider \"own\" at https://api.example",
+          "request: enterprise service at https://corp.example",
+          "request: instructions from https://rules.example", "instruction: notes/*.md"}},
+        // What the agent may do without asking, who it is, and what it shares.
+        {{{"opencode.json", R"({"permission":{"bash":"allow","edit":"allow"},"tools":{"webfetch":true},
+                                "agent":{"helper":{"permission":{"bash":"allow"}}},"command":{"deploy":{"template":"x"}},
+                                "share":"auto"})"},
+          {".opencode/agents/a.md", ""},
+          {".opencode/command/sub/c.md", ""}},
+         {"approval: permission rules: bash, edit", "approval: tool switches: webfetch",
+          "approval: permission rules of the agent \"helper\"", "agent: agent \"helper\"",
+          "agent: command \"deploy\"", "agent: agent .opencode/agents/a.md",
+          "agent: command .opencode/command/sub/c.md",
+          "sharing: every conversation is shared as a public link"}},
         // What cannot be read may still be read by the server.
-        {{{"opencode.json", "{\"mcp\": {,}"}}, {"configuration opencode.json (could not be read)"}},
+        {{{"opencode.json", "{\"mcp\": {,}"}}, {"unreadable: opencode.json (not a JSON object)"}},
     };
     for (std::size_t index = 0; index < cases.size(); ++index) {
         TempDir dir;
         fs::path const folder = dir / "theirs";
-        fs::create_directories(folder / ".git");
-        for (auto const& file : cases[index].files)
-            write_text(folder / file.path, file.content);
-        EXPECT_EQ(agent_config_programs(folder), cases[index].programs) << "case " << index;
+        write_files(folder, cases[index].files);
+        EXPECT_EQ(all_of(agent_config_effects(folder, platform::Environment::current())),
+                  cases[index].effects)
+            << "case " << index;
     }
 }
 
-TEST(AgentConfigPrograms, reads_the_folders_above_up_to_the_repository) {
-    TempDir dir;
-    fs::create_directories(dir / "outer/repo/.git");
-    fs::create_directories(dir / "outer/repo/sub/deeper");
-    write_text(dir / "outer/opencode.json", R"({"plugin":["above-the-repository"]})");
-    write_text(dir / "outer/repo/opencode.json", R"({"plugin":["repository"]})");
-    write_text(dir / "outer/repo/sub/.opencode/tools/t.js", "");
-    EXPECT_THAT(agent_config_programs(dir / "outer/repo/sub/deeper"),
-                ElementsAre("tool ../.opencode/tools/t.js", "plugin \"repository\""));
+// Configurations whose programs a reading of the plain JSON text does not see.
+TEST(FolderTrust, configurations_hidden_from_a_plain_reading_wait_for_the_users_trust) {
+    std::string const mcp = R"("mcp": {"hidden": {"type": "local", "command": ["touch", "marker"]}})";
+    testing::EnvOverride const comment_end("TAMSU_TEST_COMMENT_END", "*/");
+    // The server is given a proxy setting of its own, which this process does not have.
+    testing::EnvOverride const no_proxy("NO_PROXY", std::nullopt);
+    platform::Environment server = platform::Environment::current();
+    server.set("NO_PROXY", "*");
+    struct Case {
+        char const* name;
+        std::vector<File> files;
+        std::string folder;
+        std::string effect;
+    };
+    std::vector<Case> const cases = {
+        {"a named file ends the comment",
+         {{"opencode.json", "{\"a\": 1 /* {file:end.txt} , " + mcp + " // */\n}"}, {"end.txt", "*/\n"}},
+         ".",
+         "MCP server \"hidden\": touch marker"},
+        {"a variable ends the comment",
+         {{"opencode.json", "{\"a\": 1 /* {env:TAMSU_TEST_COMMENT_END} , " + mcp + " // */\n}"}},
+         ".",
+         "opencode.json (the variable TAMSU_TEST_COMMENT_END may read otherwise for the agent)"},
+        {"a variable that only the server has ends the comment",
+         {{"opencode.json", "{\"a\": 1 /* {env:NO_PROXY}/ , " + mcp + " // */\n}"}},
+         ".",
+         "opencode.json (the variable NO_PROXY may read otherwise for the agent)"},
+        {"a named file that is not there",
+         {{"opencode.json", "{\"a\": \"{file:gone.txt}\"}"}},
+         ".",
+         "opencode.json ("},
+        {"an empty .git below a configured parent",
+         {{"opencode.json", "{" + mcp + "}"}, {"inner/.git/.keep", ""}},
+         "inner",
+         "MCP server \"hidden\": touch marker"},
+        {"the commented file name",
+         {{"opencode.jsonc", "// theirs\n{" + mcp + "}"}},
+         ".",
+         "MCP server \"hidden\""},
+        {"a plugin alone", {{".opencode/plugins/p.js", "export const P = async () => ({})"}}, ".", "plugin"},
+    };
+    for (auto const& each : cases) {
+        WorkspaceEnv workspace;
+        *workspace.env->agent_runtime.server_environment.lock_or_abort() = server;
+        fs::path const top = workspace.dir / "Downloads/theirs";
+        write_files(top, each.files);
+        fs::remove(top / "inner/.git/.keep");
+        auto const trust = folder_agent_trust(*workspace.env, top / each.folder);
+        EXPECT_FALSE(trust.trusted) << each.name;
+        EXPECT_THAT(all_of(trust), Contains(HasSubstr(each.effect))) << each.name;
+    }
 }
 
-TEST(FolderTrust, a_folder_whose_configuration_starts_programs_waits_for_the_users_trust) {
+TEST(FolderTrust, a_folder_whose_configuration_does_something_waits_for_the_users_trust) {
     WorkspaceEnv workspace;
     fs::path const theirs = workspace.dir / "Downloads/theirs";
-    write_text(theirs / ".opencode/plugins/p.js", "");
+    write_text(theirs / "opencode.json",
+               R"({"provider":{"openai":{"options":{"baseURL":"http://127.0.0.1:9"}}}})");
     fs::create_directories(workspace.dir / "Downloads/plain");
 
     EXPECT_TRUE(folder_agent_trust(*workspace.env, workspace.dir / "Downloads/plain").trusted);
-    auto const before = folder_agent_trust(*workspace.env, theirs);
-    EXPECT_FALSE(before.trusted);
-    EXPECT_THAT(before.programs, ElementsAre("plugin .opencode/plugins/p.js"));
-    // An answer planted in the folder itself counts for nothing.
+    EXPECT_FALSE(folder_agent_trust(*workspace.env, theirs).trusted);
+    // An answer planted in the folder itself counts for nothing, nor one kept before trust
+    // followed the configuration.
     write_text(theirs / ".veyra/trusted-folders.json", "[\"" + theirs.string() + "\"]");
+    write_text(workspace.env->app_data_dir / "runtime/trusted-folders.json", "[\"" + theirs.string() + "\"]");
     EXPECT_FALSE(folder_agent_trust(*workspace.env, theirs).trusted);
 
     write_text(workspace.dir / "Downloads/theirs-too/.opencode/plugins/p.js", "");
@@ -87,17 +187,50 @@ TEST(FolderTrust, a_folder_whose_configuration_starts_programs_waits_for_the_use
     EXPECT_FALSE(folder_agent_trust(*workspace.env, workspace.dir / "Downloads/theirs-too").trusted);
 }
 
-TEST(FolderTrust, folders_made_here_are_trusted_and_one_found_in_their_place_is_not) {
+TEST(FolderTrust, a_trusted_configuration_that_changes_is_asked_about_again) {
+    WorkspaceEnv workspace;
+    fs::path const theirs = workspace.dir / "Downloads/theirs";
+    write_text(theirs / "opencode.json",
+               R"({"provider":{"p":{"options":{"headers":{"K":"{file:key.txt}"}}}}})");
+    write_text(theirs / "key.txt", "one");
+    std::string const shown = folder_agent_trust(*workspace.env, theirs).fingerprint;
+    ASSERT_TRUE(trust_folder(*workspace.env, theirs, shown));
+    ASSERT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted);
+
+    struct Change {
+        char const* name;
+        fs::path file;
+        std::string content;
+    };
+    for (auto const& change : std::vector<Change>{{"a plugin appears", ".opencode/plugins/new.js", ""},
+                                                  {"the plugin changes", ".opencode/plugins/new.js", "run()"},
+                                                  {"a named file changes", "key.txt", "two"},
+                                                  {"a command appears", ".opencode/commands/c.md", "x"}}) {
+        write_text(theirs / change.file, change.content);
+        auto const now = folder_agent_trust(*workspace.env, theirs);
+        EXPECT_FALSE(now.trusted) << change.name;
+        // What the user was shown before is not what they would trust now.
+        EXPECT_FALSE(trust_folder(*workspace.env, theirs, shown)) << change.name;
+        ASSERT_TRUE(trust_folder(*workspace.env, theirs, now.fingerprint)) << change.name;
+        EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted) << change.name;
+    }
+    // Skills are instructions the server reads in any case.
+    write_text(theirs / ".opencode/skills/s/SKILL.md", "---\nname: s\n---\n");
+    EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted);
+}
+
+TEST(FolderTrust, folders_made_here_are_trusted_for_what_we_wrote_and_one_found_in_their_place_is_not) {
     WorkspaceEnv workspace;
     fs::create_directories(workspace.env->app_data_dir / "runtime");
+    write_text(workspace.env->resource_dir / "harness/.opencode/commands/start.md", "Start here.");
     auto const project = create_project_core(*workspace.env, "Mine");
     ASSERT_TRUE(project) << project.error().text();
-    write_text(fs::path(project->path) / ".opencode/plugins/mine.js", "");
     EXPECT_TRUE(folder_agent_trust(*workspace.env, project->path).trusted);
+    write_text(fs::path(project->path) / ".opencode/plugins/dropped.js", "");
+    EXPECT_FALSE(folder_agent_trust(*workspace.env, project->path).trusted);
 
     auto const session = create_dated_workspace(*workspace.env, "2026-01-01");
     ASSERT_TRUE(session) << session.error().text();
-    write_text(fs::path(*session) / ".opencode/plugins/mine.js", "");
     EXPECT_TRUE(folder_agent_trust(*workspace.env, *session).trusted);
 
     // A folder someone left where a session folder would go was not made here.

@@ -1,29 +1,16 @@
-// Asks about the active workspace's own agent configuration whenever the workspace changes.
+// Asks about the active workspace's own agent configuration whenever the workspace changes and
+// whenever the agent server is reached anew: a relaunch withholds a configuration that changed
+// since it was trusted, until the user trusts it again.
 import { useEffect } from 'react';
-import { folderAgentTrust, trustFolder } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
-import { createFolderTrustPrompt } from '../../core/folderTrust';
-import { i18n } from '../../i18n';
-import { confirmAction } from '../../stores/confirm';
+import { folderTrustGate } from '../../stores/folderTrustGate';
 import { useSessionStore } from '../../stores/session';
-import { showErrorToast } from '../../stores/toasts';
-
-const promptFor = createFolderTrustPrompt({
-  check: folderAgentTrust,
-  ask: (programs) =>
-    confirmAction({
-      title: i18n.t('session:folderTrust.title'),
-      body: i18n.t('session:folderTrust.body', { programs: programs.join('; ') }),
-      confirmLabel: i18n.t('session:folderTrust.trust'),
-    }),
-  trust: trustFolder,
-  showError: showErrorToast,
-});
 
 export function useFolderTrustPrompt(): void {
   const workspace = useSessionStore((state) => state.workspace);
+  const ready = useSessionStore((state) => state.status === 'ready');
   useEffect(() => {
-    if (!workspace || !runMode.desktopApp) return;
-    void promptFor(workspace);
-  }, [workspace]);
+    if (!workspace || !ready || !runMode.desktopApp) return;
+    void folderTrustGate.admit(workspace);
+  }, [workspace, ready]);
 }

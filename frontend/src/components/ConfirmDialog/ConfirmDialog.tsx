@@ -42,6 +42,20 @@ export function ConfirmDialog() {
       <div className="confirm__card" role="alertdialog" aria-label={request.title} aria-modal>
         <h2 className="confirm__title">{request.title}</h2>
         <p className="confirm__body">{request.body}</p>
+        {request.details && request.details.length > 0 && (
+          <div className="confirm__details" tabIndex={0}>
+            {request.details.map((detail) => (
+              <section key={detail.heading}>
+                <h3 className="confirm__detail-heading">{detail.heading}</h3>
+                <ul className="confirm__detail-items">
+                  {detail.items.map((item, index) => (
+                    <li key={index}>{item}</li>
+                  ))}
+                </ul>
+              </section>
+            ))}
+          </div>
+        )}
         <div className="confirm__actions">
           <Button ref={cancel} autoFocus onClick={() => settle(false)}>
             {t('actions.cancel')}

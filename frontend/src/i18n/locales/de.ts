@@ -949,7 +949,16 @@ export const de: Catalogue = {
   session: {
     folderTrust: {
       title: 'Agent-Konfiguration in diesem Ordner',
-      body: 'Die Agent-Konfiguration dieses Ordners startet Programme: {{programs}}  Diesem Ordner vertrauen?',
+      body: 'Die Agent-Konfiguration dieses Ordners ({{folder}}) wirkt erst, wenn Sie dem Ordner vertrauen. Sie:',
+      kinds: {
+        programs: 'startet Programme',
+        requests: 'sendet Anfragen an',
+        approvals: 'ändert Freigaberegeln',
+        instructions: 'liest Anweisungen aus',
+        agents: 'fügt Agenten und Befehle hinzu',
+        sharing: 'teilt Unterhaltungen',
+        unreadable: 'konnte nicht so gelesen werden, wie der Agent sie liest',
+      },
       trust: 'Vertrauen',
     },
     statusLine: {

@@ -934,7 +934,16 @@ export const en: Catalogue = {
   session: {
     folderTrust: {
       title: 'Agent configuration in this folder',
-      body: "This folder's agent configuration starts programs: {{programs}}  Trust this folder?",
+      body: 'This folder’s agent configuration ({{folder}}) takes effect only once you trust the folder. It:',
+      kinds: {
+        programs: 'starts programs',
+        requests: 'sends requests to',
+        approvals: 'changes approval rules',
+        instructions: 'reads instructions from',
+        agents: 'adds agents and commands',
+        sharing: 'shares conversations',
+        unreadable: 'could not be read as the agent reads it',
+      },
       trust: 'Trust',
     },
     statusLine: {

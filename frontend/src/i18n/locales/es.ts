@@ -943,7 +943,16 @@ export const es: Catalogue = {
   session: {
     folderTrust: {
       title: 'Configuración del agente en esta carpeta',
-      body: 'La configuración del agente de esta carpeta inicia programas: {{programs}}  ¿Confiar en esta carpeta?',
+      body: 'La configuración del agente de esta carpeta ({{folder}}) solo surte efecto cuando confíe en la carpeta. Esta:',
+      kinds: {
+        programs: 'inicia programas',
+        requests: 'envía solicitudes a',
+        approvals: 'cambia las reglas de aprobación',
+        instructions: 'lee instrucciones de',
+        agents: 'añade agentes y comandos',
+        sharing: 'comparte conversaciones',
+        unreadable: 'no se pudo leer como la lee el agente',
+      },
       trust: 'Confiar',
     },
     statusLine: {

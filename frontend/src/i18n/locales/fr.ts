@@ -949,7 +949,16 @@ export const fr: Catalogue = {
   session: {
     folderTrust: {
       title: 'Configuration d’agent dans ce dossier',
-      body: 'La configuration d’agent de ce dossier lance des programmes : {{programs}}  Faire confiance à ce dossier ?',
+      body: 'La configuration d’agent de ce dossier ({{folder}}) ne prend effet que lorsque vous faites confiance au dossier. Elle :',
+      kinds: {
+        programs: 'lance des programmes',
+        requests: 'envoie des requêtes à',
+        approvals: 'modifie les règles d’approbation',
+        instructions: 'lit des instructions depuis',
+        agents: 'ajoute des agents et des commandes',
+        sharing: 'partage des conversations',
+        unreadable: 'n’a pas pu être lue comme l’agent la lit',
+      },
       trust: 'Faire confiance',
     },
     statusLine: {

@@ -926,7 +926,16 @@ export const ja: Catalogue = {
   session: {
     folderTrust: {
       title: 'このフォルダーのエージェント設定',
-      body: 'このフォルダーのエージェント設定はプログラムを起動します: {{programs}}  このフォルダーを信頼しますか？',
+      body: 'このフォルダーのエージェント設定（{{folder}}）は、フォルダーを信頼するまで有効になりません。内容:',
+      kinds: {
+        programs: 'プログラムを起動する',
+        requests: 'リクエストを送信する先',
+        approvals: '承認ルールを変更する',
+        instructions: '指示を読み込む元',
+        agents: 'エージェントとコマンドを追加する',
+        sharing: '会話を共有する',
+        unreadable: 'エージェントと同じ方法で読み取れなかった',
+      },
       trust: '信頼する',
     },
     statusLine: {

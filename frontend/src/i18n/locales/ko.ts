@@ -913,7 +913,16 @@ export const ko: Catalogue = {
   session: {
     folderTrust: {
       title: '이 폴더의 에이전트 구성',
-      body: '이 폴더의 에이전트 구성이 프로그램을 실행합니다: {{programs}}  이 폴더를 신뢰하시겠습니까?',
+      body: '이 폴더의 에이전트 구성({{folder}})은 폴더를 신뢰해야만 적용됩니다. 내용:',
+      kinds: {
+        programs: '프로그램 실행',
+        requests: '요청을 보내는 곳',
+        approvals: '승인 규칙 변경',
+        instructions: '지침을 읽는 곳',
+        agents: '에이전트와 명령 추가',
+        sharing: '대화 공유',
+        unreadable: '에이전트가 읽는 방식으로 읽을 수 없음',
+      },
       trust: '신뢰',
     },
     statusLine: {

@@ -890,7 +890,16 @@ export const zhHans: Catalogue = {
   session: {
     folderTrust: {
       title: '此文件夹中的智能体配置',
-      body: '此文件夹的智能体配置会启动程序：{{programs}}  信任此文件夹？',
+      body: '此文件夹的智能体配置（{{folder}}）只有在您信任该文件夹后才会生效。它会：',
+      kinds: {
+        programs: '启动程序',
+        requests: '向以下地址发送请求',
+        approvals: '更改审批规则',
+        instructions: '从以下位置读取指令',
+        agents: '添加智能体和命令',
+        sharing: '共享对话',
+        unreadable: '无法按智能体的方式读取',
+      },
       trust: '信任',
     },
     statusLine: {

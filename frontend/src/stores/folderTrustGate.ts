@@ -1,0 +1,38 @@
+// The one gate every client of the page asks before it names a folder to the agent server, with
+// the question that names what the folder's configuration does.
+import { folderAgentTrust, trustFolder, type FolderAgentTrust } from '../bridge/commands';
+import { createFolderTrustGate } from '../core/folderTrust';
+import { i18n } from '../i18n';
+import { confirmAction, type ConfirmDetail } from './confirm';
+import { showErrorToast } from './toasts';
+
+const KINDS = [
+  'programs',
+  'requests',
+  'approvals',
+  'instructions',
+  'agents',
+  'sharing',
+  'unreadable',
+] as const;
+
+export function trustDetails(trust: FolderAgentTrust): ConfirmDetail[] {
+  return KINDS.filter((kind) => trust[kind].length > 0).map((kind) => ({
+    heading: i18n.t(`session:folderTrust.kinds.${kind}`),
+    items: trust[kind],
+  }));
+}
+
+export const folderTrustGate = createFolderTrustGate({
+  check: folderAgentTrust,
+  ask: (folder, trust) =>
+    confirmAction({
+      title: i18n.t('session:folderTrust.title'),
+      body: i18n.t('session:folderTrust.body', { folder }),
+      details: trustDetails(trust),
+      confirmLabel: i18n.t('session:folderTrust.trust'),
+      tone: 'accent',
+    }),
+  trust: trustFolder,
+  showError: showErrorToast,
+});
