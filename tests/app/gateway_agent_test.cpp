@@ -148,7 +148,9 @@ TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
         else
             EXPECT_TRUE(status == 400 || status == 403) << method << " " << path << " " << reply;
     }
-    EXPECT_EQ(reply_status(agent.send("GET", "/%63onfig")), 403) << "the web client never reads it";
+    std::string const read = agent.send("GET", "/%63onfig");
+    EXPECT_EQ(reply_status(read), 200) << "the agent server's own clients read it, redacted";
+    EXPECT_THAT(reply_body(read), HasSubstr(R"("apiKey":"__redacted__")"));
     auto const auth_after = std::filesystem::exists(auth_file) ? testing::read_text(auth_file) : "(none)";
     EXPECT_EQ(auth_after, auth_before);
     EXPECT_THAT(agent.direct("GET", "/config").second, HasSubstr(secret)) << "the configuration is unchanged";
@@ -216,8 +218,9 @@ TEST(GatewayAgent, abandoned_event_streams_give_their_slots_back) {
     ASSERT_TRUE(agent.ready());
     std::size_t const streams = GatewayLimits{}.max_connections;
     std::vector<UniqueFd> opened;
+    // One address holds half the slots: the streams come from two.
     for (std::size_t index = 0; index < streams; ++index) {
-        opened.push_back(testing::connect_loopback(agent.port));
+        opened.push_back(testing::connect_loopback(agent.port, INADDR_LOOPBACK + index % 2));
         testing::send_bytes(opened.back().get(), "GET /global/event HTTP/1.1\r\nAuthorization: Bearer " +
                                                      agent.token + "\r\n\r\n");
     }
