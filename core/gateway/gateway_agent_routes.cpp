@@ -27,18 +27,20 @@ constexpr std::string_view credentials_managed = "credentials are managed on the
 constexpr std::string_view integrations_managed = "integrations are managed on the desktop";
 constexpr std::string_view no_terminal = "terminals and shells need a token with full access";
 
-// The agent server's newer routes beyond /auth and the configuration paths, checked after them.
+// The agent server's newer routes beyond /auth and the configuration paths, checked after them (a
+// read-only token gets no write at all, which is refused before this).
 //
-// | route                                     | refused to  | because                                       |
-// | any method on mcp/{name}/auth...           | every token | starts, completes or removes an MCP sign-in |
-// | a write of mcp                             | every token | adds an MCP server: a program and its keys |
-// | a write of experimental/console...         | every token | switches the signed-in account's organisation
-// | | any method on api/credential...            | every token | reads or changes stored credentials | | a
-// write of api/integration...              | every token | connects an integration with a key or sign-in | |
-// a write of api/provider...                 | every token | changes a provider's configuration            |
-// | any method on pty..., api/pty...           | read-only   | opens, lists, types into or resizes terminals
-// | | a write of api/shell, session/{id}/shell   | read-only   | runs a shell command | | a write of
-// session/{id}/command            | read-only   | runs a command template, shell lines included |
+// | route                                   | refused to  | because                                      |
+// |-----------------------------------------|-------------|----------------------------------------------|
+// | any method on mcp/{name}/auth...        | every token | starts, completes or removes an MCP sign-in  |
+// | a write of mcp                          | every token | adds an MCP server: a program and its keys   |
+// | a write of experimental/console...      | every token | switches the signed-in account's organisation|
+// | any method on api/credential...         | every token | reads or changes stored credentials          |
+// | a write of api/integration...           | every token | connects an integration with a key or sign-in|
+// | a write of api/provider...              | every token | changes a provider's configuration           |
+// | any method on pty..., api/pty...        | read-only   | opens, lists, types into or resizes terminals|
+// | a write of api/shell, session/{id}/shell| read-only   | runs a shell command                         |
+// | a write of session/{id}/command         | read-only   | runs a command template, shell lines included|
 constexpr std::array refused_routes = {
     RefusedRoute{Methods::Any, "mcp/*/auth/**", Tokens::Every, credentials_managed},
     RefusedRoute{Methods::Writes, "mcp", Tokens::Every, integrations_managed},
