@@ -98,27 +98,29 @@ after(() => {
 
 test('its command-line client answers a prompt through the gateway and leaves no empty session', async () => {
   const before = await sessions();
-  // A turn with a tool call, as a real one has: the client prints what its event stream brought
-  // until its prompt is answered, and a turn of one quick answer can end before that stream opens.
-  const calls = [{ name: 'write', args: { filePath: 'hello.txt', content: 'hello\n' } }];
-  const output = await new Promise((resolve, reject) => {
+  await new Promise((resolve, reject) => {
     const client = execFile(
       agentProgram,
-      ['run', '--attach', gateway.url, '--password', gateway.token, `CALLS: ${JSON.stringify(calls)}`],
+      ['run', '--attach', gateway.url, '--password', gateway.token, 'Write', 'hello.txt'],
       { cwd: gateway.workspace, env: clientEnvironment, timeout: 300000 },
-      (error, stdout, stderr) =>
-        error ? reject(new Error(`${error.message}\n${stderr}`)) : resolve(stdout),
+      (error, _stdout, stderr) =>
+        error ? reject(new Error(`${error.message}\n${stderr}`)) : resolve(),
     );
     // Input that is not a terminal is read as more of the message, until it ends.
     client.stdin.end();
   });
-  assert.match(output, /The file is written\./);
   const made = (await sessions()).filter(
     (session) => !before.some((known) => known.id === session.id),
   );
   assert.equal(made.length, 1, JSON.stringify(made));
+  // What it prints is what its event stream brought before its prompt was answered, and the agent
+  // server sends the last events of a turn after that answer, direct or through the gateway: the
+  // answer is read from the session.
   const messages = await viaGateway(`/session/${made[0].id}/message`);
-  assert.ok(JSON.parse(messages.body).length >= 2, messages.body);
+  const texts = JSON.parse(messages.body).flatMap((message) =>
+    message.parts.filter((part) => part.type === 'text').map((part) => `${message.info.role}: ${part.text}`),
+  );
+  assert.deepEqual(texts, ['user: Write hello.txt', 'assistant: The file is written.'], messages.body);
 });
 
 test('its full-screen client starts with every start-up request answered', async () => {
