@@ -131,3 +131,5 @@ install_npm_tree tools/agent-browser "the browser agent (agent-browser)" --ignor
 install_npm_tree resources/goal-plugin "the goal plugin's dependencies" --omit=dev
 # The MCP servers that the router's tests start as connectors: the SDK and the reference server.
 install_npm_tree tests/fakes/mcp-connectors "the test MCP connectors"
+# The agent server's SDK, for the tests of its own clients through the gateway.
+install_npm_tree tests/e2e/opencode-sdk "the agent server's SDK for tests"

@@ -4,16 +4,16 @@
 
 namespace tamsu {
 
-std::uint64_t GatewayAdmission::admit(int socket) {
+std::uint64_t GatewayAdmission::admit(int socket, std::string address) {
     std::lock_guard const guard(m_lock);
     while (!m_strangers.empty() && m_strangers.size() >= m_max_strangers) {
-        Stranger const oldest = m_strangers.front();
+        Stranger const& oldest = m_strangers.front();
         ::shutdown(oldest.socket, SHUT_RDWR);
         m_stranger_places.erase(oldest.connection);
         m_strangers.pop_front();
     }
     std::uint64_t const connection = ++m_next;
-    m_strangers.push_back({connection, socket});
+    m_strangers.push_back({connection, socket, std::move(address)});
     m_stranger_places.emplace(connection, std::prev(m_strangers.end()));
     return connection;
 }
@@ -26,9 +26,13 @@ bool GatewayAdmission::promote(std::uint64_t connection) {
     // A stranger that gave way has lost its socket, and may have lost part of its request.
     if (place == m_stranger_places.end() || m_users.size() >= m_max_users)
         return false;
+    std::size_t& of_address = m_users_of_address[place->second->address];
+    if (of_address >= share())
+        return false;
+    ++of_address;
+    m_users.emplace(connection, std::move(place->second->address));
     m_strangers.erase(place->second);
     m_stranger_places.erase(place);
-    m_users.insert(connection);
     return true;
 }
 
@@ -38,7 +42,12 @@ void GatewayAdmission::leave(std::uint64_t connection) {
         m_strangers.erase(place->second);
         m_stranger_places.erase(place);
     }
-    m_users.erase(connection);
+    if (auto const user = m_users.find(connection); user != m_users.end()) {
+        if (auto const count = m_users_of_address.find(user->second);
+            count != m_users_of_address.end() && --count->second == 0)
+            m_users_of_address.erase(count);
+        m_users.erase(user);
+    }
 }
 
 std::size_t GatewayAdmission::users() const {

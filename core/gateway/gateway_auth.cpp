@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_auth.h"
 
 #include "core/runtime/agent_runtime.h"
+#include "core/support/base64.h"
 #include "core/support/hashing.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
@@ -21,6 +22,16 @@ std::chrono::seconds whole_seconds(TicketClock::duration age) {
 std::string_view credential_after(std::string_view value, std::size_t scheme_length) {
     std::string_view const rest = value.substr(scheme_length);
     return is_valid_utf8(rest) ? trim_white_space(rest) : rest;
+}
+
+// Basic authentication with the token as the password: the agent server's own clients send the
+// user name they were given, "opencode" unless told otherwise, and the password is the secret.
+bool basic_password_is(std::string_view credential, std::string_view token) {
+    auto const decoded = decode_base64(credential);
+    if (!decoded)
+        return false;
+    std::size_t const colon = decoded->find(':');
+    return colon != std::string::npos && secrets_equal(std::string_view(*decoded).substr(colon + 1), token);
 }
 
 } // namespace
@@ -69,8 +80,7 @@ bool check_gateway_auth(GatewayRequest const& request, std::string_view token) {
     if (auto const value = request.header("authorization"); value && value->size() >= 6) {
         if (value->starts_with("Bearer ") && secrets_equal(credential_after(*value, 7), token))
             return true;
-        if (value->starts_with("Basic ") &&
-            secrets_equal(credential_after(*value, 6), runtime_basic_credential(token)))
+        if (value->starts_with("Basic ") && basic_password_is(credential_after(*value, 6), token))
             return true;
     }
     if (auto const given = query_param(request.query, "token"); given && secrets_equal(*given, token))

@@ -58,8 +58,9 @@ class GatewayAuth {
     std::map<std::string, FileTicket, std::less<>> m_tickets;
 };
 
-// Whether the request carries the token: a Bearer or Basic "Authorization" (the first one only),
-// else the "token" or "auth_token" query parameter. Compared in constant time.
+// Whether the request carries the token: a Bearer or Basic "Authorization" (the first one only;
+// Basic with the token as the password, whatever the user name), else the "token" or
+// "auth_token" query parameter. Compared in constant time.
 bool check_gateway_auth(GatewayRequest const& request, std::string_view token);
 
 } // namespace tamsu

@@ -1,5 +1,6 @@
 #include "core/gateway/gateway_http.h"
 
+#include "core/support/hex.h"
 #include "core/support/json.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -94,8 +95,13 @@ GatewayHeadReader::Progress GatewayHeadReader::take_line(std::string_view line) 
         return Progress::More;
     std::string name = to_lower_case(trim_white_space(line.substr(0, colon)));
     std::string value(trim_white_space(line.substr(colon + 1)));
-    if (name == "content-length")
+    if (name == "content-length") {
         m_body_length = parse_content_length(value);
+        m_have_length = true;
+    } else if (name == "transfer-encoding") {
+        // Repeated headers add codings, as a comma does.
+        m_transfer_coding = m_transfer_coding ? *m_transfer_coding + "," + value : value;
+    }
     m_request.headers.emplace_back(std::move(name), std::move(value));
     return Progress::More;
 }
@@ -118,6 +124,15 @@ GatewayHeadReader::Progress GatewayHeadReader::add(std::string_view bytes) {
     }
 }
 
+GatewayHeadReader::Framing GatewayHeadReader::framing() const {
+    if (!m_transfer_coding)
+        return Framing::Length;
+    // A length beside a coding is how one request is read as two by different servers.
+    if (m_have_length || to_lower_case(trim_white_space(*m_transfer_coding)) != "chunked")
+        return Framing::Unreadable;
+    return Framing::Chunked;
+}
+
 GatewayHeadReader::Progress GatewayHeadReader::end_of_stream() {
     // A head cut short after its request line ends normally; before it, there is no request.
     if (!m_have_request_line) {
@@ -136,6 +151,74 @@ GatewayHeadReader::Progress GatewayHeadReader::end_of_stream() {
     return Progress::Done;
 }
 
+ChunkedBodyReader::Progress ChunkedBodyReader::take_line(std::string_view line) {
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    switch (m_part) {
+    case Part::Size: {
+        // Extensions after ";" are allowed and ignored.
+        std::string_view const digits = trim_white_space(line.substr(0, line.find(';')));
+        if (digits.empty() || digits.size() > 15)
+            return Progress::Bad;
+        std::uint64_t size = 0;
+        for (char const digit : digits) {
+            auto const value = hex_digit_value(digit);
+            if (!value)
+                return Progress::Bad;
+            size = size * 16 + *value;
+        }
+        if (m_total + size > m_limits.max_body)
+            return Progress::Bad;
+        m_left = size;
+        m_part = size == 0 ? Part::Trailer : Part::Data;
+        return Progress::More;
+    }
+    case Part::DataEnd:
+        if (!line.empty())
+            return Progress::Bad;
+        m_part = Part::Size;
+        return Progress::More;
+    case Part::Trailer:
+        // Trailer lines count towards the body's limit, so that they cannot go on for ever.
+        m_total += line.size();
+        if (m_total > m_limits.max_body)
+            return Progress::Bad;
+        return line.empty() ? Progress::Done : Progress::More;
+    case Part::Data:
+        break;
+    }
+    return Progress::Bad;
+}
+
+ChunkedBodyReader::Progress ChunkedBodyReader::add(std::string_view& bytes, std::string* body) {
+    while (!bytes.empty()) {
+        if (m_part == Part::Data) {
+            std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(m_left, bytes.size()));
+            if (body != nullptr)
+                body->append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            m_left -= take;
+            m_total += take;
+            if (m_left == 0)
+                m_part = Part::DataEnd;
+            continue;
+        }
+        std::size_t const end = bytes.find('\n');
+        m_line.append(bytes.substr(0, end));
+        if (m_line.size() > m_limits.max_line)
+            return Progress::Bad;
+        if (end == std::string_view::npos) {
+            bytes = {};
+            return Progress::More;
+        }
+        bytes.remove_prefix(end + 1);
+        Progress const progress = take_line(std::exchange(m_line, {}));
+        if (progress != Progress::More)
+            return progress;
+    }
+    return Progress::More;
+}
+
 std::string_view http_reason(std::uint16_t status) {
     switch (status) {
     case 201:
@@ -148,6 +231,8 @@ std::string_view http_reason(std::uint16_t status) {
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 409:
         return "Conflict";
     case 500:

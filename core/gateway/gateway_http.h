@@ -55,6 +55,10 @@ class GatewayHeadReader {
     // Valid once Done: the request without its body, and the body's declared length.
     GatewayRequest& request() { return m_request; }
     std::uint64_t body_length() const { return m_body_length; }
+    // How the body is framed: by its length, in chunks, or in a way this server does not read (a
+    // transfer coding other than chunked, or a length beside one), which is refused.
+    enum class Framing { Length, Chunked, Unreadable };
+    Framing framing() const;
     std::string& rest() { return m_pending; }
 
   private:
@@ -66,6 +70,30 @@ class GatewayHeadReader {
     bool m_have_request_line = false;
     std::size_t m_header_count = 0;
     std::uint64_t m_body_length = 0;
+    bool m_have_length = false;
+    std::optional<std::string> m_transfer_coding;
+};
+
+// Reads a chunked body as it arrives: chunk sizes, their data, and the trailer that ends it. The
+// body may not grow past the limit, nor a size or trailer line past the line limit.
+class ChunkedBodyReader {
+  public:
+    enum class Progress { More, Done, Bad };
+
+    explicit ChunkedBodyReader(GatewayLimits const& limits) : m_limits(limits) {}
+
+    // Appends the data to `body` (when given); bytes after the end are left unread in `bytes`.
+    Progress add(std::string_view& bytes, std::string* body);
+
+  private:
+    enum class Part { Size, Data, DataEnd, Trailer };
+    Progress take_line(std::string_view line);
+
+    GatewayLimits m_limits;
+    Part m_part = Part::Size;
+    std::string m_line;
+    std::uint64_t m_left = 0;
+    std::uint64_t m_total = 0;
 };
 
 // An unsigned decimal with one optional "+"; anything else, an overflow included, gives 0.

@@ -100,6 +100,17 @@ Json optional_port(std::optional<std::uint16_t> port) {
     return port ? Json(*port) : Json(nullptr);
 }
 
+void note_damage(GatewayState& state, GatewaySettings const& settings) {
+    if (settings.mode_unreadable)
+        state.settings_damaged.store(true);
+}
+
+GatewaySettings read_settings(AppEnv const& env, GatewayState& state) {
+    GatewaySettings settings = read_gateway_settings(env);
+    note_damage(state, settings);
+    return settings;
+}
+
 // The stop and start themselves; the caller holds `state.lifecycle`. Answers the port given up.
 std::optional<std::uint16_t> stop_running(AppEnv const& env, GatewayState& state) {
     std::optional<RunningGateway> running;
@@ -114,6 +125,7 @@ std::optional<std::uint16_t> stop_running(AppEnv const& env, GatewayState& state
         running->accept_thread.join();
     std::uint16_t const port = running->port;
     (void)update_gateway_settings(env, [&](GatewaySettings& stored) {
+        note_damage(state, stored);
         if (stored.port == port)
             stored.port.reset();
     });
@@ -169,7 +181,10 @@ Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, Ga
     // The record keeps naming a port where something answers, such as another copy's gateway.
     if (settings.port && *settings.port != actual && loopback_port_answers(*settings.port))
         return actual;
-    (void)update_gateway_settings(*env, [&](GatewaySettings& stored) { stored.port = actual; });
+    (void)update_gateway_settings(*env, [&](GatewaySettings& stored) {
+        note_damage(state, stored);
+        stored.port = actual;
+    });
     return actual;
 }
 
@@ -205,13 +220,13 @@ void close_gateway(AppEnv const& env, GatewayState& state) {
 }
 
 void start_gateway_if_enabled(EnvState const& env, GatewayState& state) {
-    GatewaySettings const settings = read_gateway_settings(*env);
+    GatewaySettings const settings = read_settings(*env, state);
     if (settings.enabled && !settings.token.empty())
         (void)start_gateway(env, state, settings, settings.preferred_port);
 }
 
 Json gateway_status_core(AppEnv const& env, GatewayState& state) {
-    GatewaySettings const settings = read_gateway_settings(env);
+    GatewaySettings const settings = read_settings(env, state);
     std::optional<std::uint16_t> port;
     {
         std::lock_guard const guard(state.lock);
@@ -229,21 +244,25 @@ Json gateway_status_core(AppEnv const& env, GatewayState& state) {
     std::optional<std::string> address = port && settings.lan ? lan_address() : std::nullopt;
     status["lanUrl"] = address ? Json("http://" + *address + ":" + std::to_string(*port)) : Json(nullptr);
     status["token"] = settings.token;
+    status["settingsDamaged"] = state.settings_damaged.load();
     return status;
 }
 
 Result<Json> set_gateway_config_core(EnvState const& env, GatewayState& state, bool enabled, bool lan,
                                      std::string_view mode, std::optional<std::uint16_t> port) {
     std::optional<std::uint16_t> const preferred = port && *port != 0 ? port : std::nullopt;
+    std::string const chosen_mode = TRY(parse_gateway_mode(mode));
     std::lock_guard const serial(state.lifecycle);
     GatewaySettings const settings = TRY(update_gateway_settings(*env, [&](GatewaySettings& stored) {
         stored.enabled = enabled;
         stored.lan = lan;
-        stored.mode = parse_gateway_mode(mode);
+        stored.mode = chosen_mode;
+        stored.mode_unreadable = false;
         stored.preferred_port = preferred;
         if (enabled && stored.token.empty())
             stored.token = random_hex(24);
     }));
+    state.settings_damaged.store(false);
     if (!enabled) {
         stop_running(*env, state);
         return gateway_status_core(*env, state);
@@ -267,8 +286,10 @@ Result<Json> set_gateway_config_core(EnvState const& env, GatewayState& state, b
 
 Result<Json> regenerate_gateway_token_core(AppEnv const& env, GatewayState& state) {
     std::lock_guard const serial(state.lifecycle);
-    GatewaySettings const settings =
-        TRY(update_gateway_settings(env, [](GatewaySettings& stored) { stored.token = random_hex(24); }));
+    GatewaySettings const settings = TRY(update_gateway_settings(env, [&](GatewaySettings& stored) {
+        note_damage(state, stored);
+        stored.token = random_hex(24);
+    }));
     {
         std::lock_guard const guard(state.lock);
         if (state.running)

@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_pass_through.h"
 
 #include "core/gateway/gateway_agent_routes.h"
+#include "core/gateway/gateway_folders.h"
 #include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/upstream_connection.h"
@@ -48,6 +49,8 @@ struct StreamedAnswer {
     bool redact = false;
     std::string kept;
     std::optional<std::string> content_type;
+    // The methods a 405 answer names.
+    std::optional<std::string> allow;
     bool head_taken = false;
     // The head, held until the end of the read that completed it: body bytes of the same read go
     // out in the same send, and the client wakes once for both.
@@ -116,7 +119,11 @@ void hold_head(StreamedAnswer& answer) {
     std::optional<std::uint64_t> const known =
         length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
     answer.head_taken = true;
-    answer.pending_head = http_response_head(answer_status(answer.handle), type, known);
+    std::uint16_t const status = answer_status(answer.handle);
+    std::string const allow = status == 405 && answer.allow && is_visible_header_text(*answer.allow)
+                                  ? "Allow: " + *answer.allow + "\r\n"
+                                  : std::string();
+    answer.pending_head = http_response_head(status, type, known, allow);
 }
 
 bool send_pending_head(StreamedAnswer& answer) {
@@ -149,6 +156,7 @@ std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* ta
 std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* target) {
     auto& answer = *static_cast<StreamedAnswer*>(target);
     std::size_t const length = note_content_type(data, size, count, &answer.content_type);
+    note_header(std::string_view(data, length), "allow:", answer.allow);
     bool const head_ended = std::string_view(data, length) == "\r\n";
     if (!head_ended || answer.redact || answer.head_taken || answer_status(answer.handle) < 200)
         return length;
@@ -294,24 +302,22 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
     if (!normalised)
         return write_json_error(socket, 400, "bad request");
     std::string_view const path = normalised->decoded;
-    if (path.size() >= 5 && starts_with_ascii_case(path, "/auth"))
-        return write_json_error(socket, 403, "managed on the desktop");
-    bool const config = is_config_path(path);
-    if (config && request.method != "GET" &&
-        !(starts_with_ascii_case(path, "/global/config") && is_model_only_config_patch(request.body)))
-        return write_json_error(socket, 403, "provider/model config is managed on the desktop");
-    if (!is_web_client_agent_route(request.method, path))
-        return write_json_error(socket, 403, "not available through the gateway");
-    if (request.method == "GET" && path == "/event") {
-        auto directory = query_param(request.query, "directory");
-        return serve_gateway_events(socket, context,
-                                    directory ? *directory : active_workspace_text(*context.env));
-    }
-    std::string target = normalised->encoded;
-    if (request.query && !request.query->empty())
-        target += "?" + *request.query;
+    if (auto const refusal =
+            agent_route_refusal(request.method, path, request.body, context.auth->read_only()))
+        return write_json_error(socket, refusal->status, refusal->message);
+    if (names_agent_workspace(request))
+        return write_json_error(socket, 403, "workspaces are not served through the gateway");
+    std::string const named = named_agent_folder(request).value_or(active_workspace_text(*context.env));
+    if (named.empty())
+        return write_json_error(socket, 503, "no workspace is open");
+    auto const folder = check_agent_folder(*context.env, named);
+    if (!folder)
+        return write_json_error(socket, folder.error().status, folder.error().message);
+    if (request.method == "GET" && path == "/event")
+        return serve_gateway_events(socket, context, *folder);
+    std::string const target = normalised->encoded + "?" + query_with_folder(request.query, path, *folder);
     if (request.method == "GET" && path == "/global/event")
-        return relay_event_stream(socket, {std::move(target)}, context);
+        return relay_event_stream(socket, {target}, context);
     auto const base = upstream_base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
@@ -324,7 +330,7 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         if (!is_visible_header_text(exchange.content_type))
             exchange.content_type = "application/json";
     }
-    stream_answer(socket, exchange, config, context);
+    stream_answer(socket, exchange, is_configuration_answer_path(path), context);
 }
 
 } // namespace tamsu

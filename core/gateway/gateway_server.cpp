@@ -8,6 +8,7 @@
 #include "core/support/utf8.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -38,6 +40,34 @@ constexpr std::array web_asset_extensions = {"js",   "mjs",  "css",  "map",  "sv
 
 constexpr std::array client_routes = {"live",    "runs",     "files",    "skills",
                                       "example", "projects", "settings", "notebooks"};
+
+// The peer's address without its port: what one machine's connections have in common.
+std::string peer_address(sockaddr_storage const& peer) {
+    char text[INET6_ADDRSTRLEN] = {};
+    void const* address = nullptr;
+    if (peer.ss_family == AF_INET)
+        address = &reinterpret_cast<sockaddr_in const&>(peer).sin_addr;
+    else if (peer.ss_family == AF_INET6)
+        address = &reinterpret_cast<sockaddr_in6 const&>(peer).sin6_addr;
+    if (address == nullptr || ::inet_ntop(peer.ss_family, address, text, sizeof text) == nullptr)
+        return {};
+    return text;
+}
+
+// A client that vanishes without closing (a laptop that sleeps, a network that goes) is found
+// within seconds: idle connections are probed, and data it never acknowledges ends the connection.
+void find_vanished_clients(int socket) {
+    int const on = 1;
+    int const idle_seconds = 5;
+    int const probe_interval_seconds = 2;
+    int const probes = 3;
+    unsigned const unacknowledged_ms = 15'000;
+    ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle_seconds, sizeof idle_seconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &probe_interval_seconds, sizeof probe_interval_seconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledged_ms, sizeof unacknowledged_ms);
+}
 
 enum class Wait { Ready, Closed, TimedOut };
 
@@ -90,8 +120,30 @@ HeadOutcome read_head(int socket, GatewayHeadReader& reader, GatewayLimits const
     }
 }
 
+// A chunked body is read to its last chunk, within the body's limit and deadline, or not at all.
+bool read_chunked_body(int socket, GatewayHeadReader& reader, GatewayLimits const& limits,
+                       std::string* into) {
+    if (into != nullptr)
+        into->clear();
+    ChunkedBodyReader chunks(limits);
+    std::string_view received = reader.rest();
+    auto progress = chunks.add(received, into);
+    auto const deadline = Clock::now() + limits.body_deadline;
+    std::array<char, receive_size> buffer{};
+    while (progress == ChunkedBodyReader::Progress::More) {
+        ssize_t const count = receive_until(socket, buffer.data(), buffer.size(), deadline);
+        if (count <= 0)
+            return false;
+        received = std::string_view(buffer.data(), static_cast<std::size_t>(count));
+        progress = chunks.add(received, into);
+    }
+    return progress == ChunkedBodyReader::Progress::Done;
+}
+
 // Reads the body into `into` (when given) or discards it; false when it came short or late.
 bool read_body(int socket, GatewayHeadReader& reader, GatewayLimits const& limits, std::string* into) {
+    if (reader.framing() == GatewayHeadReader::Framing::Chunked)
+        return read_chunked_body(socket, reader, limits, into);
     std::uint64_t const length = reader.body_length();
     std::string& already = reader.rest();
     std::size_t const from_buffer = static_cast<std::size_t>(std::min<std::uint64_t>(length, already.size()));
@@ -166,7 +218,7 @@ void close_gently(UniqueFd socket) {
 void route_request(int socket, GatewayHeadReader& reader, GatewayContext& context, std::uint64_t connection) {
     GatewayRequest& request = reader.request();
     GatewayLimits const& limits = context.limits;
-    if (reader.body_length() > limits.max_body)
+    if (reader.framing() == GatewayHeadReader::Framing::Unreadable || reader.body_length() > limits.max_body)
         return write_json_error(socket, 400, "bad request");
 
     // Routes that need no credential take no body either: it is read away unkept.
@@ -200,9 +252,11 @@ void route_request(int socket, GatewayHeadReader& reader, GatewayContext& contex
 
     std::string_view const path = request.path;
     bool const get = request.method == "GET";
-    if (get && path == "/v1/health") {
+    if ((get || request.method == "HEAD") && path == "/v1/health") {
+        constexpr std::string_view health = R"({"ok":true,"service":"veyra-gateway"})";
         if (without_body())
-            write_http_response(socket, 200, json_content_type, R"({"ok":true,"service":"veyra-gateway"})");
+            send_all(socket, get ? http_response_bytes(200, json_content_type, health)
+                                 : http_response_head(200, json_content_type, health.size()));
         return;
     }
     if (get && path == "/v1/fs/read") {
@@ -258,6 +312,7 @@ void handle_gateway_connection(UniqueFd socket, std::shared_ptr<GatewayContext> 
     // the previous piece's acknowledgement before sending a small one would delay every event.
     int const no_delay = 1;
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+    find_vanished_clients(socket.get());
     GatewayHeadReader reader(context->limits);
     if (read_head(socket.get(), reader, context->limits) == HeadOutcome::Bad)
         write_json_error(socket.get(), 400, "bad request");
@@ -274,14 +329,17 @@ void gateway_accept_loop(UniqueFd listener, std::shared_ptr<GatewayContext> cont
         int const ready = ::poll(&wanted, 1, static_cast<int>(accept_poll.count()));
         if (ready <= 0)
             continue;
-        UniqueFd socket(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        sockaddr_storage peer{};
+        socklen_t peer_length = sizeof peer;
+        UniqueFd socket(
+            ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_length, SOCK_CLOEXEC));
         if (!socket) {
             // Out of descriptors the listener stays ready: wait a little rather than spin.
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             continue;
         }
-        std::uint64_t const connection = context->admission->admit(socket.get());
+        std::uint64_t const connection = context->admission->admit(socket.get(), peer_address(peer));
         // No thread for it: the connection closes unanswered.
         if (!workers.serve(std::move(socket), connection))
             context->admission->leave(connection);

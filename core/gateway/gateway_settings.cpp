@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_settings.h"
 
 #include "core/environment/runtime_paths.h"
+#include "core/support/error.h"
 #include "core/support/files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -42,14 +43,19 @@ std::string port_text(std::optional<std::uint16_t> port) {
 
 } // namespace
 
-std::string parse_gateway_mode(std::string_view text) {
-    return text == "read-only" ? "read-only" : "full";
+Result<std::string> parse_gateway_mode(std::string_view text) {
+    if (text == "full" || text == "read-only")
+        return std::string(text);
+    return Error("unknown gateway mode \"" + std::string(text) + "\": the modes are " +
+                 std::string(gateway_modes_text));
 }
 
 GatewaySettings parse_gateway_settings(std::string_view text) {
     GatewaySettings settings;
     if (!is_valid_utf8(text))
         return settings;
+    bool any_line = false;
+    bool mode_read = false;
     while (!text.empty()) {
         std::size_t const end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -57,6 +63,7 @@ GatewaySettings parse_gateway_settings(std::string_view text) {
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         line = trim_white_space(line);
+        any_line = any_line || !line.empty();
         std::size_t const blank = line.find(' ');
         if (blank == std::string_view::npos)
             continue;
@@ -66,14 +73,20 @@ GatewaySettings parse_gateway_settings(std::string_view text) {
             settings.enabled = value == "1";
         else if (key == "lan")
             settings.lan = value == "1";
-        else if (key == "mode")
-            settings.mode = parse_gateway_mode(value);
-        else if (key == "token")
+        else if (key == "mode") {
+            auto const mode = parse_gateway_mode(value);
+            mode_read = mode.has_value();
+            settings.mode = mode ? *mode : "read-only";
+        } else if (key == "token")
             settings.token = std::string(value);
         else if (key == "port")
             settings.port = parse_port(value);
         else if (key == "preferredPort")
             settings.preferred_port = parse_port(value);
+    }
+    if (any_line && !mode_read) {
+        settings.mode = "read-only";
+        settings.mode_unreadable = true;
     }
     return settings;
 }

@@ -14,6 +14,9 @@ namespace tamsu {
 // The contents of runtime/gateway.txt.
 struct GatewaySettings {
     std::string mode = "full";
+    // The file held no readable mode line (torn, or edited by hand): it is read as read-only, so
+    // that a damaged file never grants more than it may have said.
+    bool mode_unreadable = false;
     std::string token;
     // Where the running gateway listens: a record, never used to choose a port.
     std::optional<std::uint16_t> port;
@@ -25,7 +28,10 @@ struct GatewaySettings {
     bool operator==(GatewaySettings const&) const = default;
 };
 
-std::string parse_gateway_mode(std::string_view text);
+inline constexpr std::string_view gateway_modes_text = "full, read-only";
+
+// "full" or "read-only"; any other text is refused with the modes there are.
+Result<std::string> parse_gateway_mode(std::string_view text);
 
 GatewaySettings parse_gateway_settings(std::string_view text);
 std::string format_gateway_settings(GatewaySettings const& settings);

@@ -68,6 +68,9 @@ struct GatewayState {
     // Guards `running`; held only for short decisions and swaps, and taken before a token lock.
     std::mutex lock;
     std::optional<RunningGateway> running;
+    // Set when gateway.txt was found without a readable mode (and so taken as read-only), until the
+    // user sets a mode again: the settings screen says so.
+    std::atomic<bool> settings_damaged = false;
     // The limits a start gives its connections; tests narrow them.
     GatewayLimits limits;
 

@@ -203,21 +203,27 @@ void init_curl_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+void note_header(std::string_view line, std::string_view lower_name_with_colon,
+                 std::optional<std::string>& kept) {
+    if (line.starts_with("HTTP/")) {
+        kept.reset();
+        return;
+    }
+    if (!starts_with_ignoring_ascii_case(line, lower_name_with_colon))
+        return;
+    std::string_view value = line.substr(lower_name_with_colon.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() &&
+           (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    kept = std::string(value);
+}
+
 // Keeps the Content-Type of the last response head (an interim one may come first).
 std::size_t note_content_type(char* data, std::size_t size, std::size_t count, void* target) {
-    auto& type = *static_cast<std::optional<std::string>*>(target);
-    std::string_view const line(data, size * count);
-    if (line.starts_with("HTTP/"))
-        type.reset();
-    else if (starts_with_ignoring_ascii_case(line, "content-type:")) {
-        std::string_view value = line.substr(13);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() &&
-               (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        type = std::string(value);
-    }
+    note_header(std::string_view(data, size * count),
+                "content-type:", *static_cast<std::optional<std::string>*>(target));
     return size * count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/config/model_probe.h"
 #include "core/gateway/gateway_files.h"
+#include "core/gateway/gateway_folders.h"
 #include "core/gateway/gateway_pass_through.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/provenance/provenance_record.h"
@@ -18,6 +19,8 @@
 #include "core/workspace/projects.h"
 #include "core/workspace/root_scope.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -52,13 +55,29 @@ std::string text_param(GatewayRequest const& request, std::string_view name) {
     return query_param(request.query, name).value_or("");
 }
 
+// The agent server reads a folder's own configuration for any request that works in it.
+bool refused_as_untrusted(int socket, AppEnv const& env, std::string const& folder) {
+    auto const refusal = folder.empty() ? std::nullopt : untrusted_folder_refusal(env, folder);
+    if (refusal)
+        write_json_error(socket, refusal->status, refusal->message);
+    return refusal.has_value();
+}
+
+std::optional<std::string> session_directory(GatewayRequest const& request) {
+    auto directory = body_string_field(request.body, "directory");
+    if (!directory || is_blank(*directory))
+        return std::nullopt;
+    return directory;
+}
+
 void create_session(int socket, GatewayRequest const& request, GatewayContext& context) {
     std::string folder;
-    auto const directory = body_string_field(request.body, "directory");
-    if (directory && !is_blank(*directory)) {
+    if (auto const directory = session_directory(request)) {
         auto checked = check_session_dir(*context.env, trim_white_space(*directory));
         if (!checked)
             return write_json_error(socket, 400, checked.error().text());
+        if (refused_as_untrusted(socket, *context.env, *checked))
+            return;
         folder = std::move(*checked);
     } else {
         folder = active_workspace_text(*context.env);
@@ -334,6 +353,14 @@ Result<std::string> check_session_dir(AppEnv const& env, std::string_view text) 
 void route_gateway_v1(int socket, GatewayRequest const& request, GatewayContext& context,
                       std::string_view subpath) {
     auto const segments = split_segments(subpath);
+    // These reach the agent server in the active workspace; a new session may name its own folder,
+    // which is checked where it is read.
+    constexpr std::array agent_routes = {"events", "sessions", "questions", "permissions"};
+    bool const own_folder = request.method == "POST" && segments.size() == 1 && segments[0] == "sessions" &&
+                            session_directory(request);
+    if (std::ranges::find(agent_routes, segments[0]) != agent_routes.end() && !own_folder &&
+        refused_as_untrusted(socket, *context.env, active_workspace_text(*context.env)))
+        return;
     if (request.method == "GET")
         return route_get(socket, request, context, segments);
     if (request.method == "POST")

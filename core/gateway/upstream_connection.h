@@ -64,6 +64,11 @@ CURLcode perform_watching_client(CURLM* multi, CURL* handle, int client,
 // The agent server is on loopback: never through a proxy, never redirected elsewhere.
 void set_common_options(CURL* handle, std::string const& url, std::string const& password);
 
+// Keeps the value of one header of the last response head (an interim head resets it); the name
+// is given lower-case with its colon.
+void note_header(std::string_view line, std::string_view lower_name_with_colon,
+                 std::optional<std::string>& kept);
+
 // A header callback: keeps the Content-Type of the last response head in the
 // std::optional<std::string> it is given (an interim head may come first).
 std::size_t note_content_type(char* data, std::size_t size, std::size_t count, void* target);

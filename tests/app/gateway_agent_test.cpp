@@ -10,10 +10,15 @@
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
 
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <fcntl.h>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tamsu {
@@ -35,7 +40,7 @@ struct AgentBehindGateway {
     std::uint16_t port = 0;
 
     // `workspace_config` is the workspace's own agent configuration, read by the server at start.
-    explicit AgentBehindGateway(std::string const& workspace_config = "") {
+    explicit AgentBehindGateway(std::string const& workspace_config = "", bool lan = false) {
         if (!workspace_config.empty())
             testing::write_text(harness.root() / "Documents/Tamsu/opencode.json", workspace_config);
         state->sessions_changed = [this] { ++sessions_changed; };
@@ -43,6 +48,7 @@ struct AgentBehindGateway {
         url = started && started->is_string() ? started->get<std::string>() : "";
         GatewaySettings settings;
         settings.enabled = true;
+        settings.lan = lan;
         settings.token = token;
         port = start_gateway(env_state(harness.app()), *state, settings, 0).value();
     }
@@ -52,6 +58,11 @@ struct AgentBehindGateway {
     }
 
     AppEnv& env() { return *env_state(harness.app()); }
+    GatewayContext& context() { return *state->running->context; }
+    std::size_t session_count() {
+        auto const listed = parse_json(reply_body(send("GET", "/session")), DuplicateKeys::KeepLast);
+        return listed && listed->is_array() ? listed->size() : 0;
+    }
 
     // Straight to the agent server with its own credentials: the reply's status and body.
     std::pair<int, std::string> direct(std::string const& method, std::string const& path,
@@ -148,7 +159,9 @@ TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
         else
             EXPECT_TRUE(status == 400 || status == 403) << method << " " << path << " " << reply;
     }
-    EXPECT_EQ(reply_status(agent.send("GET", "/%63onfig")), 403) << "the web client never reads it";
+    std::string const read = agent.send("GET", "/%63onfig");
+    EXPECT_EQ(reply_status(read), 200) << "the agent server's own clients read it, redacted";
+    EXPECT_THAT(reply_body(read), HasSubstr(R"("apiKey":"__redacted__")"));
     auto const auth_after = std::filesystem::exists(auth_file) ? testing::read_text(auth_file) : "(none)";
     EXPECT_EQ(auth_after, auth_before);
     EXPECT_THAT(agent.direct("GET", "/config").second, HasSubstr(secret)) << "the configuration is unchanged";
@@ -216,8 +229,9 @@ TEST(GatewayAgent, abandoned_event_streams_give_their_slots_back) {
     ASSERT_TRUE(agent.ready());
     std::size_t const streams = GatewayLimits{}.max_connections;
     std::vector<UniqueFd> opened;
+    // One address holds half the slots: the streams come from two.
     for (std::size_t index = 0; index < streams; ++index) {
-        opened.push_back(testing::connect_loopback(agent.port));
+        opened.push_back(testing::connect_loopback(agent.port, INADDR_LOOPBACK + index % 2));
         testing::send_bytes(opened.back().get(), "GET /global/event HTTP/1.1\r\nAuthorization: Bearer " +
                                                      agent.token + "\r\n\r\n");
     }
@@ -267,6 +281,125 @@ TEST(GatewayAgent, requests_sent_while_the_agent_server_starts_are_all_answered)
     for (std::size_t index = 0; index < sent.size(); ++index) {
         int const status = take(sent[index]);
         EXPECT_TRUE(status == 200 || status == 502) << sent[index].target << " #" << index << ": " << status;
+    }
+}
+
+} // namespace
+} // namespace tamsu
+
+namespace tamsu {
+namespace {
+
+TEST(GatewayAgent, a_chunked_body_without_its_end_creates_no_session) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    std::size_t const before = agent.session_count();
+    std::string const head = "POST /session HTTP/1.1\r\nAuthorization: Bearer " + agent.token +
+                             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    UniqueFd cut = testing::connect_loopback(agent.port);
+    testing::send_bytes(cut.get(), head + "9\r\n{\"title\":\r\n");
+    ::shutdown(cut.get(), SHUT_WR);
+    EXPECT_EQ(reply_status(testing::read_until_closed(cut.get(), 60s)), 400);
+    EXPECT_EQ(agent.session_count(), before);
+
+    std::string const whole = testing::raw_exchange(
+        agent.port, head + "9\r\n{\"title\":\r\n7\r\n\"Whole\"\r\n1\r\n}\r\n0\r\n\r\n", 60s);
+    ASSERT_EQ(reply_status(whole), 200) << whole;
+    EXPECT_EQ(parse_json(reply_body(whole), DuplicateKeys::KeepLast).value().at("title"), "Whole");
+    EXPECT_EQ(agent.session_count(), before + 1);
+}
+
+// A network namespace with a link to this one: another machine on the local network.
+struct OtherMachine {
+    std::string name = "gw" + random_hex(4);
+    std::string here = "gh" + random_hex(4);
+    std::string there = "gt" + random_hex(4);
+    std::string subnet = "10.231." + std::to_string(std::stoi(random_hex(1), nullptr, 16)) + ".";
+    bool made = false;
+
+    static bool run(std::string const& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    std::string in_it(std::string const& command) const { return "ip netns exec " + name + " " + command; }
+
+    OtherMachine() {
+        made = run("ip netns add " + name) && run("ip link add " + here + " type veth peer name " + there) &&
+               run("ip link set " + there + " netns " + name) &&
+               run("ip addr add " + subnet + "1/30 dev " + here) && run("ip link set " + here + " up") &&
+               run(in_it("ip addr add " + subnet + "2/30 dev " + there)) &&
+               run(in_it("ip link set " + there + " up")) && run(in_it("ip link set lo up"));
+    }
+    ~OtherMachine() {
+        run("ip netns del " + name);
+        run("ip link del " + here);
+    }
+    bool link(bool up) const { return run(in_it("ip link set " + there + (up ? " up" : " down"))); }
+
+    // Connections opened from inside it to this machine's end of the link.
+    std::vector<UniqueFd> connect(std::uint16_t port, std::size_t count) const {
+        std::vector<UniqueFd> sockets;
+        std::thread([&] {
+            UniqueFd space(::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            if (!space || ::setns(space.get(), CLONE_NEWNET) != 0)
+                return;
+            for (std::size_t index = 0; index < count; ++index) {
+                UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                ::inet_pton(AF_INET, (subnet + "1").c_str(), &address.sin_addr);
+                if (::connect(socket.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) == 0)
+                    sockets.push_back(std::move(socket));
+            }
+        }).join();
+        return sockets;
+    }
+};
+
+// Opens event streams from the other machine; gives those that were answered with a stream.
+std::vector<UniqueFd> open_streams(OtherMachine const& machine, AgentBehindGateway& agent,
+                                   std::size_t count) {
+    std::vector<UniqueFd> streams = machine.connect(agent.port, count);
+    std::vector<UniqueFd> open;
+    for (auto& stream : streams)
+        testing::send_bytes(stream.get(), "GET /global/event HTTP/1.1\r\nAuthorization: Bearer " +
+                                              agent.token + "\r\n\r\n");
+    for (auto& stream : streams) {
+        if (read_until_seen(stream.get(), "\r\n\r\n", 60s).starts_with("HTTP/1.1 200 OK"))
+            open.push_back(std::move(stream));
+    }
+    return open;
+}
+
+TEST(GatewayAgent, streams_of_a_machine_that_vanished_never_lock_another_user_out) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    OtherMachine const laptop;
+    if (!laptop.made)
+        GTEST_SKIP() << "no network namespace could be made here";
+    AgentBehindGateway agent("", true);
+    ASSERT_TRUE(agent.ready());
+    GatewayAdmission const& admission = *agent.context().admission;
+    std::size_t const slots = GatewayLimits{}.max_connections;
+
+    for (bool const read_only : {true, false}) {
+        // A holder of many streams, with a read-only token or a full one, holds no more than its share.
+        agent.context().auth->set_read_only(read_only);
+        std::vector<UniqueFd> const streams = open_streams(laptop, agent, slots);
+        EXPECT_EQ(streams.size(), admission.share()) << read_only;
+        agent.context().auth->set_read_only(false);
+        auto const asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(reply_status(agent.send("GET", "/session", "", 30s)), 200) << read_only;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s);
+
+        // The laptop sleeps: its streams are found gone and give their slots back.
+        ASSERT_TRUE(laptop.link(false));
+        auto const gone = std::chrono::steady_clock::now();
+        while (admission.users() > 0 && std::chrono::steady_clock::now() - gone < 90s)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(admission.users(), 0u) << read_only;
+        EXPECT_LT(std::chrono::steady_clock::now() - gone, 30s) << read_only;
+        ASSERT_TRUE(laptop.link(true));
     }
 }
 

@@ -196,6 +196,34 @@ TEST(GatewayLifecycle, start_at_launch_follows_the_file) {
     EXPECT_EQ(read_gateway_settings(*env).port, std::nullopt);
 }
 
+TEST(GatewayLifecycle, settings_that_cannot_be_read_grant_reading_only) {
+    Desktop desktop;
+    std::uint16_t const port = platform::probe_free_loopback_port().value();
+    auto const refused = desktop.harness.call(
+        "set_gateway_config", {{"enabled", true}, {"lan", false}, {"mode", "read"}, {"port", port}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "unknown gateway mode \"read\": the modes are full, read-only");
+    EXPECT_FALSE(std::filesystem::exists(desktop.settings_file())) << "nothing is stored";
+
+    // A mode line torn in the middle, at launch: the gateway starts, read-only, and says why.
+    auto const state = desktop.harness.app().states().get<GatewayState>();
+    EnvState const env = env_state(desktop.harness.app());
+    testing::write_text(desktop.settings_file(),
+                        "enabled 1\nlan 0\ntoken abc\npreferredPort " + std::to_string(port) + "\nmode fu");
+    start_gateway_if_enabled(env, *state);
+    ASSERT_TRUE(state->running.has_value());
+    Json status = MUST(desktop.harness.call("gateway_status"));
+    EXPECT_EQ(status["mode"], "read-only");
+    EXPECT_EQ(status["settingsDamaged"], true) << "even after the start rewrote the file";
+    EXPECT_EQ(reply_status(testing::raw_exchange(
+                  port, "POST /v1/sessions HTTP/1.1\r\nAuthorization: Bearer abc\r\n\r\n")),
+              403);
+
+    status = desktop.configure(true, false, "full", port);
+    EXPECT_EQ(status["mode"], "full");
+    EXPECT_EQ(status["settingsDamaged"], false);
+}
+
 TEST(GatewayLifecycle,
      a_start_elsewhere_keeps_the_configured_port_and_a_record_where_another_gateway_answers) {
     // A configured port of 0 (only a hand-edited file holds one) lets the system choose, so the

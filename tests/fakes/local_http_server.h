@@ -32,6 +32,8 @@ class LocalHttpServer {
         bool cut_short = false;
         // The head goes at once and the body this long after it: an answer slow to say anything.
         std::chrono::milliseconds body_delay{0};
+        // Further head lines, each ended by CR LF.
+        std::string headers = {};
     };
 
     explicit LocalHttpServer(Response response)
@@ -126,7 +128,8 @@ class LocalHttpServer {
         }
         wait_unless_stopped(response.delay);
         std::string const location =
-            response.location.empty() ? std::string() : "Location: " + response.location + "\r\n";
+            (response.location.empty() ? std::string() : "Location: " + response.location + "\r\n") +
+            response.headers;
         std::string const reply_head =
             "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" + location +
             "Content-Type: application/json\r\nContent-Length: " + std::to_string(response.body.size()) +

@@ -16,8 +16,16 @@ namespace tamsu::testing {
 
 // A bare TCP client for a server on 127.0.0.1: it sends exactly the bytes it is given, so
 // tests can send what no well-behaved client would.
-inline UniqueFd connect_loopback(std::uint16_t port) {
+// From 127.0.0.1, or from another loopback address (host byte order), as another machine would.
+inline UniqueFd connect_loopback(std::uint16_t port, std::uint32_t from = INADDR_LOOPBACK) {
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (from != INADDR_LOOPBACK) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        if (::bind(socket.get(), reinterpret_cast<sockaddr const*>(&source), sizeof source) != 0)
+            return {};
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

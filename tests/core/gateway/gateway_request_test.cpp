@@ -1,13 +1,21 @@
+#include "core/gateway/gateway_admission.h"
 #include "core/gateway/gateway_agent_routes.h"
 #include "core/gateway/gateway_auth.h"
+#include "core/gateway/gateway_folders.h"
 #include "core/gateway/gateway_http.h"
 #include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_settings.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/support/base64.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -75,6 +83,76 @@ TEST(GatewayHeadReader, a_head_cut_short_by_the_end_of_the_stream_ends_normally)
 
     GatewayHeadReader empty{GatewayLimits{}};
     EXPECT_EQ(empty.end_of_stream(), GatewayHeadReader::Progress::Bad);
+}
+
+TEST(GatewayHeadReader, a_body_is_framed_by_its_length_or_in_chunks_and_never_by_both) {
+    struct Case {
+        std::string headers;
+        GatewayHeadReader::Framing framing;
+    };
+    using Framing = GatewayHeadReader::Framing;
+    Case const cases[] = {
+        {"Content-Length: 3\r\n", Framing::Length},
+        {"", Framing::Length},
+        {"Transfer-Encoding: chunked\r\n", Framing::Chunked},
+        {"transfer-encoding:  Chunked \r\n", Framing::Chunked},
+        {"Transfer-Encoding: gzip\r\n", Framing::Unreadable},
+        {"Transfer-Encoding: gzip, chunked\r\n", Framing::Unreadable},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", Framing::Unreadable},
+        {"Transfer-Encoding: chunked\r\nContent-Length: 3\r\n", Framing::Unreadable},
+    };
+    for (auto const& [headers, framing] : cases) {
+        GatewayHeadReader reader{GatewayLimits{}};
+        ASSERT_EQ(feed(reader, "POST /x HTTP/1.1\r\n" + headers + "\r\n"), GatewayHeadReader::Progress::Done);
+        EXPECT_EQ(reader.framing(), framing) << headers;
+    }
+}
+
+TEST(ChunkedBodyReader, reads_a_chunked_body_to_its_end_or_refuses_it) {
+    GatewayLimits limits;
+    limits.max_body = 16;
+    limits.max_line = 32;
+    using Progress = ChunkedBodyReader::Progress;
+    struct Case {
+        std::vector<std::string> pieces;
+        Progress progress;
+        std::string body;
+    };
+    Case const cases[] = {
+        {{"5\r\nhello\r\n0\r\n\r\n"}, Progress::Done, "hello"},
+        {{"5;name=x\r\nhel", "lo\r\n6\r", "\n world\r\n0\r\nT: 1\r\n\r\n"}, Progress::Done, "hello world"},
+        {{"A\r\n0123456789\r\n0\n\n"}, Progress::Done, "0123456789"},
+        {{"0\r\n\r\n"}, Progress::Done, ""},
+        // Never ended: more is awaited, and the caller's deadline ends it.
+        {{"5\r\nhello\r\n"}, Progress::More, "hello"},
+        {{"5\r\nhello"}, Progress::More, "hello"},
+        {{"x\r\n"}, Progress::Bad, ""},
+        {{"\r\n"}, Progress::Bad, ""},
+        {{"-1\r\n"}, Progress::Bad, ""},
+        {{"5\r\nhelloX\r\n"}, Progress::Bad, "hello"},
+        {{"11\r\n"}, Progress::Bad, ""},
+        {{"8\r\n01234567\r\n9\r\n"}, Progress::Bad, "01234567"},
+        {{"FFFFFFFFFFFFFFFFF\r\n"}, Progress::Bad, ""},
+        {{"1" + std::string(40, ' ') + "\r\n"}, Progress::Bad, ""},
+        {{"0\r\nX: " + std::string(14, 'a') + "\r\n\r\n"}, Progress::Bad, ""},
+    };
+    for (auto const& [pieces, progress, body] : cases) {
+        ChunkedBodyReader reader(limits);
+        std::string received;
+        Progress last = Progress::More;
+        for (std::string const& piece : pieces) {
+            std::string_view bytes = piece;
+            last = reader.add(bytes, &received);
+            if (last != Progress::More)
+                break;
+        }
+        EXPECT_EQ(last, progress) << pieces.front();
+        EXPECT_EQ(received, body) << pieces.front();
+    }
+    ChunkedBodyReader reader(limits);
+    std::string_view bytes = "1\r\na\r\n0\r\n\r\nGET /next";
+    EXPECT_EQ(reader.add(bytes, nullptr), Progress::Done);
+    EXPECT_EQ(bytes, "GET /next") << "what follows the body is left unread";
 }
 
 TEST(GatewayHttp, content_length_is_a_plain_decimal_or_nothing) {
@@ -158,6 +236,10 @@ TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
         {{{"authorization", "Bearer " + token + "0"}}, std::nullopt, token, false},
         {{{"authorization", "Basic " + basic}}, std::nullopt, token, true},
         {{{"authorization", "Basic " + runtime_basic_credential("other")}}, std::nullopt, token, false},
+        {{{"authorization", "Basic " + encode_base64("someone:" + token)}}, std::nullopt, token, true},
+        {{{"authorization", "Basic " + encode_base64(token)}}, std::nullopt, token, false},
+        {{{"authorization", "Basic " + encode_base64(":" + token + "x")}}, std::nullopt, token, false},
+        {{{"authorization", "Basic not base64!"}}, std::nullopt, token, false},
         {{{"authorization", "Bearer wrong"}, {"authorization", "Bearer " + token}},
          std::nullopt,
          token,
@@ -178,12 +260,55 @@ TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
             << (headers.empty() ? "" : headers[0].second) << " " << query.value_or("");
 }
 
+// Whether the peer of a connected socket pair saw its socket shut down.
+bool shut_down(int peer) {
+    pollfd wanted{peer, POLLIN | POLLRDHUP, 0};
+    return ::poll(&wanted, 1, 0) == 1 && (wanted.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+TEST(GatewayAdmission, the_oldest_stranger_gives_way_and_one_address_holds_half_the_slots) {
+    GatewayAdmission admission(2, 4);
+    std::vector<std::array<int, 2>> pairs(4);
+    for (auto& pair : pairs)
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()), 0);
+    std::uint64_t const first = admission.admit(pairs[0][0], "10.0.0.1");
+    std::uint64_t const second = admission.admit(pairs[1][0], "10.0.0.1");
+    EXPECT_FALSE(shut_down(pairs[0][1]));
+    std::uint64_t const third = admission.admit(pairs[2][0], "10.0.0.2");
+    EXPECT_TRUE(shut_down(pairs[0][1])) << "the oldest stranger gave way";
+    EXPECT_FALSE(shut_down(pairs[1][1]));
+    EXPECT_FALSE(admission.promote(first)) << "it lost its place";
+    EXPECT_TRUE(admission.promote(second));
+    std::uint64_t const fourth = admission.admit(pairs[3][0], "10.0.0.1");
+    EXPECT_FALSE(shut_down(pairs[2][1])) << "a user no longer counts among the strangers";
+    EXPECT_TRUE(admission.promote(third));
+
+    // Four slots, two for each address.
+    std::uint64_t const again = admission.admit(-1, "10.0.0.1");
+    EXPECT_TRUE(admission.promote(fourth));
+    EXPECT_FALSE(admission.promote(again)) << "10.0.0.1 holds its share";
+    EXPECT_EQ(admission.users(), 3u);
+    admission.leave(second);
+    EXPECT_TRUE(admission.promote(again));
+    for (auto const& pair : pairs) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+}
+
 TEST(GatewaySettings, reads_hand_edited_files_by_the_same_rules_as_its_own) {
     struct Case {
         std::string text;
         GatewaySettings expected;
     };
     GatewaySettings defaults;
+    // A file whose mode cannot be read grants no more than reading.
+    GatewaySettings const unreadable = [] {
+        GatewaySettings settings;
+        settings.mode = "read-only";
+        settings.mode_unreadable = true;
+        return settings;
+    }();
     GatewaySettings written;
     written.enabled = true;
     written.mode = "read-only";
@@ -191,27 +316,34 @@ TEST(GatewaySettings, reads_hand_edited_files_by_the_same_rules_as_its_own) {
     written.port = 4098;
     Case const cases[] = {
         {format_gateway_settings(written), written},
-        {"enabled true\nlan yes\nmode READ-ONLY\n", defaults},
-        {"token \nport \n", defaults},
-        {"token  x\n",
+        {"", defaults},
+        {"enabled true\nlan yes\nmode READ-ONLY\n", unreadable},
+        {"mode full\ntoken \nport \n", defaults},
+        {"mode full\ntoken  x\n",
          [] {
              GatewaySettings settings;
              settings.token = " x";
              return settings;
          }()},
-        {"preferredPort +4098\r\nport 65536\n",
+        {"mode full\npreferredPort +4098\r\nport 65536\n",
          [] {
              GatewaySettings settings;
              settings.preferred_port = 4098;
              return settings;
          }()},
-        {"port -1\nport\t4098\nenabled 1\nenabled 0\nlan 1\nunknown 1\n",
+        {"mode full\nport -1\nport\t4098\nenabled 1\nenabled 0\nlan 1\nunknown 1\n",
          [] {
              GatewaySettings settings;
              settings.lan = true;
              return settings;
          }()},
         {"enabled 1\n\xff\n", defaults},
+        // Torn while written, or a mode no release wrote.
+        {"enabled 0\nlan 0\nmode read-o", unreadable},
+        {"enabled 0\nlan 0\nmo", unreadable},
+        {"enabled 0\nlan 0\nmode \ntoken \n", unreadable},
+        {"mode read\n", unreadable},
+        {"mode full\nmode read\n", unreadable},
     };
     for (auto const& [text, expected] : cases)
         EXPECT_EQ(parse_gateway_settings(text), expected) << text;
@@ -272,38 +404,155 @@ TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
     EXPECT_EQ(to_compact_json(config), to_compact_json(expected));
 }
 
-TEST(GatewayPassThrough, only_the_web_clients_agent_routes_pass) {
+TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
+    struct Case {
+        std::string_view value;
+        std::string_view redacted;
+    };
+    Case const cases[] = {
+        // Addresses: user information, and query parameters with secret names.
+        {R"({"url":"https://user:pw@mcp.example/sse?api_key=k1&region=eu"})",
+         R"({"url":"https://__redacted__@mcp.example/sse?api_key=__redacted__&region=eu"})"},
+        {R"({"url":"https://mcp.example/x?Access-Token=t&sig=s#top"})",
+         R"({"url":"https://mcp.example/x?Access-Token=__redacted__&sig=s#top"})"},
+        {R"({"baseURL":"http://127.0.0.1:9/v1"})", R"({"baseURL":"http://127.0.0.1:9/v1"})"},
+        {R"({"url":"https://x"})", R"({"url":"https://x"})"},
+        // A command as its words.
+        {R"({"command":["npx","server","--token","t1","--port","3"]})",
+         R"({"command":["npx","server","--token","__redacted__","--port","3"]})"},
+        {R"({"command":["run","--api-key=k2","GITHUB_PAT=g","MODE=fast"]})",
+         R"({"command":["run","--api-key=__redacted__","GITHUB_PAT=__redacted__","MODE=fast"]})"},
+        {R"({"command":["curl","-H","Authorization: Bearer b1","https://a:b@h/"]})",
+         R"({"command":["curl","-H","Authorization: __redacted__","https://__redacted__@h/"]})"},
+        // A command, or a template, as one text.
+        {R"({"template":"server --secret s1 --verbose API_KEY=k3 run"})",
+         R"({"template":"server --secret __redacted__ --verbose API_KEY=__redacted__ run"})"},
+        {R"({"template":"call it with\nAuthorization: Bearer b2\nthen stop"})",
+         R"({"template":"call it with\nAuthorization: __redacted__\nthen stop"})"},
+        {R"({"description":"send Bearer b3 along"})", R"({"description":"send Bearer __redacted__ along"})"},
+        {R"({"prompt":"see url=\"https://u:p@h/?token=t\" now"})",
+         R"({"prompt":"see url=\"https://__redacted__@h/?token=__redacted__\" now"})"},
+        // What the members' names already say.
+        {R"({"mcp":{"m":{"headers":{"X-Trace":"x"},"environment":{"HOME":"/h"}}}})",
+         R"({"mcp":{"m":{"headers":{"X-Trace":"__redacted__"},"environment":{"HOME":"__redacted__"}}}})"},
+        {R"([{"name":"build","description":"plain words stay","command":["make","-j","4"]}])",
+         R"([{"name":"build","description":"plain words stay","command":["make","-j","4"]}])"},
+    };
+    for (auto const& [value, expected] : cases) {
+        Json parsed = parse_json(value).value();
+        redact_secrets(parsed);
+        EXPECT_EQ(to_compact_json(parsed), to_compact_json(parse_json(expected).value())) << value;
+    }
+}
+
+TEST(GatewayPassThrough, keeps_credentials_configuration_and_terminals_from_the_agent_server) {
     struct Case {
         std::string_view method;
         std::string_view path;
-        bool passes;
+        std::string_view body;
+        std::optional<std::string_view> full;
+        std::optional<std::string_view> read_only;
+    };
+    std::optional<std::string_view> const passes;
+    std::string_view const desktop = "managed on the desktop";
+    std::string_view const config = "provider/model config is managed on the desktop";
+    std::string_view const credentials = "credentials are managed on the desktop";
+    std::string_view const integrations = "integrations are managed on the desktop";
+    std::string_view const terminals = "terminals and shells need a token with full access";
+    Case const cases[] = {
+        {"GET", "/session", "", passes, passes},
+        {"POST", "/session", "{}", passes, passes},
+        {"GET", "/config", "", passes, passes},
+        {"GET", "/global/config", "", passes, passes},
+        {"GET", "/provider/auth", "", passes, passes},
+        {"GET", "/agent", "", passes, passes},
+        {"GET", "/mcp", "", passes, passes},
+        {"GET", "/file/content", "", passes, passes},
+        {"PATCH", "/global/config", R"({"model":"a/b"})", passes, passes},
+        {"POST", "/session/s/message", "{}", passes, passes},
+        {"PUT", "/auth/acme", "{}", desktop, desktop},
+        {"GET", "/authorize", "", desktop, desktop},
+        {"PATCH", "/config", R"({"model":"a/b"})", config, config},
+        {"PATCH", "/global/config", R"({"model":"a/b","x":1})", config, config},
+        {"POST", "/provider/acme/oauth/authorize", "{}", config, config},
+        {"DELETE", "/provider/acme", "", config, config},
+        {"POST", "/mcp/gh/auth", "", credentials, credentials},
+        {"POST", "/mcp/gh/auth/callback", "{}", credentials, credentials},
+        {"DELETE", "/MCP/gh/Auth", "", credentials, credentials},
+        {"POST", "/mcp", "{}", integrations, integrations},
+        {"POST", "/mcp/gh/connect", "", passes, passes},
+        {"POST", "/experimental/console/switch", "{}", credentials, credentials},
+        {"GET", "/pty", "", passes, terminals},
+        {"GET", "/pty/p1/connect", "", passes, terminals},
+        {"POST", "/pty", "{}", passes, terminals},
+        {"POST", "/session/s/shell", "{}", passes, terminals},
+        {"POST", "/session/s/command", "{}", passes, terminals},
+        {"GET", "/api/credential/c1", "", credentials, credentials},
+        {"PUT", "/api/credential/c1", "{}", credentials, credentials},
+        {"GET", "/api/integration", "", passes, passes},
+        {"POST", "/api/integration/gh/connect/key", "{}", integrations, integrations},
+        {"PATCH", "/api/provider/acme", "{}", config, config},
+        {"GET", "/api/provider", "", passes, passes},
+        {"GET", "/api/pty/p1/connect", "", passes, terminals},
+        {"POST", "/api/shell", "{}", passes, terminals},
+        {"POST", "/api/session/s/prompt", "{}", passes, passes},
+    };
+    for (auto const& [method, path, body, full, read_only] : cases) {
+        for (bool const reading_only : {false, true}) {
+            auto const refusal = agent_route_refusal(method, path, body, reading_only);
+            auto const expected = reading_only ? read_only : full;
+            EXPECT_EQ(refusal.has_value(), expected.has_value())
+                << method << " " << path << " " << reading_only;
+            if (refusal && expected) {
+                EXPECT_EQ(refusal->status, 403);
+                EXPECT_EQ(refusal->message, *expected) << method << " " << path;
+            }
+        }
+    }
+    for (std::string_view const path : {"/config/providers", "/global/config", "/agent", "/command", "/mcp",
+                                        "/mcp/gh/status", "/Agent", "/api/provider", "/api/integration"})
+        EXPECT_TRUE(is_configuration_answer_path(path)) << path;
+    for (std::string_view const path : {"/session", "/agents", "/commander", "/event"})
+        EXPECT_FALSE(is_configuration_answer_path(path)) << path;
+}
+
+TEST(GatewayPassThrough, a_request_names_its_folder_as_the_agent_server_reads_it) {
+    struct Case {
+        std::optional<std::string> query;
+        std::optional<std::string> header;
+        std::optional<std::string> named;
     };
     Case const cases[] = {
-        {"GET", "/session", true},
-        {"POST", "/session", true},
-        {"GET", "/session/ses_1", true},
-        {"DELETE", "/session/ses_1", true},
-        {"POST", "/session/ses_1/prompt_async", true},
-        {"PATCH", "/session/s/message/m/part/p", true},
-        {"GET", "/event", true},
-        {"GET", "/global/event", true},
-        {"PATCH", "/global/config", true},
-        {"POST", "/question/q/reject", true},
-        {"POST", "/session/ses_1/message", false},
-        {"POST", "/session/ses_1/unknown", false},
-        {"PUT", "/session/ses_1", false},
-        {"DELETE", "/api/credential/x", false},
-        {"GET", "/file/content", false},
-        {"POST", "/pty", false},
-        {"GET", "/session/", false},
-        {"GET", "/session/a/b", false},
-        {"GET", "/Session", false},
-        {"get", "/session", false},
-        {"GET", "session", false},
-        {"POST", "/mcp//auth", false},
+        {"directory=%2Fw%2Fa+b", std::nullopt, "/w/a b"},
+        {"location%5Bdirectory%5D=%2Fw", std::nullopt, "/w"},
+        {"directory=&x=1", "%2Fh%20d", "/h d"},
+        {std::nullopt, "/h/raw", "/h/raw"},
+        {std::nullopt, "%2Fh%zz", "%2Fh%zz"},
+        {std::nullopt, "%2Fh%FF", "%2Fh%FF"},
+        {"dir=%2Fw", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
     };
-    for (auto const& [method, path, passes] : cases)
-        EXPECT_EQ(is_web_client_agent_route(method, path), passes) << method << " " << path;
+    for (auto const& [query, header, named] : cases) {
+        GatewayRequest request;
+        request.query = query;
+        if (header)
+            request.headers.emplace_back("x-opencode-directory", *header);
+        EXPECT_EQ(named_agent_folder(request), named) << query.value_or("") << " " << header.value_or("");
+    }
+    EXPECT_EQ(
+        query_with_folder(std::string("a=1&directory=%2Fx&location[directory]=%2Fy&b"), "/session", "/w s"),
+        "a=1&b&directory=%2Fw%20s");
+    EXPECT_EQ(query_with_folder(std::nullopt, "/api/session", "/w"),
+              "directory=%2Fw&location%5Bdirectory%5D=%2Fw");
+    GatewayRequest elsewhere;
+    elsewhere.query = "workspace=wrk_1";
+    EXPECT_TRUE(names_agent_workspace(elsewhere));
+    elsewhere.query = "location%5Bworkspace%5D=wrk_1";
+    EXPECT_TRUE(names_agent_workspace(elsewhere));
+    elsewhere.query.reset();
+    EXPECT_FALSE(names_agent_workspace(elsewhere));
+    elsewhere.headers.emplace_back("x-opencode-workspace", "wrk_1");
+    EXPECT_TRUE(names_agent_workspace(elsewhere));
 }
 
 TEST(GatewayPassThrough, only_a_model_change_of_the_configuration_passes) {

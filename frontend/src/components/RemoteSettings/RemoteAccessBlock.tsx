@@ -65,7 +65,16 @@ export function RemoteAccessBlock() {
               configure={gateway.configure}
             />
           </SettingsRow>
-          <SettingsRow title={t('remote.accessLevel')}>
+          <SettingsRow
+            title={t('remote.accessLevel')}
+            hint={
+              gateway.status.settingsDamaged && (
+                <span className="settings-warning" role="alert">
+                  {t('remote.settingsDamaged')}
+                </span>
+              )
+            }
+          >
             <AccessLevels
               mode={gateway.status.mode}
               busy={gateway.busy}

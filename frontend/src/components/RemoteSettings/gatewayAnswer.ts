@@ -8,6 +8,8 @@ export interface GatewayStatus {
   token: string;
   loopbackUrl: string | null;
   lanUrl: string | null;
+  /** gateway.txt held no readable access level, so the gateway was taken as read-only. */
+  settingsDamaged: boolean;
 }
 
 /** Missing values read as a gateway that is off, on this device only, with full access. */
@@ -24,6 +26,7 @@ export function readGatewayStatus(answer: unknown): GatewayStatus {
     token: typeof raw.token === 'string' ? raw.token : '',
     loopbackUrl: text(raw.loopbackUrl),
     lanUrl: text(raw.lanUrl),
+    settingsDamaged: raw.settingsDamaged === true,
   };
 }
 

@@ -98,8 +98,17 @@ describe('the gateway', () => {
       token: '',
       loopbackUrl: null,
       lanUrl: null,
+      settingsDamaged: false,
     });
     expect(readGatewayStatus(null).enabled).toBe(false);
+  });
+
+  it('passes on that the settings file was found damaged', () => {
+    expect(readGatewayStatus({ mode: 'read-only', settingsDamaged: true })).toMatchObject({
+      mode: 'read-only',
+      settingsDamaged: true,
+    });
+    expect(readGatewayStatus({ settingsDamaged: 'yes' }).settingsDamaged).toBe(false);
   });
 
   it('writes the editor entry indented by two blanks, the token in its environment', () => {

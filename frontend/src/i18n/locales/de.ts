@@ -371,6 +371,8 @@ export const de: Catalogue = {
         'Damit ist das Gateway für alle in Ihrem lokalen Netzwerk erreichbar. Wer das Token hat, kann den Agenten steuern und Ihre Arbeitsbereichsdateien lesen. Tun Sie das nur in einem Netzwerk, dem Sie vertrauen. Fortfahren?',
       continue: 'Fortfahren',
       lanAddress: 'Adresse im lokalen Netzwerk',
+      settingsDamaged:
+        'Die Einstellungsdatei des Gateways war beschädigt: Ihre Zugriffsstufe war nicht lesbar, daher erlaubt das Gateway nur Lesen. Wählen Sie eine Zugriffsstufe, um sie neu zu speichern.',
       lanWarning: 'Für andere Geräte in Ihrem Netzwerk erreichbar. Halten Sie das Token geheim.',
       port: 'Gateway-Port',
       portHint:

@@ -367,6 +367,8 @@ export const en: Catalogue = {
         'This exposes the gateway to everyone on your local network. Anyone with the token can drive the agent and read your workspace files. Only do this on a network you trust. Continue?',
       continue: 'Continue',
       lanAddress: 'Local network address',
+      settingsDamaged:
+        "The gateway's settings file was damaged: its access level could not be read, so the gateway allows reading only. Choose an access level to save it again.",
       lanWarning: 'Reachable by other devices on your network. Keep the token secret.',
       port: 'Gateway port',
       portHint:

@@ -367,6 +367,8 @@ export const es: Catalogue = {
         'Esto expone la pasarela a todos los de tu red local. Cualquiera con el token puede manejar el agente y leer los archivos de tu espacio de trabajo. Hazlo solo en una red de confianza. ¿Continuar?',
       continue: 'Continuar',
       lanAddress: 'Dirección en la red local',
+      settingsDamaged:
+        'El archivo de ajustes de la pasarela estaba dañado: no se pudo leer su nivel de acceso, así que la pasarela solo permite leer. Elige un nivel de acceso para guardarlo de nuevo.',
       lanWarning: 'Accesible para otros dispositivos de tu red. Mantén el token en secreto.',
       port: 'Puerto de la pasarela',
       portHint:

@@ -369,6 +369,8 @@ export const fr: Catalogue = {
         'La passerelle sera exposée à tout votre réseau local. Toute personne ayant le jeton pourra piloter l’agent et lire les fichiers de votre espace de travail. Ne le faites que sur un réseau de confiance. Continuer ?',
       continue: 'Continuer',
       lanAddress: 'Adresse sur le réseau local',
+      settingsDamaged:
+        "Le fichier de réglages de la passerelle était endommagé : son niveau d'accès était illisible, la passerelle n'autorise donc que la lecture. Choisissez un niveau d'accès pour l'enregistrer à nouveau.",
       lanWarning: 'Accessible aux autres appareils de votre réseau. Gardez le jeton secret.',
       port: 'Port de la passerelle',
       portHint:
