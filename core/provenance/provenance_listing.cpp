@@ -10,7 +10,7 @@ namespace tamsu {
 Result<std::vector<ProvenanceRecord>> read_provenance_records(std::filesystem::path const& workspace,
                                                               std::string_view path) {
     std::string const relative = TRY(resolve_in_workspace(workspace, path));
-    auto records = read_provenance_log(provenance_log_path(workspace));
+    auto records = TRY(read_provenance_log(provenance_log_path(workspace)));
     std::erase_if(records, [&](ProvenanceRecord const& record) { return record.path != relative; });
     std::stable_sort(
         records.begin(), records.end(),

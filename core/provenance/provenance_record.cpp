@@ -197,11 +197,15 @@ std::optional<ProvenanceRecord> parse_provenance_record(std::string_view line) {
     return record;
 }
 
-std::vector<ProvenanceRecord> read_provenance_log(std::filesystem::path const& log_path) {
+Result<std::vector<ProvenanceRecord>> read_provenance_log(std::filesystem::path const& log_path) {
     std::vector<ProvenanceRecord> records;
     auto const bytes = read_file(log_path);
-    if (!bytes)
-        return records;
+    if (!bytes) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(log_path, error).type() == std::filesystem::file_type::not_found)
+            return records;
+        return bytes.error();
+    }
     for (std::string_view const line : log_lines(*bytes)) {
         if (auto record = parse_provenance_record(line))
             records.push_back(std::move(*record));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/json.h"
+#include "core/support/result.h"
 #include "core/support/strict_json.h"
 
 #include <cstdint>
@@ -88,8 +89,9 @@ std::string provenance_records_json(std::vector<ProvenanceRecord> const& records
 // unknown keys are ignored. None when the line is not such a record.
 std::optional<ProvenanceRecord> parse_provenance_record(std::string_view line);
 
-// Every well-formed line of a log, in file order; a missing or unreadable file gives none.
-std::vector<ProvenanceRecord> read_provenance_log(std::filesystem::path const& log_path);
+// Every well-formed line of a log, in file order; a missing file gives none. A log that cannot be
+// read, or is no regular file, is an error that names it: an empty history would be a false one.
+Result<std::vector<ProvenanceRecord>> read_provenance_log(std::filesystem::path const& log_path);
 
 // The log of a workspace: .veyra/provenance.jsonl.
 std::filesystem::path provenance_log_path(std::filesystem::path const& workspace);

@@ -4,6 +4,7 @@
 #include "core/provenance/versions_store.h"
 #include "core/provenance/workspace_names.h"
 #include "core/support/utf8.h"
+#include "core/workspace/user_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +40,12 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
                                                  EnvironmentCapture const& capture_environment,
                                                  std::optional<std::string> run_id) {
     std::string const relative = TRY(resolve_in_workspace(workspace, edit.path));
+    TRY(check_user_file(workspace, relative));
     TRY(make_provenance_dir(workspace));
 
     std::uint32_t highest = 0;
-    for (auto const& record : read_provenance_log(provenance_log_path(workspace))) {
+    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
+    for (auto const& record : logged) {
         if (record.path == relative)
             highest = std::max(highest, record.version);
     }
@@ -76,7 +79,8 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
         return {};
     TRY(make_provenance_dir(workspace));
     std::map<std::string, std::uint32_t> highest;
-    for (auto const& record : read_provenance_log(provenance_log_path(workspace))) {
+    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
+    for (auto const& record : logged) {
         auto& version = highest[record.path];
         version = std::max(version, record.version);
     }
@@ -86,6 +90,9 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
     std::vector<ProvenanceRecord> records;
     for (auto const& output : outputs) {
         std::string relative = TRY(resolve_in_workspace(workspace, output));
+        // What was swapped for a pipe or a link out since the run's walk gets no version.
+        if (!check_user_file(workspace, relative))
+            continue;
         std::uint32_t const version = ++highest[relative];
         ProvenanceRecord record;
         record.snapshot = save_version_snapshot(workspace, relative, version, budget_left, pending);

@@ -4,6 +4,7 @@
 #include "core/provenance/workspace_names.h"
 #include "core/support/files.h"
 #include "core/support/hashing.h"
+#include "core/support/path_text.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/data_folder.h"
 #include "core/workspace/locations.h"
@@ -197,7 +198,7 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     if (!file)
         return std::nullopt;
     // The name as recorded must itself be the file: a link, even to a file inside, is not copied.
-    auto const before = stamp_of(workspace / std::string(relative_path));
+    auto const before = stamp_of(workspace / path_of_text(relative_path));
     std::uint64_t const cap = std::min(limit, saved_copy_limit);
     if (!before || before->size > cap)
         return std::nullopt;

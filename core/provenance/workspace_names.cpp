@@ -53,7 +53,7 @@ std::vector<std::string_view> split_names(std::string_view path) {
 
 Result<std::string> resolve_in_workspace(std::filesystem::path const& workspace, std::string_view path) {
     std::string relative(path);
-    std::filesystem::path const given(relative);
+    std::filesystem::path const given = path_of_text(relative);
     if (given.is_absolute()) {
         std::error_code path_error;
         std::error_code workspace_error;
@@ -64,7 +64,7 @@ Result<std::string> resolve_in_workspace(std::filesystem::path const& workspace,
                                : relative_below(workspace, given);
         if (!below)
             return outside_the_workspace();
-        relative = below->string();
+        relative = escaped_name_text(below->native());
     }
     if (relative.starts_with('/') || relative.starts_with('\\'))
         return must_stay_inside();
@@ -83,7 +83,7 @@ Result<std::string> resolve_in_workspace(std::filesystem::path const& workspace,
             return must_stay_inside();
         if (!joined.empty())
             joined += '/';
-        joined += platform_string_to_text(std::filesystem::path(std::string(name)));
+        joined += name;
     }
     if (joined.empty())
         return must_stay_inside();

@@ -3,9 +3,11 @@
 #include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/path_text.h"
+#include "core/support/safe_files.h"
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
 #include "core/support/utf8.h"
+#include "core/workspace/user_files.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -128,7 +130,7 @@ std::optional<std::string> run_relative_path(std::filesystem::path const& worksp
             return std::nullopt;
         if (!relative.empty())
             relative += '/';
-        relative += platform_string_to_text(path_names[index]);
+        relative += escaped_name_text(path_names[index].native());
     }
     return relative;
 }
@@ -201,13 +203,18 @@ std::vector<RunArtifact> find_run_outputs(std::filesystem::path const& workspace
                     folders.push_back(entry.path());
                 continue;
             }
-            if (is_skipped_file_name(name))
+            if (is_skipped_file_name(name) || is_temporary_file_name(name) || is_temporary_file_at_name(name))
+                continue;
+            // Only the user's files: no pipe, socket or device, no link that leads out.
+            if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
                 continue;
             std::uint64_t const modified = modified_ms(info);
             if (modified < started_at || modified > window_end)
                 continue;
-            if (auto relative = run_relative_path(workspace, entry.path()))
-                results.push_back(artifact_of(std::move(*relative), entry.path()));
+            auto relative = run_relative_path(workspace, entry.path());
+            if (!relative || (S_ISLNK(info.st_mode) && !check_user_file(workspace, *relative)))
+                continue;
+            results.push_back(artifact_of(std::move(*relative), entry.path()));
         }
     }
     return results;
@@ -218,7 +225,7 @@ std::vector<RunArtifact> find_run_inputs(std::string_view command, std::vector<R
                                          std::filesystem::path const& workspace) {
     std::string text(command);
     for (auto const& script : code) {
-        std::filesystem::path const path = workspace / script.path;
+        std::filesystem::path const path = workspace / path_of_text(script.path);
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 ||
             static_cast<std::uint64_t>(info.st_size) > run_script_scan_limit)

@@ -1,5 +1,7 @@
 #include "core/runs/run_list_page.h"
 
+#include "core/runs/run_log_offsets.h"
+#include "core/support/files.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/locations.h"
 
@@ -14,10 +16,6 @@ namespace tamsu {
 
 namespace {
 
-// A record line longer than this is no record of ours; reads go in pieces of this size.
-constexpr std::size_t longest_line = 1024 * 1024;
-constexpr std::size_t piece_bytes = 4 * 1024 * 1024;
-
 // Where a run's line is, and what orders it.
 struct RunPlace {
     std::uint64_t ts = 0;
@@ -25,7 +23,7 @@ struct RunPlace {
     std::uint64_t offset = 0;
 };
 
-// Newest first; the same second in log order.
+// Newest first; the same second in log order, the local log first.
 bool comes_before(RunPlace const& a, RunPlace const& b) {
     if (a.ts != b.ts)
         return a.ts > b.ts;
@@ -34,69 +32,63 @@ bool comes_before(RunPlace const& a, RunPlace const& b) {
     return a.offset < b.offset;
 }
 
-// Opens a log to read: regular files only, and never waits on a pipe put in its place.
-UniqueFd open_log(std::filesystem::path const& file) {
+struct OpenLog {
+    UniqueFd fd;
+    LoggedRuns runs;
+};
+
+// A log to read: none when it is missing; anything but a regular file is refused, naming the log,
+// without waiting on a pipe put in its place.
+Result<std::optional<OpenLog>> open_log(std::filesystem::path const& file) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return UniqueFd();
-    return fd;
-}
-
-// Up to `most` bytes from `offset`; fewer at the end of the file or on a read error.
-std::string read_at(int fd, std::uint64_t offset, std::size_t most) {
-    std::string bytes(most, '\0');
-    std::size_t got = 0;
-    while (got < most) {
-        ssize_t const read = ::pread(fd, bytes.data() + got, most - got, static_cast<off_t>(offset + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
+    if (!fd) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<OpenLog>();
+        return last_os_error().with_prefix(file.string() + ": ");
     }
-    bytes.resize(got);
-    return bytes;
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0)
+        return last_os_error().with_prefix(file.string() + ": ");
+    if (!S_ISREG(facts.st_mode))
+        return not_a_regular_file_error(file);
+    LoggedRuns runs = logged_runs(file, fd.get(), facts);
+    return std::optional<OpenLog>(OpenLog{std::move(fd), std::move(runs)});
 }
 
-std::string_view without_carriage_return(std::string_view line) {
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
-// Calls `take(offset, line)` for each complete line of the log that fits the line limit.
-template <typename Take> void for_each_line(int fd, Take const& take) {
-    std::uint64_t offset = 0;
-    while (true) {
-        std::string const piece = read_at(fd, offset, piece_bytes);
-        std::size_t start = 0;
-        while (true) {
-            std::size_t const end = piece.find('\n', start);
-            if (end == std::string::npos)
-                break;
-            if (end - start <= longest_line)
-                take(offset + start,
-                     without_carriage_return(std::string_view(piece).substr(start, end - start)));
-            start = end + 1;
-        }
-        if (piece.size() < piece_bytes) {
-            // A last line without its line break is still a line.
-            if (start < piece.size() && piece.size() - start <= longest_line)
-                take(offset + start, without_carriage_return(std::string_view(piece).substr(start)));
-            return;
-        }
-        // A line longer than a piece is passed over up to its end.
-        offset += start == 0 ? piece.size() : start;
+// The runs of one log that come after `after`, at most `most` of them in order, and how many
+// there are in all.
+std::pair<std::vector<RunPlace>, std::uint64_t> places_after(LoggedRuns const& runs, std::uint32_t log,
+                                                             std::optional<RunPlace> const& after,
+                                                             std::uint64_t most) {
+    auto const place_of = [&](LoggedRun const& run) { return RunPlace{run.ts, log, run.offset}; };
+    auto const is_after = [&](LoggedRun const& run) { return !after || comes_before(*after, place_of(run)); };
+    auto const& complete = *runs.complete;
+    auto const first = std::partition_point(complete.begin(), complete.end(),
+                                            [&](LoggedRun const& run) { return !is_after(run); });
+    std::uint64_t count = static_cast<std::uint64_t>(complete.end() - first);
+    std::vector<RunPlace> places;
+    for (auto run = first; run != complete.end() && places.size() < most; ++run)
+        places.push_back(place_of(*run));
+    if (runs.unfinished && is_after(*runs.unfinished)) {
+        ++count;
+        RunPlace const last = place_of(*runs.unfinished);
+        places.insert(std::upper_bound(places.begin(), places.end(), last, comes_before), last);
+        if (places.size() > most)
+            places.pop_back();
     }
+    return {std::move(places), count};
 }
 
-// The record of the line at `offset`.
+// The record of the line at `offset`. The line is read in growing pieces: a record is short,
+// and a page must not read a line's limit for each of its records.
 std::optional<RunRecord> record_at(int fd, std::uint64_t offset) {
-    std::string const bytes = read_at(fd, offset, longest_line + 2);
-    std::string_view line = bytes;
-    line = line.substr(0, line.find('\n'));
-    auto record = parse_run_record(without_carriage_return(line));
+    std::string bytes;
+    for (std::size_t most = 4096;; most = std::min(most * 4, longest_run_line + 2)) {
+        bytes = read_log_at(fd, offset, most);
+        if (bytes.size() < most || bytes.find('\n') != std::string::npos || most == longest_run_line + 2)
+            break;
+    }
+    auto record = parse_run_record(line_at(bytes));
     if (!record)
         return std::nullopt;
     return std::move(*record);
@@ -136,32 +128,29 @@ Result<RunListPage> list_workspace_run_page(std::filesystem::path const& workspa
     std::uint64_t const size =
         std::clamp<std::uint64_t>(limit.value_or(default_run_list_limit), 1, largest_run_list_limit);
     std::filesystem::path const folder = workspace_data_dir(workspace);
-    UniqueFd const logs[2] = {open_log(folder / "runs.jsonl"), open_log(folder / "remote-runs.jsonl")};
+    std::optional<OpenLog> const logs[2] = {TRY(open_log(folder / "runs.jsonl")),
+                                            TRY(open_log(folder / "remote-runs.jsonl"))};
 
+    RunListPage page;
     std::vector<RunPlace> places;
+    std::uint64_t remaining = 0;
     for (std::uint32_t log = 0; log < 2; ++log) {
         if (!logs[log])
             continue;
-        for_each_line(logs[log].get(), [&](std::uint64_t offset, std::string_view line) {
-            if (auto record = parse_run_record(line))
-                places.push_back({record->ts, log, offset});
-        });
+        page.total += logs[log]->runs.complete->size() + (logs[log]->runs.unfinished ? 1 : 0);
+        auto [found, count] = places_after(logs[log]->runs, log, after, size);
+        remaining += count;
+        auto const middle = places.insert(places.end(), found.begin(), found.end());
+        std::inplace_merge(places.begin(), middle, places.end(), comes_before);
     }
-    std::sort(places.begin(), places.end(), comes_before);
-
-    RunListPage page;
-    page.total = places.size();
-    auto first = places.begin();
-    if (after)
-        first = std::upper_bound(places.begin(), places.end(), *after, comes_before);
-    auto const last = first + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
-                                  size, static_cast<std::uint64_t>(places.end() - first)));
-    for (auto place = first; place != last; ++place) {
-        if (auto record = record_at(logs[place->log].get(), place->offset))
+    if (places.size() > size)
+        places.resize(size);
+    for (RunPlace const& place : places) {
+        if (auto record = record_at(logs[place.log]->fd.get(), place.offset))
             page.runs.push_back(std::move(*record));
     }
-    if (last != places.end() && last != first)
-        page.next = cursor_text(*(last - 1));
+    if (remaining > places.size() && !places.empty())
+        page.next = cursor_text(places.back());
     return page;
 }
 

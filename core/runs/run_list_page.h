@@ -14,8 +14,9 @@
 namespace tamsu {
 
 // One page of a workspace's runs (local log, then remote log), newest first; runs of the same
-// second keep their log order. The logs are read in pieces and only the page's records are kept,
-// so neither memory nor the answer grows with the logs.
+// second keep their log order. A page reads what the logs gained since the last one and its own
+// records (`logged_runs`), so neither its time nor its memory grows with the logs. A log that is
+// there but is not a regular file is an error that names it, not an empty list.
 
 inline constexpr std::uint64_t default_run_list_limit = 200;
 inline constexpr std::uint64_t largest_run_list_limit = 1000;

@@ -7,6 +7,7 @@
 #include "core/support/log_lines.h"
 #include "core/support/utf8.h"
 #include "core/workspace/data_folder.h"
+#include "core/workspace/locations.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +24,11 @@ std::uint64_t now_ms() {
 
 Result<void> append_run_line(std::filesystem::path const& workspace, std::string const& line) {
     // Checked before every append: a data folder planted as a link would carry the log out.
-    auto const folder = enter_workspace_data_dir(workspace);
+    auto const folder = open_workspace_data_dir(workspace);
     if (!folder)
         return Error("runs dir failed: " + folder.error().text());
-    if (auto const failure = append_log_lines(*folder / "runs.jsonl", line + "\n")) {
+    if (auto const failure = append_log_lines(folder->get(), "runs.jsonl",
+                                              workspace_data_dir(workspace) / "runs.jsonl", line + "\n")) {
         char const* stage =
             failure->stage == AppendStage::Open ? "runs open failed: " : "runs write failed: ";
         return Error(stage + failure->reason);

@@ -3,6 +3,7 @@
 #include "core/support/files.h"
 #include "core/support/random.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -75,11 +76,29 @@ std::optional<struct stat> entry_facts(int folder, std::string const& name) {
     return facts;
 }
 
+namespace {
+
+constexpr std::string_view temporary_at_prefix = ".tamsu-";
+constexpr std::string_view temporary_at_suffix = ".tmp";
+constexpr std::size_t temporary_at_hex_digits = 16;
+
+} // namespace
+
+bool is_temporary_file_at_name(std::string_view name) {
+    if (name.size() != temporary_at_prefix.size() + temporary_at_hex_digits + temporary_at_suffix.size() ||
+        !name.starts_with(temporary_at_prefix) || !name.ends_with(temporary_at_suffix))
+        return false;
+    return std::ranges::all_of(
+        name.substr(temporary_at_prefix.size(), temporary_at_hex_digits),
+        [](char digit) { return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'); });
+}
+
 Result<std::string> write_temporary_file_at(int folder, std::function<Result<void>(int)> const& fill,
                                             std::optional<mode_t> mode) {
     // The name does not grow with the target's, so that the longest name a folder can hold can
     // still be written.
-    std::string name = ".tamsu-" + random_hex(8) + ".tmp";
+    std::string name = std::string(temporary_at_prefix) + random_hex(temporary_at_hex_digits / 2) +
+                       std::string(temporary_at_suffix);
     UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file)
         return last_os_error();
@@ -145,7 +164,14 @@ Result<void> write_file_at(int folder, std::string const& name, std::string_view
 
 Result<void> append_to_file_at(int folder, std::string const& name, std::string_view text) {
     auto file = TRY(open_regular_file_at(folder, name, O_WRONLY | O_APPEND | O_CREAT));
-    TRY(write_all(file.get(), text));
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0)
+        return last_os_error();
+    if (auto written = write_all(file.get(), text); !written) {
+        // What part of the text reached the file goes again: the file is as it was, not torn.
+        (void)::ftruncate(file.get(), before.st_size);
+        return written.error();
+    }
     return close_checked(file);
 }
 

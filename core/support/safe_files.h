@@ -37,6 +37,10 @@ std::optional<struct stat> entry_facts(int folder, std::string const& name);
 Result<std::string> write_temporary_file_at(int folder, std::function<Result<void>(int)> const& fill,
                                             std::optional<mode_t> mode = std::nullopt);
 
+// Whether `name` has the form of the names `write_temporary_file_at` gives: ".tamsu-", 16 hex
+// digits, ".tmp".
+bool is_temporary_file_at_name(std::string_view name);
+
 // Replaces the entry `name` of `folder` by a regular file holding `content`, through a temporary
 // file and a rename: readers see the old content or the new, a link in its place is replaced
 // rather than followed, and an existing file keeps its permission bits.
@@ -56,7 +60,7 @@ Result<void> replace_writable_file(std::filesystem::path const& path, std::strin
 Result<void> write_file_at(int folder, std::string const& name, std::string_view content);
 
 // Adds `text` at the end of the regular file `name`, creating it when missing; a link or anything
-// but a regular file in its place is refused.
+// but a regular file in its place is refused. A failed append leaves the file as it was.
 Result<void> append_to_file_at(int folder, std::string const& name, std::string_view text);
 
 // The content of the regular file `name`; a link or anything but a regular file is refused, so

@@ -27,6 +27,14 @@ Result<std::string> read_bounded(std::filesystem::path const& path) {
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
         return last_os_error().with_prefix("read failed: ");
+    // A pipe would read as an empty file, a device as whatever it makes up.
+    struct stat facts {};
+    if (::fstat(file.get(), &facts) != 0)
+        return last_os_error().with_prefix("read failed: ");
+    if (S_ISDIR(facts.st_mode))
+        return Error(os_error_text(EISDIR)).with_prefix("read failed: ");
+    if (!S_ISREG(facts.st_mode))
+        return not_a_regular_file_error(path).with_prefix("read failed: ");
     auto content = read_descriptor(file.get(), max_artifact_bytes);
     if (!content)
         return content.error().with_prefix("read failed: ");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/result.h"
+#include "core/support/unique_fd.h"
 
 #include <filesystem>
 #include <string_view>
@@ -13,5 +14,9 @@ namespace tamsu {
 // in a folder someone planted. Fails with the system's error text.
 Result<std::filesystem::path> enter_workspace_data_dir(std::filesystem::path const& workspace,
                                                        std::string_view relative = {});
+
+// The same folder, open, for work relative to it that no link swapped in later can divert.
+Result<UniqueFd> open_workspace_data_dir(std::filesystem::path const& workspace,
+                                         std::string_view relative = {});
 
 } // namespace tamsu

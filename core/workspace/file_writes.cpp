@@ -3,6 +3,7 @@
 #include "core/environment/workspace_hooks.h"
 #include "core/support/base64.h"
 #include "core/support/files.h"
+#include "core/support/path_text.h"
 #include "core/support/safe_files.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/locations.h"
@@ -68,7 +69,7 @@ Result<std::filesystem::path> enter_folders(std::filesystem::path const& canonic
                                             std::span<std::string_view const> names) {
     std::filesystem::path current = canonical_root;
     for (std::string_view const name : names) {
-        std::filesystem::path const next = current / name;
+        std::filesystem::path const next = current / path_of_text(name);
         if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
             return last_os_error();
         std::error_code error;
@@ -183,7 +184,7 @@ Result<void> write_relative_file(AppEnv const& env, std::string_view path, std::
     // Through a temporary file and a rename, so that a failed write leaves the old file whole; a
     // link in the file's place is replaced, never followed. A file that may not be written is
     // refused as a write into it would be.
-    if (auto written = replace_writable_file(folder / names.back(), content); !written)
+    if (auto written = replace_writable_file(folder / path_of_text(names.back()), content); !written)
         return written.error().with_prefix("write failed: ");
     queue_snapshot_path(env.workspace_hooks, root_folder);
     return {};
@@ -253,7 +254,7 @@ Result<void> delete_workspace_file(AppEnv const& env, std::string_view name) {
     auto const workspace = TRY(active_workspace_dir(env));
     // A link goes by its own name, whatever it leads to: outside, nowhere or to a folder.
     if (auto const folder = open_folder(workspace)) {
-        std::string const entry(name);
+        std::string const entry = name_bytes_of_text(name);
         if (auto const facts = entry_facts(folder->get(), entry); facts && S_ISLNK(facts->st_mode)) {
             if (::unlinkat(folder->get(), entry.c_str(), 0) != 0)
                 return last_os_error().with_prefix("delete failed: ");
@@ -271,7 +272,7 @@ Result<void> delete_workspace_file(AppEnv const& env, std::string_view name) {
     auto const canonical_workspace = std::filesystem::canonical(workspace, error);
     if (error)
         return Error("delete failed: " + os_error_text(error.value()));
-    if (::unlink((canonical_workspace / name).c_str()) != 0)
+    if (::unlink((canonical_workspace / path_of_text(name)).c_str()) != 0)
         return last_os_error().with_prefix("delete failed: ");
     return {};
 }

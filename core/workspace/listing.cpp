@@ -1,7 +1,7 @@
 #include "core/workspace/listing.h"
 
+#include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
-#include "core/support/utf8.h"
 #include "core/workspace/root_scope.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ template <typename Visit> void for_each_entry(DIR* dir, Visit&& visit) {
 }
 
 std::string join_relative(std::string const& folder, std::string_view name) {
-    std::string const text = decode_utf8_lossy(name);
+    std::string const text = escaped_name_text(name);
     return folder.empty() ? text : folder + "/" + text;
 }
 
@@ -209,7 +209,7 @@ Result<std::vector<WorkspaceDirEntry>> list_workspace_dir(std::filesystem::path 
         if (::fstatat(fd, entry.d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
         EntryKind const kind = kind_of(facts);
-        std::string text = decode_utf8_lossy(name);
+        std::string text = escaped_name_text(name);
         listed.push_back({to_lower_case(text),
                           {
                               .path = join_relative(*folder_relative, name),

@@ -33,7 +33,7 @@ std::filesystem::path join_lexically(std::filesystem::path const& root, std::str
             if (!names.empty())
                 names.pop_back();
         } else if (!name.empty() && name != ".") {
-            names.emplace_back(name);
+            names.push_back(name_bytes_of_text(name));
         }
         start = end + 1;
     }
@@ -94,7 +94,7 @@ std::optional<std::string> workspace_relative_path(std::filesystem::path const& 
             continue;
         if (!relative.empty())
             relative += '/';
-        relative += platform_string_to_text(part);
+        relative += escaped_name_text(part.native());
     }
     return relative;
 }

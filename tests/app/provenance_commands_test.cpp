@@ -115,7 +115,7 @@ TEST_F(ProvenanceCommands, concurrent_recordings_of_one_file_get_consecutive_ver
         versions.insert((*reply)["version"].get<std::uint32_t>());
     }
     EXPECT_EQ(versions, (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").size(), 8u);
+    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").value().size(), 8u);
 }
 
 // An editor's save names the file in its root scope; the version goes to the project that holds

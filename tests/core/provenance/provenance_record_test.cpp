@@ -102,14 +102,15 @@ TEST(ProvenanceLog, reads_whole_well_formed_lines_in_file_order) {
     write_text(log, a + "\r\n\n   \n" + a + a +
                         "\n{\"path\":\"\xff\",\"version\":1,\"ts\":1,\"tool\":\"t\"}\n" + b +
                         "\r\n{\"path\":\"torn\",\"ver");
-    auto const records = read_provenance_log(log);
+    auto const records = read_provenance_log(log).value();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].path, "a");
     EXPECT_EQ(records[1].path, "b");
 
     write_text(log, b);
-    EXPECT_EQ(read_provenance_log(log).size(), 1u) << "a last line without its line feed is still read";
-    EXPECT_TRUE(read_provenance_log(dir / "missing.jsonl").empty());
+    EXPECT_EQ(read_provenance_log(log).value().size(), 1u)
+        << "a last line without its line feed is still read";
+    EXPECT_TRUE(read_provenance_log(dir / "missing.jsonl").value().empty());
 }
 
 } // namespace

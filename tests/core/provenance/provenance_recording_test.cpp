@@ -1,8 +1,17 @@
+#include "core/provenance/provenance_listing.h"
 #include "core/provenance/provenance_recording.h"
 #include "core/provenance/versions_store.h"
+#include "core/runs/run_files.h"
+#include "core/support/utf8.h"
+#include "core/workspace/artifact_reader.h"
+#include "core/workspace/listing.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace tamsu {
 namespace {
@@ -10,6 +19,13 @@ namespace {
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
+
+std::vector<std::string> paths_of(std::vector<RunArtifact> const& artifacts) {
+    std::vector<std::string> paths;
+    for (auto const& artifact : artifacts)
+        paths.push_back(artifact.path);
+    return paths;
+}
 
 std::optional<EnvInfo> plain_env() {
     EnvInfo env;
@@ -27,7 +43,9 @@ class ProvenanceRecording : public ::testing::Test {
         edit.content = std::move(content);
         return record_provenance_entry(workspace, std::move(edit), plain_env, std::nullopt);
     }
-    std::vector<ProvenanceRecord> log() const { return read_provenance_log(provenance_log_path(workspace)); }
+    std::vector<ProvenanceRecord> log() const {
+        return read_provenance_log(provenance_log_path(workspace)).value();
+    }
 
     TempDir dir;
     std::filesystem::path workspace = dir / "ws";
@@ -169,6 +187,43 @@ TEST_F(ProvenanceRecording, run_copies_share_one_budget) {
     EXPECT_FALSE(records[6].snapshot) << "1,000,000 bytes were left";
     EXPECT_TRUE(records[7].snapshot);
     EXPECT_FALSE(records[8].snapshot) << "the budget is spent";
+}
+
+// A name that is not UTF-8 is handed out as text that names it exactly: the same path lists it,
+// opens it, records it, shows its history and names it as a run's output. A name that holds the
+// escape's own characters is told apart from the name they escape.
+TEST_F(ProvenanceRecording, a_name_that_is_not_utf8_is_listed_opened_recorded_and_shown_by_one_path) {
+    std::string const latin1 = "r\xE9sum\xE9.csv";
+    std::string const escape_lookalike = "r\xEF\x9F\xA9sum\xEF\x9F\xA9.csv";
+    write_text(workspace / latin1, "latin-1");
+    write_text(workspace / escape_lookalike, "lookalike");
+    std::uint64_t const started = 1'700'000'000'000;
+    for (auto const& name : {latin1, escape_lookalike}) {
+        timespec const times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (workspace / name).c_str(), times, 0), 0);
+    }
+
+    auto const listed = list_workspace_dir(workspace, "");
+    ASSERT_TRUE(listed) << listed.error().text();
+    ASSERT_EQ(listed->size(), 2u);
+    auto const outputs = paths_of(find_run_outputs(workspace, started, started + 1000));
+    std::set<std::string> contents;
+    for (auto const& entry : *listed) {
+        EXPECT_TRUE(is_valid_utf8(entry.path)) << entry.path;
+        auto const opened = read_workspace_file(workspace, entry.path);
+        ASSERT_TRUE(opened) << opened.error().text();
+        contents.insert(opened->data);
+
+        auto const recorded = record(entry.path);
+        ASSERT_TRUE(recorded) << recorded.error().text();
+        EXPECT_EQ(recorded->path, entry.path);
+        auto const history = read_provenance_records(workspace, entry.path);
+        ASSERT_TRUE(history) << history.error().text();
+        ASSERT_EQ(history->size(), 1u) << entry.path;
+        EXPECT_EQ(history->front().path, entry.path);
+        EXPECT_EQ(std::count(outputs.begin(), outputs.end(), entry.path), 1) << entry.path;
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"latin-1", "lookalike"})) << "each path opens its own file";
 }
 
 } // namespace

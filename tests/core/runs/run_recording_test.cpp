@@ -1,5 +1,6 @@
 #include "core/provenance/environment_capture.h"
 #include "core/provenance/provenance_record.h"
+#include "core/provenance/provenance_recording.h"
 #include "core/runs/run_files.h"
 #include "core/runs/run_list_page.h"
 #include "core/runs/run_listing.h"
@@ -8,12 +9,18 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -114,20 +121,63 @@ TEST_F(RunFiles, outputs_are_the_files_modified_in_the_window) {
     EXPECT_FALSE(big->hash);
 }
 
-TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording) {
+// Made during a run: only the user's files are its outputs, and a pipe among them cannot hang
+// the walk.
+TEST_F(RunFiles, outputs_are_the_users_files_and_a_pipe_cannot_hang_the_walk) {
     std::filesystem::create_directories(workspace / "out");
-    ASSERT_EQ(::mkfifo((workspace / "out/stream").c_str(), 0644), 0);
-    std::filesystem::create_symlink("/dev/zero", workspace / "out/zeros");
-    file("out/result.csv", "1,2");
+    write_text(dir / "outside.csv", "secret");
+    enum class Made { Plain, Pipe, Socket, LinkTo };
+    struct Case {
+        char const* name;
+        Made made;
+        std::string target; // of a link
+        bool output;
+        char const* refusal; // of recording it, when refused
+    };
+    Case const cases[] = {
+        {"out/result.csv", Made::Plain, "", true, nullptr},
+        {"out/.tamsu-0123456789abcdef.tmp", Made::Plain, "", false, nullptr},
+        {"out/.result.csv.0123456789abcdef.tmp", Made::Plain, "", false, nullptr},
+        {"out/stream", Made::Pipe, "", false, "is not a regular file"},
+        {"out/socket", Made::Socket, "", false, "is not a regular file"},
+        {"out/zeros", Made::LinkTo, "/dev/zero", false, "path escapes the workspace"},
+        {"out/outside.csv", Made::LinkTo, (dir / "outside.csv").string(), false,
+         "path escapes the workspace"},
+        {"out/again.csv", Made::LinkTo, "result.csv", true, nullptr},
+    };
+    std::vector<int> sockets;
+    for (Case const& test : cases) {
+        std::filesystem::path const path = workspace / test.name;
+        switch (test.made) {
+        case Made::Plain:
+            write_text(path, "1,2");
+            break;
+        case Made::Pipe:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        case Made::Socket: {
+            int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+            sockets.push_back(listener);
+            break;
+        }
+        case Made::LinkTo:
+            std::filesystem::create_symlink(test.target, path);
+            break;
+        }
+    }
     auto const now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
+    std::uint64_t const started = static_cast<std::uint64_t>(now) - 60'000;
+    std::uint64_t const ended = static_cast<std::uint64_t>(now);
     std::promise<std::vector<RunArtifact>> walked;
     auto walk = walked.get_future();
-    std::thread walker([&] {
-        walked.set_value(find_run_outputs(workspace, static_cast<std::uint64_t>(now) - 60'000,
-                                          static_cast<std::uint64_t>(now)));
-    });
+    std::thread walker([&] { walked.set_value(find_run_outputs(workspace, started, ended)); });
     bool const hung = walk.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
     // A reader stuck opening the pipe is let go by a writer, so the hang is reported instead of
     // the test waiting for ever on its own thread.
@@ -138,18 +188,38 @@ TEST_F(RunFiles, a_pipe_or_device_made_during_the_run_cannot_hang_the_recording)
     }
     walker.join();
     ASSERT_FALSE(hung) << "the walk hung on a pipe";
-    auto const outputs = walk.get();
-    EXPECT_EQ(outputs.size(), 3u);
-    for (auto const& output : outputs)
-        EXPECT_EQ(output.hash.has_value(), output.path == "out/result.csv") << output.path;
-}
+    auto const found = paths_of(walk.get());
+    for (Case const& test : cases) {
+        EXPECT_EQ(std::find(found.begin(), found.end(), test.name) != found.end(), test.output) << test.name;
+        if (test.refusal == nullptr)
+            continue;
+        FileEdit edit;
+        edit.path = test.name;
+        edit.tool = "write";
+        auto const recorded = record_provenance_entry(
+            workspace, edit, [] { return std::optional<EnvInfo>(); }, std::nullopt);
+        ASSERT_FALSE(recorded) << test.name << " was recorded";
+        EXPECT_TRUE(recorded.error().text().ends_with(test.refusal))
+            << test.name << ": " << recorded.error().text();
+    }
 
-TEST(RunRelativePath, compares_names_and_never_leaves_the_workspace) {
-    std::filesystem::path const workspace = "/w/ws";
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/./b//c.csv"), "a/b/c.csv");
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws/a/../b"), std::nullopt);
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws2/a"), std::nullopt);
-    EXPECT_EQ(run_relative_path(workspace, "/w/ws"), std::nullopt);
+    // The run's versions are made of its outputs alone.
+    FinishedRun run;
+    run.command = "python make.py";
+    run.status = "ok";
+    run.started_at = started;
+    run.ended_at = ended;
+    auto const recorded = append_run_record(workspace, run, std::nullopt);
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    auto const logged = read_provenance_log(workspace / ".veyra/provenance.jsonl");
+    ASSERT_TRUE(logged) << logged.error().text();
+    std::vector<std::string> versions;
+    for (auto const& record : *logged)
+        versions.push_back(record.path);
+    std::ranges::sort(versions);
+    EXPECT_EQ(versions, (std::vector<std::string>{"out/again.csv", "out/result.csv"}));
+    for (int const socket : sockets)
+        ::close(socket);
 }
 
 class RunRecording : public ::testing::Test {
@@ -196,7 +266,7 @@ TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
     EXPECT_EQ(read_text(workspace / ".veyra/runs.jsonl"), serialize_run_record(*recorded) + "\n");
     EXPECT_EQ(read_text(workspace / ".veyra/logs" / (*recorded->log_hash + ".txt")), "epoch 1\n");
 
-    auto const provenance = read_provenance_log(workspace / ".veyra/provenance.jsonl");
+    auto const provenance = read_provenance_log(workspace / ".veyra/provenance.jsonl").value();
     ASSERT_EQ(provenance.size(), 1u);
     EXPECT_EQ(provenance[0].path, "results/out.csv");
     EXPECT_EQ(provenance[0].run_id, recorded->run_id);
@@ -213,7 +283,7 @@ TEST_F(RunRecording, records_a_run_with_its_files_log_and_provenance) {
     EXPECT_TRUE(no_start->outputs.empty());
     EXPECT_FALSE(no_start->wall_ms);
     EXPECT_FALSE(no_start->log_hash);
-    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").size(), 1u);
+    EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").value().size(), 1u);
     EXPECT_EQ(list_workspace_run_page(workspace, {}, {})->total, 3u);
 }
 
@@ -308,6 +378,80 @@ TEST(RunListing, pages_newest_first_from_a_cursor_with_the_total) {
     EXPECT_EQ(list_workspace_run_page(dir.path(), {}, {})->runs.size(), 9u);
     for (char const* bad : {"", "x", "1.2.3", "1.0", "1.0.2x"})
         EXPECT_FALSE(list_workspace_run_page(dir.path(), {}, std::string_view(bad))) << bad;
+}
+
+// Pages read only what a log gained since the last page; a log changed in any other way is read
+// again, so no page shows runs that are gone or misses runs that came.
+TEST(RunListing, a_log_rewritten_or_replaced_between_pages_is_listed_as_it_now_is) {
+    TempDir dir;
+    auto const line = [](std::string const& id, int ts) {
+        return R"({"runId":")" + id + R"(","ts":)" + std::to_string(ts) + R"(,"command":"c","status":"ok"})" +
+               "\n";
+    };
+    std::filesystem::path const log = dir / ".veyra/runs.jsonl";
+    auto const replace = [&](std::string const& content) {
+        write_text(dir / "new.jsonl", content);
+        std::filesystem::rename(dir / "new.jsonl", log);
+    };
+    struct Step {
+        char const* what;
+        std::function<void()> change;
+        std::vector<std::string> listed;
+    };
+    std::string const torn = line("t", 9);
+    Step const steps[] = {
+        {"written", [&] { write_text(log, line("a", 1) + line("b", 2)); }, {"b", "a"}},
+        {"appended", [&] { write_text(log, line("a", 1) + line("b", 2) + line("c", 3)); }, {"c", "b", "a"}},
+        {"cut shorter in place", [&] { write_text(log, line("d", 1)); }, {"d"}},
+        {"rewritten longer in place",
+         [&] { write_text(log, line("e", 1) + line("f", 2) + line("g", 3)); },
+         {"g", "f", "e"}},
+        {"replaced by another file",
+         [&] { replace(line("h", 1) + line("i", 2) + line("j", 3)); },
+         {"j", "i", "h"}},
+        {"a torn record at the end", [&] { replace(line("k", 1) + torn.substr(0, 10)); }, {"k"}},
+        {"the torn record finished", [&] { write_text(log, line("k", 1) + torn); }, {"t", "k"}},
+    };
+    for (Step const& step : steps) {
+        step.change();
+        auto const page = list_workspace_run_page(dir.path(), {}, {});
+        ASSERT_TRUE(page) << step.what << ": " << page.error().text();
+        EXPECT_EQ(ids_of(*page), step.listed) << step.what;
+        EXPECT_EQ(page->total, step.listed.size()) << step.what;
+    }
+}
+
+// A log long enough to be read in parts side by side lists each run once, in order, whichever
+// part its line fell in.
+TEST(RunListing, a_long_log_read_in_parts_lists_every_run_once_in_order) {
+    TempDir dir;
+    std::string const padding(2000, 'p');
+    std::string log;
+    std::size_t const count = 9000; // some 18 MB
+    for (std::size_t run = 0; run < count; ++run) {
+        // Seconds go up and down, so that order comes from the table, not from the log.
+        log += R"({"runId":")" + std::to_string(run) + R"(","ts":)" + std::to_string((run * 7919) % count) +
+               R"(,"command":")" + padding + R"(","status":"ok"})" + "\n";
+    }
+    write_text(dir / ".veyra/runs.jsonl", log);
+    std::vector<std::string> listed;
+    std::uint64_t previous_ts = count;
+    std::optional<std::string> cursor;
+    do {
+        auto const page =
+            list_workspace_run_page(dir.path(), largest_run_list_limit,
+                                    cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
+        ASSERT_TRUE(page) << page.error().text();
+        ASSERT_EQ(page->total, count);
+        for (auto const& record : page->runs) {
+            EXPECT_LT(record.ts, previous_ts) << record.run_id; // every second is one run's
+            previous_ts = record.ts;
+            listed.push_back(record.run_id);
+        }
+        cursor = page->next;
+    } while (cursor);
+    EXPECT_EQ(listed.size(), count);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), count);
 }
 
 TEST_F(RunRecording, a_data_folder_planted_as_a_link_receives_nothing) {

@@ -33,9 +33,10 @@ TEST(ReadWorkspaceFile, reads_up_to_25_mib_and_refuses_one_byte_more) {
               "error: file too large to preview (>25 MB)");
 }
 
-TEST(ReadWorkspaceFile, stops_reading_at_the_limit_when_the_reported_size_understates_the_content) {
-    // A device reports no length and never ends, like a file that grows while it is read.
-    EXPECT_EQ(answer_text(read_workspace_file("/dev", "zero")), "error: file too large to preview (>25 MB)");
+TEST(ReadWorkspaceFile, a_device_that_never_ends_is_refused_before_anything_is_read) {
+    // It reports no length and would make up content for as long as it is read.
+    EXPECT_EQ(answer_text(read_workspace_file("/dev", "zero")),
+              "error: read failed: /dev/zero is not a regular file");
 }
 
 TEST(ReadWorkspaceFile, chooses_text_or_base64_by_type_and_for_unknown_types_by_content) {
@@ -92,8 +93,10 @@ TEST(ReadWorkspaceFile, echoes_the_callers_path_and_passes_guard_errors_on) {
 TEST(ReadWorkspaceFile, a_named_pipe_does_not_hold_the_reader) {
     testing::TempDir root;
     ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
+    // Refused, naming it, rather than shown as an empty text.
     EXPECT_EQ(answer_text(read_workspace_file(root.path(), "pipe.txt")),
-              R"({"path":"pipe.txt","mime":"text/plain","encoding":"utf8","data":"","size":0})");
+              "error: read failed: " + (fs::canonical(root.path()) / "pipe.txt").string() +
+                  " is not a regular file");
 }
 
 TEST(ReadArtifact, reads_files_of_a_scope_or_of_a_known_detached_folder) {

@@ -47,7 +47,7 @@ function Where() {
   return <output aria-label="route">{useLocation().pathname}</output>;
 }
 
-async function show(props: { workspace?: string } = {}) {
+async function show(props: { workspace?: string; path?: string } = {}) {
   render(
     <TooltipProvider>
       <MemoryRouter initialEntries={['/files']}>
@@ -77,6 +77,18 @@ describe('the history panel', () => {
     expect(screen.queryByText(/No versions recorded yet/)).toBeNull();
     await act(() => Promise.resolve(screen.getByRole('button', { name: 'Retry' }).click()));
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('asks for the history of a name that is not UTF-8 by the very path it was listed under', async () => {
+    // The back end lists such a name with each stray byte as a character of U+F780 to U+F7FF.
+    const listed = 'r\uf7e9sum\uf7e9.csv';
+    commands.listProvenance.mockResolvedValue(versions);
+    commands.artifactHistory.mockResolvedValue(versions);
+    await show({ path: listed });
+    expect(commands.listProvenance).toHaveBeenCalledWith(listed);
+    cleanup();
+    await show({ path: listed, workspace: '/base/projects/p' });
+    expect(commands.artifactHistory).toHaveBeenCalledWith('/base/projects/p', listed);
   });
 
   it('lists the newest version first and opens it', async () => {
