@@ -10,8 +10,12 @@ function recorder(
 ) {
   const backend = {
     readFile: vi.fn((path: string) => Promise.resolve(disk[path] ?? null)),
-    recordProvenance: vi.fn(async (_record: object) => refusal.version ?? null),
-    recordRun: vi.fn(async (_run: object) => refusal.run ?? null),
+    recordProvenance: vi.fn<(record: object) => Promise<string | null>>(() =>
+      Promise.resolve(refusal.version ?? null),
+    ),
+    recordRun: vi.fn<(run: object) => Promise<string | null>>(() =>
+      Promise.resolve(refusal.run ?? null),
+    ),
     unrecorded: vi.fn(),
     commitWorkspaceSnapshot: vi.fn(snapshot),
     log: vi.fn(),

@@ -29,7 +29,7 @@ export function openPdf(
 ): PdfPages {
   let stopped = false;
   let drawing = 0;
-  let loading: ReturnType<typeof getDocument> | null = null;
+  let loading: ReturnType<typeof getDocument> | undefined;
   const opened: Promise<PDFDocumentProxy> = fetchBytes(url).then((data) => {
     if (stopped) throw new Error('stopped');
     loading = getDocument({ data, isEvalSupported: false, enableXfa: false });
@@ -86,7 +86,7 @@ export function openPdf(
     },
     stop() {
       stopped = true;
-      void (loading as ReturnType<typeof getDocument> | null)?.destroy();
+      void loading?.destroy();
     },
   };
 }
