@@ -42,23 +42,24 @@ Result<void> place_in_own_workspace(AppEnv const& env, std::string const& root,
     return {};
 }
 
-// The environment is captured before the provenance lock, which is then held from reading the
-// log's versions to the append alone: two recordings never give a file the same version, and none
-// waits for another's capture.
+// Everything from reading the log's versions to the append happens under the one provenance lock,
+// so two recordings never give a file the same version. The environment is captured last, after
+// the file's saved copy: a write landing during a slow capture must not become this version's copy.
 Result<RecordedEdit> record_under_lock(ProvenanceState& state, AppEnv const& env, FileEdit edit,
                                        std::optional<std::string> const& root) {
     auto workspace = TRY(active_workspace_dir(env));
     if (root)
         TRY(place_in_own_workspace(env, *root, workspace, edit));
-    auto interpreter = resolve_python(env);
-    std::optional<EnvInfo> const captured = capture_environment(
-        workspace, env.version, std::nullopt,
-        interpreter ? std::optional<std::string>(interpreter->interpreter) : std::nullopt);
+    auto const capture = [&]() -> std::optional<EnvInfo> {
+        auto interpreter = resolve_python(env);
+        return capture_environment(workspace, env.version, std::nullopt,
+                                   interpreter ? std::optional<std::string>(interpreter->interpreter)
+                                               : std::nullopt);
+    };
     auto held = state.log_lock.lock();
     if (!held)
         return Error("provenance lock poisoned");
-    auto record = TRY(record_provenance_entry(
-        workspace, std::move(edit), [&] { return captured; }, std::nullopt));
+    auto record = TRY(record_provenance_entry(workspace, std::move(edit), capture, std::nullopt));
     return RecordedEdit{std::move(workspace), std::move(record)};
 }
 
