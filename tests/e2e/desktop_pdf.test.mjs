@@ -3,13 +3,13 @@
 // on it and a text layer holding the file's text), zoomable, and with nothing of the file able to
 // run: a PDF whose script would write into the page leaves the page as it was.
 // Usage: node desktop_pdf.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { PDF_WORDS, writePdfs } from './pdf_files.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: desktop_pdf.test.mjs <tamsu executable> [screenshot folder]');
@@ -20,34 +20,6 @@ let directory;
 
 const execute = (script, args) => desktop.execute(script, args);
 
-// A one-page PDF with a line of text in Helvetica and an OpenAction script that would mark the
-// page; offsets of the cross-reference table are counted as the file is written.
-const PYTHON_PDF = String.raw`
-import sys
-objects = [
-    b"<< /Type /Catalog /Pages 2 0 R /OpenAction 5 0 R >>",
-    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-    b" /Resources << /Font << /F1 6 0 R >> >> >>",
-    None,
-    b"<< /Type /Action /S /JavaScript /JS (document.title = 'ran'; parent.document.title = 'ran';) >>",
-    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-]
-text = b"BT /F1 28 Tf 72 700 Td (Michaelis constant from Python) Tj ET 0 0 1 rg 72 400 300 200 re f"
-objects[3] = b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream"
-out = bytearray(b"%PDF-1.4\n")
-offsets = []
-for number, body in enumerate(objects, 1):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-for offset in offsets:
-    out += b"%010d 00000 n \n" % offset
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[1], "wb").write(out)
-`;
-
 before(async () => {
   signIn(home);
   desktop = await openDesktopWindow({ executable, home });
@@ -55,14 +27,7 @@ before(async () => {
   await desktop.setSize(1440, 900);
   directory = (await desktop.invoke('workspace_path', {})).value;
   mkdirSync(directory, { recursive: true });
-  const script = join(home, 'write_pdf.py');
-  writeFileSync(script, PYTHON_PDF);
-  execFileSync('/usr/bin/python3', [script, join(directory, 'python.pdf')], { timeout: 60000 });
-  execFileSync(
-    'Rscript',
-    ['-e', 'pdf(commandArgs(TRUE)[1]); plot(1:10, main = "Rates measured in R"); invisible(dev.off())', join(directory, 'r.pdf')],
-    { timeout: 120000 },
-  );
+  writePdfs(directory);
 });
 
 after(async () => {
@@ -99,10 +64,7 @@ async function screenshots(name, ready) {
   });
 }
 
-for (const [file, words] of [
-  ['python.pdf', 'Michaelis constant from Python'],
-  ['r.pdf', 'Rates measured in R'],
-]) {
+for (const [file, words] of Object.entries(PDF_WORDS)) {
   test(`${file} is drawn with its text selectable`, async () => {
     await openViewer(file);
     let page = null;
