@@ -324,7 +324,7 @@ std::span<CommandSpec const> command_table() {
          Execution::Task,
          Owner::Provenance,
          {text("path"), text("tool"), optional_text("sessionId"), optional_text("model"),
-          optional_text("content"), optional_text("diff"), optional_text("log"), app(),
+          optional_text("content"), optional_text("diff"), optional_text("log"), optional_text("root"), app(),
           state(StateKind::Provenance, "state")},
          record_provenance},
         // Runs index and workspace snapshots.

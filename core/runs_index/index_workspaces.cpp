@@ -95,6 +95,21 @@ std::vector<std::filesystem::path> list_index_workspaces(std::filesystem::path c
     return list;
 }
 
+std::optional<std::filesystem::path> workspace_holding(std::filesystem::path const& base,
+                                                       std::filesystem::path const& file) {
+    auto const file_parts = path_parts(file);
+    std::optional<std::filesystem::path> innermost;
+    std::size_t depth = 0;
+    for (auto const& folder : list_index_workspaces(base)) {
+        auto const parts = canonical_parts(folder);
+        if (!parts || !parts_contain(*parts, file_parts) || (innermost && parts->size() <= depth))
+            continue;
+        innermost = canonical_or_given(folder);
+        depth = parts->size();
+    }
+    return innermost;
+}
+
 Result<std::filesystem::path> resolve_registered_workspace(AppEnv const& env, std::string_view workspace) {
     auto const base = TRY(base_workspace_dir(env));
     std::error_code error;

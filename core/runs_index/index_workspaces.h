@@ -4,6 +4,7 @@
 #include "core/support/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ std::vector<std::filesystem::path> project_workspace_folders(std::span<std::file
 // The canonical path of `workspace` when it is a registered workspace inside the base folder or a
 // project; else the base folder's error, "workspace unavailable" or "workspace is not registered".
 Result<std::filesystem::path> resolve_registered_workspace(AppEnv const& env, std::string_view workspace);
+
+// The innermost registered workspace of `base` that holds the canonical `file`; none when no
+// workspace holds it.
+std::optional<std::filesystem::path> workspace_holding(std::filesystem::path const& base,
+                                                       std::filesystem::path const& file);
 
 // The names of a path, without empty and "." names after the first.
 std::vector<std::string> path_parts(std::filesystem::path const& path);

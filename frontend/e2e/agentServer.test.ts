@@ -211,8 +211,12 @@ it('turns a draft into a session whose written file and finished turn are record
   const snapshots: string[] = [];
   const record = createAutoRecorder(
     {
-      recordProvenance: (entry) => Promise.resolve(void recorded.push(entry)),
-      recordRun: () => Promise.resolve(),
+      recordProvenance: (entry) => {
+        recorded.push(entry);
+        return Promise.resolve(null);
+      },
+      recordRun: () => Promise.resolve(null),
+      unrecorded: () => {},
       readFile: (path) => Promise.resolve(readFileSync(join(workspace, path), 'utf8')),
       commitWorkspaceSnapshot: (message) => Promise.resolve(snapshots.push(message) > 0),
       log: () => {},

@@ -203,26 +203,27 @@ it('browses the base folder and previews each kind of file', async () => {
   expect(await frame.getAttribute('sandbox')).toBe('allow-scripts');
   await page.frameLocator('iframe[title="HTML preview"]').getByText('scripted null').waitFor();
 
-  // PDF: the browser's own display here; a web view without one gets the pages drawn by pdf.js.
+  // PDF: drawn by pdf.js in our page, as in the desktop window, with its text selectable.
+  const pdfDrawn = (shown: Page) =>
+    shown.evaluate(() => {
+      const sheet = document.querySelector('.pdf-pages .pdf-pages__page');
+      const canvas = sheet?.querySelector('canvas');
+      return (
+        (canvas?.width ?? 0) > 300 &&
+        (sheet?.querySelector('.textLayer')?.textContent ?? '').includes('Phase diagram of Fe-C')
+      );
+    });
   await entry(page, 'paper.pdf').click();
-  expect(await page.evaluate(() => navigator.pdfViewerEnabled)).toBe(true);
-  await page.locator('iframe[title="PDF preview"]').waitFor();
-  await page.waitForTimeout(1500);
+  await expect.poll(() => pdfDrawn(page), { timeout: 60_000 }).toBe(true);
   await picturesInBothThemes(page, 'files-pdf');
   const plain = await harness.openPage();
-  await plain.page.addInitScript(() =>
-    Object.defineProperty(Navigator.prototype, 'pdfViewerEnabled', { get: () => false }),
-  );
   await plain.page.setViewportSize({ width: 1000, height: 640 });
   await plain.page.goto(
     harness.base +
       '/detached?' +
       new URLSearchParams({ directory: base, path: 'projects/alpha/paper.pdf' }).toString(),
   );
-  const canvas = plain.page.locator('.pdf-pages canvas');
-  await canvas.waitFor();
-  expect(await canvas.evaluate((element: HTMLCanvasElement) => element.width)).toBeGreaterThan(300);
-  await plain.page.waitForTimeout(500);
+  await expect.poll(() => pdfDrawn(plain.page), { timeout: 60_000 }).toBe(true);
   await picturesInBothThemes(plain.page, 'detached-pdfjs');
   expect(pageErrors(plain.errors)).toEqual([]);
   await plain.page.close();

@@ -118,6 +118,45 @@ TEST_F(ProvenanceCommands, concurrent_recordings_of_one_file_get_consecutive_ver
     EXPECT_EQ(read_provenance_log(workspace / ".veyra/provenance.jsonl").value().size(), 8u);
 }
 
+// An editor's save names the file in its root scope; the version goes to the project that holds
+// the file, where its History reads it, not to whichever project is active.
+TEST_F(ProvenanceCommands, a_save_in_a_scope_is_a_version_in_the_workspace_holding_the_file) {
+    auto const base = harness.root() / "base";
+    auto const mine = base / "projects/kinetics";
+    auto const active = base / "projects/other";
+    std::filesystem::create_directories(active);
+    write_text(harness.app_data_dir() / "runtime/base-workspace.txt", base.string());
+    write_text(harness.app_data_dir() / "runtime/active-workspace.txt", active.string());
+    write_text(mine / "fit.py", "print(1)\n");
+    write_text(base / "top.md", "# top\n");
+
+    struct Case {
+        std::string root;
+        std::string path;
+        std::filesystem::path workspace;
+        std::string recorded;
+    };
+    for (auto const& saved :
+         {Case{"base", "projects/kinetics/fit.py", mine, "fit.py"}, Case{"base", "top.md", base, "top.md"},
+          Case{"workspace", "../kinetics/fit.py", active, ""}}) {
+        auto const reply = harness.call(
+            "record_provenance",
+            {{"path", saved.path}, {"tool", "manual-edit"}, {"content", "x"}, {"root", saved.root}});
+        if (saved.recorded.empty()) {
+            EXPECT_FALSE(reply) << saved.path;
+            continue;
+        }
+        ASSERT_TRUE(reply) << saved.path << ": " << reply.error().text();
+        EXPECT_EQ((*reply)["path"], saved.recorded);
+        auto const history = harness.call(
+            "artifact_history_cmd", {{"workspace", saved.workspace.string()}, {"path", saved.recorded}});
+        ASSERT_TRUE(history) << history.error().text();
+        ASSERT_EQ(history->size(), 1u) << to_compact_json(*history);
+        EXPECT_EQ((*history)[0]["tool"], "manual-edit");
+    }
+    EXPECT_FALSE(std::filesystem::exists(active / ".veyra/provenance.jsonl"));
+}
+
 TEST_F(ProvenanceCommands, refuses_malformed_arguments_by_name) {
     auto const refused = harness.call("record_provenance", {{"path", "a"}});
     ASSERT_FALSE(refused);

@@ -5,7 +5,7 @@
 // models; like some real providers, it numbers its tool calls afresh in every answer.
 // Usage: node desktop_history_runs.test.mjs <tamsu executable> <fakes folder> [screenshot folder]
 //        (under xvfb-run)
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
@@ -285,4 +285,40 @@ test('a file written twice and run shows its history, its run and its log; a new
     return summary.length === 1;
   }, 'the summary version');
   assert.equal(summary[0].model, chosen);
+});
+
+test('a turn whose run and version cannot be recorded says so, and the runs view lists them', async () => {
+  const { id, workspace } = await turn('Write the rates.', [
+    { name: 'write', args: { filePath: 'rates.py', content: 'print("rates")\n' } },
+  ]);
+  // The records' folder becomes a file: every later record of this workspace is refused.
+  const records = join(workspace, '.veyra');
+  renameSync(records, `${records}.kept`);
+  writeFileSync(records, 'not a folder\n');
+  try {
+    await turn(
+      'Rewrite and run the rates.',
+      [
+        { name: 'write', args: { filePath: 'rates.py', content: 'print("rates v2")\n' } },
+        { name: 'bash', args: { command: 'python3 rates.py', description: 'Run the rates' } },
+      ],
+      id,
+    );
+    const unrecorded = async () =>
+      (await texts('.status-line[data-tone="error"]')).filter((line) => /not recorded/.test(line));
+    await go(`/live/${id}`);
+    await until(async () => (await unrecorded()).length === 2, `the turn's lines\n${readLog().slice(-2000)}`);
+    const lines = await unrecorded();
+    assert.ok(lines.some((line) => line.startsWith('The new version of rates.py was not recorded: ')), lines.join(' | '));
+    assert.ok(lines.some((line) => line.startsWith('The run “python3 rates.py” was not recorded: ')), lines.join(' | '));
+    if (pictures) await desktop.screenshot(join(pictures, 'window-unrecorded-light-1440x900.png'));
+    await go('/runs');
+    await until(
+      async () => (await texts('.runs-unrecorded li')).some((line) => line.includes('python3 rates.py')),
+      'the runs view listing the lost run',
+    );
+  } finally {
+    rmSync(records, { force: true });
+    renameSync(`${records}.kept`, records);
+  }
 });

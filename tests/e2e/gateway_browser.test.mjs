@@ -5,6 +5,7 @@
 // its composer, shows the answer and the written file's block as they stream in, and opens that
 // file from the Files screen through a ticket. The page runs under its content policy, and a Word
 // file made to run script in it (written by python3 with Debian's document libraries) draws as text.
+// PDFs written by Python and by R draw their first page, with its text, and run no script of theirs.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -14,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { PDF_WORDS, writePdfs } from './pdf_files.mjs';
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -182,6 +184,19 @@ async function until(condition, what) {
   }
 }
 
+/** Opens a workspace file from the Files screen, by the folders from the base folder down to it. */
+async function openInFiles(page, file) {
+  await page.goto(`${gateway.url}/files`);
+  const base = await untilOk(page, '/v1/artifacts/base');
+  assert.equal(base.status, 200, base.body);
+  const steps = relative(JSON.parse(base.body), gateway.workspace).split(sep).filter(Boolean);
+  for (const name of [...steps, file]) {
+    const entry = page.locator('.files-view__entry').filter({ hasText: name }).first();
+    await entry.waitFor({ timeout: 60000 });
+    await entry.click();
+  }
+}
+
 test('a user sends a prompt, sees the answer and the written file, and opens it from Files', async () => {
   const page = await browser.newPage();
   await page.setViewportSize({ width: 1440, height: 900 });
@@ -217,16 +232,7 @@ test('a user sends a prompt, sees the answer and the written file, and opens it 
     .waitFor({ timeout: 60000 });
   assert.equal(readFileSync(written, 'utf8'), 'written from the web client\n');
 
-  // The Files screen lists the base folder; the workspace lies somewhere below it.
-  await page.goto(`${gateway.url}/files`);
-  const base = await untilOk(page, '/v1/artifacts/base');
-  assert.equal(base.status, 200, base.body);
-  const steps = relative(JSON.parse(base.body), gateway.workspace).split(sep).filter(Boolean);
-  for (const name of [...steps, 'from-the-web.txt']) {
-    const entry = page.locator('.files-view__entry').filter({ hasText: name }).first();
-    await entry.waitFor({ timeout: 60000 });
-    await entry.click();
-  }
+  await openInFiles(page, 'from-the-web.txt');
   await page.locator('.files-view__preview').getByText('written from the web client').waitFor({ timeout: 60000 });
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/ticket?')), requests.join('\n'));
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/read?ticket=')), requests.join('\n'));
@@ -268,5 +274,36 @@ test('the page runs no script put into it, and a hostile Word file draws as text
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   assert.equal(await page.evaluate(() => window.__inline ?? null), null);
+  await page.close();
+});
+
+test('PDFs written by Python and by R draw their first page with its text, and run nothing', async () => {
+  writePdfs(gateway.workspace);
+  const page = await browser.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await openWithToken(page);
+  for (const [file, words] of Object.entries(PDF_WORDS)) {
+    await openInFiles(page, file);
+    // The share of the first page's pixels that are not white, and its text layer's text.
+    const drawn = () =>
+      page.evaluate(() => {
+        const sheet = document.querySelector('.pdf-pages .pdf-pages__page');
+        const canvas = sheet?.querySelector('canvas');
+        if (!canvas?.width) return null;
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let ink = 0;
+        for (let index = 0; index < pixels.length; index += 4 * 16)
+          if (pixels[index + 3] > 0 && (pixels[index] < 200 || pixels[index + 1] < 200 || pixels[index + 2] < 200))
+            ink += 1;
+        return { ink: ink / (pixels.length / 64), text: sheet.querySelector('.textLayer')?.textContent ?? '' };
+      });
+    let page1 = null;
+    await until(async () => {
+      page1 = await drawn();
+      return page1 !== null && page1.ink > 0.001 && page1.text.includes(words);
+    }, `the first page of ${file}`);
+  }
+  // python.pdf's OpenAction script would have renamed the page.
+  assert.notEqual(await page.evaluate(() => document.title), 'ran');
   await page.close();
 });

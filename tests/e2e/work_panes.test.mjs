@@ -119,6 +119,7 @@ before(async () => {
         source: 'plot()',
         outputs: [{ output_type: 'display_data', metadata: {}, data: { 'image/png': PNG, 'text/plain': '<Figure>' } }],
       },
+      { cell_type: 'code', execution_count: null, source: 'print("fitting 3 points")\n1 / 0', outputs: [] },
     ]),
   );
   writeFileSync(
@@ -268,8 +269,36 @@ test('notebooks run Python and R cells in the real kernels, save, and stay valid
   assert.equal(saved.cells[1].execution_count, 3, 'one more than the highest count');
   assert.deepEqual(saved.cells[2].outputs[0].data['image/png'], PNG, 'the untouched image is kept');
   assert.deepEqual(saved.metadata.custom, { kept: true });
-  assert.deepEqual(saved.cells.map((cell) => cell.id), ['c0', 'c1', 'c2']);
+  assert.deepEqual(saved.cells.map((cell) => cell.id), ['c0', 'c1', 'c2', 'c3']);
   await screenshots('work-panes');
+});
+
+test('a cell that prints and then fails shows both, and saves them as Jupyter reads them', async () => {
+  const cell = '[data-leaf-id="p2"] .notebook-cell:nth-child(4)';
+  // The pictures before this reloaded the page.
+  await until(() => exists(`${cell} [aria-label="Run"]:not([disabled])`), 'the failing cell');
+  await execute(`document.querySelector(arguments[0]).click();`, [`${cell} [aria-label="Run"]`]);
+  await until(
+    async () => (await textOf(`${cell} .notebook-cell__output--error`))?.includes('ZeroDivisionError: division by zero'),
+    'the failure',
+    60000,
+  );
+  assert.equal(await textOf(`${cell} .notebook-cell__output:not(.notebook-cell__output--error)`), 'fitting 3 points');
+  const file = join(workspace, 'analysis.ipynb');
+  await until(() => JSON.parse(readFileSync(file, 'utf8')).cells[3].outputs.length === 2, 'the saved outputs');
+  const text = readFileSync(file, 'utf8');
+  // nbformat's own reader takes the failure as an error output, with its name and value.
+  const read = execFileSync(
+    '/usr/bin/python3',
+    [
+      '-c',
+      'import sys, nbformat; nb = nbformat.reads(sys.stdin.read(), as_version=4); nbformat.validate(nb); ' +
+        'print(*[o.output_type + "|" + o.get("ename", o.get("text", "")).strip() for o in nb.cells[3].outputs], sep="\\n")',
+    ],
+    { input: text, timeout: 20000, encoding: 'utf8' },
+  );
+  assert.deepEqual(read.trim().split('\n'), ['stream|fitting 3 points', 'error|ZeroDivisionError']);
+  assert.equal(JSON.parse(text).cells[3].outputs[1].evalue, 'division by zero');
 });
 
 test('closing a terminal that was typed into asks first, and ends its shell', async () => {

@@ -6,11 +6,17 @@ function recorder(
   context: Partial<RecorderContext> = {},
   snapshot: () => Promise<unknown> = () => Promise.resolve(true),
   disk: Record<string, string> = {},
+  refusal: { version?: string; run?: string } = {},
 ) {
   const backend = {
     readFile: vi.fn((path: string) => Promise.resolve(disk[path] ?? null)),
-    recordProvenance: vi.fn(async () => {}),
-    recordRun: vi.fn(async () => {}),
+    recordProvenance: vi.fn<(record: object) => Promise<string | null>>(() =>
+      Promise.resolve(refusal.version ?? null),
+    ),
+    recordRun: vi.fn<(run: object) => Promise<string | null>>(() =>
+      Promise.resolve(refusal.run ?? null),
+    ),
+    unrecorded: vi.fn(),
     commitWorkspaceSnapshot: vi.fn(snapshot),
     log: vi.fn(),
     errorText: (error: unknown) => String(error),
@@ -111,6 +117,32 @@ describe('the recorder', () => {
         },
       ],
     ]);
+  });
+
+  it('says which run and which version the back end refused, and why', async () => {
+    const { backend, handle } = recorder(
+      {},
+      undefined,
+      {},
+      {
+        version: 'Read-only file system',
+        run: 'No space left on device',
+      },
+    );
+    handle(tool('c1', 'write', { filePath: 'fit.py', content: 'x' }));
+    handle(tool('c2', 'bash', { command: 'python fit.py' }));
+    await vi.waitFor(() => expect(backend.unrecorded).toHaveBeenCalledTimes(2));
+    expect(backend.unrecorded.mock.calls.map(([work]) => work as object)).toEqual(
+      expect.arrayContaining([
+        { sessionId: 's1', kind: 'version', subject: 'fit.py', reason: 'Read-only file system' },
+        {
+          sessionId: 's1',
+          kind: 'run',
+          subject: 'python fit.py',
+          reason: 'No space left on device',
+        },
+      ]),
+    );
   });
 
   it("records a review's files but not its runs or idle", async () => {

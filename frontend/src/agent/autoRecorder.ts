@@ -6,6 +6,7 @@ import {
   provenanceFromToolCall,
   runFromToolCall,
   type ProvenanceEntry,
+  type RunCandidate,
   type ToolEvent,
 } from './recordingRules';
 
@@ -21,10 +22,24 @@ export interface RecorderContext {
   sessionTitle: (sessionId: string) => string | undefined;
 }
 
-/** The back-end calls; the two record calls never fail and log their own outcome. */
+/** A run or a version the back end refused to record, and its answer. */
+export interface UnrecordedWork {
+  sessionId: string;
+  kind: 'run' | 'version';
+  /** The run's command or the version's path. */
+  subject: string;
+  reason: string;
+}
+
+/**
+ * The back-end calls; the two record calls never fail, log their own outcome and answer why they
+ * did not record, or null.
+ */
 export interface RecorderBackend {
-  recordProvenance: (record: ProvenanceRecord) => Promise<void>;
-  recordRun: (run: RunRecord) => Promise<void>;
+  recordProvenance: (record: ProvenanceRecord) => Promise<string | null>;
+  recordRun: (run: RunRecord) => Promise<string | null>;
+  /** Says what was lost: a refused record is gone, and only the user can mend its cause. */
+  unrecorded: (work: UnrecordedWork) => void;
   /** The file's text as it is now, or null when it cannot be read as text. */
   readFile: (path: string) => Promise<string | null>;
   commitWorkspaceSnapshot: (message: string) => Promise<unknown>;
@@ -70,7 +85,15 @@ export function createAutoRecorder(
     const model = context.defaultModel();
     const onDisk = await backend.readFile(entry.path).catch(() => null);
     const version = onDisk === null ? entry : { ...entry, content: onDisk, diff: undefined };
-    await backend.recordProvenance({ ...version, sessionId, model });
+    const reason = await backend.recordProvenance({ ...version, sessionId, model });
+    if (reason !== null)
+      backend.unrecorded({ sessionId, kind: 'version', subject: entry.path, reason });
+  }
+
+  async function recordRunOf(run: RunCandidate, sessionId: string): Promise<void> {
+    const reason = await backend.recordRun({ ...run, sessionId, model: context.defaultModel() });
+    if (reason !== null)
+      backend.unrecorded({ sessionId, kind: 'run', subject: run.command, reason });
   }
 
   function toolUpdated(event: ToolEvent): void {
@@ -85,7 +108,7 @@ export function createAutoRecorder(
     const run = runFromToolCall(event);
     if (!run) return;
     recordedRuns.add(event.callId);
-    void backend.recordRun({ ...run, sessionId: event.sessionId, model: context.defaultModel() });
+    void recordRunOf(run, event.sessionId);
   }
 
   return (event) => {

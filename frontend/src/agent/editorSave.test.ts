@@ -6,11 +6,14 @@ describe('saving in the editor', () => {
     const order: string[] = [];
     const backend = {
       writeWorkspaceFile: vi.fn(() => Promise.resolve(void order.push('write'))),
-      recordProvenance: vi.fn(() => Promise.resolve(void order.push('record'))),
+      recordProvenance: vi.fn(() => {
+        order.push('record');
+        return Promise.resolve(null);
+      }),
     };
-    await saveEditedFile('notes/plan.md', '# Plan\n', '/w', backend);
+    await saveEditedFile('notes/plan.md', '# Plan\n', 'base', backend);
     expect(order).toEqual(['write', 'record']);
-    expect(backend.writeWorkspaceFile).toHaveBeenCalledWith('notes/plan.md', '# Plan\n', '/w');
+    expect(backend.writeWorkspaceFile).toHaveBeenCalledWith('notes/plan.md', '# Plan\n', 'base');
     expect(backend.recordProvenance).toHaveBeenCalledWith({
       path: 'notes/plan.md',
       tool: 'manual-edit',
@@ -19,13 +22,14 @@ describe('saving in the editor', () => {
       log: 'manual-edit',
       sessionId: null,
       model: null,
+      root: 'base',
     });
   });
 
   it('records nothing when the write fails', async () => {
     const backend = {
       writeWorkspaceFile: vi.fn(() => Promise.reject(new Error('disk full'))),
-      recordProvenance: vi.fn(() => Promise.resolve()),
+      recordProvenance: vi.fn(() => Promise.resolve(null)),
     };
     await expect(saveEditedFile('a.txt', 'x', null, backend)).rejects.toThrow('disk full');
     expect(backend.recordProvenance).not.toHaveBeenCalled();

@@ -10,7 +10,7 @@ export const MANUAL_EDIT = 'manual-edit';
 
 export interface EditorSaveBackend {
   writeWorkspaceFile: (path: string, content: string, root: string | null) => Promise<unknown>;
-  recordProvenance: (record: ProvenanceRecord) => Promise<void>;
+  recordProvenance: (record: ProvenanceRecord) => Promise<string | null>;
 }
 
 const bridge: EditorSaveBackend = {
@@ -18,21 +18,35 @@ const bridge: EditorSaveBackend = {
   recordProvenance: recordThroughBridge,
 };
 
-/** Throws when the file could not be written; nothing is recorded then. */
+/**
+ * The version a save by hand makes: named as the write named the file, in the same root scope, so
+ * it lands in the workspace that holds the file whichever project is active.
+ */
+export const manualEditRecord = (
+  path: string,
+  text: string,
+  root: string | null,
+): ProvenanceRecord => ({
+  path,
+  tool: MANUAL_EDIT,
+  content: text,
+  diff: null,
+  log: MANUAL_EDIT,
+  sessionId: null,
+  model: null,
+  root,
+});
+
+/**
+ * Throws when the file could not be written; nothing is recorded then. Answers why the version
+ * could not be recorded, or null.
+ */
 export async function saveEditedFile(
   path: string,
   text: string,
   root: string | null,
   backend: EditorSaveBackend = bridge,
-): Promise<void> {
+): Promise<string | null> {
   await backend.writeWorkspaceFile(path, text, root);
-  await backend.recordProvenance({
-    path,
-    tool: MANUAL_EDIT,
-    content: text,
-    diff: null,
-    log: MANUAL_EDIT,
-    sessionId: null,
-    model: null,
-  });
+  return backend.recordProvenance(manualEditRecord(path, text, root));
 }

@@ -136,9 +136,10 @@ describe('the event translator', () => {
       {
         recordProvenance: (entry) => {
           recorded.push(String(entry.content));
-          return Promise.resolve();
+          return Promise.resolve(null);
         },
-        recordRun: () => Promise.resolve(),
+        recordRun: () => Promise.resolve(null),
+        unrecorded: () => undefined,
         readFile: () => Promise.resolve(null),
         commitWorkspaceSnapshot: () => Promise.resolve(false),
         log: () => undefined,

@@ -277,6 +277,7 @@ export interface CommandArgs {
     content: string | null;
     diff: string | null;
     log: string | null;
+    root: string | null;
   };
   artifact_compare_cmd: {
     workspace: string;

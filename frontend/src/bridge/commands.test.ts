@@ -96,14 +96,10 @@ describe('outside the desktop', () => {
     [
       'record_provenance',
       (c) => c.recordProvenance({ path: 'a', tool: 'write' }),
-      { answer: undefined },
+      { answer: null },
     ],
     ['list_provenance', (c) => c.listProvenance('a'), { answer: [] }],
-    [
-      'record_run',
-      (c) => c.recordRun({ command: 'ls', log: '', status: 'ok' }),
-      { answer: undefined },
-    ],
+    ['record_run', (c) => c.recordRun({ command: 'ls', log: '', status: 'ok' }), { answer: null }],
     ['query_runs_cmd', (c) => c.queryRuns({}), { answer: emptyRuns }],
     ['commit_workspace_snapshot', (c) => c.commitWorkspaceSnapshot('m'), { answer: false }],
     [
@@ -209,6 +205,7 @@ describe('in the desktop', () => {
         log: null,
         sessionId: null,
         model: null,
+        root: null,
       },
     ],
     [
@@ -301,7 +298,6 @@ describe('in the desktop', () => {
     ['agent_browser_profiles', (c) => c.agentBrowserProfiles(), []],
     ['terminal_close', (c) => c.terminalClose('t'), undefined],
     ['log_debug', (c) => c.logDebug('x'), undefined],
-    ['record_provenance', (c) => c.recordProvenance({ path: 'a', tool: 'w' }), undefined],
   ])('a failing %s answers its fixed value', async (_name, run, expected) => {
     const { commands } = await desktop();
     await expect(run(commands)).resolves.toEqual(expected);
@@ -348,12 +344,14 @@ describe('in the desktop', () => {
     await expect(commands.agentUsage(1, 2)).resolves.toEqual({ agents: [], plan: expected });
   });
 
-  it('failed provenance records go to the debug log with secrets masked', async () => {
+  it('a refused provenance record answers why and goes to the debug log, with secrets masked', async () => {
     const { shell, commands } = await desktop({
       log_debug: () => null,
       record_provenance: () => Promise.reject('provider said sk-live1234567890abc is invalid'),
     });
-    await commands.recordProvenance({ path: 'a.py', tool: 'write' });
+    const reason = await commands.recordProvenance({ path: 'a.py', tool: 'write' });
+    expect(reason).toContain('is invalid');
+    expect(reason).not.toContain('sk-live');
     await vi.waitFor(() => expect(shell.calls.map(([name]) => name)).toContain('log_debug'));
     const logged = shell.calls.find(([name]) => name === 'log_debug')![1].message as string;
     expect(logged).toContain('provenance FAILED for a.py');

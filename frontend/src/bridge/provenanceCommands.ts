@@ -13,11 +13,16 @@ export interface ProvenanceRecord {
   log?: string | null;
   sessionId?: string | null;
   model?: string | null;
+  /** The root scope the path is named in, as a file write names it; none for the agent's paths. */
+  root?: string | null;
 }
 
-/** Never fails: the outcome goes to the debug log, and a failure is not retried. */
-export async function recordProvenance(record: ProvenanceRecord): Promise<void> {
-  if (!shellBridge()) return;
+/**
+ * Never fails: answers why the version could not be recorded, or null. The outcome also goes to
+ * the debug log, and a failure is not retried.
+ */
+export async function recordProvenance(record: ProvenanceRecord): Promise<string | null> {
+  if (!shellBridge()) return null;
   const args = {
     path: record.path,
     tool: record.tool,
@@ -26,12 +31,16 @@ export async function recordProvenance(record: ProvenanceRecord): Promise<void> 
     log: record.log ?? null,
     sessionId: record.sessionId ?? null,
     model: record.model ?? null,
+    root: record.root ?? null,
   };
   try {
     await call<Json>('record_provenance', args, nothing);
     void logDebug(`provenance ✓ ${record.path}`);
+    return null;
   } catch (error) {
-    void logDebug(`provenance FAILED for ${record.path}: ${maskSecrets(errorText(error))}`);
+    const reason = maskSecrets(errorText(error));
+    void logDebug(`provenance FAILED for ${record.path}: ${reason}`);
+    return reason;
   }
 }
 

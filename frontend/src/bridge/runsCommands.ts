@@ -19,9 +19,9 @@ export interface RunRecord {
   model?: string | null;
 }
 
-/** Never fails, as `recordProvenance`; the logged command is cut to 60 characters. */
-export async function recordRun(run: RunRecord): Promise<void> {
-  if (!shellBridge()) return;
+/** Never fails, as `recordProvenance`: answers why, or null; the logged command is cut to 60 characters. */
+export async function recordRun(run: RunRecord): Promise<string | null> {
+  if (!shellBridge()) return null;
   const args = {
     command: run.command,
     log: run.log ?? null,
@@ -35,8 +35,11 @@ export async function recordRun(run: RunRecord): Promise<void> {
   try {
     await call<Json>('record_run', args, nothing);
     void logDebug(`run ✓ ${run.command.slice(0, 60)}`);
+    return null;
   } catch (error) {
-    void logDebug(`run FAILED for ${run.command.slice(0, 60)}: ${maskSecrets(errorText(error))}`);
+    const reason = maskSecrets(errorText(error));
+    void logDebug(`run FAILED for ${run.command.slice(0, 60)}: ${reason}`);
+    return reason;
   }
 }
 

@@ -214,3 +214,73 @@ describe('editing by hand', () => {
     saver.dispose();
   });
 });
+
+describe('nothing typed is lost', () => {
+  const keeper = () => {
+    const kept = { draft: null as string | null };
+    return {
+      kept,
+      keeper: {
+        take: () => kept.draft,
+        keep: (draft: string) => void (kept.draft = draft),
+        drop: () => void (kept.draft = null),
+      },
+    };
+  };
+
+  it.each([false, true])(
+    'brings an unsaved draft back in the next editor of the file (autosave %s)',
+    async (autosave) => {
+      const file = slowFile('one\n');
+      const { kept, keeper: store } = keeper();
+      const gone = new DraftSaver(file.deps, autosave, store);
+      gone.loaded('one\n');
+      gone.startEditing();
+      // A change autosave cannot write: the file changed under it.
+      file.disk = 'theirs\n';
+      await vi.advanceTimersByTimeAsync(autosave ? DISK_POLL_MS : 0);
+      gone.edit('one\nmine');
+      gone.dispose();
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+      expect(kept.draft).toBe('one\nmine');
+      expect(file.writes).toEqual([]);
+
+      const back = new DraftSaver(file.deps, autosave, store);
+      back.loaded(file.disk);
+      expect(back.getState().draft).toBe('one\nmine');
+      expect(back.wouldLoseText()).toBe(true);
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+      expect(file.writes).toEqual([]);
+      await back.save();
+      expect(file.disk).toBe('one\nmine');
+      back.dispose();
+      expect(kept.draft).toBeNull();
+    },
+  );
+
+  it('keeps the text after a failed save, says why, and a retry saves once the cause is gone', async () => {
+    const file = slowFile('a\n');
+    let refusal: Error | null = new Error('EROFS: read-only file system');
+    const saver = new DraftSaver(
+      {
+        ...file.deps,
+        write: (text) => (refusal ? Promise.reject(refusal) : file.deps.write(text)),
+      },
+      false,
+    );
+    saver.loaded('a\n');
+    saver.startEditing();
+    saver.edit('a\nb');
+    await saver.save();
+    expect(saver.getState()).toMatchObject({
+      draft: 'a\nb',
+      error: 'EROFS: read-only file system',
+      saving: false,
+    });
+    expect(saver.wouldLoseText()).toBe(true);
+    refusal = null;
+    await saver.save();
+    expect(saver.getState()).toMatchObject({ draft: null, text: 'a\nb', error: null });
+    expect(file.writes).toEqual(['a\nb']);
+  });
+});

@@ -17,9 +17,19 @@ export interface DraftState {
 export interface DraftDeps {
   write(text: string): Promise<void>;
   /** Records the saved text; its failures are its own business. */
-  record(text: string): Promise<void>;
+  record(text: string): Promise<unknown>;
   /** The file's current text on disk, or null when it is not text. */
   read(): Promise<string | null>;
+}
+
+/**
+ * Where a draft waits while its editor is gone: changing screen unmounts the editor, and the
+ * user's unsaved text must be there when the file is opened again.
+ */
+export interface DraftKeeper {
+  take(): string | null;
+  keep(draft: string): void;
+  drop(): void;
 }
 
 const initial: DraftState = {
@@ -44,9 +54,13 @@ export class DraftSaver {
   /** Set by a failed save; only the next change tries again, so a broken disk is not hammered. */
   private failed = false;
 
+  /** Whether a kept draft was looked for: only the first load brings one back. */
+  private restored = false;
+
   constructor(
     private readonly deps: DraftDeps,
     readonly autosave: boolean,
+    private readonly keeper?: DraftKeeper,
   ) {}
 
   getState = (): DraftState => this.state;
@@ -70,6 +84,14 @@ export class DraftSaver {
       ...(this.autosave ? { draft: text } : {}),
     });
     if (this.autosave) this.startPolling();
+    if (this.restored) return;
+    this.restored = true;
+    const kept = this.keeper?.take() ?? null;
+    // Written only once the user saves or types again: the file may have changed meanwhile.
+    if (kept !== null && kept !== text) {
+      this.failed = true;
+      this.set({ draft: kept });
+    }
   }
 
   startEditing(): void {
@@ -79,6 +101,7 @@ export class DraftSaver {
   /** Ends editing by hand without saving. */
   stopEditing(): void {
     this.clearAutosave();
+    this.keeper?.drop();
     this.set({ draft: null });
   }
 
@@ -118,6 +141,7 @@ export class DraftSaver {
         lastSaved: snapshot,
         ...(!this.autosave && !typedMeanwhile ? { draft: null } : {}),
       });
+      if (this.disposed && !typedMeanwhile) this.keeper?.drop();
       await this.deps.record(snapshot).catch(() => undefined);
       this.failed = false;
     } catch (error) {
@@ -183,6 +207,10 @@ export class DraftSaver {
   /** Ends the watch; with autosave, a change still waiting for its save is written now. */
   dispose(): void {
     const flush = !this.wouldLoseText() && this.hasUnsavedText() && !this.state.saving;
+    const { draft } = this.state;
+    // Before its first load the saver holds nothing of its own to keep or to drop.
+    if (this.hasUnsavedText() && draft !== null) this.keeper?.keep(draft);
+    else if (this.restored) this.keeper?.drop();
     this.disposed = true;
     this.clearAutosave();
     if (this.pollTimer !== undefined) clearInterval(this.pollTimer);

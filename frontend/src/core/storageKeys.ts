@@ -25,6 +25,7 @@ export const STORAGE_KEYS = {
   turnNotify: 'ruvo.turnNotify.v1',
   autoReview: 'ruvo.autoReview.v1',
   inputHistory: 'ruvo.inputHistory',
+  composerDrafts: 'ruvo.composer.drafts.v1',
   modelFavorites: 'ruvo.models.favorites.v1',
   modelRecent: 'ruvo.models.recent.v1',
   acpAgents: 'ruvo.acp.agents.v1',

@@ -1,7 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import {
-  kernelReplyText,
+  kernelReplyOutputs,
   newNotebookText,
   NO_CELLS,
   notebookLanguage,
@@ -187,7 +187,10 @@ describe('reading a notebook', () => {
         ],
       }),
     );
-    expect(errors.cells.map((cell) => cell.output)).toEqual(['a\nb', 'E: v']);
+    expect(errors.cells.map((cell) => [cell.output, cell.error])).toEqual([
+      [undefined, 'a\nb'],
+      [undefined, 'E: v'],
+    ]);
   });
 
   it('refuses a file without a cells list', () => {
@@ -197,13 +200,50 @@ describe('reading a notebook', () => {
 });
 
 it.each([
-  [{ ok: true, stdout: 'printed\n', result: '42', error: null }, 'printed\n42'],
-  [{ ok: true, stdout: '', result: null, error: null }, ''],
+  [{ ok: true, stdout: 'printed\n', result: '42', error: null }, { output: 'printed\n42' }],
+  [{ ok: true, stdout: '', result: null, error: null }, {}],
   [
     { ok: false, stdout: 'partial', result: null, error: 'Traceback\nNameError\n' },
-    'Traceback\nNameError',
+    { output: 'partial', error: 'Traceback\nNameError' },
   ],
-  [{ ok: false, stdout: 'only out\n', result: null, error: null }, 'only out'],
-])('a kernel reply %j reads as %j', (reply, text) => {
-  expect(kernelReplyText(reply)).toBe(text);
+  [{ ok: false, stdout: 'only out\n', result: null, error: null }, { output: 'only out' }],
+])('a kernel reply %j gives the outputs %j', (reply, outputs) => {
+  expect(kernelReplyOutputs(reply)).toEqual(outputs);
+});
+
+it('saves what a failing cell printed and its failure as outputs Jupyter reads, and reads them back', () => {
+  const cases = [
+    {
+      language: 'python' as const,
+      reply: {
+        ok: false,
+        stdout: 'fitting 3 points\n',
+        result: null,
+        error:
+          'Traceback (most recent call last):\n  File "<cell>", line 2, in <module>\nZeroDivisionError: division by zero\n',
+      },
+      ename: 'ZeroDivisionError',
+      evalue: 'division by zero',
+    },
+    {
+      language: 'r' as const,
+      reply: { ok: false, stdout: '[1] 3', result: null, error: "Error: object 'k' not found" },
+      ename: 'Error',
+      evalue: "object 'k' not found",
+    },
+  ];
+  for (const { language, reply, ename, evalue } of cases) {
+    const cell = { index: 1, language, code: 'x', count: 1, ...kernelReplyOutputs(reply) };
+    const saved = serializeNotebook([cell]);
+    validate(saved);
+    const written = JSON.parse(saved) as { cells: { outputs: Record<string, unknown>[] }[] };
+    expect(written.cells[0]?.outputs).toEqual([
+      { output_type: 'stream', name: 'stdout', text: `${reply.stdout.trimEnd()}\n` },
+      { output_type: 'error', ename, evalue, traceback: reply.error.trimEnd().split('\n') },
+    ]);
+    expect(parseNotebook(saved).cells[0]).toMatchObject({
+      output: cell.output,
+      error: cell.error,
+    });
+  }
 });

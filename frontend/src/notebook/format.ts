@@ -1,5 +1,5 @@
-// Jupyter notebooks (nbformat 4) as the editor sees them: cells with code, one text output, one
-// image and a count. Saving rewrites only what the editor changed: everything else of a cell as
+// Jupyter notebooks (nbformat 4) as the editor sees them: cells with code, one text output, the
+// failure that ended the run, one image and a count. Saving rewrites only what the editor changed: everything else of a cell as
 // it was read (metadata, attachments, ids, every output and image) goes back unchanged.
 
 export type KernelLanguage = 'python' | 'r';
@@ -12,6 +12,7 @@ interface ReadCell {
   language: string;
   code: string;
   output?: string;
+  error?: string;
   image?: string;
   count?: number;
 }
@@ -20,7 +21,10 @@ export interface NotebookCell {
   index: number;
   language: string;
   code: string;
+  /** What the cell printed and its value. */
   output?: string;
+  /** The failure that ended the run, its traceback as the kernel gave it. */
+  error?: string;
   image?: string;
   count?: number;
   /** Set for cells that came from the file. */
@@ -71,8 +75,9 @@ export function notebookLanguage(text: string): KernelLanguage {
   }
 }
 
-function outputsOf(outputs: unknown): { output?: string; image?: string } {
+function outputsOf(outputs: unknown): { output?: string; error?: string; image?: string } {
   const pieces: string[] = [];
+  const failures: string[] = [];
   let image: string | undefined;
   for (const output of Array.isArray(outputs) ? outputs : []) {
     if (!isObject(output)) continue;
@@ -89,17 +94,20 @@ function outputsOf(outputs: unknown): { output?: string; image?: string } {
         if (image === undefined && png) image = png.replace(/\s+/g, '');
         break;
       }
-      case 'error':
-        piece = Array.isArray(output.traceback)
+      case 'error': {
+        const failure = Array.isArray(output.traceback)
           ? output.traceback.filter((line) => typeof line === 'string').join('\n')
           : `${joined(output.ename)}: ${joined(output.evalue)}`;
+        if (failure.trimEnd()) failures.push(failure.trimEnd());
         break;
+      }
     }
     piece = piece.trimEnd();
     if (piece) pieces.push(piece);
   }
   return {
     ...(pieces.length ? { output: pieces.join('\n') } : {}),
+    ...(failures.length ? { error: failures.join('\n') } : {}),
     ...(image !== undefined ? { image } : {}),
   };
 }
@@ -123,6 +131,7 @@ export function parseNotebook(text: string): ParsedNotebook {
       language: read.language,
       code: read.code,
       ...(read.output !== undefined ? { output: read.output } : {}),
+      ...(read.error !== undefined ? { error: read.error } : {}),
       ...(read.image !== undefined ? { image: read.image } : {}),
       ...(read.count !== undefined ? { count: read.count } : {}),
       read,
@@ -145,7 +154,24 @@ function outputsFor(cell: NotebookCell): JsonObject[] {
   }
   if (cell.image)
     outputs.push({ output_type: 'display_data', data: { 'image/png': cell.image }, metadata: {} });
+  if (cell.error) outputs.push(errorOutput(cell.error));
   return outputs;
+}
+
+/**
+ * A failure as Jupyter's tools read one: its name and value from the traceback's last line
+ * ("ZeroDivisionError: division by zero", R's "Error: object 'x' not found").
+ */
+function errorOutput(traceback: string): JsonObject {
+  const lines = traceback.trimEnd().split('\n');
+  const last = lines.at(-1) ?? '';
+  const named = /^([A-Za-z_][\w.]*): ?(.*)$/.exec(last);
+  return {
+    output_type: 'error',
+    ename: named ? named[1] : 'Error',
+    evalue: named ? named[2] : last,
+    traceback: lines,
+  };
 }
 
 const ID_PATTERN = /^[a-zA-Z0-9-_]{1,64}$/;
@@ -173,6 +199,7 @@ function cellFor(cell: NotebookCell): JsonObject {
     const ran =
       kindChanged ||
       read.output !== cell.output ||
+      read.error !== cell.error ||
       read.image !== cell.image ||
       read.count !== cell.count;
     if (ran) {
@@ -224,7 +251,12 @@ export interface KernelReply {
   error: string | null;
 }
 
-export function kernelReplyText(reply: KernelReply): string {
-  if (!reply.ok && reply.error) return reply.error.trimEnd();
-  return [reply.stdout.trimEnd(), reply.result ?? ''].filter((part) => part !== '').join('\n');
+/** A run's cell outputs: everything printed before a failure stays, the failure after it. */
+export function kernelReplyOutputs(reply: KernelReply): { output?: string; error?: string } {
+  const output = [reply.stdout.trimEnd(), reply.result ?? ''].filter((part) => part !== '');
+  const error = !reply.ok && reply.error ? reply.error.trimEnd() : '';
+  return {
+    ...(output.length ? { output: output.join('\n') } : {}),
+    ...(error ? { error } : {}),
+  };
 }

@@ -144,6 +144,42 @@ it('runs one cell at a time; Stop restarts the kernel and says so', async () => 
   expect(session.store.getState().cells[0]?.output).toBe('kernel error: no kernel');
 });
 
+it('keeps what a failing cell printed beside its failure, and a later run replaces both', async () => {
+  const { io, execute } = fakeDisk(newNotebookText('python'));
+  const session = createNotebookSession(io);
+  await session.load();
+  const shown = () => session.store.getState().cells.map((cell) => [cell.output, cell.error]);
+  execute.mockResolvedValueOnce({
+    ok: false,
+    stdout: 'step 1\n',
+    result: null,
+    error: 'E: boom\n',
+  });
+  await session.run(1);
+  expect(shown()).toEqual([['step 1', 'E: boom']]);
+  await session.run(1);
+  expect(shown()).toEqual([['hi', undefined]]);
+});
+
+it('says why a save failed, keeps the cells, and a retry saves them once the cause is gone', async () => {
+  const { disk, io, saveFailed } = fakeDisk(newNotebookText('python'));
+  const session = createNotebookSession(io);
+  await session.load();
+  disk.failWrite = 'Read-only file system';
+  session.edit(1, 'mine');
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+  expect(session.store.getState()).toMatchObject({
+    saved: false,
+    saveError: 'Read-only file system',
+  });
+  expect(saveFailed).toHaveBeenCalledWith('Read-only file system');
+  expect(session.wouldLoseText()).toBe(true);
+  disk.failWrite = null;
+  await session.retrySave();
+  expect(session.store.getState()).toMatchObject({ saved: true, saveError: null });
+  expect(parseNotebook(disk.text).cells[0]?.code).toBe('mine');
+});
+
 it('shows why a notebook cannot be opened', async () => {
   for (const [text, error] of [
     [null, 'could not read the notebook'],

@@ -3,7 +3,7 @@
 import { createStore } from 'zustand/vanilla';
 import {
   isKernelLanguage,
-  kernelReplyText,
+  kernelReplyOutputs,
   notebookLanguage,
   parseNotebook,
   serializeNotebook,
@@ -47,6 +47,8 @@ export interface NotebookState {
   language: KernelLanguage;
   cells: NotebookCell[];
   saved: boolean;
+  /** Why the last save failed; the cells stay unsaved until a save succeeds. */
+  saveError: string | null;
   running: number | null;
 }
 
@@ -60,6 +62,7 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
     language: 'python',
     cells: [],
     saved: true,
+    saveError: null,
     running: null,
   }));
   let lastDisk: string | null = null;
@@ -80,6 +83,7 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
       language: notebookLanguage(text),
       cells: parsed.cells,
       saved: true,
+      saveError: null,
     });
   };
 
@@ -95,9 +99,10 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
       await io.write(text);
       lastDisk = text;
       // Cells changed during the write are not on disk: they stay unsaved and are written next.
-      if (get().cells === cells) set({ saved: true });
+      if (get().cells === cells) set({ saved: true, saveError: null });
       else scheduleSave();
     } catch (error) {
+      set({ saveError: errorText(error) });
       io.saveFailed(errorText(error));
     } finally {
       writing = false;
@@ -148,6 +153,9 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
       pollTimer ??= setInterval(() => void this.poll(), POLL_MS);
     },
 
+    /** Tries the failed save again, once its cause may be gone. */
+    retrySave: () => save(),
+
     /** Unsaved cells that no pending save will write: the last save failed. */
     wouldLoseText: () => !get().saved && saveTimer === null && !writing,
 
@@ -180,14 +188,14 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
       if (!cell || get().running !== null) return;
       set({ running: index });
       stopRequested = false;
-      updateCell(index, { output: undefined, image: undefined });
+      updateCell(index, { output: undefined, error: undefined, image: undefined });
       const language = isKernelLanguage(cell.language) ? cell.language : get().language;
       let change: Partial<NotebookCell>;
       try {
         const reply = await io.execute(cell.code, language);
         if (reply) {
           const count = 1 + Math.max(0, ...get().cells.map((entry) => entry.count ?? 0));
-          change = { output: kernelReplyText(reply), count };
+          change = { output: undefined, ...kernelReplyOutputs(reply), count };
         } else change = { output: texts.needsDesktop, count: undefined };
       } catch (error) {
         change = {

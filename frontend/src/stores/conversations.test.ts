@@ -437,8 +437,9 @@ describe('stopping a turn', () => {
     const snapshot = vi.fn(() => Promise.resolve(true));
     const record = createAutoRecorder(
       {
-        recordProvenance: () => Promise.resolve(),
-        recordRun: () => Promise.resolve(),
+        recordProvenance: () => Promise.resolve(null),
+        recordRun: () => Promise.resolve(null),
+        unrecorded: () => {},
         readFile: () => Promise.resolve(null),
         commitWorkspaceSnapshot: snapshot,
         log: () => {},

@@ -67,6 +67,8 @@ import { useSshStore } from './ssh';
 import type { SessionView, WorkspaceBackend } from './sessionFields';
 import { createBackgroundReviewer, type BackgroundReviewer } from './backgroundReviewer';
 import { useBackgroundReviewStore } from './backgroundReviews';
+import { unrecordedText, useUnrecordedWork } from './unrecordedWork';
+import { appendBlock } from '../agent/threadBlocks';
 
 export type SessionState = ConnectionFields &
   SessionView &
@@ -312,6 +314,13 @@ export const useSessionStore = create<SessionState>()((set, get) => {
       readFile: async (path) => {
         const file = asObject(await readArtifact(path, null));
         return file?.encoding === 'utf8' && typeof file.data === 'string' ? file.data : null;
+      },
+      unrecorded: (work) => {
+        useUnrecordedWork.getState().add(work);
+        const thread = get().threads[work.sessionId];
+        if (!thread) return;
+        const line = { kind: 'status-line', text: unrecordedText(work), tone: 'error' } as const;
+        set({ threads: { ...get().threads, [work.sessionId]: appendBlock(thread, line) } });
       },
       log,
       errorText,

@@ -1,13 +1,12 @@
 import { useEffect, useState } from 'react';
 import { drafts, type Attachment } from './composerDraft';
 
-/** The unsent draft a composer of this key left behind, taken out of the store. */
+/**
+ * The unsent draft a composer of this key left behind. It stays kept: the composer keeps it up to
+ * date from here on, and a second composer of the key drawn at the same start sees it too.
+ */
 export function useTakenDraft(draftKey: string) {
-  const [initial] = useState(() => {
-    const draft = drafts.get(draftKey);
-    drafts.delete(draftKey);
-    return draft ?? { text: '', attachments: [] };
-  });
+  const [initial] = useState(() => drafts.get(draftKey) ?? { text: '', attachments: [] });
   return initial;
 }
 

@@ -13,6 +13,7 @@ import { isTooLarge, type LoadRequest } from './loadFile';
 import { PreviewBody } from './PreviewBody';
 import { PreviewHeader } from './PreviewHeader';
 import { PreviewSpinner } from './PreviewSpinner';
+import { SaveFailure } from './SaveFailure';
 import { useDraftSaver } from './useDraftSaver';
 import { useFileOpeners } from './useFileOpeners';
 import { useHistoryToggle } from './useHistoryToggle';
@@ -145,7 +146,7 @@ export function FilePreview({
             <PreviewSpinner text={t('filePreview.waitingWorkspace', { filename })} />
           ) : loading ? (
             <PreviewSpinner text={t('filePreview.loading', { filename })} />
-          ) : draft.error ? (
+          ) : draft.error && !editing ? (
             <p className="file-preview__error">{draft.error}</p>
           ) : isTooLarge(loaded.error) ? (
             <LargeFilePanel
@@ -157,15 +158,24 @@ export function FilePreview({
           ) : loaded.error ? (
             <p className="file-preview__error">{loaded.error}</p>
           ) : editing ? (
-            <FileEditor
-              kind={kind}
-              draft={draft.draft}
-              language={language}
-              filename={filename}
-              onChange={(next) => saver.edit(next)}
-              onSave={() => void saver.save()}
-              editorHandle={editorHandle}
-            />
+            <>
+              {draft.error && (
+                <SaveFailure
+                  error={draft.error}
+                  saving={draft.saving}
+                  onRetry={() => void saver.save()}
+                />
+              )}
+              <FileEditor
+                kind={kind}
+                draft={draft.draft}
+                language={language}
+                filename={filename}
+                onChange={(next) => saver.edit(next)}
+                onSave={() => void saver.save()}
+                editorHandle={editorHandle}
+              />
+            </>
           ) : (
             <FileContent
               kind={kind}

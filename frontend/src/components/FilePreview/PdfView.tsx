@@ -1,40 +1,49 @@
+import { Maximize2, ZoomIn, ZoomOut } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { IconButton } from '../IconButton/IconButton';
+import type { PdfPages } from './pdfPages';
 
-/** The web view's own PDF display when it has one, else the pages drawn by pdf.js. */
+/** Zoom steps, as a share of the pane's width. */
+const ZOOMS = [0.5, 0.75, 1, 1.25, 1.5, 2, 3];
+const FIT = ZOOMS.indexOf(1);
+/** The widest page at fit, so a wide pane does not blow a page up. */
+const FIT_WIDTH = 900;
+
+/** A PDF's pages drawn by pdf.js in our own page, with their text selectable and a zoom. */
 export function PdfView({ url }: { url: string }) {
   const { t } = useTranslation('inspector');
   const pages = useRef<HTMLDivElement>(null);
+  const [drawn, setDrawn] = useState<PdfPages | null>(null);
+  const [zoom, setZoom] = useState(FIT);
   const [failure, setFailure] = useState<{ url: string; message: string } | null>(null);
-  const inline = typeof navigator !== 'undefined' && navigator.pdfViewerEnabled;
   useEffect(() => {
     const container = pages.current;
-    if (inline || !container) return;
-    let stop: (() => void) | undefined;
+    if (!container) return;
+    let opened: PdfPages | undefined;
     let removed = false;
-    void import('./pdfPages').then(({ renderPdf }) => {
-      if (!removed)
-        stop = renderPdf(url, container, Math.min(container.clientWidth - 32, 900), (message) => {
-          if (!removed) setFailure({ url, message });
-        });
+    void import('./pdfPages').then(({ openPdf }) => {
+      if (removed) return;
+      opened = openPdf(url, container, (message) => {
+        if (!removed) setFailure({ url, message });
+      });
+      setDrawn(opened);
     });
     return () => {
       removed = true;
-      stop?.();
+      opened?.stop();
+      setDrawn(null);
       container.replaceChildren();
     };
-  }, [url, inline]);
-  if (inline)
-    return (
-      <iframe
-        className="file-preview__frame"
-        title={t('filePreview.pdfPreviewTitle')}
-        sandbox="allow-scripts"
-        src={url}
-      />
-    );
+  }, [url]);
+  useEffect(() => {
+    const container = pages.current;
+    if (!drawn || !container) return;
+    const fit = Math.min(container.clientWidth - 32, FIT_WIDTH);
+    drawn.draw(fit * (ZOOMS[zoom] ?? 1));
+  }, [drawn, zoom]);
   const message = failure?.url === url ? failure.message : null;
-  // The pages' box is pdf.js's alone: the failure stands beside it, not inside.
+  // The pages' box is pdf.js's alone: the failure and the zoom stand beside it, not inside.
   return (
     <>
       {message !== null && (
@@ -42,6 +51,30 @@ export function PdfView({ url }: { url: string }) {
           {t('filePreview.pdfLoadError', { message })}
         </p>
       )}
+      <div className="pdf-zoom" role="toolbar" aria-label={t('filePreview.pdfZoom')}>
+        <IconButton
+          size="sm"
+          label={t('filePreview.pdfZoomOut')}
+          icon={<ZoomOut />}
+          disabled={zoom === 0}
+          onClick={() => setZoom(zoom - 1)}
+        />
+        <span className="pdf-zoom__level">{Math.round((ZOOMS[zoom] ?? 1) * 100)} %</span>
+        <IconButton
+          size="sm"
+          label={t('filePreview.pdfZoomIn')}
+          icon={<ZoomIn />}
+          disabled={zoom === ZOOMS.length - 1}
+          onClick={() => setZoom(zoom + 1)}
+        />
+        <IconButton
+          size="sm"
+          label={t('filePreview.pdfFitWidth')}
+          icon={<Maximize2 />}
+          disabled={zoom === FIT}
+          onClick={() => setZoom(FIT)}
+        />
+      </div>
       <div
         ref={pages}
         className="pdf-pages"

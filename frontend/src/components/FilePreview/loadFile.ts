@@ -100,7 +100,8 @@ function desktopPreviewUrl(request: LoadRequest): Promise<string | null> {
     : previewUrl(request.path, request.root);
 }
 
-async function fetchBytes(url: string): Promise<Uint8Array> {
+/** The bytes at a preview address, refused past the preview cap. */
+export async function fetchBytes(url: string): Promise<Uint8Array> {
   const response = await fetch(url);
   if (!response.ok) {
     await response.body?.cancel().catch(() => undefined);

@@ -1,16 +1,36 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { recordProvenance, writeWorkspaceFile } from '../../bridge/commands';
-import { DraftSaver } from '../../core/draftSaver';
+import { manualEditRecord } from '../../agent/editorSave';
+import { DraftSaver, type DraftKeeper } from '../../core/draftSaver';
 import { useUnsavedTextCheck } from '../../hooks/unsavedText';
 import { readFileText, type LoadRequest } from './loadFile';
 
-/** One draft saver per previewed file; a new file drops the old draft. */
+/** Unsaved text of editors that went away, by file, for the page's life; the oldest go first. */
+const keptDrafts = new Map<string, string>();
+const KEPT_DRAFTS = 20;
+
+function keeperOf(fileKey: string): DraftKeeper {
+  return {
+    take: () => keptDrafts.get(fileKey) ?? null,
+    keep: (draft) => {
+      keptDrafts.delete(fileKey);
+      keptDrafts.set(fileKey, draft);
+      for (const oldest of keptDrafts.keys()) {
+        if (keptDrafts.size <= KEPT_DRAFTS) break;
+        keptDrafts.delete(oldest);
+      }
+    },
+    drop: () => void keptDrafts.delete(fileKey),
+  };
+}
+
+/** One draft saver per previewed file; another file's editor keeps this one's draft for later. */
 export function useDraftSaver(request: LoadRequest, autosave: boolean, fileKey: string) {
-  const [saver, setSaver] = useState(() => makeSaver(request, autosave));
+  const [saver, setSaver] = useState(() => makeSaver(request, autosave, fileKey));
   const [key, setKey] = useState(fileKey);
   if (key !== fileKey) {
     setKey(fileKey);
-    setSaver(makeSaver(request, autosave));
+    setSaver(makeSaver(request, autosave, fileKey));
   }
   // Disposing writes a change still waiting for its autosave, also when the window goes.
   useEffect(() => {
@@ -26,17 +46,17 @@ export function useDraftSaver(request: LoadRequest, autosave: boolean, fileKey: 
   return { saver, state };
 }
 
-function makeSaver(request: LoadRequest, autosave: boolean): DraftSaver {
+function makeSaver(request: LoadRequest, autosave: boolean, fileKey: string): DraftSaver {
   const { path, root } = request;
   return new DraftSaver(
     {
       write: async (text) => {
         await writeWorkspaceFile(path, text, root);
       },
-      record: (text) =>
-        recordProvenance({ path, tool: 'manual-edit', content: text, log: 'manual-edit' }),
+      record: (text) => recordProvenance(manualEditRecord(path, text, root)),
       read: () => readFileText(request),
     },
     autosave,
+    keeperOf(fileKey),
   );
 }

@@ -149,6 +149,11 @@ export function NotebookCellSection({
           }}
         />
         {cell.output !== undefined && <pre className="notebook-cell__output">{cell.output}</pre>}
+        {cell.error !== undefined && (
+          <pre className="notebook-cell__output notebook-cell__output--error" role="alert">
+            {cell.error}
+          </pre>
+        )}
         {cell.image && (
           <img
             className="notebook-cell__image"
@@ -173,6 +178,7 @@ function askAgent(
     '```' + fence + '\n' + cell.code + '\n```',
   ];
   if (cell.output) parts.push(t('notebook.askPrinted') + '\n```\n' + cell.output + '\n```');
+  if (cell.error) parts.push(t('notebook.askFailed') + '\n```\n' + cell.error + '\n```');
   const draft = parts.join('\n\n');
   usePreferencesStore.getState().setComposerDraft(draft);
   toast('success', t('notebook.askAdded'));

@@ -44,6 +44,7 @@ export function NotebookEditor({
         onBack={onBack}
         onClose={onClose}
         onReload={() => void session.load()}
+        onRetrySave={() => void session.retrySave()}
       />
       {state.status === 'loading' && <p className="notebook__message">{t('notebook.loading')}</p>}
       {state.status === 'error' && <p className="notebook__message">{state.error}</p>}

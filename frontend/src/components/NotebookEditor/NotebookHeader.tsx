@@ -6,6 +6,7 @@ import { errorText } from '../../bridge/channel';
 import { runMode } from '../../bridge/runMode';
 import type { NotebookState } from '../../notebook/session';
 import type { NotebookRoot } from '../../notebook/source';
+import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { toast } from './notebookToast';
@@ -23,6 +24,7 @@ export function NotebookHeader({
   onBack,
   onClose,
   onReload,
+  onRetrySave,
 }: {
   path: string;
   root: NotebookRoot;
@@ -34,6 +36,7 @@ export function NotebookHeader({
   onBack?: () => void;
   onClose?: () => void;
   onReload: () => void;
+  onRetrySave?: () => void;
 }) {
   const { t } = useTranslation('session');
   const openJupyter = () =>
@@ -57,9 +60,20 @@ export function NotebookHeader({
       )}
       <span className="notebook__badge">{languageName}</span>
       {state.language === 'python' && interpreter && <InterpreterLabel interpreter={interpreter} />}
-      <span className="notebook__state" data-saved={state.saved || undefined}>
-        {state.saved ? t('notebook.saved') : t('notebook.unsaved')}
-      </span>
+      {!state.saved && state.saveError !== null ? (
+        <span className="notebook__state notebook__state--failed" role="alert">
+          {t('notebook.notSaved', { error: state.saveError })}
+          {onRetrySave && (
+            <Button size="sm" variant="secondary" onClick={onRetrySave}>
+              {t('common:actions.retry')}
+            </Button>
+          )}
+        </span>
+      ) : (
+        <span className="notebook__state" data-saved={state.saved || undefined}>
+          {state.saved ? t('notebook.saved') : t('notebook.unsaved')}
+        </span>
+      )}
       <span className="notebook__spacer" />
       {runMode.desktopApp && jupyter && (
         <IconButton

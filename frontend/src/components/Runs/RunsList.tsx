@@ -4,6 +4,7 @@ import { Button } from '../Button/Button';
 import { Spinner } from '../Spinner/Spinner';
 import { RunGroups } from './RunGroups';
 import { RunsToolbar } from './RunsToolbar';
+import { UnrecordedWorkNotice } from './UnrecordedWorkNotice';
 import { useRunsList } from './useRunsList';
 import './Runs.css';
 
@@ -15,6 +16,7 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
   const showToolbar = runs.list.rows.length > 0 || runs.active;
   return (
     <div className="runs-list">
+      <UnrecordedWorkNotice sessionId={sessionId} />
       {showToolbar && (
         <RunsToolbar
           typed={runs.typed}

@@ -3,6 +3,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { TooltipProvider } from '../Tooltip/Tooltip';
+import { useUnrecordedWork } from '../../stores/unrecordedWork';
 import { RunsPanel } from './RunsPanel';
 
 const commands = vi.hoisted(() => ({ queryRuns: vi.fn(), readRunLog: vi.fn() }));
@@ -67,5 +68,33 @@ describe("a conversation's runs", () => {
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(screen.getByText('python fit.py')).toBeDefined();
+  });
+
+  it("lists the conversation's runs and versions that could not be recorded, with why", async () => {
+    useUnrecordedWork.getState().add({
+      sessionId: 'ses_1',
+      kind: 'run',
+      subject: 'python fit.py',
+      reason: 'No space left on device',
+    });
+    useUnrecordedWork.getState().add({
+      sessionId: 'ses_2',
+      kind: 'version',
+      subject: 'other.py',
+      reason: 'Read-only file system',
+    });
+    render(
+      <TooltipProvider>
+        <MemoryRouter>
+          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
+        </MemoryRouter>
+      </TooltipProvider>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    const notice = screen.getByRole('alert', { name: 'Not recorded in this window' });
+    expect(notice.querySelectorAll('li')).toHaveLength(1);
+    expect(notice.textContent).toContain(
+      'The run “python fit.py” was not recorded: No space left on device',
+    );
   });
 });

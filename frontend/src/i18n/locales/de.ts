@@ -868,6 +868,7 @@ export const de: Catalogue = {
   },
   runs: {
     title: 'Läufe',
+    unrecorded: 'In diesem Fenster nicht aufgezeichnet',
     screen: {
       descriptionPrefix:
         'Jede Ausführung eines Experiments über alle Sitzungen — Befehl, Codeversion, Umgebung, Hardware und Ausgaben. ',
@@ -968,6 +969,8 @@ export const de: Catalogue = {
         'Der Agent-Server hat das Anhalten nicht rechtzeitig bestätigt. Der Durchgang wurde hier beendet; der Server beendet eventuell noch seinen aktuellen Schritt.',
       interrupted: 'Unterbrochen',
       done: 'Fertig',
+      unrecordedRun: 'Der Lauf „{{command}}“ wurde nicht aufgezeichnet: {{reason}}',
+      unrecordedVersion: 'Die neue Version von {{path}} wurde nicht aufgezeichnet: {{reason}}',
       unfinished:
         'Unterbrochen – dieser Durchgang wurde nicht beendet. Senden Sie eine neue Nachricht, um fortzufahren.',
       contextCleared: 'Gesprächskontext geleert. Die Dateien bleiben im selben Ordner.',
@@ -1451,6 +1454,8 @@ export const de: Catalogue = {
       noPythonFound: 'kein Python gefunden',
       askHead: 'Zu Zelle [{{n}}] von `{{file}}`:',
       askPrinted: 'Sie hat ausgegeben:',
+      askFailed: 'Es schlug fehl mit:',
+      notSaved: 'Nicht gespeichert: {{error}}',
       askAdded: 'Zelle in den Eingabebereich übernommen',
       saveFailed: 'Speichern fehlgeschlagen: {{error}}',
       readFailed: 'Das Notebook konnte nicht gelesen werden',
@@ -1655,6 +1660,12 @@ export const de: Catalogue = {
       htmlPreviewTitle: 'HTML-Vorschau',
       pdfPreviewTitle: 'PDF-Vorschau',
       pdfLoadError: 'Dieses PDF kann nicht angezeigt werden: {{message}}',
+      pdfZoom: 'Zoom',
+      pdfZoomOut: 'Verkleinern',
+      pdfZoomIn: 'Vergrößern',
+      pdfFitWidth: 'An Breite anpassen',
+      saveFailed:
+        'Nicht gespeichert: {{error}}. Ihr Text bleibt hier erhalten; versuchen Sie es erneut, sobald die Ursache behoben ist.',
       tabs: {
         preview: 'Vorschau',
         code: 'Code',

@@ -854,6 +854,7 @@ export const en: Catalogue = {
   },
   runs: {
     title: 'Runs',
+    unrecorded: 'Not recorded in this window',
     screen: {
       descriptionPrefix:
         'Every experiment execution across all sessions — command, code version, environment, hardware, and outputs. ',
@@ -953,6 +954,8 @@ export const en: Catalogue = {
         'The agent server did not confirm the stop in time. The turn was ended here; the server may still finish its current step.',
       interrupted: 'Interrupted',
       done: 'Done',
+      unrecordedRun: 'The run “{{command}}” was not recorded: {{reason}}',
+      unrecordedVersion: 'The new version of {{path}} was not recorded: {{reason}}',
       unfinished: 'Interrupted — this turn did not finish. Send a new message to continue.',
       contextCleared: 'Chat context cleared. Files stay in the same folder.',
       sendFailed: 'Send failed: {{message}}',
@@ -1434,6 +1437,8 @@ export const en: Catalogue = {
       noPythonFound: 'no Python found',
       askHead: 'About cell [{{n}}] of `{{file}}`:',
       askPrinted: 'It printed:',
+      askFailed: 'It failed with:',
+      notSaved: 'Not saved: {{error}}',
       askAdded: 'Cell added to the composer',
       saveFailed: 'Could not save: {{error}}',
       readFailed: 'could not read the notebook',
@@ -1634,6 +1639,12 @@ export const en: Catalogue = {
       htmlPreviewTitle: 'HTML preview',
       pdfPreviewTitle: 'PDF preview',
       pdfLoadError: 'Could not show this PDF: {{message}}',
+      pdfZoom: 'Zoom',
+      pdfZoomOut: 'Zoom out',
+      pdfZoomIn: 'Zoom in',
+      pdfFitWidth: 'Fit to width',
+      saveFailed:
+        'Not saved: {{error}}. Your text is kept here; try again once the cause is mended.',
       tabs: {
         preview: 'Preview',
         code: 'Code',

@@ -862,6 +862,7 @@ export const es: Catalogue = {
   },
   runs: {
     title: 'Ejecuciones',
+    unrecorded: 'No registrado en esta ventana',
     screen: {
       descriptionPrefix:
         'Cada ejecución de experimentos en todas las sesiones: comando, versión del código, entorno, hardware y salidas. ',
@@ -962,6 +963,8 @@ export const es: Catalogue = {
         'El servidor del agente no confirmó la detención a tiempo. El turno se terminó aquí; el servidor aún puede terminar su paso actual.',
       interrupted: 'Interrumpido',
       done: 'Listo',
+      unrecordedRun: 'La ejecución «{{command}}» no se registró: {{reason}}',
+      unrecordedVersion: 'La nueva versión de {{path}} no se registró: {{reason}}',
       unfinished: 'Interrumpido: este turno no terminó. Envía un mensaje nuevo para continuar.',
       contextCleared: 'Contexto del chat borrado. Los archivos siguen en la misma carpeta.',
       sendFailed: 'Error al enviar: {{message}}',
@@ -1442,6 +1445,8 @@ export const es: Catalogue = {
       noPythonFound: 'no se encontró Python',
       askHead: 'Sobre la celda [{{n}}] de `{{file}}`:',
       askPrinted: 'Imprimió:',
+      askFailed: 'Falló con:',
+      notSaved: 'No se guardó: {{error}}',
       askAdded: 'Celda añadida al compositor',
       saveFailed: 'No se pudo guardar: {{error}}',
       readFailed: 'no se pudo leer el cuaderno',
@@ -1644,6 +1649,12 @@ export const es: Catalogue = {
       htmlPreviewTitle: 'Vista previa HTML',
       pdfPreviewTitle: 'Vista previa PDF',
       pdfLoadError: 'No se puede mostrar este PDF: {{message}}',
+      pdfZoom: 'Zoom',
+      pdfZoomOut: 'Alejar',
+      pdfZoomIn: 'Acercar',
+      pdfFitWidth: 'Ajustar al ancho',
+      saveFailed:
+        'No se guardó: {{error}}. Tu texto se conserva aquí; vuelve a intentarlo cuando se resuelva la causa.',
       tabs: {
         preview: 'Vista previa',
         code: 'Código',

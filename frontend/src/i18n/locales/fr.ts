@@ -869,6 +869,7 @@ export const fr: Catalogue = {
   },
   runs: {
     title: 'Exécutions',
+    unrecorded: 'Non enregistré dans cette fenêtre',
     screen: {
       descriptionPrefix:
         'Chaque exécution d’expérience dans toutes les sessions — commande, version du code, environnement, matériel et sorties. ',
@@ -968,6 +969,8 @@ export const fr: Catalogue = {
         'Le serveur d’agent n’a pas confirmé l’arrêt à temps. Le tour a été arrêté ici ; le serveur peut encore terminer son étape en cours.',
       interrupted: 'Interrompu',
       done: 'Terminé',
+      unrecordedRun: 'L’exécution « {{command}} » n’a pas été enregistrée : {{reason}}',
+      unrecordedVersion: 'La nouvelle version de {{path}} n’a pas été enregistrée : {{reason}}',
       unfinished:
         'Interrompu — ce tour ne s’est pas terminé. Envoyez un nouveau message pour continuer.',
       contextCleared:
@@ -1452,6 +1455,8 @@ export const fr: Catalogue = {
       noPythonFound: 'aucun Python trouvé',
       askHead: 'À propos de la cellule [{{n}}] de `{{file}}` :',
       askPrinted: 'Elle a affiché :',
+      askFailed: 'Elle a échoué avec :',
+      notSaved: 'Non enregistré : {{error}}',
       askAdded: 'Cellule ajoutée à la zone de saisie',
       saveFailed: 'Enregistrement impossible : {{error}}',
       readFailed: 'impossible de lire le notebook',
@@ -1655,6 +1660,12 @@ export const fr: Catalogue = {
       htmlPreviewTitle: 'Aperçu HTML',
       pdfPreviewTitle: 'Aperçu PDF',
       pdfLoadError: 'Impossible d’afficher ce PDF : {{message}}',
+      pdfZoom: 'Zoom',
+      pdfZoomOut: 'Zoom arrière',
+      pdfZoomIn: 'Zoom avant',
+      pdfFitWidth: 'Ajuster à la largeur',
+      saveFailed:
+        'Non enregistré : {{error}}. Votre texte reste ici ; réessayez une fois la cause corrigée.',
       tabs: {
         preview: 'Aperçu',
         code: 'Code',

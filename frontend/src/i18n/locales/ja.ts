@@ -849,6 +849,7 @@ export const ja: Catalogue = {
   },
   runs: {
     title: '実行履歴',
+    unrecorded: 'このウィンドウで記録されなかったもの',
     screen: {
       descriptionPrefix:
         'すべてのセッションにわたる実験の実行 — コマンド、コードのバージョン、環境、ハードウェア、出力。',
@@ -945,6 +946,8 @@ export const ja: Catalogue = {
         'エージェントサーバーが停止を時間内に確認しませんでした。このターンはここで終了しました。サーバーは現在のステップをまだ終えるかもしれません。',
       interrupted: '中断しました',
       done: '完了',
+      unrecordedRun: '実行「{{command}}」は記録されませんでした: {{reason}}',
+      unrecordedVersion: '{{path}} の新しいバージョンは記録されませんでした: {{reason}}',
       unfinished:
         '中断しました — このターンは完了していません。続けるには新しいメッセージを送信してください。',
       contextCleared: 'チャットのコンテキストを消去しました。ファイルは同じフォルダーに残ります。',
@@ -1408,6 +1411,8 @@ export const ja: Catalogue = {
       noPythonFound: 'Python が見つかりません',
       askHead: '`{{file}}` のセル [{{n}}] について:',
       askPrinted: '出力:',
+      askFailed: 'エラー:',
+      notSaved: '保存されていません: {{error}}',
       askAdded: 'セルを入力欄に追加しました',
       saveFailed: '保存できませんでした: {{error}}',
       readFailed: 'ノートブックを読み込めませんでした',
@@ -1605,6 +1610,12 @@ export const ja: Catalogue = {
       htmlPreviewTitle: 'HTML プレビュー',
       pdfPreviewTitle: 'PDF プレビュー',
       pdfLoadError: 'この PDF を表示できません: {{message}}',
+      pdfZoom: 'ズーム',
+      pdfZoomOut: '縮小',
+      pdfZoomIn: '拡大',
+      pdfFitWidth: '幅に合わせる',
+      saveFailed:
+        '保存されていません: {{error}}。テキストはここに残っています。原因を解消してから再試行してください。',
       tabs: {
         preview: 'プレビュー',
         code: 'コード',

@@ -837,6 +837,7 @@ export const ko: Catalogue = {
   },
   runs: {
     title: '실행 기록',
+    unrecorded: '이 창에서 기록되지 않은 항목',
     screen: {
       descriptionPrefix: '모든 세션의 실험 실행 — 명령, 코드 버전, 환경, 하드웨어, 출력. ',
       reproduce: '재현',
@@ -932,6 +933,8 @@ export const ko: Catalogue = {
         '에이전트 서버가 제때 중지를 확인하지 않았습니다. 이 턴은 여기서 끝났으며, 서버는 현재 단계를 아직 마칠 수 있습니다.',
       interrupted: '중단됨',
       done: '완료',
+      unrecordedRun: '실행 “{{command}}”이(가) 기록되지 않았습니다: {{reason}}',
+      unrecordedVersion: '{{path}}의 새 버전이 기록되지 않았습니다: {{reason}}',
       unfinished: '중단됨 — 이 턴이 끝나지 않았습니다. 계속하려면 새 메시지를 보내세요.',
       contextCleared: '채팅 컨텍스트를 지웠습니다. 파일은 같은 폴더에 그대로 있습니다.',
       sendFailed: '보내지 못했습니다: {{message}}',
@@ -1389,6 +1392,8 @@ export const ko: Catalogue = {
       noPythonFound: 'Python을 찾지 못했습니다',
       askHead: '`{{file}}`의 셀 [{{n}}]에 대해:',
       askPrinted: '출력 내용:',
+      askFailed: '다음 오류로 실패했습니다:',
+      notSaved: '저장되지 않았습니다: {{error}}',
       askAdded: '셀을 입력창에 추가했습니다',
       saveFailed: '저장하지 못했습니다: {{error}}',
       readFailed: '노트북을 읽지 못했습니다',
@@ -1583,6 +1588,12 @@ export const ko: Catalogue = {
       htmlPreviewTitle: 'HTML 미리 보기',
       pdfPreviewTitle: 'PDF 미리 보기',
       pdfLoadError: '이 PDF를 표시할 수 없습니다: {{message}}',
+      pdfZoom: '확대/축소',
+      pdfZoomOut: '축소',
+      pdfZoomIn: '확대',
+      pdfFitWidth: '너비에 맞춤',
+      saveFailed:
+        '저장되지 않았습니다: {{error}}. 입력한 텍스트는 여기에 남아 있습니다. 원인을 해결한 뒤 다시 시도하세요.',
       tabs: {
         preview: '미리 보기',
         code: '코드',

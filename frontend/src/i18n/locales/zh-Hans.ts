@@ -815,6 +815,7 @@ export const zhHans: Catalogue = {
   },
   runs: {
     title: '运行记录',
+    unrecorded: '此窗口中未记录的内容',
     screen: {
       descriptionPrefix: '所有会话中的每次实验执行 — 命令、代码版本、环境、硬件和输出。',
       reproduce: '重现',
@@ -908,6 +909,8 @@ export const zhHans: Catalogue = {
       stopUnanswered: '智能体服务器未及时确认停止。本轮已在此结束；服务器可能仍会完成当前步骤。',
       interrupted: '已中断',
       done: '完成',
+      unrecordedRun: '运行“{{command}}”未被记录：{{reason}}',
+      unrecordedVersion: '{{path}} 的新版本未被记录：{{reason}}',
       unfinished: '已中断 — 此轮未完成。发送新消息以继续。',
       contextCleared: '已清除聊天上下文。文件仍在同一文件夹中。',
       sendFailed: '发送失败：{{message}}',
@@ -1361,6 +1364,8 @@ export const zhHans: Catalogue = {
       noPythonFound: '未找到 Python',
       askHead: '关于 `{{file}}` 的单元格 [{{n}}]：',
       askPrinted: '它的输出：',
+      askFailed: '失败信息：',
+      notSaved: '未保存：{{error}}',
       askAdded: '单元格已加入输入框',
       saveFailed: '无法保存：{{error}}',
       readFailed: '无法读取笔记本',
@@ -1553,6 +1558,11 @@ export const zhHans: Catalogue = {
       htmlPreviewTitle: 'HTML 预览',
       pdfPreviewTitle: 'PDF 预览',
       pdfLoadError: '无法显示此 PDF：{{message}}',
+      pdfZoom: '缩放',
+      pdfZoomOut: '缩小',
+      pdfZoomIn: '放大',
+      pdfFitWidth: '适合宽度',
+      saveFailed: '未保存：{{error}}。你的文本仍保留在这里；排除原因后请重试。',
       tabs: {
         preview: '预览',
         code: '代码',
