@@ -203,7 +203,8 @@ std::vector<RunArtifact> find_run_outputs(std::filesystem::path const& workspace
                     folders.push_back(entry.path());
                 continue;
             }
-            if (is_skipped_file_name(name) || is_temporary_file_name(name) || is_unnamed_temporary_file_name(name))
+            if (is_skipped_file_name(name) || is_temporary_file_name(name) ||
+                is_unnamed_temporary_file_name(name))
                 continue;
             // Only the user's files: no pipe, socket or device, no link that leads out.
             if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
