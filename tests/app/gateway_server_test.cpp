@@ -409,6 +409,17 @@ TEST(GatewayServer, a_link_or_a_path_leaving_the_workspace_is_never_served) {
     }
 }
 
+TEST(GatewayServer, a_repository_or_a_workspaces_records_are_never_served) {
+    Gateway gateway;
+    testing::write_text(gateway.workspace() / ".git/config", "secret remote");
+    testing::write_text(gateway.workspace() / ".veyra/session.txt", "secret session");
+    for (std::string const path : {".git/config", ".veyra/session.txt"}) {
+        std::string const reply = gateway.get_with_token("/v1/fs/read?path=" + path);
+        EXPECT_EQ(reply_status(reply), 404) << path;
+        EXPECT_THAT(reply_body(reply), Not(HasSubstr("secret"))) << path;
+    }
+}
+
 TEST(GatewayServer, tickets_serve_for_600_seconds_from_their_own_folder) {
     Gateway gateway;
     auto now = std::make_shared<TicketClock::time_point>(TicketClock::now());
