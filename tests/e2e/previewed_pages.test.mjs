@@ -176,6 +176,16 @@ test('a frame of an origin of its own cannot read the loopback servers where its
   const agent = (await desktop.invoke('start_runtime', {})).value;
   const password = (await desktop.invoke('runtime_password', {})).value;
   const agentHeaders = { authorization: `Basic ${Buffer.from(`opencode:${password}`).toString('base64')}` };
+  // The agent server answers our page once it has started; a frame asks it only then.
+  await until(
+    () =>
+      desktop.request('POST', '/execute/async', {
+        script: `const done = arguments[arguments.length - 1];
+          fetch(arguments[0], { headers: arguments[1] }).then((answer) => done(answer.ok), () => done(false));`,
+        args: [`${agent}/session`, agentHeaders],
+      }),
+    'the agent server answering our page',
+  );
   await execute(`const frame = document.createElement('iframe');
     frame.id = 'probe-frame';
     frame.setAttribute('sandbox', 'allow-scripts');
