@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_channel.h"
+#include "app/preview_server.h"
 #include "app/process_end.h"
 #include "app/restart.h"
 #include "app/setup.h"
@@ -41,7 +42,14 @@ platform::ShellOptions shell_options(Application& app) {
     options.application_name = app.config().product_name;
     options.version = app.config().version;
     options.assets = [&app](std::string_view path) -> std::optional<platform::WebAsset> {
-        auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop);
+        // A page frames the preview server alone, so the server is started before the page is
+        // served; without it the page frames nothing.
+        std::uint16_t preview_port = 0;
+        if (app.states().has<AppEnv>() && app.states().has<PreviewState>()) {
+            if (auto server = ensure_preview_server(app, *app.states().get<PreviewState>()))
+                preview_port = server->port;
+        }
+        auto answer = resolve_asset(*app.context().assets, path, PageHost::Desktop, preview_port);
         if (!answer)
             return std::nullopt;
         // The main window's page only: a viewer window opened meanwhile has no sign-in screen.
@@ -57,9 +65,6 @@ platform::ShellOptions shell_options(Application& app) {
     options.open_in_browser = [](std::string const& address) {
         (void)platform::open_with_default_handler(address);
     };
-    // The page talks to the agent server on loopback directly; that server does not answer CORS
-    // for our scheme's origin.
-    options.cors_allowlist = {"http://127.0.0.1/*"};
     // The window icon is the front end's own 32-pixel favicon.
     if (auto icon = resolve_asset(*app.context().assets, "/favicon-32x32.png", PageHost::Desktop);
         icon && icon->content_type == "image/png")

@@ -1,10 +1,13 @@
 #include "app/preview_connections.h"
 
 #include "core/support/hashing.h"
+#include "core/support/page_origin.h"
 #include "core/workspace/kept_location.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/mime_table.h"
+#include "core/workspace/preview_policy.h"
 #include "core/workspace/preview_request.h"
+#include "core/workspace/preview_root.h"
 #include "core/workspace/preview_token.h"
 #include "core/workspace/root_scope.h"
 
@@ -38,10 +41,14 @@ constexpr unsigned max_threads = 8;
 constexpr int events_per_wait = 64;
 
 // A file that a workspace page names is another origin's content: it runs without access to the
-// server's origin (so its scripts cannot read other files through the token) and is never taken
-// for a type other than the one sent.
-constexpr std::string_view file_answer_guards =
-    "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n";
+// server's origin (so its scripts cannot read other files through the token), sends nothing to any
+// address, and is never taken for a type other than the one sent. Our own page alone may read it
+// across origins; a frame's document, whose origin is its own, may not.
+std::string const file_answer_guards =
+    "Content-Security-Policy: " + previewed_file_policy(PreviewScripts::Run) +
+    "\r\nX-Content-Type-Options: nosniff\r\n" +
+    "Access-Control-Allow-Origin: " + std::string(desktop_page_origin) +
+    "\r\nAccess-Control-Expose-Headers: Content-Range, Accept-Ranges\r\n";
 
 // What one request is answered with: the head (with a short body), then `count` bytes of the
 // file from `offset`.
@@ -70,33 +77,45 @@ Answer read_failed(bool head_only) {
     return plain_answer("500 Internal Server Error", "read failed", head_only);
 }
 
+// Our page asks before it reads a range across origins; no file is named or opened for it.
+Answer preflight_answer() {
+    Answer answer;
+    answer.head =
+        "HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: " + std::string(desktop_page_origin) +
+        "\r\nAccess-Control-Allow-Methods: GET, HEAD\r\nAccess-Control-Allow-Headers: Range\r\n"
+        "Access-Control-Max-Age: 600\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return answer;
+}
+
 // The state that all threads of one server share.
 struct Server {
     UniqueFd listener;
     std::shared_ptr<PreviewContext const> context;
     KeptLocation workspace{locate_active_workspace};
-    KeptLocation base{locate_base_workspace};
 };
 
 std::optional<std::filesystem::path> lookup_preview_root(std::string_view code, Server& server) {
     PreviewContext const& context = *server.context;
-    Result<std::filesystem::path> folder = Error("");
-    if (code == "w")
-        folder = server.workspace.folder(*context.env);
-    else if (code == "b")
-        folder = server.base.folder(*context.env);
-    else if (code == "h")
-        folder = resolve_root_scope(*context.env, "home");
-    else {
-        std::lock_guard const guard(context.detached_roots->lock);
-        auto const found = context.detached_roots->folders.find(std::string(code));
-        if (found == context.detached_roots->folders.end())
+    if (code == "w") {
+        auto folder = server.workspace.folder(*context.env);
+        if (!folder)
             return std::nullopt;
-        return found->second;
+        return std::move(*folder);
     }
-    if (!folder)
+    std::lock_guard const guard(context.detached_roots->lock);
+    auto const found = context.detached_roots->folders.find(std::string(code));
+    if (found == context.detached_roots->folders.end())
         return std::nullopt;
-    return std::move(*folder);
+    return found->second;
+}
+
+// The file a descriptor has open, as the system names it now.
+std::optional<std::filesystem::path> opened_file(int file) {
+    std::error_code error;
+    auto named = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file), error);
+    if (error)
+        return std::nullopt;
+    return named;
 }
 
 // Flags of every open of a file to send: no link put in the resolved file's place, no fifo that
@@ -179,6 +198,8 @@ Answer file_answer(UniqueFd file, std::string_view content_type, ByteRange const
 Answer answer_request(std::string_view received, Server& server) {
     PreviewContext const& context = *server.context;
     PreviewRequest const request = parse_preview_request(received);
+    if (request.method == PreviewMethod::Options)
+        return preflight_answer();
     if (request.method == PreviewMethod::Other)
         return plain_answer("405 Method Not Allowed", "method not allowed", false);
     bool const head_only = request.method == PreviewMethod::Head;
@@ -201,18 +222,23 @@ Answer answer_request(std::string_view received, Server& server) {
     if (!root)
         return not_found(head_only);
     std::string_view const relative = rest.substr(code_end + 1);
-    if (UniqueFd file = open_beneath(*root, relative)) {
-        std::string_view const content_type = mime_for_extension(file_extension(relative)).type;
-        return file_answer(std::move(file), content_type, request.range, head_only);
+    UniqueFd file = open_beneath(*root, relative);
+    std::string extension = file_extension(relative);
+    if (!file) {
+        auto const resolved = resolve_in_root(*root, relative);
+        if (!resolved)
+            return not_found(head_only);
+        file.reset(::open(resolved->c_str(), file_open_flags));
+        if (!file)
+            return errno == ENOENT || errno == ELOOP ? not_found(head_only) : read_failed(head_only);
+        extension = file_extension(*resolved);
     }
-    auto const resolved = resolve_in_root(*root, relative);
-    if (!resolved)
+    // Whatever the root and the way there, the application's own data and repositories are not
+    // a preview's to serve; the check names the file that is open.
+    auto const opened = opened_file(file.get());
+    if (!opened || !preview_may_serve(*context.env, *opened))
         return not_found(head_only);
-    UniqueFd file(::open(resolved->c_str(), file_open_flags));
-    if (!file)
-        return errno == ENOENT || errno == ELOOP ? not_found(head_only) : read_failed(head_only);
-    std::string_view const content_type = mime_for_extension(file_extension(*resolved)).type;
-    return file_answer(std::move(file), content_type, request.range, head_only);
+    return file_answer(std::move(file), mime_for_extension(extension).type, request.range, head_only);
 }
 
 void set_corked(int socket, bool corked) {

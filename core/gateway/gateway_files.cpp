@@ -6,6 +6,8 @@
 #include "core/workspace/listing.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/mime_table.h"
+#include "core/workspace/preview_policy.h"
+#include "core/workspace/preview_root.h"
 #include "core/workspace/projects.h"
 #include "core/workspace/root_scope.h"
 
@@ -115,6 +117,8 @@ void read_gateway_file(int socket, AppEnv const& env, std::optional<std::string>
     auto const file = resolve_gateway_file(env, query);
     if (!file)
         return write_json_error(socket, 404, file.error().text());
+    if (!preview_may_serve(env, file->path))
+        return write_json_error(socket, 404, "not a file");
     stream_workspace_file(socket, file->path);
 }
 
@@ -141,6 +145,7 @@ void serve_ticket_read(int socket, GatewayContext& context, std::string_view tic
         auto const base = canonical_base(*context.env);
         allowed = (root && path_contains(*root, *canonical)) || (base && path_contains(*base, *canonical)) ||
                   is_inside_project_folder(*context.env, *canonical);
+        allowed = allowed && preview_may_serve(*context.env, *canonical);
     }
     if (!allowed)
         return write_json_error(socket, 403, "file changed");
@@ -162,9 +167,11 @@ void stream_workspace_file(int socket, std::filesystem::path const& path) {
     if (!S_ISREG(facts.st_mode))
         return write_json_error(socket, 404, "not a file");
     std::string const type(mime_for_extension(file_extension(path)).type);
-    // Scripts of a workspace page may run, but never in the web client's origin, where its token is.
-    std::string_view const policy = type == "text/html" ? "Content-Security-Policy: sandbox allow-scripts\r\n"
-                                                        : "Content-Security-Policy: sandbox\r\n";
+    // Scripts of a workspace page may run, but never in the web client's origin, where its token is,
+    // and the page sends nothing to any address.
+    std::string const policy =
+        "Content-Security-Policy: " +
+        previewed_file_policy(type == "text/html" ? PreviewScripts::Run : PreviewScripts::Blocked) + "\r\n";
     auto const size = static_cast<std::uint64_t>(facts.st_size);
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
                        "\r\nContent-Length: " + std::to_string(size) +

@@ -5,6 +5,7 @@
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/runtime/runtime_monitor.h"
+#include "core/support/page_origin.h"
 #include "core/support/path_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/folder_trust.h"
@@ -93,7 +94,15 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
 
     platform::ProcessOptions options;
     options.program = *program;
-    options.arguments = {"serve", "--hostname", "127.0.0.1", "--port", std::to_string(port)};
+    // Our page reads the server across origins; the server answers that for our origin alone, so a
+    // frame in the window (a previewed page, of an origin of its own) cannot read it.
+    options.arguments = {"serve",
+                         "--hostname",
+                         "127.0.0.1",
+                         "--port",
+                         std::to_string(port),
+                         "--cors",
+                         std::string(desktop_page_origin)};
     options.environment = agent_server_environment(*env, proxy.env_pairs, project_config);
     options.working_dir = workspace;
     options.stdin_mode = platform::Stdio::Inherit;

@@ -19,6 +19,7 @@ void mark_web_client(std::string& html) {
 } // namespace
 
 Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path, PageHost host,
+                                  std::uint16_t preview_port,
                                   std::function<void(std::string const&)> const& debug) {
     if (request_path.ends_with('/'))
         request_path.remove_suffix(1);
@@ -36,7 +37,7 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
             if (content_type == "text/html") {
                 if (host == PageHost::WebClient)
                     mark_web_client(answer.bytes);
-                answer.content_security_policy = page_policy(host, assets.script_hashes());
+                answer.content_security_policy = page_policy(host, assets.script_hashes(), preview_port);
             }
             return answer;
         }

@@ -4,6 +4,7 @@
 #include "core/web_assets/asset_table.h"
 #include "core/web_assets/page_policy.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@ struct AssetAnswer {
 // The file answering a request path of the front end's origin. A path that names no file is a
 // route of the single-page app: it falls back to "<path>.html", "<path>/index.html" and at last
 // "index.html", and `debug` hears of each step. Fails only when not even "index.html" is there.
-// A page is answered as `host` shows it, with its policy.
+// A page is answered as `host` shows it, with its policy (which frames the preview server at
+// `preview_port`, see `page_policy`).
 Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view request_path, PageHost host,
+                                  std::uint16_t preview_port = 0,
                                   std::function<void(std::string const&)> const& debug = {});
 
 // Marks a page of the desktop window as one that opens on the sign-in screen, before any of its

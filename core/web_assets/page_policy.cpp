@@ -6,18 +6,15 @@ namespace tamsu {
 
 namespace {
 
-// Loopback is where the agent server, the preview server and their event streams listen; their
-// ports change from run to run. Viewers read data a file embeds through data: and blob: addresses.
-// Web images are allowed because the page shows one only after the user asks for it; styles stay
-// inline-capable for the editors and math that write their own.
+// Loopback is where the agent server and its event streams listen; their ports change from run to
+// run. Viewers read data a file embeds through data: and blob: addresses. Web images are allowed
+// because the page shows one only after the user asks for it; styles stay inline-capable for the
+// editors and math that write their own.
 constexpr std::string_view desktop_sources = "default-src 'self'; "
                                              "style-src 'self' 'unsafe-inline'; "
-                                             "img-src 'self' data: blob: http: https:; "
                                              "font-src 'self' data:; "
-                                             "media-src 'self' data: blob: http://127.0.0.1:*; "
                                              "connect-src 'self' data: blob: http://127.0.0.1:*; "
-                                             "worker-src 'self'; "
-                                             "frame-src http://127.0.0.1:*; ";
+                                             "worker-src 'self'; ";
 
 constexpr std::string_view web_client_sources = "default-src 'self'; "
                                                 "style-src 'self' 'unsafe-inline'; "
@@ -32,8 +29,16 @@ constexpr std::string_view closed_sources = "object-src 'none'; base-uri 'none';
 
 } // namespace
 
-std::string page_policy(PageHost host, std::span<std::string const> script_hashes) {
+std::string page_policy(PageHost host, std::span<std::string const> script_hashes,
+                        std::uint16_t preview_port) {
     std::string policy(host == PageHost::Desktop ? desktop_sources : web_client_sources);
+    if (host == PageHost::Desktop) {
+        std::string const preview =
+            preview_port == 0 ? std::string() : " http://127.0.0.1:" + std::to_string(preview_port);
+        policy += "img-src 'self' data: blob: http: https:; ";
+        policy += "media-src 'self' data: blob:" + preview + "; ";
+        policy += "frame-src " + (preview.empty() ? std::string("'none'") : preview.substr(1)) + "; ";
+    }
     policy += "script-src 'self'";
     for (std::string const& hash : script_hashes)
         policy += " " + hash;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +19,10 @@ enum class PageHost {
 inline constexpr std::string_view web_client_flag_script = "window.__VY_WEB__=true;";
 
 // The Content-Security-Policy of our page. Scripts come only from our own files (the origin and
-// `script_hashes`), never from inline text or handlers, except the web client's flag script.
-std::string page_policy(PageHost host, std::span<std::string const> script_hashes);
+// `script_hashes`), never from inline text or handlers, except the web client's flag script. The
+// desktop page frames and plays media of the preview server at `preview_port` alone (none when
+// 0): a previewed page that navigates itself elsewhere is stopped there.
+std::string page_policy(PageHost host, std::span<std::string const> script_hashes,
+                        std::uint16_t preview_port = 0);
 
 } // namespace tamsu

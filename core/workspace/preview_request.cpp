@@ -185,6 +185,8 @@ PreviewRequest parse_preview_request(std::string_view received) {
         request.method = PreviewMethod::Get;
     else if (method == "HEAD")
         request.method = PreviewMethod::Head;
+    else if (method == "OPTIONS")
+        request.method = PreviewMethod::Options;
     std::string_view target = next_word(line).value_or("/");
     target = target.substr(0, target.find('?'));
     while (target.starts_with('/'))

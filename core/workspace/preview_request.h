@@ -9,7 +9,8 @@ namespace tamsu {
 
 // The reading of one preview request head, apart from any socket so that it can be fed any bytes.
 
-enum class PreviewMethod { Get, Head, Other };
+// OPTIONS is the question a page asks before it reads across origins.
+enum class PreviewMethod { Get, Head, Options, Other };
 
 enum class RangeForm { None, From, Suffix };
 

@@ -9,6 +9,7 @@
 #include "core/workspace/folder_trust.h"
 #include "core/workspace/harness_seed.h"
 #include "core/workspace/locations.h"
+#include "core/workspace/root_scope.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,6 +44,22 @@ Result<void> store_location(AppEnv const& env, char const* file, std::string con
     return {};
 }
 
+// A workspace is the agent's to read and the preview's to serve: the home, or any folder that holds
+// the application's data or the folder of all projects, would hand them the tokens and the other
+// projects. They are refused as an import refuses them.
+Result<void> refuse_folder_of_ours(AppEnv const& env, std::filesystem::path const& folder) {
+    if (!env.app_data_dir.empty() &&
+        path_contains(folder, std::filesystem::weakly_canonical(env.app_data_dir)))
+        return Error("cannot open a folder that holds the app's data");
+    std::error_code error;
+    if (auto const base = base_workspace_dir(env)) {
+        auto const canonical_base = std::filesystem::canonical(*base, error);
+        if (!error && folder != canonical_base && path_contains(folder, canonical_base))
+            return Error("cannot open a folder that contains the app's workspace");
+    }
+    return {};
+}
+
 } // namespace
 
 Result<std::string> set_active_workspace(AppEnv const& env, std::string_view path, MissingFolder missing) {
@@ -56,6 +73,7 @@ Result<std::string> set_active_workspace(AppEnv const& env, std::string_view pat
     if (error)
         return Error("could not create folder: " + os_error_text(error.value()));
     auto const stored = TRY(canonical_text(folder));
+    TRY(refuse_folder_of_ours(env, stored));
     TRY(store_location(env, active_workspace_file, stored));
     watch_workspace(env.workspace_hooks, stored);
     return stored;

@@ -403,3 +403,53 @@ it('in a split screen the side panel takes the pane, title bar included', async 
   expect(await pane.locator('.pane__header').isVisible()).toBe(true);
   expect(errors).toEqual([]);
 });
+
+it('draws answers of one long word and stays responsive', async () => {
+  const { page, errors } = await open('answer');
+  // Asks the page until it is drawn; each answer must come within a second, while it draws too.
+  const drawnAnswering = async (name: string, drawn: () => Promise<boolean>) => {
+    for (;;) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const late = new Promise<never>((_, fail) => {
+        timer = setTimeout(
+          () => fail(new Error(`${name}: the page did not answer within a second`)),
+          1000,
+        );
+      });
+      try {
+        if (await Promise.race([drawn(), late])) return;
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+  };
+  for (const [name, length] of [
+    ['a 30,000-character word', 30_000],
+    ['a one-megabyte answer of one word', 1 << 20],
+  ] as const) {
+    await page.evaluate((size) => {
+      const page = (window as unknown as { conversationPage: { load(blocks: unknown[]): void } })
+        .conversationPage;
+      // Path characters that never end in a known extension: a scan that tries again from each
+      // position costs the square of the length.
+      const word = 'dataset.v2/'.repeat(Math.ceil(size / 11)).slice(0, size);
+      // After this call has answered, as an event from the agent server would come.
+      setTimeout(() =>
+        page.load([
+          { kind: 'user', text: 'Print the long word.' },
+          { kind: 'agent', markdown: word, created: Date.now() - 1000, completed: Date.now() },
+        ]),
+      );
+    }, length);
+    await drawnAnswering(name, () =>
+      page.evaluate(
+        (size) =>
+          [...document.querySelectorAll('.agent-message')].some(
+            (message) => (message.textContent ?? '').length >= size,
+          ),
+        length,
+      ),
+    );
+  }
+  expect(errors).toEqual([]);
+});

@@ -42,7 +42,8 @@ export type ExtraRoute = (request: IncomingMessage, response: ServerResponse) =>
 
 /** Serves `root` (the built app, under the desktop page's policy, unless a test built a page of its own). */
 export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promise<Harness> {
-  const policy = root === dist ? await desktopPagePolicy(dist) : null;
+  // The test's server stands in for the preview server as well; its port is known once it listens.
+  let policy: string | null = null;
   const server: Server = createServer((request, response) => {
     if (extraRoute?.(request, response)) return;
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
@@ -63,6 +64,7 @@ export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promis
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const address = server.address();
   if (!address || typeof address === 'string') throw new Error('no server address');
+  if (root === dist) policy = await desktopPagePolicy(dist, address.port);
   const profile = await mkdtemp(join(tmpdir(), 'tamsu-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,

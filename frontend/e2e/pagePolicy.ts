@@ -8,12 +8,14 @@ import { join } from 'node:path';
 const DESKTOP_SOURCES =
   "default-src 'self'; " +
   "style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob: http: https:; " +
   "font-src 'self' data:; " +
-  "media-src 'self' data: blob: http://127.0.0.1:*; " +
   "connect-src 'self' data: blob: http://127.0.0.1:*; " +
-  "worker-src 'self'; " +
-  'frame-src http://127.0.0.1:*; ';
+  "worker-src 'self'; ";
+/** What the page may show and frame of the preview server, which listens at `port`. */
+const previewSources = (port: number) =>
+  "img-src 'self' data: blob: http: https:; " +
+  `media-src 'self' data: blob: http://127.0.0.1:${port}; ` +
+  `frame-src http://127.0.0.1:${port}; `;
 const CLOSED_SOURCES = "object-src 'none'; base-uri 'none'; form-action 'none'";
 
 async function scriptHashes(folder: string): Promise<string[]> {
@@ -26,7 +28,8 @@ async function scriptHashes(folder: string): Promise<string[]> {
   return hashes;
 }
 
-export async function desktopPagePolicy(build: string): Promise<string> {
+/** The policy of the built page in `build`, with the preview server at `previewPort`. */
+export async function desktopPagePolicy(build: string, previewPort: number): Promise<string> {
   const scripts = ["'self'", ...(await scriptHashes(build))].join(' ');
-  return `${DESKTOP_SOURCES}script-src ${scripts}; ${CLOSED_SOURCES}`;
+  return `${DESKTOP_SOURCES}${previewSources(previewPort)}script-src ${scripts}; ${CLOSED_SOURCES}`;
 }

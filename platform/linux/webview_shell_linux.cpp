@@ -97,11 +97,6 @@ class GtkWebviewShell final : public WebviewShell {
                          window.get());
         connect_page_permissions(window->view, m_options.application_name);
         window->file_drag = FileDragTracker::attach(window->view);
-        std::vector<char const*> allowlist;
-        for (auto const& entry : m_options.cors_allowlist)
-            allowlist.push_back(entry.c_str());
-        allowlist.push_back(nullptr);
-        webkit_web_view_set_cors_allowlist(window->view, allowlist.data());
 
         window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window->window), spec.title.c_str());

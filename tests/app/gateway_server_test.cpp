@@ -374,10 +374,11 @@ TEST(GatewayServer, workspace_files_are_sent_sandboxed_whatever_their_type) {
         std::string policy;
     };
     Case const cases[] = {
-        {"page.html", "text/html", "Content-Security-Policy: sandbox allow-scripts\r\n"},
+        {"page.html", "text/html", "Content-Security-Policy: sandbox allow-scripts; default-src 'none'; "},
         // Found by its name in a subfolder.
-        {"picture.svg", "image/svg+xml", "Content-Security-Policy: sandbox\r\n"},
-        {"data.unknownext", "application/octet-stream", "Content-Security-Policy: sandbox\r\n"},
+        {"picture.svg", "image/svg+xml", "Content-Security-Policy: sandbox; default-src 'none'; "},
+        {"data.unknownext", "application/octet-stream",
+         "Content-Security-Policy: sandbox; default-src 'none'; "},
     };
     for (auto const& [path, type, policy] : cases) {
         std::string const reply = gateway.get_with_token("/v1/fs/read?path=" + path);
@@ -391,7 +392,7 @@ TEST(GatewayServer, workspace_files_are_sent_sandboxed_whatever_their_type) {
     std::string const ticket_reply = gateway.get_with_token("/v1/fs/ticket?path=picture.svg");
     std::string const ticket = parse_json(reply_body(ticket_reply)).value().at("ticket").get<std::string>();
     EXPECT_THAT(gateway.get("/v1/fs/read?ticket=" + ticket),
-                HasSubstr("Content-Security-Policy: sandbox\r\n"));
+                HasSubstr("Content-Security-Policy: sandbox; default-src 'none'; "));
 }
 
 TEST(GatewayServer, a_link_or_a_path_leaving_the_workspace_is_never_served) {
@@ -406,6 +407,17 @@ TEST(GatewayServer, a_link_or_a_path_leaving_the_workspace_is_never_served) {
         std::string const reply = gateway.get_with_token(target);
         EXPECT_EQ(reply_status(reply), 404) << target;
         EXPECT_NE(reply_body(reply), "secret") << target;
+    }
+}
+
+TEST(GatewayServer, a_repository_or_a_workspaces_records_are_never_served) {
+    Gateway gateway;
+    testing::write_text(gateway.workspace() / ".git/config", "secret remote");
+    testing::write_text(gateway.workspace() / ".veyra/session.txt", "secret session");
+    for (std::string const path : {".git/config", ".veyra/session.txt"}) {
+        std::string const reply = gateway.get_with_token("/v1/fs/read?path=" + path);
+        EXPECT_EQ(reply_status(reply), 404) << path;
+        EXPECT_THAT(reply_body(reply), Not(HasSubstr("secret"))) << path;
     }
 }
 

@@ -96,10 +96,24 @@ std::string thousand_bytes() {
     return bytes;
 }
 
+// What every file answer carries: a sandbox without our origin, no request of the page's own, and
+// cross-origin reads for our page alone.
+std::string const file_guards =
+    "Content-Security-Policy: sandbox allow-scripts; default-src 'none'; script-src 'unsafe-inline' "
+    "'unsafe-eval'; style-src 'unsafe-inline'; img-src data: blob:; font-src data:; media-src data: blob:; "
+    "form-action 'none'; base-uri 'none'\r\nX-Content-Type-Options: nosniff\r\n"
+    "Access-Control-Allow-Origin: tamsu://localhost\r\nAccess-Control-Expose-Headers: Content-Range, "
+    "Accept-Ranges\r\n";
+
 class PreviewServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        workspace = MUST(active_workspace_dir(*env_state(harness.app())));
+        // A session's folder, as the user works in one.
+        AppEnv const& env = *env_state(harness.app());
+        auto const base = MUST(base_workspace_dir(env));
+        auto const chosen = set_active_workspace(env, (sessions_root(base) / "work").string());
+        ASSERT_TRUE(chosen) << chosen.error().text();
+        workspace = *chosen;
         write_text(workspace / "a.txt", thousand_bytes());
         auto const url = answer_text(harness.call("preview_url", {{"path", "a.txt"}}));
         address = split_address(url);
@@ -127,8 +141,8 @@ TEST_F(PreviewServer, serves_the_whole_file_and_a_head_without_body) {
     EXPECT_THAT(address.token, ::testing::MatchesRegex("[0-9a-f]{32}"));
     std::string const expected_head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n"
-        "Accept-Ranges: bytes\r\nContent-Security-Policy: sandbox allow-scripts\r\n"
-        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+        "Accept-Ranges: bytes\r\n" +
+        file_guards + "Connection: close\r\n\r\n";
     EXPECT_EQ(get(token_path("w/a.txt")), expected_head + thousand_bytes());
     EXPECT_EQ(get(token_path("w/a.txt"), "", "HEAD"), expected_head);
 }
@@ -169,14 +183,12 @@ TEST_F(PreviewServer, answers_one_byte_range_or_416) {
         EXPECT_EQ(body_of(answer), item.body) << item.header;
     }
     EXPECT_EQ(get(token_path("w/a.txt"), "Range: bytes=1000-\r\n"),
-              "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n"
-              "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n"
-              "Connection: close\r\n\r\n");
+              "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n" +
+                  file_guards + "Connection: close\r\n\r\n");
     EXPECT_EQ(get(token_path("w/a.txt"), "Range: bytes=0-99\r\n", "HEAD"),
               "HTTP/1.1 206 Partial Content\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n"
-              "Content-Range: bytes 0-99/1000\r\nAccept-Ranges: bytes\r\n"
-              "Content-Security-Policy: sandbox allow-scripts\r\nX-Content-Type-Options: nosniff\r\n"
-              "Connection: close\r\n\r\n");
+              "Content-Range: bytes 0-99/1000\r\nAccept-Ranges: bytes\r\n" +
+                  file_guards + "Connection: close\r\n\r\n");
 }
 
 TEST_F(PreviewServer, an_empty_file_has_no_satisfiable_range) {
@@ -201,7 +213,7 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
     std::vector<Case> const cases = {
         {"POST", token_path("w/a.txt"), "405 Method Not Allowed"},
         {"get", token_path("w/a.txt"), "405 Method Not Allowed"},
-        {"OPTIONS", "/wrong/w/a.txt", "405 Method Not Allowed"},
+        {"PUT", "/wrong/w/a.txt", "405 Method Not Allowed"},
         {"GET", "/", "403 Forbidden"},
         {"GET", "/" + token, "403 Forbidden"},
         {"GET", "/wrong/w/a.txt", "403 Forbidden"},
@@ -234,6 +246,90 @@ TEST_F(PreviewServer, refuses_wrong_methods_tokens_roots_and_escapes) {
     EXPECT_EQ(body_of(get("/x", "", "POST")), "method not allowed");
 }
 
+TEST_F(PreviewServer, our_page_alone_may_ask_to_read_across_origins_and_learns_nothing_of_files) {
+    // The question comes without the page's credentials; its answer names no file.
+    for (std::string const& target : {token_path("w/a.txt"), std::string("/wrong/w/missing.txt")}) {
+        EXPECT_EQ(
+            get(target, "Origin: tamsu://localhost\r\nAccess-Control-Request-Headers: range\r\n", "OPTIONS"),
+            "HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: tamsu://localhost\r\n"
+            "Access-Control-Allow-Methods: GET, HEAD\r\nAccess-Control-Allow-Headers: Range\r\n"
+            "Access-Control-Max-Age: 600\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            << target;
+    }
+    // A frame's document (origin "null") or another site is never named as one that may read.
+    EXPECT_THAT(get(token_path("w/a.txt"), "Origin: null\r\n"),
+                ::testing::Not(::testing::HasSubstr("Access-Control-Allow-Origin: null")));
+}
+
+TEST_F(PreviewServer, no_root_serves_the_applications_data_a_repository_or_a_workspaces_records) {
+    AppEnv const& env = *env_state(harness.app());
+    testing::EnvOverride const home_folder("HOME", harness.root().string());
+    write_text(env.app_data_dir / "runtime" / "gateway.json", "secret token");
+    write_text(workspace / ".git" / "config", "secret remote");
+    write_text(workspace / ".veyra" / "session.txt", "secret session");
+    write_text(workspace / "sub" / ".git" / "HEAD", "secret ref");
+    std::filesystem::create_directory_symlink(env.app_data_dir, workspace / "data");
+    std::filesystem::create_directory_symlink(workspace / ".git", workspace / "git");
+    for (std::string const rest : {"w/.git/config", "w/.veyra/session.txt", "w/sub/.git/HEAD",
+                                   "w/data/runtime/gateway.json", "w/git/config"}) {
+        EXPECT_THAT(get(token_path(rest)), ::testing::StartsWith("HTTP/1.1 404 Not Found\r\n")) << rest;
+    }
+    // Through the home root, which holds the data folder, and a detached root of the home alike.
+    std::string const file = (env.app_data_dir / "runtime" / "gateway.json").string();
+    for (auto const& [command, arguments] : std::vector<std::pair<std::string, Json>>{
+             {"preview_url", {{"path", file}, {"root", "home"}}},
+             {"preview_detached_url", {{"directory", harness.root().string()}, {"path", file}}}}) {
+        auto const answer = harness.call(command, arguments);
+        ASSERT_TRUE(answer) << command << ": " << answer.error().text();
+        auto const served = split_address(answer->get<std::string>());
+        EXPECT_THAT(get("/" + served.token + "/" + served.code + "/" + served.path),
+                    ::testing::StartsWith("HTTP/1.1 404 Not Found\r\n"))
+            << command;
+    }
+}
+
+TEST_F(PreviewServer, a_file_is_served_through_the_narrowest_folder_that_holds_it) {
+    AppEnv const& env = *env_state(harness.app());
+    testing::EnvOverride const home_folder("HOME", harness.root().string());
+    auto const base = MUST(base_workspace_dir(env));
+    write_text(base / "projects" / "alpha" / "figures" / "report.html", "alpha");
+    write_text(base / "projects" / "beta" / "notes.txt", "beta");
+    write_text(base / "sessions" / "other" / "run.txt", "other");
+    write_text(harness.root() / "papers" / "draft.txt", "draft");
+    write_text(workspace / "figures" / "plot.html", "plot");
+    struct Case {
+        std::string path;
+        std::string root;
+        std::string code;
+        std::string served_path;
+    };
+    std::vector<Case> const cases = {
+        {"projects/alpha/figures/report.html", "base", "d-", "figures/report.html"},
+        {"projects/beta/notes.txt", "base", "d-", "notes.txt"},
+        {"sessions/other/run.txt", "base", "d-", "run.txt"},
+        {(base / "projects/alpha/figures/report.html").string(), "home", "d-", "figures/report.html"},
+        {"papers/draft.txt", "home", "d-", "draft.txt"},
+        // The session the user works in is its own root, wherever it is asked for from.
+        {"figures/plot.html", "workspace", "w", "figures/plot.html"},
+        {(workspace / "figures/plot.html").string(), "base", "w", "figures/plot.html"},
+    };
+    std::string alpha_token;
+    for (Case const& item : cases) {
+        auto const served = split_address(
+            answer_text(harness.call("preview_url", {{"path", item.path}, {"root", item.root}})));
+        EXPECT_TRUE(served.code.starts_with(item.code)) << item.path << ": " << served.code;
+        EXPECT_EQ(served.path, item.served_path) << item.path;
+        EXPECT_THAT(get("/" + served.token + "/" + served.code + "/" + served.path),
+                    ::testing::StartsWith("HTTP/1.1 200 OK\r\n"))
+            << item.path;
+        if (item.served_path == "figures/report.html")
+            alpha_token = served.token + "/" + served.code;
+    }
+    // The page of one project reaches nothing beside its project by its own address.
+    EXPECT_THAT(get("/" + alpha_token + "/../beta/notes.txt"),
+                ::testing::StartsWith("HTTP/1.1 404 Not Found\r\n"));
+}
+
 TEST_F(PreviewServer, answers_only_requests_that_name_the_server_itself) {
     std::string const port = std::to_string(address.port);
     struct Case {
@@ -261,13 +357,14 @@ TEST_F(PreviewServer, answers_only_requests_that_name_the_server_itself) {
 
 TEST_F(PreviewServer, a_page_of_one_root_cannot_read_another_with_its_own_address) {
     testing::EnvOverride const home_folder("HOME", harness.root().string());
-    auto const home = split_address(answer_text(
-        harness.call("preview_url", {{"path", (workspace / "a.txt").string()}, {"root", "home"}})));
-    ASSERT_EQ(home.code, "h");
+    write_text(harness.root() / "papers" / "a.txt", "paper");
+    auto const home =
+        split_address(answer_text(harness.call("preview_url", {{"path", "papers/a.txt"}, {"root", "home"}})));
+    ASSERT_THAT(home.code, ::testing::MatchesRegex("d-[0-9a-f]{24}"));
     EXPECT_NE(home.token, address.token);
     EXPECT_THAT(home.token, ::testing::MatchesRegex("[0-9a-f]{32}"));
-    EXPECT_EQ(body_of(get("/" + home.token + "/h/" + home.path)), thousand_bytes());
-    EXPECT_THAT(get("/" + address.token + "/h/" + home.path),
+    EXPECT_EQ(body_of(get("/" + home.token + "/" + home.code + "/" + home.path)), "paper");
+    EXPECT_THAT(get("/" + address.token + "/" + home.code + "/" + home.path),
                 ::testing::StartsWith("HTTP/1.1 403 Forbidden\r\n"));
     EXPECT_THAT(get("/" + home.token + "/w/a.txt"), ::testing::StartsWith("HTTP/1.1 403 Forbidden\r\n"));
 }
@@ -323,9 +420,9 @@ TEST_F(PreviewServer, hands_out_addresses_of_one_server) {
 
     auto const base = MUST(base_workspace_dir(*env_state(harness.app())));
     write_text(base / "b.txt", "b");
-    EXPECT_EQ(
+    EXPECT_THAT(
         split_address(answer_text(harness.call("preview_url", {{"path", "b.txt"}, {"root", "base"}}))).code,
-        "b");
+        ::testing::MatchesRegex("d-[0-9a-f]{24}"));
     EXPECT_EQ(answer_text(harness.call("preview_url", {{"path", "a.txt"}, {"root", "Base"}})),
               "unknown root scope: Base");
     EXPECT_EQ(answer_text(harness.call("preview_url", {{"path", "a.txt"}, {"root", ""}})),
@@ -337,24 +434,15 @@ TEST_F(PreviewServer, hands_out_addresses_of_one_server) {
 
 TEST_F(PreviewServer, serves_the_new_folders_at_once_after_a_switch) {
     AppEnv const& env = *env_state(harness.app());
-    auto const base =
-        split_address(answer_text(harness.call("preview_url", {{"path", "a.txt"}, {"root", "base"}})));
     std::filesystem::path const first = harness.root() / "first";
     std::filesystem::path const second = harness.root() / "second";
-    std::filesystem::path const other_base = harness.root() / "other base";
     write_text(first / "a.txt", "first");
     write_text(second / "a.txt", "second");
-    write_text(other_base / "a.txt", "other base");
 
     ASSERT_TRUE(set_active_workspace(env, first.string()));
     EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "first");
     ASSERT_TRUE(set_active_workspace(env, second.string()));
     EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "second");
-
-    // No workspace was chosen when the fixture wrote its file: it lies in the base folder.
-    EXPECT_EQ(body_of(get("/" + base.token + "/b/a.txt")), thousand_bytes());
-    ASSERT_TRUE(set_base_workspace(env, other_base.string()));
-    EXPECT_EQ(body_of(get("/" + base.token + "/b/a.txt")), "other base");
 }
 
 TEST_F(PreviewServer, a_deleted_workspace_falls_back_to_the_base_folder_until_it_is_back) {
@@ -364,8 +452,8 @@ TEST_F(PreviewServer, a_deleted_workspace_falls_back_to_the_base_folder_until_it
     EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "chosen");
 
     std::filesystem::remove_all(chosen);
-    // The fixture's file, in the base folder.
-    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), thousand_bytes());
+    write_text(MUST(base_workspace_dir(*env_state(harness.app()))) / "a.txt", "base");
+    EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "base");
     write_text(chosen / "a.txt", "chosen again");
     EXPECT_EQ(body_of(get(token_path("w/a.txt"))), "chosen again");
 }
@@ -424,9 +512,7 @@ TEST_F(PreviewServer, serves_every_file_sandboxed_and_with_its_type_fixed) {
                                               {"w/page.html", "Range: bytes=5000-\r\n"}}) {
         std::string const answer = get(token_path(item.rest), item.headers);
         std::string const head = answer.substr(0, answer.find("\r\n\r\n") + 2);
-        EXPECT_THAT(head, ::testing::HasSubstr("\r\nContent-Security-Policy: sandbox allow-scripts\r\n"))
-            << item.rest;
-        EXPECT_THAT(head, ::testing::HasSubstr("\r\nX-Content-Type-Options: nosniff\r\n")) << item.rest;
+        EXPECT_THAT(head, ::testing::HasSubstr("\r\n" + file_guards)) << item.rest;
         EXPECT_THAT(head, ::testing::Not(::testing::HasSubstr("allow-same-origin"))) << item.rest;
     }
 }

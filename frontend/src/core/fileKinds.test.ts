@@ -8,7 +8,6 @@ import {
   isByteKind,
   isTextKind,
   isUrlKind,
-  pathMentions,
   previewKind,
 } from './fileKinds';
 import { artifactFromToolCall, presentationFromToolCall } from '../agent/toolArtifacts';
@@ -139,21 +138,5 @@ describe('code languages and references', () => {
     if (expected === undefined) return expect(presented).toBeUndefined();
     expect(presented).toMatchObject(expected);
     expect(presented?.ref.presentation?.requestId).toBe('call-7');
-  });
-});
-
-describe('pathMentions', () => {
-  it.each([
-    ['Saved `results/fig1.png` and plotted it in results/fig1.png.', ['results/fig1.png']],
-    ['See https://example.org/data.csv for the source.', []],
-    ['Also //cdn.example/x.png here.', []],
-    [
-      'Wrote (out/table.csv), "notes.md" and \'a-b_c.py\'.',
-      ['out/table.csv', 'notes.md', 'a-b_c.py'],
-    ],
-    ['Résumé: données/été.CSV then data.csvx and x.py_old', ['données/été.CSV']],
-    ['model.pdb, model.pdb and MODEL.PDB', ['model.pdb', 'MODEL.PDB']],
-  ])('%s', (text, expected) => {
-    expect(pathMentions(text)).toEqual(expected);
   });
 });

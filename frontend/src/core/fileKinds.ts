@@ -180,26 +180,3 @@ export function artifactForPath(path: string): ArtifactRef {
     ...(language !== undefined ? { language } : {}),
   };
 }
-
-const MENTION_EXTENSIONS =
-  'pdf|html|htm|svg|png|jpg|jpeg|gif|webp|csv|tsv|md|tex|json|py|ipynb|r|docx|xlsx|pptx|mp4|' +
-  'webm|mov|m4v|mol|mol2|sdf|smi|smiles|cif|mcif|mmcif|pdb|pqr|xyz|cube|bed|bedgraph|bdg|gff|' +
-  'gff3|gtf|vcf|stl|obj|ply|gltf|glb';
-const MENTION = new RegExp(
-  `[\\p{L}\\p{N}_./-]+\\.(?:${MENTION_EXTENSIONS})(?![\\p{L}\\p{N}_])`,
-  'giu',
-);
-
-/** The workspace files a text mentions, once each, in the order they first appear. */
-export function pathMentions(text: string): string[] {
-  const found: string[] = [];
-  const seen = new Set<string>();
-  for (const match of text.matchAll(MENTION)) {
-    const path = match[0].replace(/^[`'"(]+/, '').replace(/[`'".,)]+$/, '');
-    if (path === '' || /^https?:\/\//i.test(path) || path.startsWith('//')) continue;
-    if (seen.has(path)) continue;
-    seen.add(path);
-    found.push(path);
-  }
-  return found;
-}

@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   inlineCodeTarget,
   latexDelimitersToDollars,
+  cleanPathText,
   localImagePath,
+  pathMentions,
   plainText,
   safeAddress,
 } from './markdownText';
@@ -59,6 +61,10 @@ describe('inline code as a link', () => {
 
   it.each([
     ['https://x/a.png', null],
+    ['https:x/a.png', null],
+    ['HTTPS:/x/a.png', null],
+    ['//x/a.png', null],
+    [' \\\\x\\a.png', null],
     ['file:///work/plots/a%20b.png?x=1#y', '/work/plots/a b.png'],
     ['plots/fig.png', 'plots/fig.png'],
   ])('image %j lives at %j', (address, expected) => {
@@ -78,5 +84,59 @@ describe('plainText', () => {
 
   it('cuts to the limit', () => {
     expect(plainText('abcdef', 3)).toBe('abc…');
+  });
+});
+
+describe('pathMentions', () => {
+  it.each([
+    ['Saved `results/fig1.png` and plotted it in results/fig1.png.', ['results/fig1.png']],
+    ['See https://example.org/data.csv for the source.', []],
+    ['Also //cdn.example/x.png here.', []],
+    [
+      'Wrote (out/table.csv), "notes.md" and \'a-b_c.py\'.',
+      ['out/table.csv', 'notes.md', 'a-b_c.py'],
+    ],
+    ['Résumé: données/été.CSV then data.csvx and x.py_old', ['données/été.CSV']],
+    ['model.pdb, model.pdb and MODEL.PDB', ['model.pdb', 'MODEL.PDB']],
+    ['a.py-notes and ../data/run.1.gff3 but not x.mol2x', ['a.py', '../data/run.1.gff3']],
+    ['out/fig.png.bak-2 and .py alone', ['out/fig.png']],
+  ])('%s', (text, expected) => {
+    expect(pathMentions(text)).toEqual(expected);
+  });
+});
+
+describe('text from outside', () => {
+  // One long word of each kind that once made a pattern try again from every position; each
+  // function gets through a megabyte of it in a time linear in its length.
+  const words: [string, string][] = [
+    ['letters', 'a'],
+    ['path characters', 'a.b/'],
+    ['dots', '.'],
+    ['backticks', '`'],
+    ['brackets', '['],
+    ['links left open', '[a]('],
+    ['formula opens', '\\['],
+    ['inline formula opens', '\\('],
+    ['punctuation', '.,'],
+    ['empty lines', '\n'],
+    ['query marks', '?\n'],
+  ];
+  const megabyte = 1 << 20;
+  const functions: [string, (text: string) => unknown][] = [
+    ['pathMentions', pathMentions],
+    ['plainText', (text) => plainText(text)],
+    ['latexDelimitersToDollars', (text) => latexDelimitersToDollars(`$$${text}`)],
+    ['cleanPathText', (text) => cleanPathText(`${text}x`)],
+    ['inlineCodeTarget', inlineCodeTarget],
+    ['localImagePath', localImagePath],
+  ];
+  it.each(words)('a megabyte of %s', (_, unit) => {
+    const word = unit.repeat(Math.ceil(megabyte / unit.length));
+    for (const [name, run] of functions) {
+      const started = performance.now();
+      run(word);
+      // Generous for a busy machine: linear work takes milliseconds, the square of it hours.
+      expect(performance.now() - started, name).toBeLessThan(3000);
+    }
   });
 });

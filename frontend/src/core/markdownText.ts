@@ -1,6 +1,8 @@
 // Text rules of the Markdown renderer that do not need a page: which addresses may be followed,
 // how LaTeX-style formula delimiters become dollar delimiters, and which inline code is a link.
 
+import { webImageHost } from './webImage';
+
 const SAFE_SCHEMES = new Set(['http', 'https', 'irc', 'ircs', 'mailto', 'xmpp']);
 
 /**
@@ -18,7 +20,10 @@ export function safeAddress(address: string): string {
 /** Splits text into fenced code, inline code and the prose between them. */
 function proseAndCode(text: string): { code: boolean; text: string }[] {
   const parts: { code: boolean; text: string }[] = [];
-  const pattern = /(^|\n)(```|~~~)[^\n]*\n[\s\S]*?(?:\n\2[^\n]*(?=\n|$)|$)|(`+)[^`]*?\3/g;
+  // A run of backticks opens inline code only where it starts, and is taken whole: trying each of
+  // its shorter lengths at each of its positions would cost the square of a long run.
+  const pattern =
+    /(^|\n)(```|~~~)[^\n]*\n[\s\S]*?(?:\n\2[^\n]*(?=\n|$)|$)|(?<!`)(?=(`+))\3[^`]*?\3/g;
   let last = 0;
   for (const match of text.matchAll(pattern)) {
     const start = match.index + (match[1]?.length ?? 0);
@@ -28,6 +33,39 @@ function proseAndCode(text: string): { code: boolean; text: string }[] {
   }
   if (last < text.length) parts.push({ code: false, text: text.slice(last) });
   return parts;
+}
+
+/** Where `needle` next stands at or after `from` without a backslash before it; -1 when nowhere. */
+function unescapedIndex(text: string, needle: string, from: number): number {
+  for (let at = text.indexOf(needle, from); at >= 0; at = text.indexOf(needle, at + 1)) {
+    if (text[at - 1] !== '\\') return at;
+  }
+  return -1;
+}
+
+/**
+ * Each `open`…`close` pair, the nearest close to each open, rewritten by `wrap`. A scan rather than
+ * a lazy pattern: the pattern would look for a close from every open in turn, the square of a long
+ * run of opens.
+ */
+function replaceDelimited(
+  text: string,
+  open: string,
+  close: string,
+  wrap: (body: string) => string,
+) {
+  let result = '';
+  let from = 0;
+  for (;;) {
+    const start = unescapedIndex(text, open, from);
+    if (start < 0) break;
+    const end = unescapedIndex(text, close, start + open.length);
+    // No close after this open is none after any later one either.
+    if (end < 0) break;
+    result += text.slice(from, start) + wrap(text.slice(start + open.length, end));
+    from = end + close.length;
+  }
+  return result + text.slice(from);
 }
 
 /**
@@ -41,18 +79,21 @@ export function latexDelimitersToDollars(text: string): string {
     .map((part) =>
       part.code
         ? part.text
-        : part.text
-            .replace(/(?<!\\)\\\[([\s\S]*?)(?<!\\)\\\]/g, (_, body: string) => `$$${body}$$`)
-            .replace(/(?<!\\)\\\(([\s\S]*?)(?<!\\)\\\)/g, (_, body: string) => `$${body}$`)
-            .replace(/^([ \t]*)\$\$([^$\n]+)\$\$[ \t]*$/gm, (_, indent: string, body: string) =>
-              [`${indent}$$`, `${indent}${body.trim()}`, `${indent}$$`].join('\n'),
-            ),
+        : replaceDelimited(
+            replaceDelimited(part.text, '\\[', '\\]', (body) => `$$${body}$$`),
+            '\\(',
+            '\\)',
+            (body) => `$${body}$`,
+          ).replace(/^([ \t]*)\$\$([^$\n]+)\$\$[ \t]*$/gm, (_, indent: string, body: string) =>
+            [`${indent}$$`, `${indent}${body.trim()}`, `${indent}$$`].join('\n'),
+          ),
     )
     .join('');
 }
 
 const TRAILING_POSITION = /(:\d+){1,2}$/;
-const TRAILING_PUNCTUATION = /[.,;:!?]+$/;
+// Tried only where a run of punctuation starts, so a long run is passed over once.
+const TRAILING_PUNCTUATION = /(?<![.,;:!?])[.,;:!?]+$/;
 
 /** A file path as written, without a ":line" or ":line:column" suffix and trailing punctuation. */
 export function cleanPathText(text: string): string {
@@ -83,8 +124,10 @@ export const isDocumentAddress = (address: string) =>
 
 /** Where an image's file lives in the workspace, or null for web, data and blob addresses. */
 export function localImagePath(address: string): string | null {
-  if (/^(https?|data|blob):/i.test(address)) return null;
-  const bare = address.replace(/^file:\/\//i, '').replace(/[?#].*$/, '');
+  if (webImageHost(address) !== null || /^(data|blob):/i.test(address.trim())) return null;
+  const path = address.replace(/^file:\/\//i, '');
+  const end = path.search(/[?#]/);
+  const bare = end < 0 ? path : path.slice(0, end);
   try {
     return decodeURIComponent(bare);
   } catch {
@@ -92,31 +135,55 @@ export function localImagePath(address: string): string | null {
   }
 }
 
-const MENTION_EXTENSIONS =
-  'pdf|html|htm|svg|png|jpg|jpeg|gif|webp|csv|tsv|md|tex|json|py|ipynb|r|docx|xlsx|pptx|mp4|webm|mov|m4v|mol|mol2|sdf|smi|smiles|cif|mcif|mmcif|pdb|pqr|xyz|cube|bed|bedgraph|bdg|gff|gff3|gtf|vcf|stl|obj|ply|gltf|glb';
-const MENTION = new RegExp(
-  `[\\p{L}\\p{N}_./-]+\\.(?:${MENTION_EXTENSIONS})(?![\\p{L}\\p{N}_])`,
-  'giu',
+const MENTION_EXTENSIONS = new Set(
+  (
+    'pdf|html|htm|svg|png|jpg|jpeg|gif|webp|csv|tsv|md|tex|json|py|ipynb|r|docx|xlsx|pptx|mp4|' +
+    'webm|mov|m4v|mol|mol2|sdf|smi|smiles|cif|mcif|mmcif|pdb|pqr|xyz|cube|bed|bedgraph|bdg|gff|' +
+    'gff3|gtf|vcf|stl|obj|ply|gltf|glb'
+  ).split('|'),
 );
+// A run of the characters a path is written with. Each run is matched once and whole, so a long
+// word costs its length, not its length squared.
+const PATH_RUN = /[\p{L}\p{N}_./-]+/gu;
+const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
+
+/**
+ * The run up to the end of its last known extension that no word character follows, or null: a
+ * path is the longest such start of the run.
+ */
+function mentionIn(run: string): string | null {
+  for (let dot = run.lastIndexOf('.'); dot >= 1; dot = run.lastIndexOf('.', dot - 1)) {
+    let end = dot + 1;
+    while (end < run.length && WORD_CHARACTER.test(run[end]!)) end += 1;
+    // The word after the dot, or a known extension at its start that a separator ends.
+    const word = run.slice(dot + 1, end).toLowerCase();
+    if (MENTION_EXTENSIONS.has(word)) return run.slice(0, end);
+  }
+  return null;
+}
 
 /** Workspace files a text mentions by a known extension, in order of first mention. */
 export function pathMentions(text: string): string[] {
-  const found: string[] = [];
-  for (const match of text.matchAll(MENTION)) {
-    const path = match[0].replace(/^[`'"(]+/, '').replace(/[`'".,)]+$/, '');
-    if (!path || /^https?:\/\//i.test(path) || path.startsWith('//')) continue;
-    if (!found.includes(path)) found.push(path);
+  const found = new Set<string>();
+  for (const match of text.matchAll(PATH_RUN)) {
+    const path = mentionIn(match[0]);
+    if (path === null || path.startsWith('//')) continue;
+    found.add(path);
   }
-  return found;
+  return [...found];
 }
 
 /** Markdown reduced to plain words for previews: no code blocks, link syntax, markers or stars. */
 export function plainText(markdown: string, limit = Infinity): string {
   const plain = markdown
     .replace(/```[\s\S]*?(```|$)/g, ' ')
-    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, '$1')
+    // Brackets and parentheses end the runs a link's text and address are taken from, so that a
+    // long run of openers is passed over once.
+    .replace(/!?\[([^[\]]*)\]\([^()]*\)/g, '$1')
     .replace(/^\s{0,3}#{1,6}\s+/gm, '')
-    .replace(/^\s*(?:[-*+]|\d+[.)]|>)\s+/gm, '')
+    // The space before a marker stays on its line: space that ran on over empty lines would be
+    // tried again from each of them.
+    .replace(/^[^\S\n]*(?:[-*+]|\d+[.)]|>)\s+/gm, '')
     .replace(/[`*]/g, '')
     .replace(/\s+/g, ' ')
     .trim();

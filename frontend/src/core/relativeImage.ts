@@ -1,9 +1,12 @@
+import { webImageHost } from './webImage';
+
 /**
  * The root-relative path of an image that a Markdown document names, or null when the source is to
  * be used as it is (a URL, an absolute path, a fragment). ".." never climbs above the root: it only
  * drops a folder the document's path supplied.
  */
 export function resolveRelativeImage(documentPath: string, source: string): string | null {
+  if (webImageHost(source) !== null) return null;
   if (/^[a-z][a-z0-9+.-]*:/i.test(source) || /^[/\\#]/.test(source)) return null;
   const folders = documentPath.split(/[/\\]/).slice(0, -1);
   let cut = source;

@@ -68,7 +68,7 @@ TEST(AssetResolver, tells_the_debug_log_of_each_fallback) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.request);
         std::vector<std::string> messages;
-        auto const answer = resolve_asset(fixture.assets(), c.request, PageHost::Desktop,
+        auto const answer = resolve_asset(fixture.assets(), c.request, PageHost::Desktop, 0,
                                           [&](std::string const& message) { messages.push_back(message); });
         ASSERT_TRUE(answer) << answer.error().text();
         EXPECT_EQ(messages, c.messages);
@@ -145,14 +145,18 @@ TEST(AssetResolver, a_page_carries_a_policy_that_admits_only_our_own_scripts) {
     std::string const flag = "<script>" + std::string(web_client_flag_script) + "</script>";
     struct Case {
         PageHost host;
+        std::uint16_t preview_port;
         std::string extra_script_sources;
         std::string connect_sources;
+        // A frame that navigates itself is held to these too: to the preview server alone.
         std::string frame_sources;
         bool flagged;
     };
     Case const cases[] = {
-        {PageHost::Desktop, "", "'self' data: blob: http://127.0.0.1:*", "http://127.0.0.1:*", false},
-        {PageHost::WebClient, " " + script_hash(web_client_flag_script), "'self' data: blob:", "'self'",
+        {PageHost::Desktop, 4242, "", "'self' data: blob: http://127.0.0.1:*", "http://127.0.0.1:4242",
+         false},
+        {PageHost::Desktop, 0, "", "'self' data: blob: http://127.0.0.1:*", "'none'", false},
+        {PageHost::WebClient, 0, " " + script_hash(web_client_flag_script), "'self' data: blob:", "'self'",
          true},
     };
     std::string own_scripts = "'self'";
@@ -161,7 +165,7 @@ TEST(AssetResolver, a_page_carries_a_policy_that_admits_only_our_own_scripts) {
     ASSERT_FALSE(fixture.assets().script_hashes().empty());
     for (Case const& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.host));
-        auto const page = resolve_asset(fixture.assets(), "/live/ses_1", c.host);
+        auto const page = resolve_asset(fixture.assets(), "/live/ses_1", c.host, c.preview_port);
         ASSERT_TRUE(page) << page.error().text();
         ASSERT_TRUE(page->content_security_policy);
         std::string const& policy = *page->content_security_policy;

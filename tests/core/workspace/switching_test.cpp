@@ -38,6 +38,32 @@ struct SwitchingEnv : WorkspaceEnv {
     }
 };
 
+TEST(SetActiveWorkspace, refuses_the_home_and_every_folder_that_holds_the_apps_data_or_workspace) {
+    SwitchingEnv workspace;
+    fs::create_directories(workspace.default_base());
+    fs::create_directory_symlink(workspace.dir.path(), workspace.dir / "Documents" / "around");
+    struct Case {
+        fs::path folder;
+        std::string answer;
+    };
+    std::vector<Case> const cases = {
+        // The temporary folder stands for the home: it holds both.
+        {workspace.dir.path(), "error: cannot open a folder that holds the app's data"},
+        {workspace.dir / "Documents" / "around", "error: cannot open a folder that holds the app's data"},
+        {"/", "error: cannot open a folder that holds the app's data"},
+        {workspace.dir / "Documents", "error: cannot open a folder that contains the app's workspace"},
+        {workspace.default_base(), workspace.default_base().string()},
+        {workspace.default_base() / "projects" / "alpha",
+         (workspace.default_base() / "projects" / "alpha").string()},
+    };
+    for (Case const& item : cases) {
+        EXPECT_EQ(answer_text(set_active_workspace(*workspace.env, item.folder.string())), item.answer)
+            << item.folder;
+    }
+    EXPECT_EQ(workspace.location("active-workspace.txt"),
+              (workspace.default_base() / "projects" / "alpha").string());
+}
+
 TEST(SetActiveWorkspace, creates_the_folder_and_stores_its_canonical_path_without_a_line_break) {
     SwitchingEnv workspace;
     HookRecorder hooks(workspace.env->workspace_hooks);

@@ -8,6 +8,7 @@ import type { LoadedFile } from './loadFile';
 import { MarkdownDocument } from './MarkdownDocument';
 import { PdfView } from './PdfView';
 import { PreviewSpinner } from './PreviewSpinner';
+import { sealedPage } from '../../core/sealedPage';
 
 export type Tab = 'preview' | 'code';
 
@@ -68,7 +69,7 @@ export function FileContent({
         className="file-preview__frame file-preview__frame--html"
         title={t('filePreview.htmlPreviewTitle')}
         sandbox="allow-scripts"
-        {...(loaded.url ? { src: loaded.url } : { srcDoc: text ?? '' })}
+        {...(loaded.url ? { src: loaded.url } : { srcDoc: sealedPage(text ?? '') })}
       />
     );
   }

@@ -26,6 +26,14 @@ const kept = new WeakMap<Components, Map<string, Preparing>>();
 
 const urlTransform = (url: string) => safeAddress(url);
 
+// Longer texts are drawn as they are written: parsing one takes the page for a second or more at
+// once (a one-word answer of a megabyte held it), and no step of the parse can be put off.
+const LONGEST_PARSED = 200_000;
+
+function asWritten(source: string): ReactElement {
+  return createElement('p', { className: 'markdown__as-written' }, source);
+}
+
 function keptFor(components: Components): Map<string, Preparing> {
   let texts = kept.get(components);
   if (!texts) kept.set(components, (texts = new Map<string, Preparing>()));
@@ -121,7 +129,7 @@ export function prepareMarkdown(
   const texts = keptFor(components);
   let stepped = false;
   for (const source of sources) {
-    if (texts.get(keyOf(source))?.done) continue;
+    if (source.length > LONGEST_PARSED || texts.get(keyOf(source))?.done) continue;
     if (stepped && performance.now() >= deadline) return false;
     stepped = true;
     if (!prepareOne(source, components, deadline)) return false;
@@ -131,6 +139,7 @@ export function prepareMarkdown(
 
 /** `source` as React elements: the kept ones if it was prepared, else rendered now. */
 export function renderMarkdown(source: string, components: Components): ReactElement {
+  if (source.length > LONGEST_PARSED) return asWritten(source);
   const texts = keptFor(components);
   const key = keyOf(source);
   const kept = texts.get(key);

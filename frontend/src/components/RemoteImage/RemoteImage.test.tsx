@@ -29,3 +29,28 @@ it.each(renderers)('%s shows a web image only after the user clicks it', async (
   fireEvent.click(placeholder);
   expect(container.querySelector('img')?.getAttribute('src')).toBe(address);
 });
+
+// Spellings a browser resolves to the same web address.
+const spellings = [
+  'https:collector.example/pixel.png',
+  'https:/collector.example/pixel.png',
+  'HTTPS://COLLECTOR.EXAMPLE/pixel.png',
+  '//collector.example/pixel.png',
+  'https:\\\\collector.example\\pixel.png',
+  '<https://collector.example/pixel one.png>',
+];
+
+it.each(
+  renderers.flatMap(([name]) => spellings.map((spelling) => [name, spelling] as [string, string])),
+)('%s holds back the web image %s', async (name, spelling) => {
+  const markdown = `![chart](${spelling})\n`;
+  const view =
+    name === 'an agent answer' ? (
+      <MarkdownView text={markdown} />
+    ) : (
+      <MarkdownDocument text={markdown} documentPath="notes.md" urlFor={noUrl} />
+    );
+  const { container } = render(view);
+  await screen.findByRole('button', { name: /collector\.example/i });
+  expect(container.querySelector('img')).toBeNull();
+});

@@ -94,8 +94,6 @@ struct ShellOptions {
     std::function<void(PageCall, CallReply)> on_call;
     // Opens a web address in the system browser; the top frame never leaves our own origin.
     std::function<void(std::string const& address)> open_in_browser;
-    // Origins whose resources the pages may fetch although those servers do not answer CORS.
-    std::vector<std::string> cors_allowlist;
     // A PNG that every window without an icon of its own shows.
     std::string default_icon_png;
 };
