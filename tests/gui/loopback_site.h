@@ -15,12 +15,14 @@
 namespace tamsu::platform {
 
 // A web site on loopback, of another origin than our pages, as the preview server and the agent
-// server are: it serves fixed pages, sends no CORS headers and notes every path asked for.
+// server are: it serves fixed pages and notes every path asked for. A page answers cross-origin
+// reads only for the origin it names, as those servers answer for our page alone.
 class LoopbackSite {
   public:
     struct Page {
         std::string content_type;
         std::string body;
+        std::string allowed_origin = {};
     };
 
     explicit LoopbackSite(std::map<std::string, Page> pages) : m_pages(std::move(pages)) {
@@ -89,8 +91,11 @@ class LoopbackSite {
         auto const page = m_pages.find(path);
         std::string const status = page != m_pages.end() ? "200 OK" : "404 Not Found";
         Page const answer = page != m_pages.end() ? page->second : Page{"text/plain", "not found"};
+        std::string const allowed = answer.allowed_origin.empty()
+                                        ? std::string()
+                                        : "\r\nAccess-Control-Allow-Origin: " + answer.allowed_origin;
         std::string const response = "HTTP/1.1 " + status + "\r\nContent-Type: " + answer.content_type +
-                                     "\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                                     allowed + "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                                      "\r\nConnection: close\r\n\r\n" + answer.body;
         (void)!::write(connection, response.data(), response.size());
         ::close(connection);

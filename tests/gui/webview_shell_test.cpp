@@ -45,7 +45,7 @@ await bridge.invoke('emit');
 </script></body></html>)HTML";
 
 TEST(WebviewShell, page_calls_replies_and_events_cross_the_channel_as_data) {
-    LoopbackSite loopback({{"/", {"text/plain", "hello"}}});
+    LoopbackSite loopback({{"/", {"text/plain", "hello", "tamsu://localhost"}}});
     std::unique_ptr<WebviewShell> shell;
     std::vector<RunEvent> run_events;
     std::vector<PageCall> calls;
@@ -54,7 +54,6 @@ TEST(WebviewShell, page_calls_replies_and_events_cross_the_channel_as_data) {
     ShellOptions options;
     options.application_name = "Tamsu test";
     options.version = "1.2.3";
-    options.cors_allowlist = {"http://127.0.0.1/*"};
     options.assets = [](std::string_view path) -> std::optional<WebAsset> {
         if (path != "/index.html")
             return std::nullopt;
@@ -112,7 +111,8 @@ TEST(WebviewShell, page_calls_replies_and_events_cross_the_channel_as_data) {
     EXPECT_EQ(results.at("forged"), "refused");
     EXPECT_EQ(results.at("dropped"), "the call was dropped without an answer");
     EXPECT_EQ(results.at("injected"), false);
-    EXPECT_EQ(results.at("loopback"), "hello") << "the page must reach servers on loopback";
+    EXPECT_EQ(results.at("loopback"), "hello")
+        << "the page must reach loopback servers that answer for its origin";
     EXPECT_EQ(report.at("payload"), (Json{{"text", injection}}));
 
     for (auto const& call : calls) {
