@@ -12,7 +12,7 @@ function memoryStorage() {
 }
 
 /** A Screen whose only pane is a terminal, and the drafts aimed through the session store. */
-function terminalScreen(cwd: string | undefined, workspace: string | null = '/home/r/active') {
+function terminalScreen(cwd: string | undefined, startFolder?: string) {
   const layout = createLayoutStore({ storage: memoryStorage(), pathname: '/live' });
   const blank = layout.getState().focusedLeafId!;
   const leafId = layout.getState().openContentPane({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
@@ -22,7 +22,7 @@ function terminalScreen(cwd: string | undefined, workspace: string | null = '/ho
   const stores = {
     layout: layout.getState(),
     aimDraft: (key: string, folder: string | null) => void (aimed[key] = folder),
-    workspace,
+    startFolder,
   };
   return { layout, leafId, aimed, stores };
 }
@@ -69,14 +69,17 @@ describe('splitting beside a terminal', () => {
   it.each([
     ['the pane has a folder', '/home/r/project', '/home/r/active', { cwd: '/home/r/project' }],
     ['a new conversation has none', undefined, '/home/r/active', { cwd: '/home/r/active' }],
-    ['no workspace is open either', undefined, null, {}],
-  ] as const)('a terminal split where %s opens in the right folder', (_, cwd, workspace, where) => {
-    const { layout, leafId, stores } = terminalScreen(cwd, workspace);
-    splitBesideTerminal(stores, leafId, cwd, 'row', 'terminal');
-    const added = split(layout.getState().tree)!.children[1]!;
-    expect(findLeaf(layout.getState().tree, added.id)?.content).toEqual({
-      kind: 'terminal',
-      ...where,
-    });
-  });
+    ['no project or workspace is known either', undefined, undefined, {}],
+  ] as const)(
+    'a terminal split where %s opens in the right folder',
+    (_, cwd, startFolder, where) => {
+      const { layout, leafId, stores } = terminalScreen(cwd, startFolder);
+      splitBesideTerminal(stores, leafId, cwd, 'row', 'terminal');
+      const added = split(layout.getState().tree)!.children[1]!;
+      expect(findLeaf(layout.getState().tree, added.id)?.content).toEqual({
+        kind: 'terminal',
+        ...where,
+      });
+    },
+  );
 });

@@ -1,6 +1,6 @@
 // The terminal menu's splits: another terminal in the same folder, or a conversation whose
 // first turn will run in that folder. A terminal beside a pane of no known folder (a new
-// conversation's) opens in the active workspace, where that conversation's turns will run.
+// conversation's) opens in `startFolder`: the Screen's project or the active workspace.
 import type { SplitDir } from '../core/layoutTree';
 import type { LayoutState } from '../stores/layoutState';
 import { paneDraftKey } from '../stores/sessionFields';
@@ -9,7 +9,7 @@ export function splitBesideTerminal(
   stores: {
     layout: Pick<LayoutState, 'openContentPane' | 'dockSession'>;
     aimDraft: (key: string, folder: string | null) => void;
-    workspace: string | null;
+    startFolder: string | undefined;
   },
   leafId: string,
   cwd: string | undefined,
@@ -17,7 +17,7 @@ export function splitBesideTerminal(
   what: 'terminal' | 'session',
 ): void {
   if (what === 'terminal') {
-    const folder = cwd || stores.workspace;
+    const folder = cwd || stores.startFolder;
     stores.layout.openContentPane({ kind: 'terminal', ...(folder ? { cwd: folder } : {}) }, dir);
     return;
   }

@@ -34,6 +34,7 @@ import type { LinkRange } from '../../terminal/links';
 import { getTerminal, setProbeRecorder } from '../../terminal/registry';
 import { counterOf, isNoMatchFailure, searchable } from '../../terminal/search';
 import { splitBesideTerminal } from '../../terminal/split';
+import { activeTerminalFolder } from '../../terminal/startFolder';
 import { resumeCommand } from '../../terminal/startup';
 import { IconButton } from '../IconButton/IconButton';
 import '../Menu/Menu.css';
@@ -138,7 +139,7 @@ export function TerminalPane({
       {
         layout: useLayoutStore.getState(),
         aimDraft: useSessionStore.getState().aimDraft,
-        workspace: useSessionStore.getState().workspace,
+        startFolder: activeTerminalFolder(),
       },
       leafId,
       content.cwd,
