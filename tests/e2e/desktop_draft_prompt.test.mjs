@@ -120,6 +120,34 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
   assert.equal(snapshotted, 'a,b\n1,2\n');
 });
 
+test('in a conversation scaled by a larger text size, the find bar marks the words where they are drawn', async () => {
+  assert.ok(conversation, 'the first test made the conversation');
+  // The text size scales the conversation's column with CSS zoom.
+  await window.reload(
+    `localStorage.setItem("ruvo.contentFontSize", "18");
+     localStorage.setItem("ruvo.onboarding.tour.v1", "1")`,
+  );
+  await until(() => inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
+  await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
+    `/live/${conversation}`,
+  ]);
+  await until(() => window.exists('[data-agent-message]'), 'the answer');
+  await window.execute(
+    'document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "f", ctrlKey: true, bubbles: true }));',
+  );
+  await until(() => window.exists('.find-bar input'), 'the find bar');
+  await window.typeInto('.find-bar input', 'written');
+  await until(() => window.exists('.vyd-find-hit-current'), 'the marked word');
+  const marked = await window.execute(
+    `const mark = document.querySelector('.vyd-find-hit-current').getBoundingClientRect();
+     const under = document.elementFromPoint(mark.x + mark.width / 2, mark.y + mark.height / 2);
+     return { zoom: getComputedStyle(document.querySelector('.conversation-pane__column')).zoom,
+              under: under?.closest('[data-agent-message]')?.textContent ?? under?.outerHTML.slice(0, 200) ?? null };`,
+  );
+  assert.notEqual(Number(marked.zoom), 1);
+  assert.match(String(marked.under), /The file is written/, 'the mark lies over the answer that holds the word');
+});
+
 test('a file the agent presents is drawn inline in its turn', async () => {
   const figure = '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60"><rect width="120" height="60" fill="#2a78d6"/></svg>';
   await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
@@ -158,32 +186,4 @@ test('a file the agent presents is drawn inline in its turn', async () => {
     60000,
   );
   if (pictures) await window.screenshot(join(pictures, 'conversation-present-artifact.png'));
-});
-
-test('in a conversation scaled by a larger text size, the find bar marks the words where they are drawn', async () => {
-  assert.ok(conversation, 'the first test made the conversation');
-  // The text size scales the conversation's column with CSS zoom.
-  await window.reload(
-    `localStorage.setItem("ruvo.contentFontSize", "18");
-     localStorage.setItem("ruvo.onboarding.tour.v1", "1")`,
-  );
-  await until(() => inPage("return store.getState().status === 'ready';"), 'the page to connect', 120000);
-  await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
-    `/live/${conversation}`,
-  ]);
-  await until(() => window.exists('[data-agent-message]'), 'the answer');
-  await window.execute(
-    'document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "f", ctrlKey: true, bubbles: true }));',
-  );
-  await until(() => window.exists('.find-bar input'), 'the find bar');
-  await window.typeInto('.find-bar input', 'written');
-  await until(() => window.exists('.vyd-find-hit-current'), 'the marked word');
-  const marked = await window.execute(
-    `const mark = document.querySelector('.vyd-find-hit-current').getBoundingClientRect();
-     const under = document.elementFromPoint(mark.x + mark.width / 2, mark.y + mark.height / 2);
-     return { zoom: getComputedStyle(document.querySelector('.conversation-pane__column')).zoom,
-              under: under?.closest('[data-agent-message]')?.textContent ?? under?.outerHTML.slice(0, 200) ?? null };`,
-  );
-  assert.notEqual(Number(marked.zoom), 1);
-  assert.match(String(marked.under), /The file is written/, 'the mark lies over the answer that holds the word');
 });
