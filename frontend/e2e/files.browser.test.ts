@@ -1,7 +1,7 @@
 // The files view, the file preview and the editors in a real Chromium. The desktop window's
 // command channel cannot exist here: tests/fakes/desktop-bridge.ts serves the file commands over a
 // folder on disk in its place. Pictures of both themes at two sizes are saved for looking at.
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -14,6 +14,7 @@ import {
   pageBridgeScript,
   READ_LIMIT,
 } from '../../tests/fakes/desktop-bridge';
+import { sizeText } from '../src/core/filesBrowsing';
 import { startHarness, type Harness } from './harness';
 import { picturesInBothThemes, pageErrors } from './pictures';
 
@@ -317,6 +318,11 @@ it('edits a file by hand, and a Markdown file with autosave that reloads an outs
   await page.getByRole('button', { name: 'Save', exact: true }).click();
   await page.getByRole('button', { name: 'Edit', exact: true }).waitFor();
   expect(await readFile(join(base, 'projects/alpha/analysis.py'), 'utf8')).toContain('# checked');
+  // The list beside the editor shows the file as saved, not as it was listed before.
+  const { size } = await stat(join(base, 'projects/alpha/analysis.py'));
+  await expect
+    .poll(() => entry(page, 'analysis.py').locator('.files-view__size').textContent())
+    .toBe(sizeText(size));
   expect(bridge.recorded.provenance.at(-1)).toMatchObject({
     path: 'projects/alpha/analysis.py',
     tool: 'manual-edit',

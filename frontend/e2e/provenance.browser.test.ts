@@ -197,6 +197,18 @@ it('lists runs by day, filters them and opens a log', async () => {
   await page.waitForURL((url) => url.search === '');
   await expect.poll(() => page.locator('.runs-list__run').count()).toBe(2);
   expect(await page.locator('.runs-list__day').first().textContent()).toBe('Today');
+  // The newest run opens with the list; a click on a command opens that run and keeps it open.
+  const runs = page.locator('.runs-list__run');
+  await expect.poll(() => runs.first().getAttribute('data-open')).toBe('true');
+  await runs.first().locator('.runs-list__command').click();
+  expect(await runs.first().getAttribute('data-open')).toBe('true');
+  await runs.nth(1).locator('.runs-list__command').click();
+  await expect.poll(() => runs.nth(1).getAttribute('data-open')).toBe('true');
+  expect(await runs.first().getAttribute('data-open')).toBeNull();
+  await runs.nth(1).locator('.runs-list__command').click();
+  await runs.nth(1).getByRole('button', { name: 'Copy command' }).waitFor();
+  await runs.nth(1).locator('.runs-list__chevron').click();
+  await expect.poll(() => runs.nth(1).getAttribute('data-open')).toBeNull();
   expect(await page.locator('.runs-list__chip').allTextContents()).toEqual([
     'OK1',
     'Failed1',

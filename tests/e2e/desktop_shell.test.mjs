@@ -164,6 +164,21 @@ test('a project is created, renamed, pinned and removed from the sidebar; removi
   assert.ok(existsSync(created.path), 'removing a project leaves its files');
 });
 
+test('the Projects screen keeps its search box small, and a click on a project row opens the project', async () => {
+  for (const name of ['Kinetics', 'Protocols']) await invoke('create_project', { name });
+  const kinetics = await until(() => projectNamed('Kinetics'), 'the projects');
+  await execute(`window.history.pushState(null, '', '/projects'); window.dispatchEvent(new PopStateEvent('popstate'));`);
+  await until(async () => (await bodyText()).includes('Protocols'), 'the projects listed');
+  const searchHeight = await execute(`return document.querySelector('.projects-screen .history__search').getBoundingClientRect().height;`);
+  assert.ok(searchHeight < 60, `the search box is ${searchHeight} px tall`);
+  // At the row's centre, where a user's click lands.
+  await clickOn('.projects-table__row', 'Kinetics');
+  await until(async () => (await path()).startsWith('/live'), 'the work area');
+  const activeProject = await execute(`const layout = window.__tamsuLayoutStore.getState();
+    return layout.groups.find((group) => group.id === layout.activeGroupId)?.projectId ?? null;`);
+  assert.equal(activeProject, kinetics.id);
+});
+
 test('a small window holds long names and many screens without spilling sideways', async () => {
   const long = 'Dose–response of the airway epithelium to dexamethasone across twelve donors and three time points';
   await until(() => desktop.inPage('return store.getState().status === "ready";'), 'the agent', 240000);

@@ -9,6 +9,7 @@ import { deflateSync } from 'node:zlib';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { decodePng, longestInkRun } from './png_pixels.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: work_panes.test.mjs <tamsu executable> [screenshot folder]');
@@ -207,6 +208,33 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
   assert.equal(readFileSync(join(workspace, 'shell-zoomed.pid'), 'utf8').trim(), pid);
   await click(`[data-leaf-id="p1"] ${byLabel('Restore the layout')}`);
   await until(() => exists('[data-leaf-id="p2"]'), 'the restored layout');
+});
+
+test('after a full-screen program, the next output is on the screen within a second of its delivery', async () => {
+  // What the pane shows, read from the window's pixels whichever renderer draws it: a line of block
+  // characters is one long run of ink, as wide as the blocks.
+  const drawnRun = async () => {
+    const screen = await desktop.find('[data-leaf-id="p1"] .xterm-screen');
+    return longestInkRun(decodePng(Buffer.from(await webdriver('GET', `/element/${screen}/screenshot`), 'base64')));
+  };
+  const printBlocks = async (count) => {
+    await typeInTerminal('p1', `clear; printf '\\n%.0s' 1 2 3; printf '\\u2588%.0s' $(seq ${count}); echo; touch blocks-${count}.flag\n`);
+    // The shell writes the flag after it has printed the line, so the line has left the back end.
+    await until(() => existsSync(join(workspace, `blocks-${count}.flag`)), `the ${count} blocks printed`);
+  };
+  // Before any full-screen program: the width of one block.
+  await printBlocks(10);
+  let first = 0;
+  await until(async () => (first = await drawnRun()) > 40, 'the first blocks drawn');
+  const cell = first / 10;
+  for (const count of [30, 50]) {
+    await typeInTerminal('p1', `vim -u NONE -N -c 'call writefile([], "vim-${count}.up")' fullscreen.txt\n`);
+    await until(() => existsSync(join(workspace, `vim-${count}.up`)), 'vim');
+    await typeInTerminal('p1', ':q\n');
+    // Wider than any line drawn before, so a screen left from earlier cannot pass for it.
+    await printBlocks(count);
+    await until(async () => (await drawnRun()) >= (count - 1) * cell, `${count} blocks drawn within a second`, 1000);
+  }
 });
 
 test('a file path printed in the terminal opens through the link menu', async () => {

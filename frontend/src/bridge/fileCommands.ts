@@ -124,8 +124,19 @@ export async function listDir(
   return call<List>('list_dir', { rel, root }, emptyList());
 }
 
-export const writeWorkspaceFile = (path: string, content: string, root: string | null) =>
-  call<Json>('write_workspace_file', { path, content, root }, notDesktop);
+const writeListeners = new Set<() => void>();
+
+/** Called after every write of a workspace file from this page, so that listings show it. */
+export function onWorkspaceFileWritten(listener: () => void): () => void {
+  writeListeners.add(listener);
+  return () => void writeListeners.delete(listener);
+}
+
+export async function writeWorkspaceFile(path: string, content: string, root: string | null) {
+  const written = await call<Json>('write_workspace_file', { path, content, root }, notDesktop);
+  for (const listener of writeListeners) listener();
+  return written;
+}
 
 const EMPTY_LOCATION_TTL_MS = 5000;
 const locatedPaths = new Map<string, Promise<string | null>>();

@@ -12,7 +12,7 @@ function memoryStorage() {
 }
 
 /** A Screen whose only pane is a terminal, and the drafts aimed through the session store. */
-function terminalScreen(cwd: string | undefined) {
+function terminalScreen(cwd: string | undefined, startFolder?: string) {
   const layout = createLayoutStore({ storage: memoryStorage(), pathname: '/live' });
   const blank = layout.getState().focusedLeafId!;
   const leafId = layout.getState().openContentPane({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
@@ -22,6 +22,7 @@ function terminalScreen(cwd: string | undefined) {
   const stores = {
     layout: layout.getState(),
     aimDraft: (key: string, folder: string | null) => void (aimed[key] = folder),
+    startFolder,
   };
   return { layout, leafId, aimed, stores };
 }
@@ -64,4 +65,21 @@ describe('splitting beside a terminal', () => {
     expect(findLeaf(tree, added.id)?.content).toEqual({ kind: 'terminal', cwd: '/srv/w' });
     expect(aimed).toEqual({});
   });
+
+  it.each([
+    ['the pane has a folder', '/home/r/project', '/home/r/active', { cwd: '/home/r/project' }],
+    ['a new conversation has none', undefined, '/home/r/active', { cwd: '/home/r/active' }],
+    ['no project or workspace is known either', undefined, undefined, {}],
+  ] as const)(
+    'a terminal split where %s opens in the right folder',
+    (_, cwd, startFolder, where) => {
+      const { layout, leafId, stores } = terminalScreen(cwd, startFolder);
+      splitBesideTerminal(stores, leafId, cwd, 'row', 'terminal');
+      const added = split(layout.getState().tree)!.children[1]!;
+      expect(findLeaf(layout.getState().tree, added.id)?.content).toEqual({
+        kind: 'terminal',
+        ...where,
+      });
+    },
+  );
 });

@@ -5,6 +5,7 @@ import { useSessionStore } from '../../stores/session';
 import { Menu, MenuChoice } from '../Menu/Menu';
 import { SplitDestinationMenu } from '../ScreenView/SplitDestinationMenu';
 import { splitBesideTerminal } from '../../terminal/split';
+import { activeTerminalFolder } from '../../terminal/startFolder';
 
 export const PANE_ZOOMS = [0.5, 0.75, 0.9, 1, 1.25, 1.5] as const;
 
@@ -16,7 +17,11 @@ export function splitPane(
   what: 'session' | 'terminal',
 ): void {
   splitBesideTerminal(
-    { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+    {
+      layout: useLayoutStore.getState(),
+      aimDraft: useSessionStore.getState().aimDraft,
+      startFolder: activeTerminalFolder(),
+    },
     leafId,
     folder ?? undefined,
     dir,

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { errorText } from '../../bridge/channel';
-import { listDir } from '../../bridge/commands';
+import { listDir, onWorkspaceFileWritten } from '../../bridge/commands';
 import {
   cleanLocation,
   rememberedLocation,
@@ -27,6 +27,10 @@ export function useFolderListing(view: string, root: string, dir?: string | null
     entries: FolderEntry[];
     error: string | null;
   } | null>(null);
+  // A save changes a listed file's size and time: the folder is listed again, the old list
+  // standing until the new one comes.
+  const [writes, setWrites] = useState(0);
+  useEffect(() => onWorkspaceFileWritten(() => setWrites((count) => count + 1)), []);
 
   useEffect(() => {
     let current = true;
@@ -46,7 +50,7 @@ export function useFolderListing(view: string, root: string, dir?: string | null
     return () => {
       current = false;
     };
-  }, [key, folder, root, dir, view]);
+  }, [key, folder, root, dir, view, writes]);
 
   const loading = listing?.key !== key;
   const entries = loading ? [] : listing.entries;

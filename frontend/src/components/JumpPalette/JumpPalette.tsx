@@ -13,6 +13,7 @@ import { useSessionStore } from '../../stores/session';
 import { JUMP_OPEN_EVENT, JUMP_TOGGLE_EVENT } from '../AppShell/useShellShortcuts';
 import { newConversation } from '../AppShell/shellActions';
 import { newConversationInProject } from '../Sidebar/projectActions';
+import { activeTerminalFolder } from '../../terminal/startFolder';
 
 const SECTIONS = ['actions', 'projects', 'screens', 'panes', 'sessions'] as const;
 const ICONS = {
@@ -102,8 +103,7 @@ function OpenJumpPalette({ onClose }: { onClose: () => void }) {
         const projectId = active?.projectId ?? DEFAULT_PROJECT;
         if (target.action === 'newScreen') layout.addGroup();
         else if (target.action === 'newTerminal') {
-          const project = projectsNow().find((p) => p.id === projectId);
-          const cwd = project?.path ?? useSessionStore.getState().workspace ?? undefined;
+          const cwd = activeTerminalFolder();
           layout.addGroup({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
         } else {
           const project = projectsNow().find((p) => p.id === projectId);

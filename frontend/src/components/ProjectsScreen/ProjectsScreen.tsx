@@ -11,9 +11,10 @@ import {
   Search,
   Trash2,
 } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { useLayoutStore } from '../../stores/layout';
 import type { SessionSummary } from '../../agent/records';
 import { openProjectFolder, renameProject } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
@@ -134,9 +135,25 @@ function ProjectLine({
     }
   };
 
+  // As in the sidebar: the project becomes the active one of the work area, which opens on it;
+  // where the work area has no projects of its own, the row only folds its sessions.
+  const openProject = () => {
+    if (!runMode.desktopApp || narrow) {
+      if (sessions.length > 0) onToggle();
+      return;
+    }
+    useLayoutStore.getState().setActiveProject(project.id);
+    void navigate('/live');
+  };
+  const clickRow = (event: MouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (renaming || target.closest('button, input, a, [role="menu"]')) return;
+    openProject();
+  };
+
   return (
     <div className="projects-table__project" role="rowgroup">
-      <div className="projects-table__row" role="row" data-hover-host>
+      <div className="projects-table__row" role="row" data-hover-host onClick={clickRow}>
         <span role="cell" className="projects-table__name">
           {sessions.length > 0 ? (
             <button
@@ -163,7 +180,13 @@ function ProjectLine({
               onCancel={() => setRenaming(false)}
             />
           ) : (
-            <span className="projects-table__label">{project.name}</span>
+            <button
+              type="button"
+              className="projects-table__label projects-table__open"
+              onClick={openProject}
+            >
+              {project.name}
+            </button>
           )}
           {project.imported && <span className="badge">{t('projectList.imported')}</span>}
         </span>

@@ -64,7 +64,11 @@ export function CliShimBlock() {
   };
 
   return (
-    <SettingsBlock title={t('cli.title')} hint={t('cli.hint')}>
+    <SettingsBlock
+      title={t('cli.title')}
+      // A build without the command must not also say that it came with the app.
+      hint={t(status && !status.binary ? 'cli.hintWithoutCommand' : 'cli.hint')}
+    >
       <SettingsRow
         title={<code>{status?.shim ?? '~/.local/bin/vyd'}</code>}
         hint={status ? shimHint(status, t) : undefined}

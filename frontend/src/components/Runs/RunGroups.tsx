@@ -57,7 +57,17 @@ function RunItem({ run, now, open, logOpen, onToggle, onLog }: RunItemProps) {
   const remote = run.surface && run.surface !== 'local' ? run.surface : null;
   return (
     <div className="runs-list__run" data-open={open || undefined} data-status={run.status}>
-      <button type="button" className="runs-list__row" aria-expanded={open} onClick={onToggle}>
+      <button
+        type="button"
+        className="runs-list__row"
+        aria-expanded={open}
+        onClick={(event) => {
+          // The newest run is open when the list loads: a click on its command is a look at the
+          // run (or the start of copying it), not a wish to fold it away.
+          if (open && (event.target as Element).closest('.runs-list__command')) return;
+          onToggle();
+        }}
+      >
         <ChevronRight className="runs-list__chevron" aria-hidden />
         <Tooltip label={run.status === 'ok' ? t('row.succeeded') : t('row.failed')}>
           <span className="runs-list__dot" data-status={run.status} />

@@ -12,9 +12,9 @@ import { addTextToWorkspace } from '../../bridge/commands';
 import { errorText } from '../../bridge/channel';
 import type { PaneContent } from '../../core/layoutTree';
 import { newNotebookText } from '../../notebook/format';
-import { selectActiveProjectId, useLayoutStore } from '../../stores/layout';
-import { useSessionStore } from '../../stores/session';
+import { useLayoutStore } from '../../stores/layout';
 import { showErrorToast } from '../../stores/toasts';
+import { activeTerminalFolder } from '../../terminal/startFolder';
 import { IconButton } from '../IconButton/IconButton';
 import { Menu, MenuItem } from '../Menu/Menu';
 
@@ -23,12 +23,6 @@ export function NewScreenMenu() {
   const { t } = useTranslation('session');
   const [creating, setCreating] = useState(false);
   const layout = useLayoutStore.getState;
-
-  const terminalFolder = () => {
-    const projectId = selectActiveProjectId(layout());
-    const { projects, workspace } = useSessionStore.getState();
-    return projects.find((project) => project.id === projectId)?.path ?? workspace ?? undefined;
-  };
 
   /** Writes a new file into the workspace, then opens it on a screen of its own. */
   const createFile = async (
@@ -65,7 +59,7 @@ export function NewScreenMenu() {
       <MenuItem
         icon={<SquareTerminal />}
         onSelect={() => {
-          const cwd = terminalFolder();
+          const cwd = activeTerminalFolder();
           layout().addGroup({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
         }}
       >

@@ -52,7 +52,8 @@ export function AwakeItem() {
         >
           <Coffee className="status-bar__icon" aria-hidden />
           <span>{modeName}</span>
-          <span className="status-bar__dot" data-filled={awake || undefined} aria-hidden />
+          {/* Only while awake: an empty ring beside the mode's name read as a letter ("Off o"). */}
+          {awake && <span className="status-bar__dot" data-filled aria-hidden />}
         </button>
       }
       title={t('statusBar.awake.title')}

@@ -74,7 +74,11 @@ export function UsageItem() {
       width={360}
       align="start"
       trigger={
-        <button type="button" className="status-bar__item status-bar__usage">
+        <button
+          type="button"
+          className="status-bar__item status-bar__usage"
+          title={t('statusBar.usage.labelTitle')}
+        >
           <span className="status-bar__label">{label}</span>
           <span>{today ?? week}</span>
         </button>

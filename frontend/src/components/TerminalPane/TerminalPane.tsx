@@ -34,6 +34,7 @@ import type { LinkRange } from '../../terminal/links';
 import { getTerminal, setProbeRecorder } from '../../terminal/registry';
 import { counterOf, isNoMatchFailure, searchable } from '../../terminal/search';
 import { splitBesideTerminal } from '../../terminal/split';
+import { activeTerminalFolder } from '../../terminal/startFolder';
 import { resumeCommand } from '../../terminal/startup';
 import { IconButton } from '../IconButton/IconButton';
 import '../Menu/Menu.css';
@@ -135,7 +136,11 @@ export function TerminalPane({
   const resume = content.agent && !content.agent.running ? resumeCommand(content.agent) : null;
   const splitWith = (dir: 'row' | 'col', what: 'terminal' | 'session') =>
     splitBesideTerminal(
-      { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+      {
+        layout: useLayoutStore.getState(),
+        aimDraft: useSessionStore.getState().aimDraft,
+        startFolder: activeTerminalFolder(),
+      },
       leafId,
       content.cwd,
       dir,

@@ -193,6 +193,7 @@ export const de: Catalogue = {
       failed: 'Nutzung konnte nicht gelesen werden: {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle: 'Was der Agent dieser App verbraucht hat: heute, sonst in den letzten 7 Tagen',
         title: 'Nutzung',
         allAgents: 'alle Agenten',
         refresh: 'Aktualisieren',
@@ -408,6 +409,8 @@ export const de: Catalogue = {
     cli: {
       title: 'Terminalbefehl (vyd)',
       hint: 'Die Workbench im Terminal – Sitzungen, Projekte, Dateien und ein Server ohne Oberfläche für eine Maschine ohne Bildschirm. Mit der App installiert; keine Einrichtung.',
+      hintWithoutCommand:
+        'Die Workbench im Terminal – Sitzungen, Projekte, Dateien und ein Server ohne Oberfläche für eine Maschine ohne Bildschirm.',
       noBinary: 'Dieser Build enthält den Befehl vyd nicht.',
       occupied:
         'Eine Datei, die diese App nicht geschrieben hat, trägt bereits diesen Namen – benennen Sie sie zuerst um.',

@@ -193,6 +193,7 @@ export const en: Catalogue = {
       failed: 'Could not read usage: {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle: "What this app's agent has used: today, else over the last 7 days",
         title: 'Usage',
         allAgents: 'all agents',
         refresh: 'Refresh',
@@ -402,6 +403,8 @@ export const en: Catalogue = {
     cli: {
       title: 'Terminal command (vyd)',
       hint: 'The workbench from a terminal — sessions, projects, files, and a headless server for a machine with no screen. Installed with the app; no setup.',
+      hintWithoutCommand:
+        'The workbench from a terminal — sessions, projects, files, and a headless server for a machine with no screen.',
       noBinary: 'This build does not carry the vyd command.',
       occupied: 'A file this app did not write already has that name — rename it first.',
       notInstalled: 'Not installed. Use the button, or restart the app.',

@@ -192,6 +192,8 @@ export const es: Catalogue = {
       failed: 'No se pudo leer el uso: {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle:
+          'Lo que ha usado el agente de esta aplicación: hoy o, si no, en los últimos 7 días',
         title: 'Uso',
         allAgents: 'todos los agentes',
         refresh: 'Actualizar',
@@ -404,6 +406,8 @@ export const es: Catalogue = {
     cli: {
       title: 'Orden de terminal (vyd)',
       hint: 'El workbench desde una terminal — sesiones, proyectos, archivos y un servidor sin interfaz para una máquina sin pantalla. Se instala con la aplicación; sin configuración.',
+      hintWithoutCommand:
+        'El workbench desde una terminal — sesiones, proyectos, archivos y un servidor sin interfaz para una máquina sin pantalla.',
       noBinary: 'Esta compilación no incluye la orden vyd.',
       occupied:
         'Un archivo que esta aplicación no escribió ya tiene ese nombre — cámbiale el nombre primero.',

@@ -192,6 +192,8 @@ export const fr: Catalogue = {
       failed: 'Impossible de lire l’utilisation : {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle:
+          'Ce que l’agent de cette application a utilisé : aujourd’hui, sinon sur les 7 derniers jours',
         title: 'Utilisation',
         allAgents: 'tous les agents',
         refresh: 'Actualiser',
@@ -406,6 +408,8 @@ export const fr: Catalogue = {
     cli: {
       title: 'Commande de terminal (vyd)',
       hint: 'Le workbench depuis un terminal — sessions, projets, fichiers, et un serveur sans interface pour une machine sans écran. Installé avec l’application ; aucune configuration.',
+      hintWithoutCommand:
+        'Le workbench depuis un terminal — sessions, projets, fichiers, et un serveur sans interface pour une machine sans écran.',
       noBinary: 'Cette version ne contient pas la commande vyd.',
       occupied:
         'Un fichier que cette application n’a pas écrit porte déjà ce nom — renommez-le d’abord.',

@@ -191,6 +191,7 @@ export const ja: Catalogue = {
       failed: '使用量を読み取れませんでした: {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle: 'このアプリのエージェントの使用量:今日、なければ過去 7 日間',
         title: '使用量',
         allAgents: 'すべてのエージェント',
         refresh: '更新',
@@ -398,6 +399,8 @@ export const ja: Catalogue = {
     cli: {
       title: 'ターミナルコマンド(vyd)',
       hint: 'ターミナルから使う workbench — セッション、プロジェクト、ファイル、そして画面のないマシン向けのヘッドレスサーバー。アプリと一緒にインストールされ、設定は不要です。',
+      hintWithoutCommand:
+        'ターミナルから使う workbench — セッション、プロジェクト、ファイル、そして画面のないマシン向けのヘッドレスサーバー。',
       noBinary: 'このビルドには vyd コマンドが含まれていません。',
       occupied:
         'このアプリが書いていないファイルがすでにその名前を使っています — 先に名前を変更してください。',

@@ -189,6 +189,7 @@ export const ko: Catalogue = {
       failed: '사용량을 읽을 수 없습니다: {{message}}',
       usage: {
         label: 'VYD',
+        labelTitle: '이 앱의 에이전트가 사용한 양: 오늘, 없으면 최근 7일',
         title: '사용량',
         allAgents: '모든 에이전트',
         refresh: '새로 고침',
@@ -394,6 +395,8 @@ export const ko: Catalogue = {
     cli: {
       title: '터미널 명령 (vyd)',
       hint: '터미널에서 쓰는 workbench — 세션, 프로젝트, 파일, 그리고 화면이 없는 머신을 위한 헤드리스 서버. 앱과 함께 설치되며 설정이 필요 없습니다.',
+      hintWithoutCommand:
+        '터미널에서 쓰는 workbench — 세션, 프로젝트, 파일, 그리고 화면이 없는 머신을 위한 헤드리스 서버.',
       noBinary: '이 빌드에는 vyd 명령이 들어 있지 않습니다.',
       occupied: '이 앱이 만들지 않은 파일이 이미 그 이름을 쓰고 있습니다 — 먼저 이름을 바꾸세요.',
       notInstalled: '설치되지 않았습니다. 버튼을 누르거나 앱을 다시 시작하세요.',

@@ -189,6 +189,7 @@ export const zhHans: Catalogue = {
       failed: '无法读取用量：{{message}}',
       usage: {
         label: 'VYD',
+        labelTitle: '本应用的智能体用量:今天,若无则为最近 7 天',
         title: '用量',
         allAgents: '所有智能体',
         refresh: '刷新',
@@ -386,6 +387,8 @@ export const zhHans: Catalogue = {
     cli: {
       title: '终端命令(vyd)',
       hint: '在终端中使用 workbench — 会话、项目、文件,以及为无屏幕机器准备的无界面服务器。随应用一起安装,无需设置。',
+      hintWithoutCommand:
+        '在终端中使用 workbench — 会话、项目、文件,以及为无屏幕机器准备的无界面服务器。',
       noBinary: '此版本不包含 vyd 命令。',
       occupied: '已有一个非本应用写入的文件使用了这个名字 — 请先将其重命名。',
       notInstalled: '未安装。请使用按钮,或重启应用。',
