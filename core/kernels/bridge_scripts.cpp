@@ -303,6 +303,9 @@ local({
   cell_file <- commandArgs(trailingOnly = TRUE)[1]
   # Warnings appear in the cell's output where they happen.
   options(warn = 1)
+  # A plot with no device opened for it draws into nothing rather than an Rplots.pdf left in the
+  # project; a cell that wants a file opens pdf() or png() itself.
+  options(device = function(...) grDevices::pdf(file = NULL))
 
   json_text <- function(x) {
     if (length(x) == 0) return("")

@@ -102,6 +102,8 @@ std::vector<PluginRow> const& plugin_rows() {
          "data-reads.ts"},
         {[](AppEnv const& env) { return deploy_plugin_file(env, "continue-plugin", "announce-continue.ts"); },
          "announce-continue.ts"},
+        {[](AppEnv const& env) { return deploy_plugin_file(env, "artifacts-plugin", "present-artifact.ts"); },
+         "present-artifact.ts"},
     };
     return rows;
 }

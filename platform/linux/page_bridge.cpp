@@ -44,7 +44,7 @@ bool is_web_address(std::string_view uri) {
 // {id, ok, value | error}, and an event of the shell as "tamsu-bridge:event" {event, payload}.
 // Details are JSON texts, which cross between script worlds unchanged.
 
-std::string page_script() {
+std::string page_script(bool paints_on_processor) {
     return R"JS((() => {
   const pending = new Map();
   const listeners = new Map();
@@ -77,6 +77,8 @@ std::string page_script() {
     }
   });
   const bridge = {
+    paintsOnProcessor: )JS" +
+           std::string(paints_on_processor ? "true" : "false") + R"JS(,
     invoke(command, args) {
       return new Promise((resolve, reject) => {
         const id = ++lastId;

@@ -24,8 +24,9 @@ bool has_own_origin(std::string_view uri);
 // True for an address that the system browser should open.
 bool is_web_address(std::string_view uri);
 
-// The page's side: `window.__TAMSU__` with `invoke` and `listen`, for the page's own world.
-std::string page_script();
+// The page's side: `window.__TAMSU__` with `invoke`, `listen` and `paintsOnProcessor`, for the
+// page's own world.
+std::string page_script(bool paints_on_processor);
 
 // The channel's side, for `bridge_world`: sends the page's calls with this page load's token and
 // hands their answers and the shell's events back to the page.

@@ -17,4 +17,9 @@ bool offers_render_node(std::filesystem::path const& dri_folder);
 // view, while no other thread reads the environment.
 void paint_on_processor_without_gpu(std::filesystem::path const& dri_folder);
 
+// Whether web views made from now paint on the processor: compositing is switched off in the
+// environment, by `paint_on_processor_without_gpu` or by the user. WebGL then still works, but is
+// drawn by the software driver and shown late; the page is told so that it draws without it.
+bool pages_paint_on_processor();
+
 } // namespace tamsu::platform

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace tamsu::platform {
 
@@ -29,6 +30,12 @@ void paint_on_processor_without_gpu(std::filesystem::path const& dri_folder) {
         return;
     ::setenv(processor_painting_variable, "1", 0);
     ::setenv(no_compositing_variable, "1", 0);
+}
+
+bool pages_paint_on_processor() {
+    // WebKit switches compositing off for any value but "0".
+    char const* value = std::getenv(no_compositing_variable);
+    return value != nullptr && std::string_view(value) != "0";
 }
 
 } // namespace tamsu::platform

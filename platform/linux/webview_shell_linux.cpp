@@ -242,7 +242,7 @@ class GtkWebviewShell final : public WebviewShell {
         window.token = random_hex(16);
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window.view);
         webkit_user_content_manager_remove_all_scripts(content);
-        add_user_script(content, page_script(), nullptr);
+        add_user_script(content, page_script(pages_paint_on_processor()), nullptr);
         add_user_script(content, channel_script(window.token), bridge_world);
     }
 

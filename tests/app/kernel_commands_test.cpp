@@ -453,6 +453,17 @@ TEST_F(KernelCommands, r_cells_keep_their_environment_and_answer_like_python_one
     EXPECT_TRUE(fs::exists(harness.app_data_dir() / "runtime/kernel/kernel_bridge.R"));
 }
 
+TEST_F(KernelCommands, an_r_plot_without_a_device_leaves_no_file_in_the_project) {
+    Reply const plotted =
+        cell("plot(1:3)\nhist(c(1, 2, 2, 3))\nunname(dev.cur()) > 1", Json{{"language", "r"}});
+    EXPECT_TRUE(plotted.ok) << plotted.error;
+    EXPECT_EQ(plotted.result, "[1] TRUE") << "the plot had a device";
+    EXPECT_FALSE(fs::exists(workspace() / "Rplots.pdf"));
+    Reply const chosen = cell("pdf('chosen.pdf')\nplot(1:3)\ninvisible(dev.off())", Json{{"language", "r"}});
+    EXPECT_TRUE(chosen.ok) << chosen.error;
+    EXPECT_TRUE(fs::exists(workspace() / "chosen.pdf")) << "a device the cell opens still writes";
+}
+
 // An application started without a UTF-8 locale. The variables are set before the harness starts
 // its threads: changing the environment beside running threads is a data race.
 struct WithoutUtf8Locale {

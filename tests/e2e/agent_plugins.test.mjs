@@ -32,6 +32,7 @@ const pluginFiles = [
   'batch-plugin/llm-batch.ts',
   'data-reads-plugin/data-reads.ts',
   'continue-plugin/announce-continue.ts',
+  'artifacts-plugin/present-artifact.ts',
 ];
 
 let server;
@@ -264,7 +265,7 @@ test('the server answers only callers with its password', async () => {
 
 test('the plugin tools, MCP tools, prompts and skills are all registered', async () => {
   const ids = (await api('GET', '/experimental/tool/ids')).value;
-  for (const id of ['goal_set', 'goal_progress', 'goal_complete', 'workbench_manual', 'conversation_search', 'llm_batch'])
+  for (const id of ['goal_set', 'goal_progress', 'goal_complete', 'workbench_manual', 'conversation_search', 'llm_batch', 'present_artifact'])
     assert.ok(ids.includes(id), `${id} missing from ${ids}`);
   const agents = (await api('GET', '/agent')).value.map((agent) => agent.name);
   for (const name of ['helper', 'batch']) assert.ok(agents.includes(name), `agent ${name} missing from ${agents}`);
@@ -465,6 +466,35 @@ test('llm_batch follows no link in the workspace out of it', async () => {
   assert.match(files.output, /## own\.txt\nanswer about own\.txt/);
   const sent = JSON.stringify(modelRequests.slice(requestsBefore));
   assert.ok(!sent.includes('outside-secret-5512'), 'a file outside the workspace reached the model');
+});
+
+test('present_artifact shows a workspace file and refuses what lies outside or is missing', async () => {
+  writeFileSync(join(workspace, 'figure.svg'), '<svg xmlns="http://www.w3.org/2000/svg"/>');
+  const cases = [
+    { args: { path: 'figure.svg', display: 'inline' }, output: /^figure\.svg is shown inline/ },
+    { args: { path: join(workspace, 'figure.svg'), display: 'panel', placement: 'bottom' }, output: /panel \(bottom\) of the current Screen/ },
+    { args: { path: 'notes', display: 'inline' }, error: /notes is not a file/ },
+    { args: { path: 'missing.png', display: 'inline' }, error: /missing\.png does not exist/ },
+    { args: { path: '../outside/secret.txt', display: 'inline' }, error: /is outside the workspace/ },
+    { args: { path: 'escape/secret.txt', display: 'panel' }, error: /is outside the workspace/ },
+    { args: { path: 'linked/leak.txt', display: 'inline' }, error: /is outside the workspace/ },
+    { args: { path: 'figure.svg', display: 'sideways' }, error: /display must be "inline" or "panel"/ },
+    { args: { path: 'figure.svg', display: 'panel', placement: 'left', target: 'new-screen' }, output: /panel \(right\) of a new Screen/ },
+  ];
+  const { tools } = await turn(cases.map(({ args }) => ({ name: 'present_artifact', args })));
+  cases.forEach(({ args, output, error }, index) => {
+    const state = tools[index].state;
+    assert.equal(tools[index].tool, 'present_artifact');
+    if (output) {
+      assert.equal(state.status, 'completed', JSON.stringify(state));
+      assert.match(state.output, output);
+      assert.deepEqual(state.input, args, 'the app draws from the input as the model gave it');
+    } else {
+      assert.equal(state.status, 'error', JSON.stringify(args));
+      assert.match(state.error, error);
+      assert.ok(!String(state.error).includes('outside-secret-5512'));
+    }
+  });
 });
 
 test('a compaction summary is told to hand the work over to the continuation', async () => {

@@ -2,7 +2,7 @@
 // new dated workspace, reconnects to the agent server the application runs there and creates the
 // session in that folder; the agent's write becomes a provenance record of the back end. A scripted
 // model stands in for the provider.
-// Usage: node desktop_draft_prompt.test.mjs <tamsu executable>   (under xvfb-run)
+// Usage: node desktop_draft_prompt.test.mjs <tamsu executable> [screenshot folder]   (under xvfb-run)
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,8 +11,8 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { dataFolder, openDesktopWindow, signIn, startScriptedModel, until, useScriptedModel } from './desktop_session.mjs';
 
-const [executable] = process.argv.slice(2);
-if (!executable) throw new Error('usage: desktop_draft_prompt.test.mjs <tamsu>');
+const [executable, pictures] = process.argv.slice(2);
+if (!executable) throw new Error('usage: desktop_draft_prompt.test.mjs <tamsu> [screenshot folder]');
 
 const home = mkdtempSync(join(tmpdir(), 'tamsu-e2e-draft-'));
 const logFile = join(dataFolder(home), 'debug.log');
@@ -118,6 +118,46 @@ test('a prompt in a draft runs a whole turn whose written file is recorded', asy
     }
   }, 'the snapshot holding the written file', 60000);
   assert.equal(snapshotted, 'a,b\n1,2\n');
+});
+
+test('a file the agent presents is drawn inline in its turn', async () => {
+  const figure = '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60"><rect width="120" height="60" fill="#2a78d6"/></svg>';
+  await window.execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [
+    `/live/${conversation}`,
+  ]);
+  // One turn's calls run side by side, so the file is written a turn before it is shown.
+  const ended = (blocks) => blocks.filter((block) => block.kind === 'status-line').length;
+  const turn = async (words, calls, what) => {
+    const read = () =>
+      inPage(`
+        const state = store.getState();
+        for (const asked of state.permissions) await state.replyPermission(asked.requestId, 'once');
+        return state.runningSessions[args[0]] ? [] : state.threads[args[0]]?.blocks ?? [];`, [conversation]);
+    const before = ended(await read());
+    await inPage('return store.getState().sendPrompt(args[0], args[1]);', [`${words}\nCALLS: ${JSON.stringify(calls)}`, conversation]);
+    let blocks = [];
+    await until(async () => {
+      blocks = await read();
+      return blocks.at(-1)?.kind === 'status-line' && ended(blocks) > before;
+    }, what, 120000);
+    return blocks;
+  };
+  await turn('Plot the growth.', [{ name: 'write', args: { filePath: 'growth.svg', content: figure } }], 'the turn that writes the figure');
+  const blocks = await turn(
+    'Show me the plot.',
+    [{ name: 'present_artifact', args: { path: 'growth.svg', display: 'inline', title: 'Growth curve' } }],
+    'the turn that presents it',
+  );
+  const call = blocks.findLast((block) => block.kind === 'tool-call' && block.tool === 'present_artifact');
+  assert.equal(call?.status, 'success', JSON.stringify(call));
+  const shown = blocks.find((block) => block.kind === 'artifact' && block.presentation?.mode === 'inline');
+  assert.equal(shown?.path, 'growth.svg');
+  await until(
+    async () => (await window.textOf('.conversation-thread .inline-artifact'))?.includes('Growth curve'),
+    'the inline file in the conversation',
+    60000,
+  );
+  if (pictures) await window.screenshot(join(pictures, 'conversation-present-artifact.png'));
 });
 
 test('in a conversation scaled by a larger text size, the find bar marks the words where they are drawn', async () => {

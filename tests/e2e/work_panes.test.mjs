@@ -208,6 +208,22 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
   await until(() => exists('[data-leaf-id="p2"]'), 'the restored layout');
 });
 
+test('after a full-screen program, the next output is on the screen within a second of its delivery', async () => {
+  // The rows the terminal has drawn into the page; a renderer drawing elsewhere leaves none.
+  const drawnText = () =>
+    execute(`return document.querySelector('[data-leaf-id="p1"] .xterm-rows')?.textContent ?? '';`);
+  for (const round of [1, 2]) {
+    await typeInTerminal('p1', `vim -u NONE -N fullscreen-${round}.txt\n`);
+    await until(async () => /\[New/.test(await drawnText()), 'vim on the screen');
+    await typeInTerminal('p1', `:q\n`);
+    // The shell writes the flag after it has printed the line, so the line has left the back end
+    // by the time the flag exists.
+    await typeInTerminal('p1', `echo "drawn-$((40 + ${round}))"; touch drawn-${round}.flag\n`);
+    await until(() => existsSync(join(workspace, `drawn-${round}.flag`)), 'the command after vim');
+    await until(async () => (await drawnText()).includes(`drawn-${40 + round}`), `round ${round}'s line drawn`, 1000);
+  }
+});
+
 test('a file path printed in the terminal opens through the link menu', async () => {
   await typeInTerminal('p1', `clear; printf '%s\\n' "$PWD/notes.txt"\n`);
   await new Promise((resolve) => setTimeout(resolve, 1000));

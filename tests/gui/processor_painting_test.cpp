@@ -60,5 +60,21 @@ TEST(ProcessorPainting, leaves_the_users_own_choice) {
         EXPECT_STREQ(std::getenv(variable), "0") << variable;
 }
 
+TEST(ProcessorPainting, is_told_to_the_page_as_the_environment_has_it) {
+    struct Case {
+        std::optional<std::string> value;
+        bool paints;
+    };
+    for (Case const& example :
+         std::vector<Case>{{std::nullopt, false}, {"0", false}, {"1", true}, {"yes", true}}) {
+        EnvOverride const compositing{"WEBKIT_DISABLE_COMPOSITING_MODE", example.value};
+        EXPECT_EQ(pages_paint_on_processor(), example.paints) << example.value.value_or("(unset)");
+    }
+    TempDir const folder;
+    auto const unset = painting_variables(std::nullopt);
+    paint_on_processor_without_gpu(folder.path());
+    EXPECT_TRUE(pages_paint_on_processor()) << "chosen without a render node";
+}
+
 } // namespace
 } // namespace tamsu::platform

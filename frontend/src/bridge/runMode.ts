@@ -3,6 +3,8 @@ import { computeRunMode, type RunMode } from '../core/runMode';
 export interface ShellBridge {
   invoke(command: string, args?: object): Promise<unknown>;
   listen(event: string, callback: (payload: unknown) => void): () => void;
+  /** The window paints its pages on the processor, without a GPU. */
+  paintsOnProcessor?: boolean;
 }
 
 declare global {

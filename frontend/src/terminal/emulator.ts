@@ -14,6 +14,7 @@ import {
   terminalWrite,
 } from '../bridge/commands';
 import { listenEvent } from '../bridge/channel';
+import { drawsOnGpu } from './gpuDrawing';
 import { findLinks, lineText, type LinkRange } from './links';
 import { markTerminalUsed, putTerminal, type TerminalEntry } from './registry';
 import { shellStarted, terminalStartup } from './startup';
@@ -101,12 +102,14 @@ export async function createTerminal(
   terminal.loadAddon(new Unicode11Addon());
   terminal.unicode.activeVersion = '11';
   terminal.open(container);
-  try {
-    const gpu = new WebglAddon();
-    gpu.onContextLoss(() => gpu.dispose());
-    terminal.loadAddon(gpu);
-  } catch {
-    // No GPU context here: the default renderer draws.
+  if (drawsOnGpu()) {
+    try {
+      const gpu = new WebglAddon();
+      gpu.onContextLoss(() => gpu.dispose());
+      terminal.loadAddon(gpu);
+    } catch {
+      // No context after all: the DOM renderer draws.
+    }
   }
 
   const disposables: IDisposable[] = [];

@@ -12,7 +12,7 @@ function memoryStorage() {
 }
 
 /** A Screen whose only pane is a terminal, and the drafts aimed through the session store. */
-function terminalScreen(cwd: string | undefined) {
+function terminalScreen(cwd: string | undefined, workspace: string | null = '/home/r/active') {
   const layout = createLayoutStore({ storage: memoryStorage(), pathname: '/live' });
   const blank = layout.getState().focusedLeafId!;
   const leafId = layout.getState().openContentPane({ kind: 'terminal', ...(cwd ? { cwd } : {}) });
@@ -22,6 +22,7 @@ function terminalScreen(cwd: string | undefined) {
   const stores = {
     layout: layout.getState(),
     aimDraft: (key: string, folder: string | null) => void (aimed[key] = folder),
+    workspace,
   };
   return { layout, leafId, aimed, stores };
 }
@@ -63,5 +64,19 @@ describe('splitting beside a terminal', () => {
     const added = tree!.children[1]!;
     expect(findLeaf(tree, added.id)?.content).toEqual({ kind: 'terminal', cwd: '/srv/w' });
     expect(aimed).toEqual({});
+  });
+
+  it.each([
+    ['the pane has a folder', '/home/r/project', '/home/r/active', { cwd: '/home/r/project' }],
+    ['a new conversation has none', undefined, '/home/r/active', { cwd: '/home/r/active' }],
+    ['no workspace is open either', undefined, null, {}],
+  ] as const)('a terminal split where %s opens in the right folder', (_, cwd, workspace, where) => {
+    const { layout, leafId, stores } = terminalScreen(cwd, workspace);
+    splitBesideTerminal(stores, leafId, cwd, 'row', 'terminal');
+    const added = split(layout.getState().tree)!.children[1]!;
+    expect(findLeaf(layout.getState().tree, added.id)?.content).toEqual({
+      kind: 'terminal',
+      ...where,
+    });
   });
 });

@@ -16,7 +16,11 @@ export function splitPane(
   what: 'session' | 'terminal',
 ): void {
   splitBesideTerminal(
-    { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+    {
+      layout: useLayoutStore.getState(),
+      aimDraft: useSessionStore.getState().aimDraft,
+      workspace: useSessionStore.getState().workspace,
+    },
     leafId,
     folder ?? undefined,
     dir,

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
+import remarkHideComments from '../MarkdownView/remarkHideComments';
 import { resolveRelativeImage } from '../../core/relativeImage';
 import { webImageHost } from '../../core/webImage';
 import { RemoteImage } from '../RemoteImage/RemoteImage';
@@ -42,7 +43,8 @@ function DocumentImage({
   return <img src={state.url} alt={alt} onError={() => setState({ url: null, failed: true })} />;
 }
 
-/** A Markdown file rendered as a document page; raw HTML in it is shown as text, never run. */
+/** A Markdown file rendered as a document page; raw HTML in it is shown as text, never run, and
+ * its comments not at all. */
 export function MarkdownDocument({
   text,
   documentPath,
@@ -74,7 +76,7 @@ export function MarkdownDocument({
   return (
     <div className="markdown-page">
       <article className="markdown-document">
-        <Markdown remarkPlugins={[remarkGfm]} components={components}>
+        <Markdown remarkPlugins={[remarkGfm, remarkHideComments]} components={components}>
           {text}
         </Markdown>
       </article>

@@ -2,6 +2,7 @@
 // for texts that need them, loaded on first use so that a page without them never pays for them.
 import type { Options } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
+import remarkHideComments from './remarkHideComments';
 
 export type Plugins = NonNullable<Options['remarkPlugins']>;
 
@@ -61,7 +62,7 @@ export function pluginsFor(source: string): TextPlugins {
   const math = needsMath(source) ? extras.math : null;
   const highlight = needsHighlight(source) ? extras.highlight : null;
   return {
-    remark: [remarkGfm, ...(math?.remark ?? [])],
+    remark: [remarkGfm, remarkHideComments, ...(math?.remark ?? [])],
     rehype: [...(math?.rehype ?? []), ...(highlight ?? [])],
     key: `${math ? 'm' : '-'}${highlight ? 'h' : '-'}`,
   };

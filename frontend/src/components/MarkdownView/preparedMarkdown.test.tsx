@@ -60,3 +60,31 @@ it('gives the pieces their formulas and highlighted code', () => {
   expect(html).toContain('class="katex-display"');
   expect(html).toContain('class="hljs-keyword"');
 });
+
+it.each([
+  [
+    'a marker line before a quote',
+    'x\n<!-- veyra-desktop:imported -->\n> Imported',
+    '<!--',
+    'Imported',
+  ],
+  ['a comment alone', 'a\n\n<!-- note to self -->\n\nb', 'note to self', '<p>b</p>'],
+  ['a comment inside a list', '- one\n\n  <!-- hidden -->\n- two', 'hidden', 'two'],
+  ['other raw HTML', 'a <b>bold</b>\n\n<div>block</div>', '<b>', '&lt;div&gt;block'],
+])('hides HTML comments, as a Markdown reader does: %s', async (_, source, hidden, shown) => {
+  const { MarkdownDocument } = await import('../FilePreview/MarkdownDocument');
+  const html = [
+    renderToStaticMarkup(renderMarkdown(source, componentsFor(true, noImage))),
+    renderToStaticMarkup(
+      <MarkdownDocument
+        text={source}
+        documentPath="AGENTS.md"
+        urlFor={() => Promise.resolve(null)}
+      />,
+    ),
+  ];
+  for (const page of html) {
+    expect(page).not.toContain(hidden);
+    expect(page).toContain(shown);
+  }
+});

@@ -23,6 +23,8 @@ const LOCAL_HEADER = 0x04034b50;
 const SATURATED_32 = 0xffffffff;
 const STORED = 0;
 const DEFLATED = 8;
+/** Deflate expands at most about 1030 times, so one slice inflates to some 4 MB at worst. */
+const INFLATE_SLICE_BYTES = 4 * 1024;
 
 export class PartTooLargeError extends Error {
   constructor(part: string, limit: number) {
@@ -154,12 +156,21 @@ export async function inflatePart(
     return { size: compressed.byteLength, data: keep ? compressed : null };
   }
   if (entry.method !== DEFLATED) throw damaged(`${entry.name} uses compression ${entry.method}`);
-  const source = new ReadableStream<BufferSource>({
-    start(controller) {
-      controller.enqueue(compressed as Uint8Array<ArrayBuffer>);
-      controller.close();
+  // Fed a slice at a time and only when the inflater asks: an engine inflates each chunk it is
+  // given whole before the count below sees any of it, so one large chunk would spend the memory
+  // the cap is there to save.
+  let fed = 0;
+  const source = new ReadableStream<BufferSource>(
+    {
+      pull(controller) {
+        if (fed >= compressed.byteLength) return controller.close();
+        const end = Math.min(fed + INFLATE_SLICE_BYTES, compressed.byteLength);
+        controller.enqueue(compressed.slice(fed, end));
+        fed = end;
+      },
     },
-  });
+    { highWaterMark: 0 },
+  );
   const reader = source.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
   const chunks: Uint8Array[] = [];
   let size = 0;

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { getMemoryEnabled, readMemory, setMemoryEnabled, writeMemory } from '../../bridge/commands';
 import { samePath } from '../../core/normalizedPath';
+import { withImportMarker, withoutImportMarker } from '../../core/importMarker';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
@@ -95,6 +96,8 @@ function MemoryFile({
 }) {
   const { t } = useTranslation('settings');
   const [saved, setSaved] = useState<string | null>(null);
+  // The file's text as stored, import marker included.
+  const [stored, setStored] = useState('');
   const [text, setText] = useState('');
   const [justSaved, setJustSaved] = useState(false);
 
@@ -103,8 +106,9 @@ function MemoryFile({
     void readMemory(scope, directory)
       .then((content) => {
         if (!current) return;
-        setSaved(content);
-        setText(content);
+        setStored(content);
+        setSaved(withoutImportMarker(content));
+        setText(withoutImportMarker(content));
       })
       .catch((error: unknown) => showErrorToast(errorText(error)));
     return () => {
@@ -120,7 +124,9 @@ function MemoryFile({
 
   const save = async () => {
     try {
-      await writeMemory(scope, directory, text);
+      const kept = withImportMarker(text, stored);
+      await writeMemory(scope, directory, kept);
+      setStored(kept);
       setSaved(text);
       setJustSaved(true);
     } catch (error) {

@@ -135,7 +135,11 @@ export function TerminalPane({
   const resume = content.agent && !content.agent.running ? resumeCommand(content.agent) : null;
   const splitWith = (dir: 'row' | 'col', what: 'terminal' | 'session') =>
     splitBesideTerminal(
-      { layout: useLayoutStore.getState(), aimDraft: useSessionStore.getState().aimDraft },
+      {
+        layout: useLayoutStore.getState(),
+        aimDraft: useSessionStore.getState().aimDraft,
+        workspace: useSessionStore.getState().workspace,
+      },
       leafId,
       content.cwd,
       dir,
