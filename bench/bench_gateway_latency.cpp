@@ -1,10 +1,10 @@
 // The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
-// GET, a pass-through answer of more than 10 MB and the first event of an event stream through the
-// gateway, each against the same request sent straight to the agent server in the same run.
-// Requests alternate between the two, so a busy moment of the machine hurts both alike; each goes
-// on a connection of its own, as the gateway answers one request per connection. During the large
-// answers the process's resident memory is sampled, and its highest value set against its size
-// just before the request.
+// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB and the
+// first event of an event stream through the gateway, each against the same request sent straight
+// to the agent server in the same run. Requests alternate between the two, so a busy moment of the
+// machine hurts both alike; each goes on a connection of its own, as the gateway answers one
+// request per connection. During the large answers the process's resident memory is sampled, and
+// its highest value set against its size just before the request.
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ constexpr int sessions = 20;
 constexpr int large_samples = 60;
 constexpr std::size_t large_title = 5 * 1024 * 1024;
 constexpr int large_sessions = 2;
+constexpr int concurrent_clients = 32;
+constexpr int concurrent_rounds = 40;
+constexpr int concurrent_warm_up = 4;
 // Before every request, outside the clock. The agent server serves a request that comes within a
 // fraction of a millisecond of its last answer at once, and one that comes later only after ~10 ms
 // of its own work; back to back, the direct requests came in that window and the gateway's, a few
@@ -165,6 +169,17 @@ Percentiles percentiles(std::vector<double> times) {
     return {at(0.50), at(0.99)};
 }
 
+// Prints both sides' percentiles and their ratios; answers the p50s' ratio.
+double print_times(std::string const& name, std::vector<double> const& through,
+                   std::vector<double> const& straight) {
+    Percentiles const gateway_times = percentiles(through);
+    Percentiles const direct_times = percentiles(straight);
+    std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %7.2fx %7.2fx\n", name.c_str(), gateway_times.p50,
+                direct_times.p50, gateway_times.p99, direct_times.p99, gateway_times.p50 / direct_times.p50,
+                gateway_times.p99 / direct_times.p99);
+    return gateway_times.p50 / direct_times.p50;
+}
+
 struct Pair {
     std::string name;
     std::string gateway_target;
@@ -179,6 +194,8 @@ struct Measured {
     // The peak memory of the process during the requests through the gateway, over its size
     // before them.
     std::size_t gateway_memory = 0;
+    // The gateway's p50 over the agent server's.
+    double p50_ratio = 0;
 };
 
 // Milliseconds per request, through the gateway and straight, alternating.
@@ -210,13 +227,47 @@ Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& dire
                 (via_gateway ? through : straight).push_back(milliseconds);
         }
     }
-    Percentiles const gateway_times = percentiles(through);
-    Percentiles const direct_times = percentiles(straight);
-    std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %7.2fx %7.2fx\n", pair.name.c_str(), gateway_times.p50,
-                direct_times.p50, gateway_times.p99, direct_times.p99, gateway_times.p50 / direct_times.p50,
-                gateway_times.p99 / direct_times.p99);
+    measured.p50_ratio = print_times(pair.name, through, straight);
     measured.ok = true;
     return measured;
+}
+
+// Rounds of `concurrent_clients` requests sent at once, each on a connection of its own, all
+// through the gateway or all straight, the sides alternating: every request's time counts.
+bool measure_concurrent(std::string const& name, std::string const& target, Endpoint const& gateway,
+                        Endpoint const& direct) {
+    std::vector<double> through;
+    std::vector<double> straight;
+    for (int round = 0; round < concurrent_warm_up + concurrent_rounds; ++round) {
+        for (bool const via_gateway : {round % 2 == 0, round % 2 != 0}) {
+            std::this_thread::sleep_for(settle);
+            std::vector<double> times(concurrent_clients);
+            std::vector<int> statuses(concurrent_clients);
+            std::latch ready(concurrent_clients);
+            {
+                std::vector<std::jthread> clients;
+                for (int client = 0; client < concurrent_clients; ++client) {
+                    clients.emplace_back([&, client] {
+                        ready.arrive_and_wait();
+                        auto const start = Clock::now();
+                        statuses[client] = exchange(via_gateway ? gateway : direct, "GET", target);
+                        times[client] =
+                            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    });
+                }
+            }
+            if (std::ranges::any_of(statuses, [](int status) { return status != 200; })) {
+                std::fprintf(stderr, "%s: a request failed %s\n", name.c_str(),
+                             via_gateway ? "through the gateway" : "at the agent server");
+                return false;
+            }
+            if (round >= concurrent_warm_up)
+                (via_gateway ? through : straight)
+                    .insert((via_gateway ? through : straight).end(), times.begin(), times.end());
+        }
+    }
+    (void)print_times(name, through, straight);
+    return true;
 }
 
 } // namespace
@@ -260,6 +311,7 @@ int main() {
             bool measured =
                 measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct).ok &&
                 measure({"pass-through GET /session", "/session", "/session"}, gateway, direct).ok &&
+                measure_concurrent("32 clients, GET /session", "/session", gateway, direct) &&
                 measure(
                     {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
                     gateway, direct)
@@ -272,6 +324,9 @@ int main() {
                                                        ReadUntil::Closed, large_samples, true},
                                                       gateway, direct)
                                             : Measured{};
+            if (large.ok)
+                std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB pass-through throughput",
+                            1.0 / large.p50_ratio);
             if (large.ok)
                 std::printf("%-28s %9.1f MB over idle (at most 32)\n", "gateway memory, 10 MB relay",
                             static_cast<double>(large.gateway_memory) / (1024.0 * 1024.0));

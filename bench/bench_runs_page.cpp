@@ -3,6 +3,7 @@
 // same page over an index of the same runs. The first page, which reads the whole log once, and a
 // bare sqlite3 start are printed beside them.
 #include "bench/harness.h"
+#include "bench/memory_use.h"
 #include "core/runs/run_list_page.h"
 #include "core/runs/run_record.h"
 #include "core/runs_index/runs_index_db.h"
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,12 +83,13 @@ int main() {
     }
     auto const index = root / ".veyra/runs.db";
 
-    auto const page = [&] {
-        auto const listed = MUST(list_workspace_run_page(workspace, page_size, std::nullopt));
+    auto const page_of = [&](std::filesystem::path const& runs_workspace) {
+        auto const listed = MUST(list_workspace_run_page(runs_workspace, page_size, std::nullopt));
         if (listed.runs.size() != page_size || listed.total != run_count)
             std::abort();
         bench::keep(listed);
     };
+    auto const page = [&] { page_of(workspace); };
     long const before_first = peak_kilobytes();
     auto const first_start = clock_type::now();
     page();
@@ -106,6 +110,24 @@ int main() {
     double const bare_start = bench::nanoseconds_per_call([&] { sqlite3("SELECT 1;"); });
     long const after_pages = peak_kilobytes();
 
+    // Ten pages at once over a second workspace whose log no page has read yet, then ten more once
+    // it has been read, each above what was resident just before.
+    auto const other = root / "other";
+    std::filesystem::create_directories(other / ".veyra");
+    std::filesystem::copy_file(workspace / ".veyra/runs.jsonl", other / ".veyra/runs.jsonl");
+    auto const ten_at_once_kilobytes = [&] {
+        long const rest = bench::resident_kilobytes();
+        bench::reset_peak_memory();
+        std::vector<std::thread> pages;
+        for (int i = 0; i < 10; ++i)
+            pages.emplace_back([&] { page_of(other); });
+        for (auto& thread : pages)
+            thread.join();
+        return bench::peak_resident_kilobytes() - rest;
+    };
+    long const ten_first = ten_at_once_kilobytes();
+    long const ten_later = ten_at_once_kilobytes();
+
     bench::print_ratio("runs page of 50 (300,000 runs)", medians.candidate_ns,
                        "sqlite3 CLI, the index's page query", medians.reference_ns);
     bench::print_ratio("runs page of 50 (300,000 runs)", medians.candidate_ns, "sqlite3 CLI, SELECT 1",
@@ -114,5 +136,8 @@ int main() {
                        medians.reference_ns);
     std::printf("peak memory: %ld KB before the first page, %ld KB after it, %ld KB after %d more pages\n",
                 before_first, after_first, after_pages, 21);
+    std::printf("ten runs pages at once: %+ld KB at the peak above rest for a log not read yet, %+ld KB once "
+                "read\n",
+                ten_first, ten_later);
     std::filesystem::remove_all(root);
 }

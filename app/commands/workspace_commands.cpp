@@ -66,6 +66,7 @@ Result<void> open_in_file_manager(std::filesystem::path const& folder) {
 
 template <typename Entry> Json to_json_array(std::vector<Entry> const& entries) {
     Json array = Json::array();
+    array.get_ref<Json::array_t&>().reserve(entries.size());
     for (auto const& entry : entries)
         array.push_back(to_json(entry));
     return array;

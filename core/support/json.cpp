@@ -2,6 +2,7 @@
 
 #include "core/support/hex.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -15,6 +16,13 @@ struct DuplicateKeyFound {
 };
 
 struct NestingTooDeep {};
+
+// The length of a value's text, without the text.
+struct CountedCharacters : nlohmann::detail::output_adapter_protocol<char> {
+    std::size_t count = 0;
+    void write_character(char) override { ++count; }
+    void write_characters(char const*, std::size_t length) override { count += length; }
+};
 
 // Writing, comparing and copying a value recurse once per level, so a text nested deeper than any
 // real document would overflow the stack long after it was read.
@@ -138,7 +146,17 @@ std::string replace_lone_surrogate_escapes(std::string_view json_text) {
 }
 
 std::string to_compact_json(Json const& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    // Measured first, so that a large answer is written into a text of its own size and not
+    // into one grown by doubling, which held half as much again beside the value.
+    auto counted = std::make_shared<CountedCharacters>();
+    nlohmann::detail::serializer<Json>(counted, ' ', Json::error_handler_t::replace)
+        .dump(value, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
+    std::string text;
+    text.reserve(counted->count);
+    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+                                       Json::error_handler_t::replace)
+        .dump(value, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
+    return text;
 }
 
 std::string to_pretty_json(Json const& value) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace tamsu {
@@ -130,6 +131,25 @@ void walk_tree(std::filesystem::path const& canonical_root,
     }
 }
 
+// Moves `items[order[i]]` to `items[i]` for every i, one cycle of the order at a time; `order` is
+// used up.
+template <typename Item> void put_in_order(std::vector<Item>& items, std::vector<std::size_t>& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        Item held = std::move(items[start]);
+        std::size_t to = start;
+        while (order[to] != start) {
+            std::size_t const from = order[to];
+            items[to] = std::move(items[from]);
+            order[to] = to;
+            to = from;
+        }
+        items[to] = std::move(held);
+        order[to] = to;
+    }
+}
+
 std::optional<std::uint64_t> modified_seconds(WalkedFile const& file) {
     struct stat facts {};
     std::string const name(file.name);
@@ -161,6 +181,7 @@ std::optional<std::string_view> wanted_name(std::string_view query) {
 
 Json to_json(WorkspaceDirEntry const& entry) {
     Json json = Json::object();
+    json.get_ref<Json::object_t&>().reserve(5);
     json["path"] = entry.path;
     json["name"] = entry.name;
     json["isDir"] = entry.is_dir;
@@ -196,11 +217,11 @@ Result<std::vector<WorkspaceDirEntry>> list_workspace_dir(std::filesystem::path 
         return std::vector<WorkspaceDirEntry>{};
     int const fd = ::dirfd(dir.get());
 
-    struct Listed {
-        std::string sort_key;
-        WorkspaceDirEntry entry;
-    };
-    std::vector<Listed> listed;
+    // The lower-cased names are kept end to end in one text and the entries put in order in
+    // place: a folder of many thousand files is listed without a second copy of its entries.
+    std::vector<WorkspaceDirEntry> entries;
+    std::string sort_keys;
+    std::vector<std::pair<std::size_t, std::size_t>> key_spans;
     for_each_entry(dir.get(), [&](dirent const& entry) {
         std::string_view const name = entry.d_name;
         if (is_hidden(name))
@@ -210,25 +231,29 @@ Result<std::vector<WorkspaceDirEntry>> list_workspace_dir(std::filesystem::path 
             return true;
         EntryKind const kind = kind_of(facts);
         std::string text = escaped_name_text(name);
-        listed.push_back({to_lower_case(text),
-                          {
-                              .path = join_relative(*folder_relative, name),
-                              .name = std::move(text),
-                              .is_dir = kind == EntryKind::Folder,
-                              .size = kind == EntryKind::File ? static_cast<std::uint64_t>(facts.st_size) : 0,
-                              .modified = seconds_since_epoch(facts),
-                          }});
+        std::string const key = to_lower_case(text);
+        key_spans.emplace_back(sort_keys.size(), key.size());
+        sort_keys += key;
+        entries.push_back({
+            .path = join_relative(*folder_relative, name),
+            .name = std::move(text),
+            .is_dir = kind == EntryKind::Folder,
+            .size = kind == EntryKind::File ? static_cast<std::uint64_t>(facts.st_size) : 0,
+            .modified = seconds_since_epoch(facts),
+        });
         return true;
     });
-    std::ranges::stable_sort(listed, [](Listed const& left, Listed const& right) {
-        if (left.entry.is_dir != right.entry.is_dir)
-            return left.entry.is_dir;
-        return left.sort_key < right.sort_key;
+    auto const key_of = [&](std::size_t index) {
+        return std::string_view(sort_keys).substr(key_spans[index].first, key_spans[index].second);
+    };
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t left, std::size_t right) {
+        if (entries[left].is_dir != entries[right].is_dir)
+            return entries[left].is_dir;
+        return key_of(left) < key_of(right);
     });
-    std::vector<WorkspaceDirEntry> entries;
-    entries.reserve(listed.size());
-    for (auto& item : listed)
-        entries.push_back(std::move(item.entry));
+    put_in_order(entries, order);
     return entries;
 }
 
