@@ -1,27 +1,17 @@
 #include "core/snapshots/damaged_ref.h"
 
+#include "core/snapshots/loose_ref.h"
 #include "core/support/files.h"
 
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tamsu {
 
 namespace {
 
-bool object_id(std::string_view text) {
-    return (text.size() == 40 || text.size() == 64) &&
-           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-bool exists_itself(std::filesystem::path const& path) {
-    struct stat facts {};
-    return ::lstat(path.c_str(), &facts) == 0;
-}
-
 std::string damage_of_id(WorkspaceGit const& git, std::string_view id) {
-    if (!object_id(id))
+    if (!is_object_id(id))
         return "cannot be read";
     if (readable_commit(git, std::string(id)))
         return {};
@@ -93,7 +83,7 @@ std::optional<std::string> last_readable_logged_commit(WorkspaceGit const& git, 
         candidates.push_back(line.substr(first + 1, second - first - 1));
     }
     for (auto at = candidates.rbegin(); at != candidates.rend(); ++at) {
-        if (object_id(*at) && at->find_first_not_of('0') != std::string_view::npos &&
+        if (is_object_id(*at) && at->find_first_not_of('0') != std::string_view::npos &&
             readable_commit(git, std::string(*at)))
             return std::string(*at);
     }

@@ -48,12 +48,6 @@ bool exists_following_links(std::filesystem::path const& path) {
     return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found && !error;
 }
 
-bool exists_itself(std::filesystem::path const& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
-           !error;
-}
-
 // Creates a new file with the content; never through a link and never over an existing entry, since
 // both would write outside what we just created.
 Result<void> write_new_file(std::filesystem::path const& path, std::string_view content) {

@@ -11,9 +11,7 @@
 
 namespace tamsu {
 
-namespace {
-
-bool object_id(std::string_view text) {
+bool is_object_id(std::string_view text) {
     return (text.size() == 40 || text.size() == 64) &&
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
@@ -22,6 +20,8 @@ bool exists_itself(std::filesystem::path const& path) {
     struct stat facts {};
     return ::fstatat(AT_FDCWD, path.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+namespace {
 
 // The open folder that holds the ref's file, each folder on the way taken by itself.
 std::optional<UniqueFd> ref_folder(std::filesystem::path const& workspace, std::string_view ref,
@@ -57,7 +57,7 @@ std::optional<std::string> loose_ref_commit(std::filesystem::path const& workspa
     std::string_view id = *text;
     if (id.ends_with('\n'))
         id.remove_suffix(1);
-    if (!object_id(id))
+    if (!is_object_id(id))
         return std::nullopt;
     return std::string(id);
 }
@@ -66,8 +66,8 @@ bool move_loose_ref(std::filesystem::path const& workspace, std::string const& r
                     std::string const& commit) {
     auto const git_folder = workspace / ".git";
     // A ref table keeps refs elsewhere, and a log of the ref is git's to add to.
-    if (!object_id(commit) || ref.find("..") != std::string::npos || exists_itself(git_folder / "reftable") ||
-        exists_itself(git_folder / "logs" / ref))
+    if (!is_object_id(commit) || ref.find("..") != std::string::npos ||
+        exists_itself(git_folder / "reftable") || exists_itself(git_folder / "logs" / ref))
         return false;
     std::string name;
     auto const folder = ref_folder(workspace, ref, name);
