@@ -26,31 +26,14 @@ const readLog = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '')
 
 const inPage = (body, args) => desktop.inPage(body, args);
 
-async function invoke(name, args) {
-  const answer = await desktop.invoke(name, args);
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`);
-  return answer.value;
-}
+const invoke = (name, args) => desktop.call(name, args);
 
 const execute = (script, args = []) => desktop.execute(script, args);
 
-/** Moves the page's router to `path`, as a link would. */
-const go = (path) =>
-  execute('window.history.pushState(null, "", arguments[0]); window.dispatchEvent(new PopStateEvent("popstate"));', [
-    path,
-  ]);
+const go = (path) => desktop.go(path);
 
-/** Clicks the first element of `selector` whose text contains `text`; true when there was one. */
-const click = (selector, text = '') =>
-  execute(
-    `const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]));
-     if (found) found.click();
-     return !!found;`,
-    [selector, text],
-  );
-
-const texts = (selector) =>
-  execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);', [selector]);
+const click = (selector, text) => desktop.clickText(selector, text);
+const texts = (selector) => desktop.texts(selector);
 
 /** The model each chat request named, in order. */
 const requestedModels = () =>

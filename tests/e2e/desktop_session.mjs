@@ -206,6 +206,36 @@ export class DesktopWindow {
     );
   }
 
+  /** A back-end command's value; its error is thrown. */
+  async call(name, args) {
+    const answer = await this.invoke(name, args);
+    if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`);
+    return answer.value;
+  }
+
+  /** Moves the page's router to `path`, as a link would. */
+  go(path) {
+    return this.execute(
+      'window.history.pushState(null, "", arguments[0]); window.dispatchEvent(new PopStateEvent("popstate"));',
+      [path],
+    );
+  }
+
+  /** Clicks the first element of `css` whose text contains `text`; true when there was one. */
+  clickText(css, text = '') {
+    return this.execute(
+      `const found = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]));
+       if (found) found.click();
+       return !!found;`,
+      [css, text],
+    );
+  }
+
+  /** The text of every match of `css`. */
+  texts(css) {
+    return this.execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);', [css]);
+  }
+
   textOf(css) {
     return this.execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
   }
