@@ -59,7 +59,7 @@ before(async () => {
   await desktop.setSize(1440, 900);
   base = (await desktop.invoke('workspace_base', {})).value;
   // With remote access on, the gateway and its token are on loopback beside the page.
-  await desktop.invoke('set_gateway_config', { enabled: true, lan: false, mode: 'token', port: null });
+  await desktop.call('set_gateway_config', { enabled: true, lan: false, mode: 'full', port: null });
   const status = await until(async () => {
     const { value } = await desktop.invoke('gateway_status', {});
     return value?.loopbackUrl && value;
