@@ -205,11 +205,17 @@ void add_config_file(std::filesystem::path const& file, std::string const& shown
         return;
     std::string read;
     auto const config = read_agent_config_file(file, variables, read);
-    seen += shown + '\0' + sha256_file_hash(read) + '\0';
     if (!config) {
+        seen += shown + '\0' + sha256_file_hash(read) + '\0';
         effects.unreadable.push_back(shown + " (" + config.error().text() + ")");
         return;
     }
+    // Taken by what it says: the agent server writes its "$schema" line into a configuration it
+    // loads, which changes nothing the configuration does.
+    Json meaning = *config;
+    if (meaning.is_object())
+        meaning.erase("$schema");
+    seen += shown + '\0' + sha256_file_hash(to_compact_json(meaning)) + '\0';
     add_mcp(*config, effects);
     add_plugins(*config, effects);
     add_commands(*config, "lsp", "language server", effects);

@@ -6,6 +6,7 @@
 #include "core/support/path_text.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace tamsu {
@@ -56,6 +57,14 @@ Json to_json(std::vector<TrustRecord> const& records) {
     return list;
 }
 
+bool carries_own_configuration(std::filesystem::path const& folder) {
+    return std::ranges::any_of(
+        std::array{"opencode.json", "opencode.jsonc", ".opencode"}, [&](char const* name) {
+            std::error_code error;
+            return std::filesystem::exists(std::filesystem::symlink_status(folder / name, error));
+        });
+}
+
 // The running server's variables; before the first launch, this process's, which it inherits.
 platform::Environment server_variables(AppEnv const& env) {
     auto const recorded = env.agent_runtime.server_environment.lock_or_abort();
@@ -71,12 +80,19 @@ FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path con
         trust.trusted = true;
         return trust;
     }
-    std::lock_guard const guard(trust_file_lock);
-    auto const records = trust_records(env);
     std::string const key = folder_key(folder);
-    trust.trusted = std::ranges::any_of(records, [&](TrustRecord const& record) {
-        return record.folder == key && record.fingerprint == trust.fingerprint;
-    });
+    {
+        std::lock_guard const guard(trust_file_lock);
+        auto const records = trust_records(env);
+        trust.trusted = std::ranges::any_of(records, [&](TrustRecord const& record) {
+            return record.folder == key && record.fingerprint == trust.fingerprint;
+        });
+    }
+    // A folder inside a trusted one that carries nothing of its own gives the server only what was
+    // trusted above it.
+    std::filesystem::path const place(key);
+    if (!trust.trusted && !carries_own_configuration(place) && place.has_relative_path())
+        trust.trusted = folder_agent_trust(env, place.parent_path()).trusted;
     return trust;
 }
 

@@ -185,6 +185,14 @@ TEST(FolderTrust, a_folder_whose_configuration_does_something_waits_for_the_user
     ASSERT_TRUE(trust_folder(*workspace.env, theirs / "."));
     EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted);
     EXPECT_FALSE(folder_agent_trust(*workspace.env, workspace.dir / "Downloads/theirs-too").trusted);
+
+    // A folder inside the trusted one that adds nothing gives the server nothing new; one that adds
+    // a configuration of its own is asked about.
+    fs::create_directories(theirs / "analysis/raw");
+    EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs / "analysis/raw").trusted);
+    write_text(theirs / "analysis/.opencode/plugins/q.js", "");
+    EXPECT_FALSE(folder_agent_trust(*workspace.env, theirs / "analysis").trusted);
+    EXPECT_FALSE(folder_agent_trust(*workspace.env, theirs / "analysis/raw").trusted);
 }
 
 TEST(FolderTrust, a_trusted_configuration_that_changes_is_asked_about_again) {
@@ -217,6 +225,12 @@ TEST(FolderTrust, a_trusted_configuration_that_changes_is_asked_about_again) {
     // Skills are instructions the server reads in any case.
     write_text(theirs / ".opencode/skills/s/SKILL.md", "---\nname: s\n---\n");
     EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted);
+    // The agent server writes its schema line into a configuration it loads: laid out anew, the
+    // configuration still says what was trusted.
+    write_text(theirs / "opencode.json",
+               R"({"$schema": "https://opencode.ai/config.json",)"
+               R"( "provider": {"p": {"options": {"headers": {"K": "{file:key.txt}"}}}}})");
+    EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted) << "the server's schema line";
 }
 
 TEST(FolderTrust, folders_made_here_are_trusted_for_what_we_wrote_and_one_found_in_their_place_is_not) {
