@@ -70,7 +70,12 @@ TEST_F(DialogCommands, add_files_copies_outside_files_under_free_names_and_posts
         (harness.root() / "missing.csv").string()};
     EXPECT_EQ(answer_text(harness.call("add_files_to_workspace")),
               R"([{"name":"data.csv","copied":true},{"name":"data-1.csv","copied":true},)"
-              R"({"name":"results/fig1.png","copied":false}])");
+              R"({"name":"results/fig1.png","copied":false},)"
+              R"({"name":")" +
+                  (harness.root() / "a folder").string() +
+                  R"(","copied":false,"leftOut":"a folder: folders are not copied"},)"
+                  R"({"name":")" +
+                  (harness.root() / "missing.csv").string() + R"(","copied":false,"leftOut":"not found"}])");
     EXPECT_EQ(read_text(workspace / "data-1.csv"), "2");
     EXPECT_THAT(hooks.calls(), ::testing::ElementsAre("queue " + workspace.string()));
 

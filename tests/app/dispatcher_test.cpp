@@ -46,9 +46,9 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
          "u16"},
         {"terminal_resize", {{"id", "t1"}, {"cols", 80}, {"rows", 24}, {"extra", true}}, "answered null"},
         {"set_gateway_config",
-         {{"enabled", false}, {"lan", false}, {"mode", "x"}, {"port", nullptr}},
+         {{"enabled", false}, {"lan", false}, {"mode", "full"}, {"port", nullptr}},
          R"(answered {"enabled":false,"lan":false,"mode":"full","running":false,"port":null,)"
-         R"("configuredPort":null,"loopbackUrl":null,"lanUrl":null,"token":""})"},
+         R"("configuredPort":null,"loopbackUrl":null,"lanUrl":null,"token":"","settingsDamaged":false})"},
         {"set_gateway_config",
          {{"enabled", true}, {"lan", false}, {"mode", "x"}, {"port", 65536}},
          "invalid args `port` for command `set_gateway_config`: invalid value: integer `65536`, expected "

@@ -2,7 +2,8 @@
 // browser test: prints one JSON line with the gateway's address, its token and the workspace,
 // then serves until its standard input closes.
 // Usage: gateway_probe <port of an OpenAI-compatible model endpoint on 127.0.0.1>
-// The workspace's agent configuration makes that endpoint the model and allows every tool.
+// The workspace's agent configuration makes that endpoint the model and allows every tool; the
+// workspace is trusted as a user would trust it.
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/json.h"
@@ -35,6 +36,14 @@ int main(int argc, char** argv) {
     testing::write_text(workspace / "opencode.json", to_compact_json(config));
     if (auto const started = harness.call("start_runtime"); !started) {
         std::fprintf(stderr, "start_runtime failed: %s\n", started.error().text().c_str());
+        return 1;
+    }
+    // The configuration sends requests to the model's address and changes approval rules: once the
+    // server has started, the user trusts what it then holds, as the desktop's question would have them.
+    auto const trust = harness.call("folder_agent_trust", {{"directory", workspace.string()}});
+    if (!trust || !harness.call("trust_folder", {{"directory", workspace.string()},
+                                                 {"fingerprint", (*trust)["fingerprint"]}})) {
+        std::fprintf(stderr, "the workspace could not be trusted\n");
         return 1;
     }
     auto const port = MUST(platform::probe_free_loopback_port());

@@ -252,13 +252,11 @@ test('unknown commands and operations outside the capability are refused', async
 });
 
 test('a page of another origin in a frame finds no way to the back end', async () => {
-  // A page on loopback, as the preview server serves workspace files.
-  const server = createHttpServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html' });
-    response.end('<!doctype html><p>previewed</p>');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  // A workspace file as the preview server serves it: the one other origin our page frames.
+  const workspace = (await invoke('workspace_path', {})).value;
+  mkdirSync(workspace, { recursive: true });
+  writeFileSync(join(workspace, 'previewed.html'), '<!doctype html><p>previewed</p>');
+  const address = (await invoke('preview_url', { path: 'previewed.html' })).value;
   const execute = (script, args = []) =>
     webdriver('POST', `/session/${session}/execute/sync`, { script, args });
   try {
@@ -267,11 +265,11 @@ test('a page of another origin in a frame finds no way to the back end', async (
        frame.id = 'preview-under-test';
        frame.src = arguments[0];
        document.body.append(frame);`,
-      [`${origin}/`],
+      [address],
     );
     const frame = await execute(`return document.getElementById('preview-under-test');`);
     await webdriver('POST', `/session/${session}/frame`, { id: frame });
-    await until(async () => (await execute('return location.origin;')) === origin, 'the frame');
+    await until(async () => (await execute('return document.body?.textContent ?? "";')).includes('previewed'), 'the frame');
     assert.deepEqual(
       await execute('return [typeof window.__TAMSU__, typeof window.webkit?.messageHandlers?.tamsu];'),
       ['undefined', 'undefined'],
@@ -279,7 +277,6 @@ test('a page of another origin in a frame finds no way to the back end', async (
   } finally {
     await webdriver('POST', `/session/${session}/frame/parent`, {});
     await execute(`document.getElementById('preview-under-test')?.remove();`);
-    server.close();
   }
 });
 
