@@ -86,6 +86,7 @@ std::span<CommandSpec const> command_table() {
          open_path},
         {"open_project_folder", Execution::Task, Owner::Workspace, {text("id"), app()}, open_project_folder},
         {"open_url", Execution::InPlace, Owner::Workspace, {text("url")}, open_url},
+        {"fetch_web_image", Execution::Task, Owner::Workspace, {text("url")}, fetch_web_image},
         {"open_workspace_base", Execution::InPlace, Owner::Workspace, {app()}, open_workspace_base},
         {"pick_folder", Execution::Task, Owner::Workspace, {app()}, pick_folder},
         {"preview_detached_url",

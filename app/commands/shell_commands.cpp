@@ -3,6 +3,7 @@
 #include "core/environment/runtime_paths.h"
 #include "core/runtime/debug_log.h"
 #include "core/support/path_text.h"
+#include "core/web_images/web_image_answer.h"
 #include "core/workspace/command_lookup.h"
 #include "tamsu/platform/opener.h"
 
@@ -24,6 +25,10 @@ Result<void> open_external_url(std::string const& url) {
 Result<Json> open_url(Application&, CommandArgs const& args) {
     TRY(open_external_url(args.text("url")));
     return nullptr;
+}
+
+Result<Json> fetch_web_image(Application&, CommandArgs const& args) {
+    return web_image_answer(args.text("url"));
 }
 
 std::optional<std::filesystem::path> acp_server_script_path(AppEnv const& env) {

@@ -8,6 +8,7 @@ namespace tamsu {
 // Commands whose whole work is one call into a subsystem.
 Result<Json> log_debug(Application& app, CommandArgs const& args);
 Result<Json> open_url(Application& app, CommandArgs const& args);
+Result<Json> fetch_web_image(Application& app, CommandArgs const& args);
 Result<Json> acp_server_script(Application& app, CommandArgs const& args);
 Result<Json> detect_commands(Application& app, CommandArgs const& args);
 

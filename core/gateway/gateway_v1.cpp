@@ -14,6 +14,7 @@
 #include "core/runs_index/run_query.h"
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
+#include "core/web_images/web_image_answer.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/project_lifecycle.h"
 #include "core/workspace/projects.h"
@@ -251,6 +252,8 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
             return reply_or_error(socket, artifact_env_lockfile(env, workspace, text_param(request, "hash")),
                                   400);
     }
+    if (segments.size() == 1 && first == "web-image")
+        return reply_or_error(socket, web_image_answer(text_param(request, "url")), 502);
     if (segments.size() == 2 && first == "fs") {
         std::string_view const what = segments[1];
         if (what == "list")

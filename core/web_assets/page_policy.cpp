@@ -7,9 +7,10 @@ namespace tamsu {
 namespace {
 
 // Loopback is where the agent server and its event streams listen; their ports change from run to
-// run. Viewers read data a file embeds through data: and blob: addresses. Web images are allowed
-// because the page shows one only after the user asks for it; styles stay inline-capable for the
-// editors and math that write their own.
+// run. Viewers read data a file embeds through data: and blob: addresses. Images come only from our
+// own servers or as blobs: a web image the user asked for is fetched by the back end, so a renderer
+// that draws a web address as it is loads nothing. Styles stay inline-capable for the editors and
+// math that write their own.
 constexpr std::string_view desktop_sources = "default-src 'self'; "
                                              "style-src 'self' 'unsafe-inline'; "
                                              "font-src 'self' data:; "
@@ -18,7 +19,7 @@ constexpr std::string_view desktop_sources = "default-src 'self'; "
 
 constexpr std::string_view web_client_sources = "default-src 'self'; "
                                                 "style-src 'self' 'unsafe-inline'; "
-                                                "img-src 'self' data: blob: http: https:; "
+                                                "img-src 'self' data: blob:; "
                                                 "font-src 'self' data:; "
                                                 "media-src 'self' data: blob:; "
                                                 "connect-src 'self' data: blob:; "
@@ -35,7 +36,7 @@ std::string page_policy(PageHost host, std::span<std::string const> script_hashe
     if (host == PageHost::Desktop) {
         std::string const preview =
             preview_port == 0 ? std::string() : " http://127.0.0.1:" + std::to_string(preview_port);
-        policy += "img-src 'self' data: blob: http: https:; ";
+        policy += "img-src 'self' data: blob:" + preview + "; ";
         policy += "media-src 'self' data: blob:" + preview + "; ";
         policy += "frame-src " + (preview.empty() ? std::string("'none'") : preview.substr(1)) + "; ";
     }

@@ -22,9 +22,9 @@ TEST(CommandTable, has_every_command_once_with_its_execution_and_owner) {
         auto& counts = by_owner[spec.owner];
         (spec.execution == Execution::InPlace ? counts.first : counts.second) += 1;
     }
-    EXPECT_EQ(table.size(), 153u);
+    EXPECT_EQ(table.size(), 154u);
     std::map<Owner, std::pair<int, int>> const expected = {
-        {Owner::Shell, {1, 0}},        {Owner::Workspace, {9, 28}},
+        {Owner::Shell, {1, 0}},        {Owner::Workspace, {9, 29}},
         {Owner::AgentRuntime, {4, 7}}, {Owner::AgentConfiguration, {0, 28}},
         {Owner::Kernels, {1, 9}},      {Owner::Provenance, {0, 3}},
         {Owner::Runs, {0, 11}},        {Owner::Gateway, {0, 3}},
@@ -61,7 +61,7 @@ TEST(CommandTable, supplies_the_application_and_states_where_declared) {
     EXPECT_EQ(takes_app, 133);
     std::ranges::sort(only_states);
     EXPECT_EQ(only_states, (std::vector<std::string_view>{"awake_active", "awake_hold", "system_resources"}));
-    EXPECT_EQ(nothing_supplied.size(), 17u);
+    EXPECT_EQ(nothing_supplied.size(), 18u);
     std::ranges::sort(no_parameters);
     EXPECT_EQ(no_parameters, (std::vector<std::string_view>{
                                  "browser_mcp_bin", "cli_shim_status", "detect_chrome", "detect_user_browser",

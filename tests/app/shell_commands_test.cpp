@@ -1,3 +1,4 @@
+#include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
 
@@ -31,6 +32,23 @@ TEST(OpenUrl, hands_only_http_addresses_to_the_default_handler_as_one_argument) 
     std::string const url = "https://example.org/a b?q=1;touch /tmp/x&y=$(id)";
     EXPECT_EQ(answer_text(harness.call("open_url", {{"url", url}})), "null");
     EXPECT_EQ(testing::wait_for_line(log), url + "\n");
+}
+
+TEST(FetchWebImage, answers_the_image_as_bytes_and_refuses_this_machine) {
+    CommandHarness harness;
+    testing::LocalHttpServer::Response image{200, "png bytes"};
+    image.content_type = "image/png";
+    testing::LocalHttpServer web(image);
+    std::string const url = web.base_url() + "/chart.png";
+
+    EXPECT_EQ(answer_text(harness.call("fetch_web_image", {{"url", url}})),
+              "could not load the image: its address is not on the public internet");
+    EXPECT_TRUE(web.requests().empty());
+
+    // The test's listener stands in for the web.
+    EnvOverride allowed("TAMSU_TEST_WEB_IMAGE_ADDRESS", "127.0.0.1:" + std::to_string(web.port()));
+    EXPECT_EQ(answer_text(harness.call("fetch_web_image", {{"url", url}})),
+              R"({"contentType":"image/png","base64":"cG5nIGJ5dGVz"})");
 }
 
 TEST(OpenUrl, a_missing_handler_is_reported) {

@@ -6,6 +6,7 @@
 // file from the Files screen through a ticket. The page runs under its content policy, and a Word
 // file made to run script in it (written by python3 with Debian's document libraries) draws as text.
 // PDFs written by Python and by R draw their first page, with its text, and run no script of theirs.
+// A web image in a Markdown file waits for a click, and is then fetched by the gateway, not the page.
 // Usage: node gateway_browser.test.mjs <gateway_probe>
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -31,6 +32,14 @@ let model;
 let probe;
 let browser;
 let gateway;
+// Stands in for the web: the fetcher refuses loopback, save for the one address the probe's
+// environment allows it for this test.
+let web;
+const webRequests = [];
+const ONE_PIXEL_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 before(async () => {
   // Every child has a time limit, whatever becomes of this test run.
@@ -42,7 +51,15 @@ before(async () => {
       if (port) resolve(port[1]);
     });
   });
-  probe = spawn('timeout', ['-k', '5', '600', probeProgram, modelPort], { stdio: ['pipe', 'pipe', 'inherit'] });
+  web = createServer((request, response) => {
+    webRequests.push(request.url);
+    response.writeHead(200, { 'content-type': 'image/png' }).end(ONE_PIXEL_PNG);
+  });
+  await new Promise((resolve) => web.listen(0, '127.0.0.1', resolve));
+  probe = spawn('timeout', ['-k', '5', '600', probeProgram, modelPort], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+    env: { ...process.env, TAMSU_TEST_WEB_IMAGE_ADDRESS: `127.0.0.1:${web.address().port}` },
+  });
   const [line] = await new Promise((resolve, reject) => {
     probe.on('error', reject);
     probe.on('exit', (code) => reject(new Error(`the probe exited with ${code}`)));
@@ -58,6 +75,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
+  web?.close();
   probe?.stdin.end();
   model?.stdin.end();
 });
@@ -305,6 +323,37 @@ test('a user sends a prompt, sees the answer and the written file, and opens it 
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/ticket?')), requests.join('\n'));
   assert.ok(requests.some((path) => path.startsWith('/v1/fs/read?ticket=')), requests.join('\n'));
   await page.close();
+});
+
+test('a web image in a Markdown file is fetched and drawn only after the user clicks it', async () => {
+  const address = `http://127.0.0.1:${web.address().port}/chart.png?opened=yes`;
+  writeFileSync(join(gateway.workspace, 'figures.md'), `# Figures\n\n![the chart](${address})\n`);
+  const page = await browser.newPage();
+  const sentByPage = [];
+  page.on('request', (request) => {
+    if (request.url().startsWith(`http://127.0.0.1:${web.address().port}`)) sentByPage.push(request.url());
+  });
+  try {
+    await page.addInitScript(() => localStorage.setItem('ruvo.onboarding.tour.v1', '1'));
+    await openWithToken(page);
+    await openInFiles(page, 'figures.md');
+    const preview = page.locator('.files-view__preview');
+    const placeholder = preview.locator('button.remote-image');
+    await placeholder.waitFor({ timeout: 60000 });
+    await preview.getByRole('heading', { name: 'Figures', exact: true }).waitFor({ timeout: 60000 });
+    assert.equal(await preview.locator('img').count(), 0);
+    assert.deepEqual(webRequests, []);
+
+    await placeholder.click();
+    const image = preview.locator('img[alt="the chart"]');
+    await image.waitFor({ timeout: 60000 });
+    await until(() => image.evaluate((element) => element.complete && element.naturalWidth === 1), 'the image drawn');
+    assert.match(await image.getAttribute('src'), /^blob:/);
+    assert.deepEqual(webRequests, ['/chart.png?opened=yes']);
+    assert.deepEqual(sentByPage, [], 'the page itself asked the web');
+  } finally {
+    await page.close();
+  }
 });
 
 test('the page runs no script put into it, and a hostile Word file draws as text', async () => {

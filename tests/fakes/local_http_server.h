@@ -34,6 +34,7 @@ class LocalHttpServer {
         std::chrono::milliseconds body_delay{0};
         // Further head lines, each ended by CR LF.
         std::string headers = {};
+        std::string content_type = "application/json";
     };
 
     explicit LocalHttpServer(Response response)
@@ -130,10 +131,10 @@ class LocalHttpServer {
         std::string const location =
             (response.location.empty() ? std::string() : "Location: " + response.location + "\r\n") +
             response.headers;
-        std::string const reply_head =
-            "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" + location +
-            "Content-Type: application/json\r\nContent-Length: " + std::to_string(response.body.size()) +
-            "\r\nConnection: close\r\n\r\n";
+        std::string const reply_head = "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n" +
+                                       location + "Content-Type: " + response.content_type +
+                                       "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                                       "\r\nConnection: close\r\n\r\n";
         std::string const reply_body =
             response.cut_short ? response.body.substr(0, response.body.size() / 2) : response.body;
         if (response.body_delay.count() > 0) {

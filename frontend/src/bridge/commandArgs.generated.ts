@@ -70,6 +70,9 @@ export interface CommandArgs {
   open_url: {
     url: string;
   };
+  fetch_web_image: {
+    url: string;
+  };
   open_workspace_base: Record<string, never>;
   pick_folder: Record<string, never>;
   preview_detached_url: {

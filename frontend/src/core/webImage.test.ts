@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest';
-import { webImageHost } from './webImage';
+import { webImageHost, webImageUrl } from './webImage';
 
 it('names the host of web image addresses in every spelling and nothing for local ones', () => {
   const cases: [string, string | null][] = [
@@ -30,4 +30,17 @@ it('names the host of web image addresses in every spelling and nothing for loca
   ];
   for (const [address, host] of cases)
     expect(webImageHost(address), JSON.stringify(address)).toBe(host);
+});
+
+it('gives the address a browser would fetch, or none when it would fetch nothing', () => {
+  const cases: [string, string | null][] = [
+    ['https:/Host.Example/a.png?x=1', 'https://host.example/a.png?x=1'],
+    ['//host.example/a b.png', 'https://host.example/a%20b.png'],
+    [' HTTP:\\\\host.example\\a.png', 'http://host.example/a.png'],
+    ['https://ho%5Cst/a.png', null],
+    ['figures/plot.png', null],
+    ['data:image/png;base64,AAAA', null],
+  ];
+  for (const [address, url] of cases)
+    expect(webImageUrl(address), JSON.stringify(address)).toBe(url);
 });

@@ -20,8 +20,11 @@ function asBrowserReads(address: string): string {
     .replace(/\\/g, '/');
 }
 
-/** The host an image address would be fetched from when it is a web address; else null. */
-export function webImageHost(address: string): string | null {
+/**
+ * The absolute address a browser would fetch an image from when it is a web address, as written
+ * when a browser would not read it as an address at all; else null.
+ */
+function webImageTarget(address: string): { absolute: string; url: URL | null } | null {
   const read = asBrowserReads(address);
   let absolute: string;
   if (read.startsWith('//')) absolute = `https:${read}`;
@@ -31,9 +34,21 @@ export function webImageHost(address: string): string | null {
     absolute = read;
   }
   try {
-    return new URL(absolute).host;
+    return { absolute, url: new URL(absolute) };
   } catch {
-    // Not an address a browser would fetch; still nothing to load without the user.
-    return absolute.replace(/^[a-z0-9+.-]*:\/*/i, '');
+    return { absolute, url: null };
   }
+}
+
+/** The host an image address would be fetched from when it is a web address; else null. */
+export function webImageHost(address: string): string | null {
+  const target = webImageTarget(address);
+  if (target === null) return null;
+  // Not an address a browser would fetch; still nothing to load without the user.
+  return target.url?.host ?? target.absolute.replace(/^[a-z0-9+.-]*:\/*/i, '');
+}
+
+/** The normalised web address to fetch a web image from (null when there is none to fetch). */
+export function webImageUrl(address: string): string | null {
+  return webImageTarget(address)?.url?.href ?? null;
 }

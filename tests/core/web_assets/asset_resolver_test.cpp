@@ -150,14 +150,17 @@ TEST(AssetResolver, a_page_carries_a_policy_that_admits_only_our_own_scripts) {
         std::string connect_sources;
         // A frame that navigates itself is held to these too: to the preview server alone.
         std::string frame_sources;
+        // No web address: a renderer that draws one as it is loads nothing.
+        std::string image_sources;
         bool flagged;
     };
     Case const cases[] = {
         {PageHost::Desktop, 4242, "", "'self' data: blob: http://127.0.0.1:*", "http://127.0.0.1:4242",
-         false},
-        {PageHost::Desktop, 0, "", "'self' data: blob: http://127.0.0.1:*", "'none'", false},
+         "'self' data: blob: http://127.0.0.1:4242", false},
+        {PageHost::Desktop, 0, "", "'self' data: blob: http://127.0.0.1:*", "'none'",
+         "'self' data: blob:", false},
         {PageHost::WebClient, 0, " " + script_hash(web_client_flag_script), "'self' data: blob:", "'self'",
-         true},
+         "'self' data: blob:", true},
     };
     std::string own_scripts = "'self'";
     for (std::string const& hash : fixture.assets().script_hashes())
@@ -172,6 +175,7 @@ TEST(AssetResolver, a_page_carries_a_policy_that_admits_only_our_own_scripts) {
         EXPECT_EQ(directive(policy, "script-src"), own_scripts + c.extra_script_sources);
         EXPECT_EQ(directive(policy, "connect-src"), c.connect_sources);
         EXPECT_EQ(directive(policy, "frame-src"), c.frame_sources);
+        EXPECT_EQ(directive(policy, "img-src"), c.image_sources);
         EXPECT_EQ(directive(policy, "default-src"), "'self'");
         EXPECT_EQ(directive(policy, "object-src"), "'none'");
         EXPECT_EQ(directive(policy, "base-uri"), "'none'");

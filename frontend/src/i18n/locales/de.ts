@@ -9,6 +9,8 @@ export const de: Catalogue = {
       remove: 'Entfernen',
     },
     remoteImage: 'Bild von {{host}}. Zum Laden klicken.',
+    remoteImageLoading: 'Bild von {{host}} wird geladen…',
+    remoteImageFailed: 'Das Bild von {{host}} konnte nicht geladen werden: {{reason}}',
   },
   nav: {
     projects: {

@@ -10,6 +10,8 @@ export const en: Catalogue = {
       remove: 'Remove',
     },
     remoteImage: 'Image from {{host}}. Click to load it.',
+    remoteImageLoading: 'Loading the image from {{host}}…',
+    remoteImageFailed: 'The image from {{host}} could not be loaded: {{reason}}',
   },
   nav: {
     projects: {

@@ -9,6 +9,8 @@ export const es: Catalogue = {
       remove: 'Quitar',
     },
     remoteImage: 'Imagen de {{host}}. Haz clic para cargarla.',
+    remoteImageLoading: 'Cargando la imagen de {{host}}…',
+    remoteImageFailed: 'No se pudo cargar la imagen de {{host}}: {{reason}}',
   },
   nav: {
     projects: {

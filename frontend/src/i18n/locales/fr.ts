@@ -9,6 +9,8 @@ export const fr: Catalogue = {
       remove: 'Retirer',
     },
     remoteImage: 'Image de {{host}}. Cliquez pour la charger.',
+    remoteImageLoading: 'Chargement de l’image de {{host}}…',
+    remoteImageFailed: 'L’image de {{host}} n’a pas pu être chargée : {{reason}}',
   },
   nav: {
     projects: {

@@ -9,6 +9,8 @@ export const ja: Catalogue = {
       remove: '削除',
     },
     remoteImage: '{{host}} の画像。クリックすると読み込みます。',
+    remoteImageLoading: '{{host}} の画像を読み込んでいます…',
+    remoteImageFailed: '{{host}} の画像を読み込めませんでした: {{reason}}',
   },
   nav: {
     projects: {

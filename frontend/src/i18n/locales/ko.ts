@@ -9,6 +9,8 @@ export const ko: Catalogue = {
       remove: '제거',
     },
     remoteImage: '{{host}}의 이미지. 클릭하면 불러옵니다.',
+    remoteImageLoading: '{{host}}의 이미지를 불러오는 중…',
+    remoteImageFailed: '{{host}}의 이미지를 불러오지 못했습니다: {{reason}}',
   },
   nav: {
     projects: {

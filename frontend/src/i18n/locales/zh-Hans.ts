@@ -9,6 +9,8 @@ export const zhHans: Catalogue = {
       remove: '移除',
     },
     remoteImage: '来自 {{host}} 的图片。点击加载。',
+    remoteImageLoading: '正在加载来自 {{host}} 的图片…',
+    remoteImageFailed: '无法加载来自 {{host}} 的图片：{{reason}}',
   },
   nav: {
     projects: {
