@@ -47,6 +47,8 @@ debian_packages=(
   openssh-client openssh-server lsof procps
   # A C shell as a remote login shell, which reads commands its own way.
   tcsh
+  # A terminal that the agent server's full-screen client is driven in through the gateway.
+  tmux
 )
 
 as_root() {
