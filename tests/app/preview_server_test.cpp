@@ -567,7 +567,9 @@ TEST(PreviewServerLimits, slow_clients_lose_their_connection_and_never_lock_out_
 
     std::vector<int> slow_clients;
     std::vector<std::thread> drips;
-    std::vector<std::chrono::milliseconds> lasted(64);
+    // Fewer than one thread's share of the connections (512 over at most 8 threads), however the
+    // threads take them: at a full share the oldest stranger gives way early, by design.
+    std::vector<std::chrono::milliseconds> lasted(48);
     for (std::size_t index = 0; index < lasted.size(); ++index) {
         int const socket = connect_to(server.port);
         slow_clients.push_back(socket);
