@@ -152,8 +152,12 @@ test('its full-screen client starts with every start-up request answered', async
   await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
   const session = `tamsu-client-${process.pid}`;
   const address = `http://127.0.0.1:${relay.address().port}`;
+  // Only the client's own variables go into the command: tmux refuses a command longer than its
+  // message size, which the whole environment of a build easily is; the rest comes from the tmux
+  // server, started with this test's environment.
+  const own = ['HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CACHE_HOME', 'OPENCODE_SERVER_PASSWORD', 'PATH'];
   const environment = Object.entries({
-    ...clientEnvironment,
+    ...Object.fromEntries(own.map((name) => [name, clientEnvironment[name] ?? ''])),
     TERM: 'xterm-256color',
   })
     .map(([name, value]) => `${name}=${JSON.stringify(value)}`)
