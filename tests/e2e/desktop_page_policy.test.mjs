@@ -5,12 +5,12 @@
 // Usage: node desktop_page_policy.test.mjs <tamsu executable>   (needs a display)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test, { after, before } from 'node:test';
-import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { openWorkspaceWindow, until } from './desktop_session.mjs';
 
 const [executable] = process.argv.slice(2);
 if (!executable) throw new Error('usage: desktop_page_policy.test.mjs <tamsu executable>');
@@ -30,8 +30,7 @@ const recordViolations = () =>
 const violations = () => execute('return window.__violations;');
 
 /** Goes to an address of the page as its own links do, so the page and its recording stay. */
-const go = (address) =>
-  execute(`history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [address]);
+const go = (address) => desktop.go(address);
 
 /** The text an office preview drew into its isolated page. */
 const officeText = () =>
@@ -41,12 +40,7 @@ const officeText = () =>
 
 before(async () => {
   // The maker's service is nowhere, as nothing here needs it.
-  signIn(home);
-  desktop = await openDesktopWindow({ executable, home });
-  await until(() => desktop.pageReady(), 'the front end', 60000);
-  await desktop.setSize(1440, 900);
-  directory = (await desktop.invoke('workspace_path', {})).value;
-  mkdirSync(directory, { recursive: true });
+  ({ desktop, directory } = await openWorkspaceWindow({ executable, home }));
   execFileSync('/usr/bin/python3', [join(here, '../../frontend/e2e/fixtures/office_files.py'), directory], {
     timeout: 60000,
   });

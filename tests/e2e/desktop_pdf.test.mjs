@@ -3,12 +3,12 @@
 // on it and a text layer holding the file's text), zoomable, and with nothing of the file able to
 // run: a PDF whose script would write into the page leaves the page as it was.
 // Usage: node desktop_pdf.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { openWorkspaceWindow, until } from './desktop_session.mjs';
 import { PDF_WORDS, writePdfs } from './pdf_files.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
@@ -21,12 +21,7 @@ let directory;
 const execute = (script, args) => desktop.execute(script, args);
 
 before(async () => {
-  signIn(home);
-  desktop = await openDesktopWindow({ executable, home });
-  await until(() => desktop.pageReady(), 'the front end', 60000);
-  await desktop.setSize(1440, 900);
-  directory = (await desktop.invoke('workspace_path', {})).value;
-  mkdirSync(directory, { recursive: true });
+  ({ desktop, directory } = await openWorkspaceWindow({ executable, home }));
   writePdfs(directory);
 });
 
@@ -35,12 +30,7 @@ after(async () => {
   rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
-/** Opens a workspace file in the page a separate viewer window shows. */
-async function openViewer(path) {
-  const query = new URLSearchParams({ directory, path }).toString();
-  await execute('location.assign("/detached?" + arguments[0]);', [query]);
-  await until(() => desktop.pageReady(), `the viewer of ${path}`, 60000);
-}
+const openViewer = (path) => desktop.openViewer(directory, path);
 
 /** The first page as drawn: its size, the share of pixels that are not white, its text layer's text. */
 const firstPage = () =>

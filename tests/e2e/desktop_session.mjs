@@ -127,6 +127,17 @@ export async function openDesktopWindow({ executable, home, serviceUrl = 'http:/
   }
 }
 
+/** A signed-in window on our page at 1440x900, with its workspace folder made: `{desktop, directory}`. */
+export async function openWorkspaceWindow({ executable, home, env = {} }) {
+  signIn(home);
+  const desktop = await openDesktopWindow({ executable, home, env });
+  await until(() => desktop.pageReady(), 'the front end', 60000);
+  await desktop.setSize(1440, 900);
+  const directory = (await desktop.invoke('workspace_path', {})).value;
+  mkdirSync(directory, { recursive: true });
+  return { desktop, directory };
+}
+
 export class DesktopWindow {
   constructor(webdriver, session, driver) {
     this.webdriver = webdriver;
@@ -219,6 +230,13 @@ export class DesktopWindow {
       'window.history.pushState(null, "", arguments[0]); window.dispatchEvent(new PopStateEvent("popstate"));',
       [path],
     );
+  }
+
+  /** Opens a workspace file in the page a separate viewer window shows. */
+  async openViewer(directory, path) {
+    const query = new URLSearchParams({ directory, path }).toString();
+    await this.execute('location.assign("/detached?" + arguments[0]);', [query]);
+    await until(() => this.pageReady(), `the viewer of ${path}`, 60000);
   }
 
   /** Clicks the first element of `css` whose text contains `text`; true when there was one. */

@@ -2,13 +2,13 @@
 // workbook written by python3 with Debian's document libraries, each in the viewer window's page.
 // Usage: node desktop_viewers.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { openWorkspaceWindow, until } from './desktop_session.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: desktop_viewers.test.mjs <tamsu executable> [screenshot folder]');
@@ -22,12 +22,7 @@ const execute = (script, args) => desktop.execute(script, args);
 
 before(async () => {
   // The maker's service is nowhere, as these viewers need nothing of it.
-  signIn(home);
-  desktop = await openDesktopWindow({ executable, home });
-  await until(() => desktop.pageReady(), 'the front end', 60000);
-  await desktop.setSize(1440, 900);
-  directory = (await desktop.invoke('workspace_path', {})).value;
-  mkdirSync(directory, { recursive: true });
+  ({ desktop, directory } = await openWorkspaceWindow({ executable, home }));
   execFileSync('/usr/bin/python3', [join(here, '../../frontend/e2e/fixtures/office_files.py'), directory], {
     timeout: 60000,
   });
@@ -38,12 +33,7 @@ after(async () => {
   rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
-/** Opens a workspace file in the page a separate viewer window shows. */
-async function openViewer(path) {
-  const query = new URLSearchParams({ directory, path }).toString();
-  await execute('location.assign("/detached?" + arguments[0]);', [query]);
-  await until(() => desktop.pageReady(), `the viewer of ${path}`, 60000);
-}
+const openViewer = (path) => desktop.openViewer(directory, path);
 
 /** Texts inside the isolated page of the office preview. */
 const officeTexts = (css) =>
