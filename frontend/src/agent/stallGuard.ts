@@ -1,18 +1,14 @@
 // Notices a turn that has gone silent (channel A) or keeps making the same tool call with the same
 // result (channel B), and asks the user whether to keep waiting or stop it.
 import type { AgentEvent } from './agentConnection';
+import type { StallGuardDeps, StallSettings, StallState } from './stallTypes';
+import { createStallWarnings } from './stallWarnings';
+
+export { REMEMBERED_WARNINGS } from './stallWarnings';
+export type { StallGuardDeps, StallSettings, StallTexts } from './stallTypes';
 
 export const STALL_STORAGE_KEY = 'ruvo.stallGuard.v1';
 export const SILENCE_CHECK_MS = 30000;
-export const REMEMBERED_WARNINGS = 4000;
-
-export interface StallSettings {
-  enabled: boolean;
-  channelAEnabled: boolean;
-  silenceMinutes: number;
-  channelBEnabled: boolean;
-  repeatThreshold: number;
-}
 
 export const STALL_DEFAULTS: StallSettings = {
   enabled: false,
@@ -101,49 +97,21 @@ export function fnv1a(text: string): string {
   return hash.toString(16).padStart(8, '0');
 }
 
-interface StallState {
-  lastActivityAt: number | null;
-  runFingerprint: string | null;
-  runCount: number;
-  lastOutputHash: string | null;
-  turnRunning: boolean;
-}
-
 export type StallAction = 'stop' | 'keep-waiting';
-
-export interface StallTexts {
-  silence: (minutes: number) => string;
-  repeat: (count: number) => string;
-  silenceTitle: string;
-  repeatTitle: string;
-}
-
-export interface StallGuardDeps {
-  now: () => number;
-  load: () => string | null;
-  save: (text: string) => void;
-  startTimer: (tick: () => void, ms: number) => () => void;
-  /** Runs after the event being handled has been applied. */
-  defer: (run: () => void) => void;
-  /** Appends the warning's status line to the session's thread. */
-  addLine: (sessionId: string, key: string, text: string) => void;
-  /** Removes the session's stall lines: the one with `key`, or all of them. */
-  removeLines: (sessionId: string, key?: string) => void;
-  /** Removes every stall line of every thread. */
-  removeAllLines: () => void;
-  notify: (title: string, body: string) => void;
-  sessionTitle: (sessionId: string) => string | undefined;
-  interrupt: (sessionId: string) => void;
-  log: (line: string) => void;
-  texts: () => StallTexts;
-}
 
 export function createStallGuard(deps: StallGuardDeps) {
   let settings = readStallSettings(deps.load());
   const states = new Map<string, StallState>();
-  /** Shown warnings in the order they were shown, so that the oldest are forgotten first. */
-  const shown = new Set<string>();
   let stopTimer: (() => void) | null = null;
+
+  const clearRun = (state: StallState) => {
+    state.runFingerprint = null;
+    state.runCount = 0;
+    state.lastOutputHash = null;
+  };
+
+  const warnings = createStallWarnings(deps, () => settings, states);
+  const { checkSilence, evaluate, forgetSession } = warnings;
 
   const fresh = (running: boolean): StallState => ({
     lastActivityAt: deps.now(),
@@ -152,57 +120,6 @@ export function createStallGuard(deps: StallGuardDeps) {
     lastOutputHash: null,
     turnRunning: running,
   });
-
-  const clearRun = (state: StallState) => {
-    state.runFingerprint = null;
-    state.runCount = 0;
-    state.lastOutputHash = null;
-  };
-
-  function forgetSession(sessionId: string): void {
-    for (const key of shown) if (key.startsWith(`${sessionId}:`)) shown.delete(key);
-  }
-
-  function remember(key: string): void {
-    shown.add(key);
-    if (shown.size > REMEMBERED_WARNINGS) shown.delete(shown.values().next().value!);
-  }
-
-  const silenceKey = (sessionId: string) => `${sessionId}:A`;
-  const repeatKey = (sessionId: string, fingerprint: string) => `${sessionId}:B:${fingerprint}`;
-
-  function show(sessionId: string, key: string, channel: 'A' | 'B', text: string, title: string) {
-    remember(key);
-    deps.defer(() => {
-      if (states.get(sessionId)?.turnRunning) deps.addLine(sessionId, key, text);
-    });
-    deps.notify(title, deps.sessionTitle(sessionId) || sessionId);
-    deps.log(`stall guard: ${sessionId} → channel ${channel} (${key})`);
-  }
-
-  function checkSilence(sessionId: string, state: StallState): boolean {
-    if (!settings.channelAEnabled || settings.silenceMinutes <= 0 || !state.turnRunning)
-      return false;
-    if (state.lastActivityAt === null) return false;
-    if (deps.now() - state.lastActivityAt < settings.silenceMinutes * 60000) return false;
-    const key = silenceKey(sessionId);
-    if (!shown.has(key)) {
-      const texts = deps.texts();
-      show(sessionId, key, 'A', texts.silence(settings.silenceMinutes), texts.silenceTitle);
-    }
-    return true;
-  }
-
-  function evaluate(sessionId: string, state: StallState): void {
-    if (checkSilence(sessionId, state)) return;
-    if (!settings.channelBEnabled || settings.repeatThreshold < 2) return;
-    const fingerprint = state.runFingerprint;
-    if (fingerprint === null || state.runCount < settings.repeatThreshold) return;
-    const key = repeatKey(sessionId, fingerprint);
-    if (shown.has(key)) return;
-    const texts = deps.texts();
-    show(sessionId, key, 'B', texts.repeat(state.runCount), texts.repeatTitle);
-  }
 
   function tick(): void {
     for (const [sessionId, state] of states) if (state.turnRunning) checkSilence(sessionId, state);
@@ -280,7 +197,7 @@ export function createStallGuard(deps: StallGuardDeps) {
       state.lastActivityAt = deps.now();
       clearRun(state);
     }
-    shown.delete(key);
+    warnings.forget(key);
     deps.removeLines(sessionId, key);
   }
 

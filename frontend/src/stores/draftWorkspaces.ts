@@ -2,16 +2,10 @@
 // will be created, and switching the workspace moves the runtime there before anything is sent.
 import { normalizePath, samePath } from '../core/normalizedPath';
 import { emptyThread } from '../agent/threadBlocks';
-import {
-  datedName,
-  DRAFT_KEY,
-  without,
-  type StoreAccess,
-  type WorkspaceBackend,
-} from './sessionFields';
+import { createRuntimeMoves, type DraftDeps, type WorkspaceTarget } from './runtimeMoves';
+import { datedName, DRAFT_KEY, without } from './sessionFields';
 
 export const CHAT_FOLDER = '.tamsu-chats';
-export const NO_RECONNECT_FOR_SESSION = 'Runtime did not reconnect before creating the session.';
 
 export function isChatFolder(folder: string | null | undefined): boolean {
   if (!folder) return false;
@@ -21,8 +15,6 @@ export function isChatFolder(folder: string | null | undefined): boolean {
 export function chatFolderOf(base: string): string {
   return `${normalizePath(base).replace(/\/$/, '')}/${CHAT_FOLDER}`;
 }
-
-export type WorkspaceTarget = { path: string; key?: string } | { dated: string; key?: string };
 
 export interface DraftOps {
   startDraft: () => void;
@@ -35,27 +27,9 @@ export interface DraftOps {
   switchWorkspace: (target: WorkspaceTarget) => Promise<void>;
 }
 
-export interface DraftDeps extends StoreAccess {
-  backend: WorkspaceBackend;
-  mode: { desktop: boolean; browserMode: boolean };
-  connectRetry: () => Promise<boolean>;
-  refreshSessions: () => Promise<void>;
-  loadCatalog: () => Promise<void>;
-  errorText: (error: unknown) => string;
-  now: () => Date;
-  texts: { contextCleared: string };
-}
-
-const storedPath = (answer: unknown, asked: string) =>
-  typeof answer === 'string' && answer !== '' ? answer : asked;
-
 export function createDraftWorkspaces(deps: DraftDeps) {
   const { get, set, backend, mode } = deps;
-
-  function setDraftFolder(key: string, folder: string | null): void {
-    const current = get().draftWorkspaces;
-    set({ draftWorkspaces: folder ? { ...current, [key]: folder } : without(current, key) });
-  }
+  const { setDraftFolder, switchWorkspace, enterDraftFolder } = createRuntimeMoves(deps);
 
   function clearDraftView(key: string): void {
     const state = get();
@@ -65,46 +39,6 @@ export function createDraftWorkspaces(deps: DraftDeps) {
       sessionAgents: without(state.sessionAgents, key),
       panes: without(state.panes, key),
     });
-  }
-
-  async function resetKernels(): Promise<void> {
-    await backend.kernelReset().catch(() => undefined);
-  }
-
-  /** Makes `folder` (or a new dated folder) the runtime's workspace; answers where it landed. */
-  async function moveRuntime(target: { path: string } | { dated: string }): Promise<string> {
-    const folder =
-      'dated' in target
-        ? storedPath(await backend.newDatedWorkspace(target.dated), target.dated)
-        : storedPath(await backend.setWorkspace(target.path), target.path);
-    await resetKernels();
-    return folder;
-  }
-
-  async function switchWorkspace(target: WorkspaceTarget): Promise<void> {
-    const key = target.key ?? DRAFT_KEY;
-    set({ switching: true });
-    try {
-      let folder: string | null;
-      if (mode.browserMode) {
-        folder = 'path' in target ? target.path : get().workspace;
-        set({ webWorkspace: folder, workspace: folder });
-      } else {
-        folder = await moveRuntime(target);
-      }
-      set({
-        currentId: null,
-        sessionAgents: without(get().sessionAgents, DRAFT_KEY),
-        panes: without(get().panes, DRAFT_KEY),
-      });
-      setDraftFolder(key, folder);
-      await deps.connectRetry();
-      await Promise.all([deps.refreshSessions(), deps.loadCatalog()]);
-    } catch (error) {
-      set({ error: deps.errorText(error) });
-    } finally {
-      set({ switching: false });
-    }
   }
 
   async function startDraftInWorkspace(folder: string, key = DRAFT_KEY): Promise<void> {
@@ -174,33 +108,6 @@ export function createDraftWorkspaces(deps: DraftDeps) {
     aimDraft: (key, folder) => setDraftFolder(key, folder),
     switchWorkspace,
   };
-
-  /**
-   * Before a draft's first turn on the desktop: the runtime moves to the draft's folder (or a new
-   * dated one) so that the session is filed with the files it will create. Throws when it could
-   * not.
-   */
-  async function enterDraftFolder(key: string): Promise<void> {
-    if (!mode.desktop) return;
-    const wanted = get().draftWorkspaces[key];
-    const workspace = get().workspace;
-    set({ switching: true });
-    let folder: string | null = null;
-    try {
-      if (!wanted) folder = await moveRuntime({ dated: datedName(deps.now()) });
-      else if (!workspace || !samePath(wanted, workspace))
-        folder = await moveRuntime({ path: wanted });
-      await deps.connectRetry();
-    } finally {
-      set({ switching: false });
-    }
-    const state = get();
-    if (state.status !== 'ready') throw new Error(NO_RECONNECT_FOR_SESSION);
-    if (folder !== null && !(state.workspace && samePath(state.workspace, folder)))
-      throw new Error(
-        `The runtime is working in ${state.workspace ?? 'no folder'}, not ${folder}, so this conversation would be filed apart from the files it creates. Try again.`,
-      );
-  }
 
   return { ops, enterDraftFolder };
 }

@@ -2,7 +2,7 @@
 // loads, before the translations are set up, and the language can change after that.
 import { i18n } from '../i18n';
 import type { ConversationTexts } from './conversationTypes';
-import type { DraftDeps } from './draftWorkspaces';
+import type { DraftDeps } from './runtimeMoves';
 import type { SkillInstallTexts } from './skillInstall';
 import type { ReviewerTexts } from './reviewRuns';
 

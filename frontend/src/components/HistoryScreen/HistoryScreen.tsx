@@ -1,49 +1,24 @@
 import './HistoryScreen.css';
-import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
-import {
-  Archive,
-  ArchiveRestore,
-  ChevronRight,
-  Download,
-  FolderInput,
-  MessageSquare,
-  MoreHorizontal,
-  Pencil,
-  Search,
-  Trash2,
-} from 'lucide-react';
+import { Download, Search } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useNavigate } from 'react-router';
 import type { SessionSummary } from '../../agent/records';
 import { errorText } from '../../bridge/channel';
 import { pickFolder, writeExportFile } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { exportConversations, EXPORT_PAGE } from '../../core/conversationExport';
 import { createHistoryLoader, emptyHistory, type HistoryState } from '../../core/historyList';
-import { samePath } from '../../core/normalizedPath';
 import { groupByTime, sessionTime } from '../../core/sidebarModel';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { i18n } from '../../i18n';
-import { formatDate } from '../../i18n/format';
 import { confirmAction } from '../../stores/confirm';
-import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
-import { Menu, MenuItem, MenuSeparator } from '../Menu/Menu';
 import { Spinner } from '../Spinner/Spinner';
 import { ConnectionStatusRow } from '../Sidebar/ConnectionStatusRow';
-import { InlineRename } from '../Sidebar/InlineRename';
-import { askDeleteSession } from '../Sidebar/sessionDialogs';
-import {
-  moveSessionToWorkspace,
-  openConversation,
-  renameSession,
-  setSessionArchived,
-} from '../Sidebar/sessionActions';
-import { useRelativeAge, useSessionTitle } from '../Sidebar/sessionTitle';
 import { historyClient } from './historyClient';
+import { HistoryRow } from './HistoryRow';
 
 const SEARCH_DELAY_MS = 200;
 
@@ -214,162 +189,5 @@ export function HistoryScreen() {
           </Button>
         )}
     </main>
-  );
-}
-
-function HistoryRow({
-  session,
-  narrow,
-  readOnly,
-  archivedShown,
-  onChange,
-}: {
-  session: SessionSummary;
-  narrow: boolean;
-  readOnly: boolean;
-  archivedShown: boolean;
-  onChange: (change: (sessions: SessionSummary[]) => SessionSummary[]) => void;
-}) {
-  const { t } = useTranslation('nav');
-  const navigate = useNavigate();
-  const title = useSessionTitle();
-  const age = useRelativeAge();
-  const projects = useProjects();
-  const [renaming, setRenaming] = useState(false);
-  const shown = title(session.title, 'long');
-  const project = projects.find(
-    (entry) => session.directory && samePath(entry.path, session.directory),
-  );
-  const time = sessionTime(session);
-  const wide = runMode.desktopApp && !narrow;
-  const replace = (fields: Partial<SessionSummary>) =>
-    onChange((sessions) =>
-      sessions.map((entry) => (entry.id === session.id ? { ...entry, ...fields } : entry)),
-    );
-
-  const archive = async (flag: boolean) => {
-    if (!(await setSessionArchived(session.id, flag))) return;
-    if (archivedShown) replace(flag ? { archived: Date.now() } : { archived: undefined });
-    else onChange((sessions) => sessions.filter((entry) => entry.id !== session.id));
-  };
-
-  return (
-    <li className="history__row" data-hover-host>
-      <MessageSquare className="history__icon" aria-hidden />
-      {renaming ? (
-        <InlineRename
-          value={shown}
-          label={t('sessions.rename')}
-          onLeave="submit"
-          onSubmit={(text) => {
-            setRenaming(false);
-            const next = text.trim();
-            if (!next || next === shown) return;
-            replace({ title: next });
-            void renameSession(session.id, next);
-          }}
-          onCancel={() => setRenaming(false)}
-        />
-      ) : (
-        <button
-          type="button"
-          className="history__title"
-          onClick={() =>
-            openConversation((path) => void navigate(path), session.id, {
-              wide,
-              ...(project ? { projectId: project.id } : {}),
-            })
-          }
-        >
-          {shown}
-        </button>
-      )}
-      {session.archived !== undefined && (
-        <span className="badge">{t('historyScreen.archivedBadge')}</span>
-      )}
-      {!narrow && project && (
-        <span className="history__project" title={project.path}>
-          {project.name}
-        </span>
-      )}
-      <span
-        className="history__age"
-        title={
-          time !== undefined
-            ? formatDate(time, { dateStyle: 'full', timeStyle: 'short' })
-            : undefined
-        }
-      >
-        {age(time)}
-      </span>
-      {!readOnly && (
-        <Menu
-          align="end"
-          trigger={
-            <button
-              type="button"
-              className="history__menu"
-              aria-label={t('historyScreen.actionsFor', { title: shown })}
-            >
-              <MoreHorizontal />
-            </button>
-          }
-        >
-          <MenuItem icon={<Pencil />} onSelect={() => setRenaming(true)}>
-            {t('sessions.rename')}
-          </MenuItem>
-          <DropdownMenu.Sub>
-            <DropdownMenu.SubTrigger className="menu__item">
-              <span className="menu__icon">
-                <FolderInput />
-              </span>
-              <span className="menu__text">{t('sessions.addToProject')}</span>
-              <ChevronRight className="menu__sub-chevron" />
-            </DropdownMenu.SubTrigger>
-            <DropdownMenu.Portal>
-              <DropdownMenu.SubContent className="menu" sideOffset={4}>
-                {projects.length === 0 ? (
-                  <DropdownMenu.Item className="menu__item" disabled>
-                    <span className="menu__text">{t('sessions.noProjects')}</span>
-                  </DropdownMenu.Item>
-                ) : (
-                  projects.map((entry) => (
-                    <DropdownMenu.Item
-                      key={entry.id}
-                      className="menu__item"
-                      disabled={!!session.directory && samePath(session.directory, entry.path)}
-                      onSelect={() => {
-                        replace({ directory: entry.path });
-                        void moveSessionToWorkspace(session.id, entry.path);
-                      }}
-                    >
-                      <span className="menu__text">{entry.name}</span>
-                    </DropdownMenu.Item>
-                  ))
-                )}
-              </DropdownMenu.SubContent>
-            </DropdownMenu.Portal>
-          </DropdownMenu.Sub>
-          <MenuItem
-            icon={session.archived !== undefined ? <ArchiveRestore /> : <Archive />}
-            onSelect={() => void archive(session.archived === undefined)}
-          >
-            {session.archived !== undefined ? t('historyScreen.restore') : t('sessions.archive')}
-          </MenuItem>
-          <MenuSeparator />
-          <MenuItem
-            icon={<Trash2 />}
-            onSelect={() =>
-              void askDeleteSession(session, shown).then((deleted) => {
-                if (deleted)
-                  onChange((sessions) => sessions.filter((entry) => entry.id !== session.id));
-              })
-            }
-          >
-            <span className="danger-text">{t('sessions.delete')}</span>
-          </MenuItem>
-        </Menu>
-      )}
-    </li>
   );
 }

@@ -10,7 +10,8 @@ import {
 } from '../../bridge/commands';
 import { FIRST_NAME_LIMIT } from '../../core/preferences';
 import { usePreferencesStore } from '../../stores/preferences';
-import { autoReviewOn, backgroundReviewer, useSessionStore } from '../../stores/session';
+import { autoReviewOn } from '../../stores/autoReviewSetting';
+import { backgroundReviewer, useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { useTourStore } from '../../stores/tour';
 import { setTurnNotify, turnNotifyOn } from '../../stores/turnWatchers';

@@ -2,17 +2,12 @@ import './Tour.css';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
-import {
-  holeAround,
-  placeCard,
-  visiblePart,
-  type Box,
-  type TourSide,
-} from '../../core/tourPlacement';
+import { placeCard, type Box, type TourSide } from '../../core/tourPlacement';
 import { useSessionStore } from '../../stores/session';
 import { tourDone, TOUR_STEPS, useTourStore } from '../../stores/tour';
-import { Button } from '../Button/Button';
-import { paintedBox } from '../../core/paintedBox';
+import { findTarget, visibleBox } from './tourTargets';
+import { TourActions } from './TourActions';
+import { useTargetHole } from './useTargetHole';
 
 interface Step {
   id: string;
@@ -31,57 +26,8 @@ const STEPS: Step[] = [
 ];
 
 const AUTO_START_MS = 500;
-const MEASURE_MS = 300;
 const WELCOME_WIDTH = 440;
 const STEP_WIDTH = 340;
-
-// Target names are the tour's own constants, never outside text.
-const findTarget = (name: string) => document.querySelector<HTMLElement>(`[data-tour="${name}"]`);
-
-const boxOf = (rect: DOMRect): Box => ({
-  left: rect.left,
-  top: rect.top,
-  width: rect.width,
-  height: rect.height,
-});
-
-/**
- * The part of the element that can be seen, cut by every clipping ancestor and the window, where it
- * is painted: a conversation column scaled by its text size reports smaller boxes in the window.
- */
-export function visibleBox(element: HTMLElement): Box | null {
-  const clips: Box[] = [];
-  for (
-    let parent = element.parentElement;
-    parent && parent !== document.body;
-    parent = parent.parentElement
-  ) {
-    const style = getComputedStyle(parent);
-    const clipsX = (style.overflowX || style.overflow) !== 'visible';
-    const clipsY = (style.overflowY || style.overflow) !== 'visible';
-    if (!clipsX && !clipsY) continue;
-    const rect = paintedBox(parent);
-    clips.push({
-      left: clipsX ? rect.left : -1e6,
-      top: clipsY ? rect.top : -1e6,
-      width: clipsX ? rect.width : 2e6,
-      height: clipsY ? rect.height : 2e6,
-    });
-  }
-  return visiblePart(boxOf(paintedBox(element)), clips, {
-    width: window.innerWidth,
-    height: window.innerHeight,
-  });
-}
-
-const sameBox = (a: Box | null, b: Box | null) =>
-  a === b ||
-  (!!a &&
-    !!b &&
-    a.left === b.left &&
-    a.top === b.top &&
-    a.width === b.width &&
-    a.height === b.height);
 
 function useAutoStart(narrow: boolean) {
   const { pathname } = useLocation();
@@ -155,12 +101,7 @@ function TourCard({ step }: { step: number }) {
   const { t } = useTranslation('pages');
   const tour = useTourStore.getState;
   const current = step > 0 ? STEPS[step - 1] : undefined;
-  // undefined: not measured yet; null: measured and not visible.
-  const [hole, setHole] = useState<Box | null | undefined>(current ? undefined : null);
-  const [windowSize, setWindowSize] = useState({
-    width: window.innerWidth,
-    height: window.innerHeight,
-  });
+  const { hole, windowSize } = useTargetHole(current);
   const [cardHeight, setCardHeight] = useState(0);
   const card = useRef<HTMLDivElement>(null);
   const lastButton = useRef<HTMLButtonElement>(null);
@@ -175,30 +116,6 @@ function TourCard({ step }: { step: number }) {
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
   }, [tour]);
-
-  useEffect(() => {
-    if (!current) return;
-    let last: Box | null | undefined;
-    const measure = () => {
-      const size = { width: window.innerWidth, height: window.innerHeight };
-      setWindowSize((was) => (was.width === size.width && was.height === size.height ? was : size));
-      const target = findTarget(current.target);
-      const box = target ? visibleBox(target) : null;
-      const next = box ? holeAround(box, size) : null;
-      if (last !== undefined && sameBox(last, next)) return;
-      last = next;
-      setHole(next);
-    };
-    if (current.scroll)
-      findTarget(current.target)?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    measure();
-    const timer = setInterval(measure, MEASURE_MS);
-    window.addEventListener('resize', measure);
-    return () => {
-      clearInterval(timer);
-      window.removeEventListener('resize', measure);
-    };
-  }, [current]);
 
   useLayoutEffect(() => {
     const element = card.current;
@@ -261,51 +178,12 @@ function TourCard({ step }: { step: number }) {
         )}
         <h2 className="tour__title">{t(`${textKey}.title`)}</h2>
         <p className="tour__body">{body}</p>
-        <div className="tour__actions">
-          {step === 0 && (
-            <>
-              <span className="tour__dots" aria-hidden>
-                {Array.from({ length: TOUR_STEPS + 1 }, (_, n) => (
-                  <span key={n} data-on={n === 0 || undefined} />
-                ))}
-              </span>
-              <Button variant="ghost" onClick={() => tour().close()}>
-                {t('tour.later')}
-              </Button>
-              <Button ref={lastButton} variant="primary" onClick={() => tour().next()}>
-                {t('tour.start')}
-              </Button>
-            </>
-          )}
-          {step > 0 && step < TOUR_STEPS && (
-            <>
-              <Button variant="ghost" className="tour__skip" onClick={() => tour().close()}>
-                {t('tour.skip')}
-              </Button>
-              <Button onClick={() => tour().previous()}>{t('tour.back')}</Button>
-              <Button ref={lastButton} variant="primary" onClick={() => tour().next()}>
-                {t('tour.next')}
-              </Button>
-            </>
-          )}
-          {step === TOUR_STEPS && (
-            <>
-              <Button onClick={() => tour().previous()}>{t('tour.back')}</Button>
-              {starterShown ? (
-                <>
-                  <Button onClick={() => tour().close()}>{t('tour.done')}</Button>
-                  <Button ref={lastButton} variant="primary" onClick={runExample}>
-                    {t('tour.runExample')}
-                  </Button>
-                </>
-              ) : (
-                <Button ref={lastButton} variant="primary" onClick={() => tour().close()}>
-                  {t('tour.done')}
-                </Button>
-              )}
-            </>
-          )}
-        </div>
+        <TourActions
+          step={step}
+          starterShown={starterShown}
+          lastButton={lastButton}
+          onRunExample={runExample}
+        />
       </div>
     </div>
   );
