@@ -1,7 +1,7 @@
 import { useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
-import { extensionOf, previewKind, type FileData } from '../../core/fileKinds';
+import { extensionOf, type FileData } from '../../core/fileKinds';
 import type { HistoryTarget } from '../../core/filesBrowsing';
 import type { EditorCommands } from '../CodeEditor/editorHandle';
 import { HistoryPanel } from '../HistoryPanel/HistoryPanel';
@@ -9,9 +9,10 @@ import { FileActions } from './FileActions';
 import { FileContent, type Tab } from './FileContent';
 import { FileEditor } from './FileEditor';
 import { LargeFilePanel } from './LargeFilePanel';
-import { isTooLarge, type LoadRequest } from './loadFile';
+import { isTooLarge } from './loadFile';
 import { PreviewBody } from './PreviewBody';
 import { PreviewHeader } from './PreviewHeader';
+import { previewRequest } from './previewRequest';
 import { PreviewSpinner } from './PreviewSpinner';
 import { SaveFailure } from './SaveFailure';
 import { useDraftSaver } from './useDraftSaver';
@@ -56,18 +57,9 @@ export function FilePreview({
   const { t } = useTranslation('inspector');
   const { path, filename } = data;
   const root = data.root ?? null;
-  const kind = previewKind(filename || path);
   const waiting = useWorkspaceWait(root, workspaceDirectory, detachedDirectory);
-
-  const request: LoadRequest = {
-    path,
-    root,
-    kind,
-    content: data.content,
-    workspaceDirectory,
-    detachedDirectory,
-  };
-  const fileKey = JSON.stringify([path, data.content, root, workspaceDirectory, detachedDirectory]);
+  const { request, fileKey } = previewRequest(data, workspaceDirectory, detachedDirectory);
+  const kind = request.kind;
   const { historyOpen, offersHistory, toggleHistory } = useHistoryToggle(
     fileKey,
     history,

@@ -1,4 +1,4 @@
-import { ChevronRight, FolderOpen, X } from 'lucide-react';
+import { ChevronRight, FolderOpen } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
@@ -12,11 +12,10 @@ import {
   type FolderEntry,
   type HistoryTarget,
 } from '../../core/filesBrowsing';
-import { IconButton } from '../IconButton/IconButton';
-import { Tooltip } from '../Tooltip/Tooltip';
 import { EntryIcon } from './entryIcon';
 import { FileEntryMenu } from './FileEntryMenu';
 import { FileViewer } from './FileViewer';
+import { FolderCrumbs } from './FolderCrumbs';
 import { SavedResultsSearch, type ArtifactRow, type OpenedVersion } from './SavedResultsSearch';
 import { useFolderListing } from './useFolderListing';
 import './FilesView.css';
@@ -105,7 +104,6 @@ export function FilesView({
     });
 
   const baseName = base ? lastComponent(base.replace(/[/\\]+$/, '')) : t('files.title');
-  const segments = folder === '' ? [] : folder.split('/');
   const showList = !(narrow && selection && !onOpenFile);
 
   let preview: ReactNode = null;
@@ -149,35 +147,13 @@ export function FilesView({
       {!onOpenFile && <h1 className="visually-hidden">{t('files.title')}</h1>}
       {showList && (
         <section className="files-view__list" aria-label={t('files.title')}>
-          <nav className="files-view__crumbs" aria-label={t('filesView.location')}>
-            <Tooltip label={base ?? baseName}>
-              <button type="button" className="files-view__crumb" onClick={() => goTo('')}>
-                {baseName}
-              </button>
-            </Tooltip>
-            {segments.map((segment, index) => (
-              <span key={index} className="files-view__crumb-step">
-                <ChevronRight aria-hidden="true" />
-                <button
-                  type="button"
-                  className="files-view__crumb"
-                  aria-current={index === segments.length - 1 ? 'location' : undefined}
-                  onClick={() => goTo(segments.slice(0, index + 1).join('/'))}
-                >
-                  {segment}
-                </button>
-              </span>
-            ))}
-            {onClose && (
-              <IconButton
-                size="sm"
-                className="files-view__close"
-                label={t('filesView.closeFiles')}
-                icon={<X />}
-                onClick={onClose}
-              />
-            )}
-          </nav>
+          <FolderCrumbs
+            base={base}
+            baseName={baseName}
+            folder={folder}
+            onGo={goTo}
+            onClose={onClose}
+          />
           <SavedResultsSearch
             scope={searchScope(folder)}
             withVersions={!onOpenFile}

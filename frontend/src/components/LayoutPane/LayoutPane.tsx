@@ -8,7 +8,7 @@ import {
   X,
   FileText,
 } from 'lucide-react';
-import { lazy, Suspense, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { LeafNode } from '../../core/layoutTree';
@@ -18,30 +18,19 @@ import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
-import { ConversationPane } from '../ConversationPane/ConversationPane';
-import { ConversationHeaderControls, ConversationTitle } from '../ConversationPane/PaneHeader';
+import { ConversationHeaderControls } from '../ConversationPane/PaneHeader';
 import { ConversationPaneMenu } from '../ConversationPane/PaneMenu';
 import { IconButton } from '../IconButton/IconButton';
-import { Button } from '../Button/Button';
-import { Dialog } from '../Dialog/Dialog';
 import { Pane } from '../Pane/Pane';
-import { TerminalPane } from '../TerminalPane/TerminalPane';
-import { isTerminalUsed } from '../../terminal/registry';
-import { ArtifactPaneBody } from './ArtifactPaneBody';
-import { DocumentPaneBody } from './DocumentPaneBody';
-import { confirmAction } from '../../stores/confirm';
 import { isChatFolder } from '../../stores/draftWorkspaces';
 import { GoalChip } from '../GoalChip/GoalChip';
 import { CONTINUE_PROMPT } from '../GoalChip/goalState';
-import { paneHasDraft } from '../ScreenView/screenClosing';
-import { PaneIdContext, paneLosesText } from '../../hooks/unsavedText';
-import { registerPaneCloser } from './paneClosers';
+import { PaneIdContext } from '../../hooks/unsavedText';
+import { PaneBody } from './PaneBody';
+import { PaneTitle } from './PaneTitle';
+import { TerminalCloseDialog } from './TerminalCloseDialog';
+import { usePaneClose } from './usePaneClose';
 import './LayoutPane.css';
-
-// The notebook's code editor is loaded with the first notebook pane.
-const NotebookEditor = lazy(() =>
-  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
-);
 
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
   const { t } = useTranslation('session');
@@ -86,67 +75,17 @@ export function LayoutPane({
   const zoom = paneZoom(leaf.zoom, panes);
   const layout = useLayoutStore.getState;
   const [renaming, setRenaming] = useState(false);
-  const [confirmingClose, setConfirmingClose] = useState(false);
   // The pane menu asks the title and the conversation to open their editors.
   const [renameRequest, setRenameRequest] = useState(0);
   const [findRequest, setFindRequest] = useState(0);
-  const terminal = leaf.content?.kind === 'terminal' ? leaf.content : null;
+  const terminal = leaf.content?.kind === 'terminal';
   const conversation = !leaf.content && !leaf.artifact;
   const sessionFolder = useSessionStore(
     (state) => state.sessions.find((session) => session.id === leaf.sessionId)?.directory,
   );
-  // A terminal that was typed into may run something, a draft or unsaved text would be lost:
-  // closing asks first.
-  const close = () => {
-    const texts =
-      conversation && paneHasDraft(leaf)
-        ? 'screens.paneClose'
-        : paneLosesText(leaf.id)
-          ? 'screens.paneUnsaved'
-          : null;
-    if (terminal && isTerminalUsed(leaf.id)) setConfirmingClose(true);
-    else if (texts)
-      void confirmAction({
-        title: t(`${texts}.title`),
-        body: t(`${texts}.body`),
-        confirmLabel: t(`${texts}.confirm`),
-        tone: 'danger',
-      }).then((confirmed) => confirmed && layout().closePane(leaf.id));
-    else layout().closePane(leaf.id);
-  };
-  const latestClose = useRef(close);
-  useEffect(() => {
-    latestClose.current = close;
-  });
-  useEffect(() => registerPaneCloser(leaf.id, () => latestClose.current()), [leaf.id]);
+  const { close, confirmingClose, setConfirmingClose } = usePaneClose(leaf, terminal, conversation);
   const goalSession =
     conversation && leaf.sessionId && !isChatFolder(sessionFolder) ? leaf.sessionId : null;
-  const shownTitle = renaming ? (
-    <input
-      className="layout-pane__rename"
-      aria-label={t('terminal.rename')}
-      defaultValue={terminal?.name ?? ''}
-      autoFocus
-      onPointerDown={(event) => event.stopPropagation()}
-      onBlur={(event) => {
-        layout().renamePane(leaf.id, event.currentTarget.value);
-        setRenaming(false);
-      }}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') event.currentTarget.blur();
-        if (event.key === 'Escape') setRenaming(false);
-      }}
-    />
-  ) : terminal && !runMode.browserMode ? (
-    <span title={t('terminal.renameHint')} onDoubleClick={() => setRenaming(true)}>
-      {title}
-    </span>
-  ) : conversation && leaf.sessionId ? (
-    <ConversationTitle sessionId={leaf.sessionId} fallback={title} editRequest={renameRequest} />
-  ) : (
-    title
-  );
-
   const closable = !(conversation && alone);
   const pane = (
     <div
@@ -156,7 +95,16 @@ export function LayoutPane({
       onPointerDownCapture={() => layout().focusLeaf(leaf.id)}
     >
       <Pane
-        title={shownTitle}
+        title={
+          <PaneTitle
+            leaf={leaf}
+            title={title}
+            conversation={conversation}
+            renaming={renaming}
+            onRenaming={setRenaming}
+            renameRequest={renameRequest}
+          />
+        }
         icon={icon}
         focused={focused}
         aria-label={title}
@@ -209,58 +157,20 @@ export function LayoutPane({
           </>
         }
       >
-        {terminal ? (
-          <TerminalPane
-            leafId={leaf.id}
-            content={terminal}
-            onRename={() => setRenaming(true)}
-            onClose={close}
-          />
-        ) : leaf.content?.kind === 'notebook' ? (
-          <Suspense>
-            <NotebookEditor
-              path={leaf.content.path}
-              root={leaf.content.root ?? 'workspace'}
-              compact
-            />
-          </Suspense>
-        ) : leaf.content?.kind === 'files' || leaf.content?.kind === 'editor' ? (
-          <DocumentPaneBody leaf={leaf} content={leaf.content} />
-        ) : leaf.artifact ? (
-          <ArtifactPaneBody leafId={leaf.id} sessionId={leaf.sessionId} artifact={leaf.artifact} />
-        ) : (
-          <ConversationPane
-            sessionId={leaf.sessionId}
-            leafId={leaf.id}
-            focused={focused}
-            solo={alone}
-            zoom={zoom}
-            findRequest={findRequest}
-          />
-        )}
+        <PaneBody
+          leaf={leaf}
+          focused={focused}
+          alone={alone}
+          zoom={zoom}
+          findRequest={findRequest}
+          onRename={() => setRenaming(true)}
+          onClose={close}
+        />
       </Pane>
-      <Dialog
+      <TerminalCloseDialog
         open={confirmingClose}
         onOpenChange={setConfirmingClose}
-        title={t('terminal.close.title')}
-        description={t('terminal.close.body')}
-        closeLabel={t('terminal.close.cancel')}
-        actions={
-          <>
-            <Button variant="secondary" onClick={() => setConfirmingClose(false)}>
-              {t('terminal.close.cancel')}
-            </Button>
-            <Button
-              variant="danger"
-              onClick={() => {
-                setConfirmingClose(false);
-                layout().closePane(leaf.id);
-              }}
-            >
-              {t('terminal.close.confirm')}
-            </Button>
-          </>
-        }
+        onConfirm={() => layout().closePane(leaf.id)}
       />
       {dropEdge && <div className={`layout-pane__drop layout-pane__drop--${dropEdge}`} />}
     </div>

@@ -67,6 +67,95 @@ function gradientBackground(): THREE.Texture {
   return texture;
 }
 
+function studioRenderer(width: number, height: number): THREE.WebGLRenderer {
+  const renderer = new THREE.WebGLRenderer({ antialias: true, alpha: false });
+  renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
+  renderer.setSize(width, height);
+  renderer.shadowMap.enabled = true;
+  renderer.shadowMap.type = THREE.PCFSoftShadowMap;
+  renderer.toneMapping = THREE.ACESFilmicToneMapping;
+  renderer.toneMappingExposure = 1.05;
+  return renderer;
+}
+
+/** Sky, key and fill lights; the key light casts the shadows. */
+function addStudioLights(scene: THREE.Scene): THREE.DirectionalLight {
+  scene.add(new THREE.HemisphereLight(0xffffff, 0xd9cbb8, 1.15));
+  const key = new THREE.DirectionalLight(0xfff4ea, 2.1);
+  key.position.set(4, 8, 6);
+  key.castShadow = true;
+  key.shadow.mapSize.set(2048, 2048);
+  key.shadow.bias = -0.0005;
+  scene.add(key);
+  const fill = new THREE.DirectionalLight(0xdfe6ff, 0.5);
+  fill.position.set(-6, 3, -4);
+  scene.add(fill);
+  return key;
+}
+
+interface StagedMesh {
+  mesh: THREE.Mesh;
+  material: THREE.Material | THREE.Material[];
+}
+
+/** Readies each mesh of the model to be lit from both sides, and counts its triangles. */
+function prepareMeshes(
+  model: THREE.Object3D,
+  shaded: THREE.Material,
+  replaceMaterials: boolean,
+): { meshes: StagedMesh[]; triangles: number } {
+  const meshes: StagedMesh[] = [];
+  let triangles = 0;
+  model.traverse((object) => {
+    if (!(object instanceof THREE.Mesh)) return;
+    const mesh = object as THREE.Mesh;
+    mesh.castShadow = true;
+    mesh.receiveShadow = true;
+    const geometry = mesh.geometry;
+    if (!geometry.getAttribute('normal')) geometry.computeVertexNormals();
+    if (!mesh.material || replaceMaterials) mesh.material = shaded;
+    const materials = Array.isArray(mesh.material) ? mesh.material : [mesh.material];
+    for (const material of materials) material.side = THREE.DoubleSide;
+    meshes.push({ mesh, material: mesh.material });
+    const index = geometry.getIndex();
+    triangles += Math.floor(
+      (index ? index.count : (geometry.getAttribute('position')?.count ?? 0)) / 3,
+    );
+  });
+  return { meshes, triangles };
+}
+
+/** Draws the scene once over magenta, off screen, and tells whether the model covered almost none of it. */
+function drawsNothing(
+  renderer: THREE.WebGLRenderer,
+  scene: THREE.Scene,
+  camera: THREE.Camera,
+  background: THREE.Texture,
+): boolean {
+  const size = renderer.getDrawingBufferSize(new THREE.Vector2());
+  const target = new THREE.WebGLRenderTarget(size.x, size.y);
+  scene.background = null;
+  const clear = renderer.getClearColor(new THREE.Color());
+  const alpha = renderer.getClearAlpha();
+  renderer.setRenderTarget(target);
+  renderer.setClearColor(0xff00ff, 1);
+  renderer.clear();
+  renderer.render(scene, camera);
+  const pixels = new Uint8Array(size.x * size.y * 4);
+  renderer.readRenderTargetPixels(target, 0, 0, size.x, size.y, pixels);
+  renderer.setRenderTarget(null);
+  renderer.setClearColor(clear, alpha);
+  scene.background = background;
+  target.dispose();
+  let drawn = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    const magenta =
+      pixels[i]! > MAGENTA.red && pixels[i + 1]! < MAGENTA.green && pixels[i + 2]! > MAGENTA.blue;
+    if (!magenta) drawn += 1;
+  }
+  return drawn < size.x * size.y * DRAWN_SHARE;
+}
+
 export interface ModelStage {
   triangles: number;
   setWireframe(on: boolean): void;
@@ -87,13 +176,7 @@ export function stageModel(
 ): ModelStage {
   const width = Math.max(area.clientWidth, 1);
   const height = Math.max(area.clientHeight, 1);
-  const renderer = new THREE.WebGLRenderer({ antialias: true, alpha: false });
-  renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
-  renderer.setSize(width, height);
-  renderer.shadowMap.enabled = true;
-  renderer.shadowMap.type = THREE.PCFSoftShadowMap;
-  renderer.toneMapping = THREE.ACESFilmicToneMapping;
-  renderer.toneMappingExposure = 1.05;
+  const renderer = studioRenderer(width, height);
   area.appendChild(renderer.domElement);
 
   const scene = new THREE.Scene();
@@ -105,16 +188,7 @@ export function stageModel(
   scene.environment = environment;
   room.dispose?.();
 
-  scene.add(new THREE.HemisphereLight(0xffffff, 0xd9cbb8, 1.15));
-  const key = new THREE.DirectionalLight(0xfff4ea, 2.1);
-  key.position.set(4, 8, 6);
-  key.castShadow = true;
-  key.shadow.mapSize.set(2048, 2048);
-  key.shadow.bias = -0.0005;
-  scene.add(key);
-  const fill = new THREE.DirectionalLight(0xdfe6ff, 0.5);
-  fill.position.set(-6, 3, -4);
-  scene.add(fill);
+  const key = addStudioLights(scene);
 
   const shaded = new THREE.MeshStandardMaterial({
     color: 0xd8cfc4,
@@ -123,24 +197,7 @@ export function stageModel(
     side: THREE.DoubleSide,
   });
   const wire = new THREE.MeshBasicMaterial({ color: 0x6b6155, wireframe: true });
-  const meshes: { mesh: THREE.Mesh; material: THREE.Material | THREE.Material[] }[] = [];
-  let triangles = 0;
-  model.traverse((object) => {
-    if (!(object instanceof THREE.Mesh)) return;
-    const mesh = object as THREE.Mesh;
-    mesh.castShadow = true;
-    mesh.receiveShadow = true;
-    const geometry = mesh.geometry;
-    if (!geometry.getAttribute('normal')) geometry.computeVertexNormals();
-    if (!mesh.material || replaceMaterials) mesh.material = shaded;
-    const materials = Array.isArray(mesh.material) ? mesh.material : [mesh.material];
-    for (const material of materials) material.side = THREE.DoubleSide;
-    meshes.push({ mesh, material: mesh.material });
-    const index = geometry.getIndex();
-    triangles += Math.floor(
-      (index ? index.count : (geometry.getAttribute('position')?.count ?? 0)) / 3,
-    );
-  });
+  const { meshes, triangles } = prepareMeshes(model, shaded, replaceMaterials);
   const setWireframe = (on: boolean) => {
     for (const { mesh, material } of meshes) mesh.material = on ? wire : material;
   };
@@ -199,32 +256,7 @@ export function stageModel(
     triangles,
     setWireframe,
     resetView,
-    drawsNothing() {
-      const size = renderer.getDrawingBufferSize(new THREE.Vector2());
-      const target = new THREE.WebGLRenderTarget(size.x, size.y);
-      scene.background = null;
-      const clear = renderer.getClearColor(new THREE.Color());
-      const alpha = renderer.getClearAlpha();
-      renderer.setRenderTarget(target);
-      renderer.setClearColor(0xff00ff, 1);
-      renderer.clear();
-      renderer.render(scene, camera);
-      const pixels = new Uint8Array(size.x * size.y * 4);
-      renderer.readRenderTargetPixels(target, 0, 0, size.x, size.y, pixels);
-      renderer.setRenderTarget(null);
-      renderer.setClearColor(clear, alpha);
-      scene.background = background;
-      target.dispose();
-      let drawn = 0;
-      for (let i = 0; i < pixels.length; i += 4) {
-        const magenta =
-          pixels[i]! > MAGENTA.red &&
-          pixels[i + 1]! < MAGENTA.green &&
-          pixels[i + 2]! > MAGENTA.blue;
-        if (!magenta) drawn += 1;
-      }
-      return drawn < size.x * size.y * DRAWN_SHARE;
-    },
+    drawsNothing: () => drawsNothing(renderer, scene, camera, background),
     start() {
       running = true;
       renderer.setAnimationLoop(loop);

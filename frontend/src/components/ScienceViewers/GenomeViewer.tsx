@@ -1,23 +1,22 @@
 import { RotateCcw, ZoomIn, ZoomOut } from 'lucide-react';
-import { startTransition, useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatNumber } from '../../i18n/format';
 import { IconButton } from '../IconButton/IconButton';
 import {
   annotationFormat,
   categoriesOf,
-  contigBounds,
   drawnFeatures,
-  initialView,
-  panView,
   rulerTicks,
-  zoomView,
   type Contig,
   type Track,
   type Tracks,
-  type View,
 } from './genome';
+import { GenomeContigMeta } from './GenomeContigMeta';
+import { GenomeFeatureTooltip } from './GenomeFeatureTooltip';
+import { GenomeLegend } from './GenomeLegend';
 import { readTracks } from './genomeOffThread';
+import { useTrackView } from './useTrackView';
 import { ViewerFailure, ViewerFrame } from './ViewerParts';
 
 export interface GenomeViewerProps {
@@ -91,44 +90,9 @@ function ContigTrack({
     () => categoriesOf(features, format),
     [features, format],
   );
-  const bounds = contigBounds(contig);
-  const [view, setView] = useState<View>(() => initialView(contig));
-  // Unknown until the track is measured: the features are drawn once, at the width they fill.
-  const [measured, setMeasured] = useState<number | null>(null);
-  const width = measured ?? 760;
+  const { track, view, measured, width, dragging, pointer, zoomAtMiddle, reset } =
+    useTrackView(contig);
   const [hovered, setHovered] = useState<{ index: number; x: number; y: number } | null>(null);
-  const track = useRef<HTMLDivElement>(null);
-  const drag = useRef<number | null>(null);
-  const [dragging, setDragging] = useState(false);
-
-  useEffect(() => {
-    const element = track.current;
-    if (!element) return;
-    // A transition, so that drawing thousands of features yields to input between them.
-    const measure = () => {
-      const fill = element.clientWidth;
-      startTransition(() => setMeasured((known) => (fill > 0 ? fill : (known ?? 760))));
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    // The wheel zooms the track, so the page must not scroll under it.
-    const onWheel = (event: WheelEvent) => {
-      event.preventDefault();
-      const box = element.getBoundingClientRect();
-      const factor = event.deltaY > 0 ? 1.2 : 0.83;
-      setView((current) =>
-        zoomView(current, factor, event.clientX - box.left, element.clientWidth || 760, bounds),
-      );
-    };
-    element.addEventListener('wheel', onWheel, { passive: false });
-    return () => {
-      observer.disconnect();
-      element.removeEventListener('wheel', onWheel);
-    };
-    // The bounds follow from the contig, which keys this component.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
 
   const drawn = useMemo(
     () => (measured === null ? [] : drawnFeatures(features, rows, view, measured, MAX_ROWS)),
@@ -138,30 +102,6 @@ function ContigTrack({
   const xOf = (position: number) => ((position - view.start) / span) * width;
   const shownRows = Math.min(MAX_ROWS, rowCount);
   const drawingHeight = RULER + shownRows * ROW + 8;
-  const zoomAtMiddle = (factor: number) =>
-    setView((current) => zoomView(current, factor, width / 2, width, bounds));
-  const label = (key: string | null) =>
-    key === null
-      ? t('genome.featureLabel')
-      : format === 'gff' || format === 'gtf'
-        ? key
-        : t('genome.strandLabel', { strand: key });
-
-  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
-    drag.current = event.clientX;
-    setDragging(true);
-    event.currentTarget.setPointerCapture(event.pointerId);
-  };
-  const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
-    if (drag.current === null) return;
-    const dx = event.clientX - drag.current;
-    drag.current = event.clientX;
-    setView((current) => panView(current, dx, width, bounds));
-  };
-  const endDrag = () => {
-    drag.current = null;
-    setDragging(false);
-  };
 
   const hoveredFeature = hovered ? features[hovered.index] : undefined;
   const footer =
@@ -173,26 +113,13 @@ function ContigTrack({
       title={format.toUpperCase()}
       label={filename}
       meta={
-        <>
-          {contigs.length > 1 ? (
-            <select
-              className="genome-viewer__contig"
-              aria-label={t('genome.contigAria')}
-              value={contig.name}
-              onChange={(event) => onContig(event.target.value)}
-            >
-              {contigs.map((candidate) => (
-                <option key={candidate.name} value={candidate.name}>
-                  {candidate.name} ({candidate.count})
-                </option>
-              ))}
-            </select>
-          ) : (
-            <span className="genome-viewer__contig-name">{contig.name}</span>
-          )}{' '}
-          {formatNumber(Math.round(view.start))}–{formatNumber(Math.round(view.end))} ·{' '}
-          {t('genome.featureCount', { count: features.length })}
-        </>
+        <GenomeContigMeta
+          contig={contig}
+          contigs={contigs}
+          view={view}
+          featureCount={features.length}
+          onContig={onContig}
+        />
       }
       controls={
         <span className="genome-viewer__zoom">
@@ -212,33 +139,18 @@ function ContigTrack({
             size="sm"
             label={t('genome.resetView')}
             icon={<RotateCcw />}
-            onClick={() => setView(bounds)}
+            onClick={reset}
           />
         </span>
       }
       footer={footer}
     >
-      {categories.length > 1 && (
-        <div className="science-legend genome-viewer__legend">
-          {categories.map((category, i) => (
-            <span key={category.key ?? ''} className="science-legend__item">
-              <span
-                className="science-legend__chip"
-                style={{ background: `var(--series-${(i % 8) + 1})` }}
-              />
-              {label(category.key)}
-            </span>
-          ))}
-        </div>
-      )}
+      <GenomeLegend categories={categories} format={format} />
       <div
         ref={track}
         className="genome-viewer__track"
         data-dragging={dragging || undefined}
-        onPointerDown={onPointerDown}
-        onPointerMove={onPointerMove}
-        onPointerUp={endDrag}
-        onPointerCancel={endDrag}
+        {...pointer}
       >
         <svg width={width} height={drawingHeight} role="img" aria-label={contig.name}>
           <line className="science-chart__axis" x1={0} x2={width} y1={RULER - 8} y2={RULER - 8} />
@@ -285,28 +197,12 @@ function ContigTrack({
           })}
         </svg>
         {hoveredFeature && hovered && (
-          <div
-            className="genome-viewer__tooltip"
-            style={{ left: Math.min(hovered.x + 12, width - 200), top: hovered.y + 12 }}
-          >
-            {hoveredFeature.name && <strong>{hoveredFeature.name}</strong>}
-            <span>
-              {hoveredFeature.chrom}:{formatNumber(hoveredFeature.start)}–
-              {formatNumber(hoveredFeature.end)}
-              {hoveredFeature.strand && ` (${hoveredFeature.strand})`}
-            </span>
-            {(hoveredFeature.type || hoveredFeature.score !== undefined) && (
-              <span>
-                {[
-                  hoveredFeature.type,
-                  hoveredFeature.score !== undefined &&
-                    t('genome.scoreLabel', { score: hoveredFeature.score }),
-                ]
-                  .filter(Boolean)
-                  .join(' · ')}
-              </span>
-            )}
-          </div>
+          <GenomeFeatureTooltip
+            feature={hoveredFeature}
+            x={hovered.x}
+            y={hovered.y}
+            width={width}
+          />
         )}
       </div>
     </ViewerFrame>

@@ -1,31 +1,24 @@
-import { ArrowDown, ArrowUp, Search, Star, X } from 'lucide-react';
+import { Search, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Provider } from '../../agent/records';
 import { runMode } from '../../bridge/runMode';
 import {
   availableModelEntries,
-  inStoredOrder,
-  matchesModelSearch,
   MODEL_APPEARANCE_EVENT,
   modelEntries,
-  modelTier,
   movedOrder,
-  PRESET_COLORS,
   readModelAppearance,
   readModelKeys,
-  tierColor,
   toggledFavorite,
   withRecent,
   type ModelAppearance,
-  type ModelEntry,
 } from '../../core/modelChoices';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
-import { HOSTED_PROVIDER } from '../../stores/catalog';
 import { IconButton } from '../IconButton/IconButton';
-import { Spinner } from '../Spinner/Spinner';
-
-type Filter = 'all' | 'favorites' | 'recent' | `provider:${string}`;
+import { ModelPaletteFilters } from './ModelPaletteFilters';
+import { ModelPaletteItem } from './ModelPaletteItem';
+import { effectiveFilter, shownModels, type ModelFilter } from './modelPaletteShown';
 
 function useModelAppearance(): [ModelAppearance, (next: ModelAppearance) => void] {
   const read = () => readModelAppearance(readKey(pageStorage(), STORAGE_KEYS.modelsAppearance));
@@ -75,28 +68,19 @@ export function ModelPalette({
   const [appearance, setAppearance] = useModelAppearance();
   const [favorites, setFavorites] = useStoredKeys(STORAGE_KEYS.modelFavorites);
   const [recent, setRecent] = useStoredKeys(STORAGE_KEYS.modelRecent);
-  const [filter, setFilter] = useState<Filter>('all');
+  const [filter, setFilter] = useState<ModelFilter>('all');
   const [query, setQuery] = useState('');
   const browser = runMode.browserMode;
 
-  const providerGone =
-    filter.startsWith('provider:') &&
-    !providers.some((provider) => `provider:${provider.id}` === filter);
-  const shownFilter: Filter = providerGone ? 'all' : filter;
-  let shown: ModelEntry[];
-  if (!browser) shown = inStoredOrder(entries, appearance.order);
-  else {
-    const byKey = new Map(entries.map((entry) => [entry.key, entry]));
-    const picked =
-      shownFilter === 'favorites'
-        ? entries.filter((entry) => favorites.includes(entry.key))
-        : shownFilter === 'recent'
-          ? recent.flatMap((key) => byKey.get(key) ?? [])
-          : shownFilter === 'all'
-            ? entries
-            : entries.filter((entry) => `provider:${entry.providerId}` === shownFilter);
-    shown = picked.filter((entry) => matchesModelSearch(entry, query));
-  }
+  const shownFilter = effectiveFilter(filter, providers);
+  const shown = shownModels(entries, {
+    browser,
+    order: appearance.order,
+    filter: shownFilter,
+    favorites,
+    recent,
+    query,
+  });
 
   const choose = (key: string) => {
     if (choosing) return;
@@ -136,90 +120,25 @@ export function ModelPalette({
 
   const list = (
     <ul className="model-palette__list">
-      {shown.map((entry, index) => {
-        const hosted = entry.providerId === HOSTED_PROVIDER;
-        const color = appearance.colors[entry.key] ?? tierColor(entry.modelName);
-        const current = entry.key === defaultModel;
-        return (
-          <li key={entry.key} className="model-palette__item" data-current={current || undefined}>
-            <button
-              type="button"
-              className="model-palette__choose"
-              disabled={current}
-              onClick={() => choose(entry.key)}
-            >
-              <span
-                className="model-palette__name"
-                data-tier={hosted ? (modelTier(entry.modelName) ?? 'other') : undefined}
-                style={hosted ? { color } : undefined}
-              >
-                {entry.modelName}
-              </span>
-              <span className="model-palette__provider">
-                {entry.providerName}
-                {entry.modelName !== entry.modelId ? ` · ${entry.modelId}` : ''}
-              </span>
-            </button>
-            {current && <span className="model-palette__badge">{t('models.palette.current')}</span>}
-            {choosing === entry.key && (
-              <span className="model-palette__badge">
-                <Spinner size={12} /> {t('models.palette.switching')}
-              </span>
-            )}
-            {browser && (
-              <IconButton
-                size="sm"
-                label={
-                  favorites.includes(entry.key)
-                    ? t('models.palette.unfavorite', { model: entry.modelName })
-                    : t('models.palette.favorite', { model: entry.modelName })
-                }
-                pressed={favorites.includes(entry.key)}
-                icon={<Star />}
-                onClick={() => setFavorites(toggledFavorite(favorites, entry.key))}
-              />
-            )}
-            {!browser && hosted && (
-              <select
-                className="model-palette__color"
-                aria-label={t('models.palette.color', { model: entry.modelName })}
-                value={color}
-                style={{ color }}
-                onChange={(event) =>
-                  setAppearance({
-                    ...appearance,
-                    colors: { ...appearance.colors, [entry.key]: event.target.value },
-                  })
-                }
-              >
-                {[...new Set([color, ...PRESET_COLORS])].map((value) => (
-                  <option key={value} value={value} style={{ color: value }}>
-                    ● {value}
-                  </option>
-                ))}
-              </select>
-            )}
-            {!browser && (
-              <>
-                <IconButton
-                  size="sm"
-                  label={t('models.palette.moveUp', { model: entry.modelName })}
-                  icon={<ArrowUp />}
-                  aria-disabled={index === 0}
-                  onClick={() => move(entry.key, -1)}
-                />
-                <IconButton
-                  size="sm"
-                  label={t('models.palette.moveDown', { model: entry.modelName })}
-                  icon={<ArrowDown />}
-                  aria-disabled={index === shown.length - 1}
-                  onClick={() => move(entry.key, 1)}
-                />
-              </>
-            )}
-          </li>
-        );
-      })}
+      {shown.map((entry, index) => (
+        <ModelPaletteItem
+          key={entry.key}
+          entry={entry}
+          chosenColor={appearance.colors[entry.key]}
+          current={entry.key === defaultModel}
+          switching={choosing === entry.key}
+          favorite={favorites.includes(entry.key)}
+          browser={browser}
+          first={index === 0}
+          last={index === shown.length - 1}
+          onChoose={() => choose(entry.key)}
+          onToggleFavorite={() => setFavorites(toggledFavorite(favorites, entry.key))}
+          onColor={(color) =>
+            setAppearance({ ...appearance, colors: { ...appearance.colors, [entry.key]: color } })
+          }
+          onMove={(by) => move(entry.key, by)}
+        />
+      ))}
     </ul>
   );
 
@@ -227,41 +146,14 @@ export function ModelPalette({
     <div className="model-palette" data-browser={browser || undefined}>
       {warning && <p className="model-palette__warning">{warning}</p>}
       {browser && (
-        <nav className="model-palette__filters" aria-label={t('models.palette.filters')}>
-          {(
-            [
-              ['all', t('models.palette.all'), entries.length],
-              [
-                'favorites',
-                t('models.palette.favorites'),
-                entries.filter((entry) => favorites.includes(entry.key)).length,
-              ],
-              [
-                'recent',
-                t('models.palette.recent'),
-                recent.filter((key) => entries.some((entry) => entry.key === key)).length,
-              ],
-              ...providers.map(
-                (provider) =>
-                  [
-                    `provider:${provider.id}`,
-                    provider.name || provider.id,
-                    entries.filter((entry) => entry.providerId === provider.id).length,
-                  ] as const,
-              ),
-            ] as const
-          ).map(([value, label, count]) => (
-            <button
-              key={value}
-              type="button"
-              aria-pressed={shownFilter === value}
-              onClick={() => setFilter(value)}
-            >
-              {label}
-              <span className="model-palette__count">{count}</span>
-            </button>
-          ))}
-        </nav>
+        <ModelPaletteFilters
+          entries={entries}
+          providers={providers}
+          favorites={favorites}
+          recent={recent}
+          shownFilter={shownFilter}
+          onFilter={setFilter}
+        />
       )}
       <div className="model-palette__main">
         {browser && (

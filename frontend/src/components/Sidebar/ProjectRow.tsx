@@ -1,30 +1,19 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
-import {
-  ChevronRight,
-  Folder,
-  FolderOpen,
-  FolderSearch,
-  MessageSquarePlus,
-  Pencil,
-  Pin,
-  PinOff,
-  Plus,
-  Trash2,
-} from 'lucide-react';
+import { ChevronRight, Folder, FolderOpen, Pin, Plus } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
 import type { SessionSummary } from '../../agent/records';
-import { openProjectFolder, renameProject } from '../../bridge/commands';
+import { renameProject } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { samePath } from '../../core/normalizedPath';
 import { firstOf, SIDEBAR_SESSIONS, type ProjectEntry } from '../../core/sidebarModel';
 import { selectActiveProjectId, useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import { Tooltip } from '../Tooltip/Tooltip';
-import { ContextItem } from './ContextItem';
 import { InlineRename } from './InlineRename';
-import { newConversationInProject, removeProject } from './projectActions';
+import { newConversationInProject } from './projectActions';
+import { ProjectRowMenu } from './ProjectRowMenu';
 import { SessionRows } from './SessionRows';
 import { Link } from 'react-router';
 
@@ -135,40 +124,12 @@ export function ProjectRow({
             )}
           </div>
         </ContextMenu.Trigger>
-        <ContextMenu.Portal>
-          <ContextMenu.Content
-            className="menu"
-            aria-label={t('projectList.actions')}
-            // Actions that ask first keep the focus in their dialog.
-            onCloseAutoFocus={(event) => event.preventDefault()}
-          >
-            <ContextItem icon={<MessageSquarePlus />} disabled={readOnly} onSelect={newSession}>
-              {t('projectList.newSession')}
-            </ContextItem>
-            <ContextItem icon={<Pencil />} onSelect={() => setRenaming(true)}>
-              {t('projectList.rename')}
-            </ContextItem>
-            <ContextItem
-              icon={<FolderSearch />}
-              disabled={runMode.browserMode}
-              onSelect={() => void openProjectFolder(project.id).catch(() => undefined)}
-            >
-              {t('projectList.openFolder')}
-            </ContextItem>
-            <ContextItem
-              icon={project.pinned ? <PinOff /> : <Pin />}
-              onSelect={() =>
-                void useSessionStore.getState().setProjectPinned(project.id, !project.pinned)
-              }
-            >
-              {project.pinned ? t('projectList.unpin') : t('projectList.pin')}
-            </ContextItem>
-            <ContextMenu.Separator className="menu__separator" />
-            <ContextItem icon={<Trash2 />} danger onSelect={() => void removeProject(project)}>
-              {t('projectList.removeAction')}
-            </ContextItem>
-          </ContextMenu.Content>
-        </ContextMenu.Portal>
+        <ProjectRowMenu
+          project={project}
+          readOnly={readOnly}
+          onNewSession={newSession}
+          onRename={() => setRenaming(true)}
+        />
       </ContextMenu.Root>
       {!folded && (
         <div className="project__sessions">

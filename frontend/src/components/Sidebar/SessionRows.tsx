@@ -1,35 +1,20 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
-import {
-  Archive,
-  Briefcase,
-  ChevronRight,
-  FolderInput,
-  MessageCircle,
-  Pencil,
-  Trash2,
-  X,
-} from 'lucide-react';
+import { X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router';
 import type { SessionSummary } from '../../agent/records';
 import { runMode } from '../../bridge/runMode';
 import { samePath } from '../../core/normalizedPath';
-import { groupByTime, isChatFolder, sessionTime, type ProjectEntry } from '../../core/sidebarModel';
+import { groupByTime, sessionTime, type ProjectEntry } from '../../core/sidebarModel';
 import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useInboxStore } from '../../stores/inbox';
-import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
-import { Spinner } from '../Spinner/Spinner';
 import { InlineRename } from './InlineRename';
-import { ContextItem } from './ContextItem';
 import { askDeleteSession } from './sessionDialogs';
-import {
-  moveSessionToWorkspace,
-  openConversation,
-  renameSession,
-  setSessionArchived,
-} from './sessionActions';
+import { openConversation, renameSession } from './sessionActions';
+import { SessionIcon } from './SessionIcon';
+import { SessionRowMenu } from './SessionRowMenu';
 import { useSessionTitle } from './sessionTitle';
 
 /** Sessions of the sidebar, under time headings or plain. */
@@ -98,27 +83,12 @@ function SessionRow({
   const readOnly = useSessionStore((state) => state.webReadOnly);
   const running = useRunning(session.id);
   const finished = useInboxStore((state) => state.finished.includes(session.id));
-  const allProjects = useProjects();
   const [renaming, setRenaming] = useState(false);
   const wide = runMode.desktopApp && !narrow;
   const route = `/live/${session.id}`;
   const shown = title(session.title, 'short');
   const owner = projects.find(
     (project) => session.directory && samePath(project.path, session.directory),
-  );
-
-  const icon = running ? (
-    <span className="session__icon" aria-label={t('sessions.working')} role="img">
-      <Spinner size={12} />
-    </span>
-  ) : runMode.browserMode ? (
-    <span className="session__icon">
-      <span className="session__web-dot" aria-hidden />
-    </span>
-  ) : isChatFolder(session.directory) ? (
-    <MessageCircle className="session__icon" aria-label={t('sessions.chat')} role="img" />
-  ) : (
-    <Briefcase className="session__icon" aria-label={t('sessions.work')} role="img" />
   );
 
   const label = renaming ? (
@@ -147,7 +117,7 @@ function SessionRow({
 
   const body = (
     <>
-      {icon}
+      <SessionIcon running={running} directory={session.directory} />
       {label}
       {finished && runMode.desktopApp && (
         <span className="session__finished" role="img" aria-label={t('inbox.finished')} />
@@ -217,58 +187,12 @@ function SessionRow({
           )}
         </li>
       </ContextMenu.Trigger>
-      <ContextMenu.Portal>
-        <ContextMenu.Content
-          className="menu"
-          aria-label={t('sessions.actions')}
-          // Actions that ask first keep the focus in their dialog.
-          onCloseAutoFocus={(event) => event.preventDefault()}
-        >
-          <ContextItem icon={<Pencil />} disabled={readOnly} onSelect={() => setRenaming(true)}>
-            {t('sessions.rename')}
-          </ContextItem>
-          <ContextMenu.Sub>
-            <ContextMenu.SubTrigger className="menu__item">
-              <span className="menu__icon">
-                <FolderInput />
-              </span>
-              <span className="menu__text">{t('sessions.addToProject')}</span>
-              <ChevronRight className="menu__sub-chevron" />
-            </ContextMenu.SubTrigger>
-            <ContextMenu.Portal>
-              <ContextMenu.SubContent className="menu" sideOffset={4}>
-                {allProjects.length === 0 ? (
-                  <ContextMenu.Item className="menu__item" disabled>
-                    <span className="menu__text">{t('sessions.noProjects')}</span>
-                  </ContextMenu.Item>
-                ) : (
-                  allProjects.map((project) => (
-                    <ContextMenu.Item
-                      key={project.id}
-                      className="menu__item"
-                      disabled={!!session.directory && samePath(session.directory, project.path)}
-                      onSelect={() => void moveSessionToWorkspace(session.id, project.path)}
-                    >
-                      <span className="menu__text">{project.name}</span>
-                    </ContextMenu.Item>
-                  ))
-                )}
-              </ContextMenu.SubContent>
-            </ContextMenu.Portal>
-          </ContextMenu.Sub>
-          <ContextItem
-            icon={<Archive />}
-            disabled={readOnly}
-            onSelect={() => void setSessionArchived(session.id, true)}
-          >
-            {t('sessions.archive')}
-          </ContextItem>
-          <ContextMenu.Separator className="menu__separator" />
-          <ContextItem icon={<Trash2 />} danger disabled={readOnly} onSelect={remove}>
-            {t('sessions.delete')}
-          </ContextItem>
-        </ContextMenu.Content>
-      </ContextMenu.Portal>
+      <SessionRowMenu
+        session={session}
+        readOnly={readOnly}
+        onRename={() => setRenaming(true)}
+        onRemove={remove}
+      />
     </ContextMenu.Root>
   );
 }

@@ -1,22 +1,20 @@
-import { Bot, FolderInput, FolderPlus, MessageSquarePlus, Plus, Search, Wand2 } from 'lucide-react';
+import { FolderInput, FolderPlus, Plus } from 'lucide-react';
 import { lazy, Suspense, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Link, useLocation, useNavigate } from 'react-router';
+import { Link, useNavigate } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { firstOf, groupSessions, sidebarProjects, SIDEBAR_SESSIONS } from '../../core/sidebarModel';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
-import { isMac } from '../../bridge/keyboard';
 import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { Menu, MenuItem } from '../Menu/Menu';
-import { newConversation } from '../AppShell/shellActions';
-import { JUMP_OPEN_EVENT } from '../AppShell/useShellShortcuts';
 import { InboxPanel } from '../Inbox/InboxPanel';
 import { ConnectionStatusRow } from './ConnectionStatusRow';
 import { ProjectRow } from './ProjectRow';
 import { SessionRows } from './SessionRows';
 import { openConversation } from './sessionActions';
 import { useImportFolder } from './useImportFolder';
+import { WorkEntries } from './WorkEntries';
 
 // Dialogs load when first asked for, not with the page's first script.
 const NameProjectDialog = lazy(() =>
@@ -51,10 +49,8 @@ function useCollapsedProjects(projectIds: string[]) {
 export function WorkList({ narrow }: { narrow: boolean }) {
   const { t } = useTranslation('nav');
   const navigate = useNavigate();
-  const { pathname } = useLocation();
   const go = (path: string) => void navigate(path);
   const wide = runMode.desktopApp && !narrow;
-  const readOnly = useSessionStore((state) => state.webReadOnly);
   const sessions = useSessionStore((state) => state.sessions);
   const sessionsStatus = useSessionStore((state) => state.sessionsStatus);
   const projects = useProjects();
@@ -78,48 +74,9 @@ export function WorkList({ narrow }: { narrow: boolean }) {
   const looseList = firstOf(loose, SIDEBAR_SESSIONS);
   const loaded = sessionsStatus === 'ready';
 
-  const search = () => {
-    if (narrow || runMode.browserMode) go('/history');
-    else window.dispatchEvent(new Event(JUMP_OPEN_EVENT));
-  };
-
   return (
     <div className="sidebar__work">
-      <div className="sidebar__group">
-        {!readOnly && (
-          <button
-            type="button"
-            className="sidebar__entry"
-            onClick={() => newConversation(go, narrow)}
-          >
-            <MessageSquarePlus />
-            <span>{t('work.newConversation')}</span>
-          </button>
-        )}
-        <button type="button" className="sidebar__entry" onClick={search}>
-          <Search />
-          <span>{t('work.search')}</span>
-          {!narrow && !runMode.browserMode && (
-            <kbd className="sidebar__kbd">{isMac() ? '⌘J' : 'Ctrl+Shift+J'}</kbd>
-          )}
-        </button>
-        <Link
-          to="/agents"
-          className="sidebar__entry"
-          aria-current={pathname === '/agents' ? 'page' : undefined}
-        >
-          <Bot />
-          <span>{t('work.agents')}</span>
-        </Link>
-        <Link
-          to="/skills"
-          className="sidebar__entry"
-          aria-current={pathname === '/skills' ? 'page' : undefined}
-        >
-          <Wand2 />
-          <span>{t('work.skills')}</span>
-        </Link>
-      </div>
+      <WorkEntries narrow={narrow} go={go} />
 
       <InboxPanel onOpen={(id) => openConversation(go, id, { wide })} />
 
