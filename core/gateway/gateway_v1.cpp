@@ -13,6 +13,7 @@
 #include "core/runs_index/artifact_query.h"
 #include "core/runs_index/run_query.h"
 #include "core/support/path_text.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
 #include "core/web_images/web_image_answer.h"
 #include "core/workspace/locations.h"
