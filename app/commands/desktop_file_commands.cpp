@@ -41,13 +41,13 @@ Result<std::string> dialog_item_path(std::string const& item) {
 } // namespace
 
 Result<Json> preview_url(Application& app, CommandArgs const& args) {
-    auto const state = app.states().get<PreviewState>();
-    return TRY(root_preview_url(app, *state, args.text("path"), args.optional_text("root")));
+    return TRY(root_preview_url(app, args.state<PreviewState>("state"), args.text("path"),
+                                args.optional_text("root")));
 }
 
 Result<Json> preview_detached_url(Application& app, CommandArgs const& args) {
-    auto const state = app.states().get<PreviewState>();
-    return TRY(detached_preview_url(app, *state, args.text("directory"), args.text("path")));
+    return TRY(detached_preview_url(app, args.state<PreviewState>("state"), args.text("directory"),
+                                    args.text("path")));
 }
 
 Result<Json> locate_local_path(Application& app, CommandArgs const& args) {
