@@ -6,15 +6,13 @@
 #include "core/support/unicode_text.h"
 #include "core/support/unique_fd.h"
 #include "core/workspace/locations.h"
+#include "tamsu/platform/pipe_reading.h"
 #include "tamsu/platform/process_table.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tamsu {
 
@@ -34,25 +32,8 @@ std::filesystem::path pid_file(AppEnv const& env) {
 // Reads the server's output to its end and throws it away, so that a full pipe never stops the
 // server.
 void drain(UniqueFd out, UniqueFd err) {
-    pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
-    int open_count = 2;
-    char buffer[16384];
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        for (pollfd& entry : fds) {
-            if (entry.fd < 0 || entry.revents == 0)
-                continue;
-            ssize_t const got = ::read(entry.fd, buffer, sizeof buffer);
-            if (got == 0 || (got < 0 && errno != EINTR)) {
-                entry.fd = -1;
-                --open_count;
-            }
-        }
-    }
+    (void)platform::read_pipes_until_closed(
+        out.get(), err.get(), [] { return -1; }, [](int, std::string_view) {}, [](int) {});
 }
 
 // Follows one server to its end. When it ends by itself, the slot and the running flag are

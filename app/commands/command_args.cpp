@@ -82,26 +82,33 @@ bool is_optional(ValueType type) {
            type == ValueType::OptionalU64;
 }
 
-bool is_managed(StateKind kind, StateRegistry const& states) {
+template <typename State> std::shared_ptr<void> registered(StateRegistry const& states) {
+    if (!states.has<State>())
+        return nullptr;
+    return states.get<State>();
+}
+
+// The registered state of `kind`; none when it is not managed.
+std::shared_ptr<void> managed_state(StateKind kind, StateRegistry const& states) {
     switch (kind) {
     case StateKind::Gateway:
-        return states.has<GatewayState>();
+        return registered<GatewayState>(states);
     case StateKind::Awake:
-        return states.has<AwakeState>();
+        return registered<AwakeState>(states);
     case StateKind::Kernel:
-        return states.has<KernelState>();
+        return registered<KernelState>(states);
     case StateKind::Jupyter:
-        return states.has<JupyterState>();
+        return registered<JupyterState>(states);
     case StateKind::Terminal:
-        return states.has<TerminalState>();
+        return registered<TerminalState>(states);
     case StateKind::Provenance:
-        return states.has<ProvenanceState>();
+        return registered<ProvenanceState>(states);
     case StateKind::Run:
-        return states.has<RunState>();
+        return registered<RunState>(states);
     case StateKind::Preview:
-        return states.has<PreviewState>();
+        return registered<PreviewState>(states);
     }
-    return false;
+    return nullptr;
 }
 
 // The cause of a failed payload parameter, or the checked value; none for an absent optional.
@@ -133,11 +140,14 @@ Result<CommandArgs> decode_args(CommandSpec const& spec, Payload const& payload,
         switch (param.source) {
         case Source::App:
             break;
-        case Source::State:
-            if (!is_managed(param.state, states))
+        case Source::State: {
+            auto state = managed_state(param.state, states);
+            if (!state)
                 return Error("state not managed for field `" + key + "` on command `" + command +
                              "`. You must call `.manage()` before using this command");
+            args.set_state(key, param.state, std::move(state));
             break;
+        }
         case Source::Payload: {
             auto decoded = decode_payload_param(spec.name, param, payload);
             if (!decoded)
@@ -165,6 +175,16 @@ Json const& CommandArgs::required(std::string_view key) const {
         std::abort();
     }
     return *value;
+}
+
+std::shared_ptr<void> const& CommandArgs::required_state(std::string_view key, StateKind kind) const {
+    auto const found = m_states.find(key);
+    if (found == m_states.end() || found->second.kind != kind) {
+        std::fprintf(stderr, "a command body asked for the undeclared state %.*s\n",
+                     static_cast<int>(key.size()), key.data());
+        std::abort();
+    }
+    return found->second.state;
 }
 
 std::string CommandArgs::text(std::string_view key) const {

@@ -38,12 +38,12 @@ Result<Json> add_compute_machine(Application& app, CommandArgs const& args) {
         tamsu::add_compute_machine(*env_state(app), args.text("host"), args.optional_text("label")));
 }
 
-Result<Json> awake_active(Application& app, CommandArgs const&) {
-    return Json(tamsu::awake_active(*app.states().get<AwakeState>()));
+Result<Json> awake_active(Application&, CommandArgs const& args) {
+    return Json(tamsu::awake_active(args.state<AwakeState>("state")));
 }
 
-Result<Json> awake_hold(Application& app, CommandArgs const& args) {
-    return Json(TRY(hold_awake(*app.states().get<AwakeState>(), args.flag("on"))));
+Result<Json> awake_hold(Application&, CommandArgs const& args) {
+    return Json(TRY(hold_awake(args.state<AwakeState>("state"), args.flag("on"))));
 }
 
 Result<Json> compute_cancel(Application& app, CommandArgs const& args) {
@@ -122,11 +122,11 @@ Result<Json> ssh_sharing_supported(Application&, CommandArgs const&) {
     return Json(false);
 }
 
-Result<Json> system_resources(Application& app, CommandArgs const&) {
+Result<Json> system_resources(Application& app, CommandArgs const& args) {
     OwnerMap owners;
-    for (auto const& [id, pid] : terminal_process_ids(*app.states().get<TerminalState>()))
+    for (auto const& [id, pid] : terminal_process_ids(args.state<TerminalState>("terminals")))
         owners[pid] = {"terminal", id};
-    for (auto const& [key, pid] : kernel_process_ids(*app.states().get<KernelState>()))
+    for (auto const& [key, pid] : kernel_process_ids(args.state<KernelState>("kernels")))
         owners[pid] = {"kernel", key};
     return run_task(
         app,

@@ -3,6 +3,7 @@
 #include "app/preview_server.h"
 #include "core/kernels/large_file_probe.h"
 #include "core/support/files.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/safe_files.h"
 #include "core/workspace/export_file.h"
 #include "core/workspace/file_writes.h"
@@ -14,7 +15,6 @@
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/opener.h"
 
-#include <cctype>
 
 namespace tamsu {
 
@@ -27,29 +27,13 @@ Result<std::shared_ptr<platform::FilePicker>> file_picker(Application const& app
     return app.states().get<platform::FilePicker>();
 }
 
-// "%20" gives a blank; in an address "+" stands for itself.
-std::string decode_escapes(std::string_view text) {
-    std::string bytes;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && index + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[index + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[index + 2]))) {
-            bytes += static_cast<char>(std::stoi(std::string(text.substr(index + 1, 2)), nullptr, 16));
-            index += 2;
-        } else {
-            bytes += text[index];
-        }
-    }
-    return bytes;
-}
-
 // A dialog answers with paths, or with file addresses for what it could not name by a path.
 Result<std::string> dialog_item_path(std::string const& item) {
     if (item.starts_with('/'))
         return item;
     for (std::string_view const prefix : {"file://localhost/", "file:///"}) {
         if (item.starts_with(prefix))
-            return "/" + decode_escapes(std::string_view(item).substr(prefix.size()));
+            return "/" + percent_decode(std::string_view(item).substr(prefix.size()));
     }
     return Error("URL is not a valid path");
 }
@@ -57,13 +41,13 @@ Result<std::string> dialog_item_path(std::string const& item) {
 } // namespace
 
 Result<Json> preview_url(Application& app, CommandArgs const& args) {
-    auto const state = app.states().get<PreviewState>();
-    return TRY(root_preview_url(app, *state, args.text("path"), args.optional_text("root")));
+    return TRY(root_preview_url(app, args.state<PreviewState>("state"), args.text("path"),
+                                args.optional_text("root")));
 }
 
 Result<Json> preview_detached_url(Application& app, CommandArgs const& args) {
-    auto const state = app.states().get<PreviewState>();
-    return TRY(detached_preview_url(app, *state, args.text("directory"), args.text("path")));
+    return TRY(detached_preview_url(app, args.state<PreviewState>("state"), args.text("directory"),
+                                    args.text("path")));
 }
 
 Result<Json> locate_local_path(Application& app, CommandArgs const& args) {

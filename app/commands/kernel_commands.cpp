@@ -15,7 +15,7 @@ Result<Json> kernel_execute(Application& app, CommandArgs const& args) {
 }
 
 Result<Json> kernel_reset(Application& app, CommandArgs const& args) {
-    TRY(reset_kernels(*env_state(app), *app.states().get<KernelState>(), args.optional_text("language"),
+    TRY(reset_kernels(*env_state(app), args.state<KernelState>("state"), args.optional_text("language"),
                       args.optional_text("notebook"), args.optional_text("root")));
     return nullptr;
 }
@@ -25,7 +25,7 @@ Result<Json> python_interpreter(Application& app, CommandArgs const&) {
 }
 
 Result<Json> set_python_path(Application& app, CommandArgs const& args) {
-    TRY(store_python_path(*env_state(app), *app.states().get<KernelState>(), args.optional_text("path")));
+    TRY(store_python_path(*env_state(app), args.state<KernelState>("state"), args.optional_text("path")));
     return nullptr;
 }
 

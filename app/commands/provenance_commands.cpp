@@ -74,7 +74,7 @@ Result<Json> record_provenance(Application& app, CommandArgs const& args) {
                   args.optional_text("content"),
                   args.optional_text("diff"),
                   args.optional_text("log")};
-    auto recorded = TRY(record_under_lock(*app.states().get<ProvenanceState>(), *env, std::move(edit),
+    auto recorded = TRY(record_under_lock(args.state<ProvenanceState>("state"), *env, std::move(edit),
                                           args.optional_text("root")));
     snapshot_or_report(env->workspace_hooks, recorded.workspace, "Record " + recorded.record.path);
     return provenance_record_value(recorded.record);

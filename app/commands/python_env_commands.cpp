@@ -24,8 +24,8 @@ Result<Json> set_mirror_setting(Application& app, CommandArgs const& args) {
     return nullptr;
 }
 
-Result<Json> jupyter_status(Application& app, CommandArgs const&) {
-    return jupyter_status_of(*env_state(app), *app.states().get<JupyterState>());
+Result<Json> jupyter_status(Application& app, CommandArgs const& args) {
+    return jupyter_status_of(*env_state(app), args.state<JupyterState>("state"));
 }
 
 Result<Json> setup_jupyter(Application& app, CommandArgs const&) {
@@ -36,9 +36,10 @@ Result<Json> setup_jupyter(Application& app, CommandArgs const&) {
     return nullptr;
 }
 
-Result<Json> start_jupyter(Application& app, CommandArgs const&) {
-    auto outcome = app.tasks().run_blocking<Result<Json>>(
-        [&app] { return ensure_jupyter_started(app, *app.states().get<JupyterState>()); });
+Result<Json> start_jupyter(Application& app, CommandArgs const& args) {
+    JupyterState& state = args.state<JupyterState>("state");
+    auto outcome =
+        app.tasks().run_blocking<Result<Json>>([&app, &state] { return ensure_jupyter_started(app, state); });
     if (!outcome)
         return outcome.error().with_prefix("jupyter start failed: ");
     return std::move(*outcome);

@@ -14,12 +14,12 @@ namespace tamsu {
 namespace {
 
 // The run lock first, then the provenance lock, since the run's outputs become provenance records.
-Result<RunRecord> append_under_locks(Application& app, std::filesystem::path const& workspace,
-                                     FinishedRun run, EnvInfo env) {
-    auto run_lock = app.states().get<RunState>()->log_lock.lock();
+Result<RunRecord> append_under_locks(RunState& runs, ProvenanceState& provenance,
+                                     std::filesystem::path const& workspace, FinishedRun run, EnvInfo env) {
+    auto run_lock = runs.log_lock.lock();
     if (!run_lock)
         return Error("run lock poisoned");
-    auto provenance_lock = app.states().get<ProvenanceState>()->log_lock.lock();
+    auto provenance_lock = provenance.log_lock.lock();
     if (!provenance_lock)
         return Error("provenance lock poisoned");
     return append_run_record(workspace, std::move(run), std::move(env));
@@ -43,7 +43,9 @@ Result<Json> record_run(Application& app, CommandArgs const& args) {
     EnvInfo captured = capture_environment(workspace, env->version, run.command,
                                            interpreter ? std::optional<std::string>(interpreter->interpreter)
                                                        : std::nullopt);
-    RunRecord const record = TRY(append_under_locks(app, workspace, std::move(run), std::move(captured)));
+    RunRecord const record =
+        TRY(append_under_locks(args.state<RunState>("state"), args.state<ProvenanceState>("provState"),
+                               workspace, std::move(run), std::move(captured)));
     snapshot_or_report(env->workspace_hooks, workspace, "Record run " + record.run_id);
     return run_record_value(record);
 }

@@ -49,7 +49,9 @@ Result<std::filesystem::path> machines_file_path(AppEnv const& env);
 // nothing ever writes over machines it could not read.
 Result<std::vector<Machine>> read_machines_file(AppEnv const& env);
 
-// Replaces the file through a temporary file of a unique name and a rename.
+// Replaces the file through a temporary file of a unique name and a rename. The reader's pair, for
+// a caller that stores a whole list; adding and removing a machine store under the lock they
+// already hold instead, and so do not come through here.
 Result<void> write_machines_file(AppEnv const& env, std::vector<Machine> const& machines);
 
 // Copies the machines file byte for byte into the active workspace's .veyra folder, or removes

@@ -2,8 +2,8 @@
 
 #include "core/gateway/gateway_files.h"
 #include "core/gateway/gateway_upstream.h"
-#include "core/support/hex.h"
 #include "core/support/path_text.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/utf8.h"
 #include "core/workspace/folder_trust.h"
 #include "core/workspace/locations.h"
@@ -38,10 +38,10 @@ std::vector<QueryPiece> query_pieces(std::optional<std::string> const& query) {
         std::string_view const piece = rest.substr(0, end);
         if (!piece.empty()) {
             std::size_t const equals = piece.find('=');
-            pieces.push_back({piece, decode_utf8_lossy(percent_decode(piece.substr(0, equals))),
+            pieces.push_back({piece, decode_utf8_lossy(decode_form_escapes(piece.substr(0, equals))),
                               equals == std::string_view::npos
                                   ? std::string()
-                                  : decode_utf8_lossy(percent_decode(piece.substr(equals + 1)))});
+                                  : decode_utf8_lossy(decode_form_escapes(piece.substr(equals + 1)))});
         }
         if (end == std::string_view::npos)
             return pieces;
@@ -56,21 +56,9 @@ bool is_one_of(std::string_view name, auto const& names) {
 // As the agent server reads its folder header: escapes decoded, unless the text holds a "%" that
 // starts none or decodes to what is not UTF-8, which is then taken as it is.
 std::string decode_folder_header(std::string_view text) {
-    std::string decoded;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] != '%') {
-            decoded += text[index];
-            continue;
-        }
-        if (index + 2 >= text.size())
-            return std::string(text);
-        auto const high = hex_digit_value(text[index + 1]);
-        auto const low = hex_digit_value(text[index + 2]);
-        if (!high || !low)
-            return std::string(text);
-        decoded += static_cast<char>(*high * 16 + *low);
-        index += 2;
-    }
+    if (!has_only_whole_escapes(text))
+        return std::string(text);
+    std::string const decoded = percent_decode(text);
     return is_valid_utf8(decoded) ? decoded : std::string(text);
 }
 

@@ -313,7 +313,7 @@ std::optional<std::string> query_param(std::optional<std::string> const& query, 
         std::string_view const piece = rest.substr(0, end);
         std::size_t const equals = piece.find('=');
         if (equals != std::string_view::npos && piece.substr(0, equals) == name)
-            return decode_utf8_lossy(percent_decode(piece.substr(equals + 1)));
+            return decode_utf8_lossy(decode_form_escapes(piece.substr(equals + 1)));
         if (end == std::string_view::npos)
             return std::nullopt;
         rest.remove_prefix(end + 1);

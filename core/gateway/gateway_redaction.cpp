@@ -94,7 +94,7 @@ std::string redact_address(std::string_view address) {
         std::size_t const end = std::min(query.find('&', start), query.size());
         std::string_view const piece = query.substr(start, end - start);
         std::size_t const equals = piece.find('=');
-        if (equals != std::string_view::npos && is_secret_name(percent_decode(piece.substr(0, equals))))
+        if (equals != std::string_view::npos && is_secret_name(decode_form_escapes(piece.substr(0, equals))))
             result += std::string(piece.substr(0, equals + 1)) + std::string(redacted);
         else
             result += piece;

@@ -3,8 +3,8 @@
 #include "core/gateway/upstream_connection.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/ascii_text.h"
-#include "core/support/path_segments.h"
 #include "core/support/path_text.h"
+#include "core/support/percent_encoding.h"
 #include "core/workspace/locations.h"
 
 #include <chrono>
@@ -104,29 +104,13 @@ Result<UpstreamResponse> send_upstream(UpstreamExchange const& exchange) {
     return response;
 }
 
+// What a path segment may hold unescaped: the unreserved marks and the sub-delimiters, ":" and "@".
+constexpr std::string_view path_segment_marks = "-._~!$&'()*+,;=:@";
+
 Result<std::string> answering_base_url(AppEnv& env) {
     auto base = TRY(upstream_base_url(env));
     TRY(await_answering(env, base));
     return base;
-}
-
-std::string encode_path_segment(std::string_view segment) {
-    static constexpr std::string_view kept = "-._~!$&'()*+,;=:@";
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char const character : segment) {
-        auto const byte = static_cast<unsigned char>(character);
-        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || kept.find(character) != std::string_view::npos;
-        if (plain) {
-            encoded += character;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0f];
-        }
-    }
-    return encoded;
 }
 
 } // namespace
@@ -296,25 +280,6 @@ bool is_config_path(std::string_view path) {
            starts_with_ascii_case(path, "/provider");
 }
 
-std::string percent_encode(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || character == '-' || character == '.' ||
-                           character == '_' || character == '~';
-        if (plain) {
-            encoded += character;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0f];
-        }
-    }
-    return encoded;
-}
-
 std::string upstream_request_path(std::string_view path, QueryPair const& pair) {
     std::string full(path);
     if (pair)
@@ -352,7 +317,7 @@ bool relay_upstream_reply(int socket, Result<UpstreamResponse> const& outcome) {
 }
 
 std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path) {
-    std::string const decoded_all = decode_path_escapes(raw_path);
+    std::string const decoded_all = percent_decode(raw_path);
     NormalisedPath normalised;
     std::string_view rest = decoded_all;
     bool trailing_slash = false;
@@ -366,7 +331,7 @@ std::optional<NormalisedPath> normalise_forward_path(std::string_view raw_path) 
         if (segment == "." || segment == "..")
             return std::nullopt;
         normalised.decoded += "/" + std::string(segment);
-        normalised.encoded += "/" + encode_path_segment(segment);
+        normalised.encoded += "/" + percent_encode(segment, path_segment_marks);
     }
     if (normalised.decoded.empty() || trailing_slash) {
         normalised.decoded += "/";

@@ -26,7 +26,6 @@ struct UpstreamResponse {
 // At most one query pair, whose value is percent-encoded.
 using QueryPair = std::optional<std::pair<std::string, std::string>>;
 
-std::string percent_encode(std::string_view text);
 std::string upstream_request_path(std::string_view path, QueryPair const& pair);
 
 // Errors: "runtime not started", or the HTTP client's text.

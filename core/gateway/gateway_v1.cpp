@@ -13,6 +13,7 @@
 #include "core/runs_index/artifact_query.h"
 #include "core/runs_index/run_query.h"
 #include "core/support/path_text.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
 #include "core/web_images/web_image_answer.h"
 #include "core/workspace/locations.h"
@@ -197,7 +198,9 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
             auto const page = query_runs(env, std::move(*query));
             if (!page)
                 return write_json_error(socket, 500, page.error().text());
-            return write_json(socket, run_page_value(*page));
+            std::string body;
+            write_run_page(*page, body);
+            return write_http_response(socket, 200, json_content_type, body);
         }
     }
     if (segments.size() == 2 && first == "artifacts") {
@@ -217,7 +220,9 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
             auto const page = query_artifacts(env, std::move(*query));
             if (!page)
                 return write_json_error(socket, 500, page.error().text());
-            return write_json(socket, artifact_page_value(*page));
+            std::string body;
+            write_artifact_page(*page, body);
+            return write_http_response(socket, 200, json_content_type, body);
         }
         if (what == "history") {
             auto const records = artifact_history(env, workspace, path);

@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/support/percent_encoding.h"
 
 namespace tamsu {
 

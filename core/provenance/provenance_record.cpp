@@ -152,17 +152,6 @@ std::string provenance_record_json(ProvenanceRecord const& record) {
     return to_compact_json(record_json(record));
 }
 
-std::string provenance_records_json(std::vector<ProvenanceRecord> const& records) {
-    std::string text = "[";
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        if (index > 0)
-            text += ',';
-        text += provenance_record_json(records[index]);
-    }
-    text += ']';
-    return text;
-}
-
 std::optional<ProvenanceRecord> parse_provenance_record(std::string_view line) {
     if (!is_valid_utf8(line))
         return std::nullopt;

@@ -82,9 +82,6 @@ std::optional<EnvInfo> read_env_info(StrictObjectReader reader);
 // optionals left out (never null), no white space.
 std::string provenance_record_json(ProvenanceRecord const& record);
 
-// Records as one JSON array text: "[" records joined by "," "]".
-std::string provenance_records_json(std::vector<ProvenanceRecord> const& records);
-
 // One log line read strictly: one object, known keys once each, exact types and integer widths;
 // unknown keys are ignored. None when the line is not such a record.
 std::optional<ProvenanceRecord> parse_provenance_record(std::string_view line);

@@ -5,11 +5,8 @@
 #include "core/support/utf8.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <mutex>
-#include <poll.h>
-#include <unistd.h>
 
 namespace tamsu {
 
@@ -72,31 +69,12 @@ std::string joined(std::vector<std::string> const& arguments) {
 // Reads both pipes to their end or until the deadline; false when the deadline came first.
 bool drain_until(platform::ChildProcess& child, platform::CapturedOutput& output,
                  std::chrono::steady_clock::time_point deadline) {
-    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
     std::string* sinks[2] = {&output.stdout_text, &output.stderr_text};
-    int open_count = 2;
-    char buffer[65536];
-    while (open_count > 0) {
-        auto const left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        int const ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-        if (ready < 0 && errno != EINTR)
-            return false;
-        for (int i = 0; ready > 0 && i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            ssize_t const got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    return true;
+    auto const end = platform::read_pipes_until_closed(
+        child.stdout_pipe().get(), child.stderr_pipe().get(),
+        [&] { return platform::poll_wait_until(deadline); },
+        [&](int pipe, std::string_view piece) { sinks[pipe]->append(piece); }, [](int) {});
+    return end == platform::OutputEnd::Closed;
 }
 
 platform::ProcessOptions indexed(platform::ProcessOptions options, std::filesystem::path const& index) {

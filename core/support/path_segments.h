@@ -26,8 +26,4 @@ class PathSegments {
 // Every piece of `path`, encoded and joined with "/".
 std::string encode_path_segments(std::string_view path);
 
-// Each "%" with two hex digits becomes its byte; any other "%" stays as written, as browsers do,
-// and a "+" stays a plus.
-std::string decode_path_escapes(std::string_view text);
-
 } // namespace tamsu

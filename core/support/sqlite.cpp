@@ -108,10 +108,6 @@ Result<void> Database::set_busy_timeout(int milliseconds) {
     return {};
 }
 
-std::string Database::error_text() const {
-    return sqlite3_errmsg(m_handle);
-}
-
 Statement::Statement(Statement&& other) noexcept
     : m_database(other.m_database), m_handle(std::exchange(other.m_handle, nullptr)) {}
 

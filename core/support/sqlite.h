@@ -41,8 +41,6 @@ class Database {
     Result<void> pragma(std::string_view name, std::string_view value);
     Result<void> set_busy_timeout(int milliseconds);
 
-    std::string error_text() const;
-
   private:
     explicit Database(sqlite3* handle) : m_handle(handle) {}
     static Result<Database> open_with(std::filesystem::path const& file, int flags);

@@ -1,6 +1,6 @@
 #include "core/web_assets/asset_resolver.h"
 
-#include "core/support/path_segments.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/utf8.h"
 #include "core/web_assets/content_type.h"
 
@@ -23,7 +23,7 @@ Result<AssetAnswer> resolve_asset(FrontendAssets const& assets, std::string_view
                                   std::function<void(std::string const&)> const& debug) {
     if (request_path.ends_with('/'))
         request_path.remove_suffix(1);
-    std::string path = decode_utf8_lossy(decode_path_escapes(request_path));
+    std::string path = decode_utf8_lossy(percent_decode(request_path));
     if (path.empty())
         path = "index.html";
     else if (path.starts_with('/'))

@@ -86,7 +86,7 @@ std::optional<std::string> find_host_header(std::string_view head) {
 
 } // namespace
 
-std::string percent_decode(std::string_view text) {
+std::string decode_form_escapes(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -191,7 +191,7 @@ PreviewRequest parse_preview_request(std::string_view received) {
     target = target.substr(0, target.find('?'));
     while (target.starts_with('/'))
         target.remove_prefix(1);
-    request.decoded_target = decode_utf8_lossy(percent_decode(target));
+    request.decoded_target = decode_utf8_lossy(decode_form_escapes(target));
     if (auto const header = find_range_header(text)) {
         std::string_view const value = header->substr(header->find(':') + 1);
         request.range = parse_byte_range(trim_white_space(value));

@@ -1,3 +1,4 @@
+#include "core/support/percent_encoding.h"
 #include "tamsu/platform/opener.h"
 #include "tamsu/platform/process.h"
 
@@ -8,22 +9,7 @@ namespace {
 // A file address whose every byte but the unreserved ones and "/" is escaped, so that it can
 // stand inside a quoted GVariant text without any quote or backslash.
 std::string file_uri(std::filesystem::path const& path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (char const character : path.native()) {
-        auto const byte = static_cast<unsigned char>(character);
-        bool const plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                           byte == '~' || byte == '/';
-        if (plain) {
-            uri += character;
-        } else {
-            uri += '%';
-            uri += digits[byte >> 4];
-            uri += digits[byte & 0xF];
-        }
-    }
-    return uri;
+    return "file://" + percent_encode(path.native(), "-._~/");
 }
 
 bool show_items(std::filesystem::path const& path) {

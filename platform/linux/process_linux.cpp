@@ -418,61 +418,17 @@ void ChildProcess::kill_group() {
     signal_group(SIGKILL);
 }
 
-namespace {
-
-// Reads the child's two output pipes until both close. `wait_ms` is asked before each wait how long
-// poll may wait (-1 for ever), or nothing when time is up; `take` gets each piece with its pipe
-// (0 for standard output, 1 for standard error) and how much of it to keep is its own affair.
-OutputEnd read_both_pipes(ChildProcess& child, std::function<std::optional<int>()> const& wait_ms,
-                          std::function<void(int, std::string_view)> const& take,
-                          std::function<void(int)> const& read_failed) {
-    pollfd fds[2] = {{child.stdout_pipe().get(), POLLIN, 0}, {child.stderr_pipe().get(), POLLIN, 0}};
-    int open_count = 2;
-    char buffer[65536];
-    while (open_count > 0) {
-        std::optional<int> const wait = wait_ms();
-        if (!wait)
-            return OutputEnd::Stalled;
-        if (::poll(fds, 2, *wait) < 0) {
-            if (errno == EINTR)
-                continue;
-            return OutputEnd::Failed;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            ssize_t const got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                take(i, std::string_view(buffer, static_cast<std::size_t>(got)));
-            } else if (got == 0 || errno != EINTR) {
-                if (got < 0)
-                    read_failed(errno);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    return OutputEnd::Closed;
-}
-
-} // namespace
-
 OutputEnd read_output_until_closed(ChildProcess& child, std::chrono::milliseconds stall_limit,
                                    std::function<void(std::string_view)> const& take,
                                    std::function<void(int)> const& read_failed) {
     auto deadline = std::chrono::steady_clock::now() + stall_limit;
-    auto const wait_ms = [&]() -> std::optional<int> {
-        auto const left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        return static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
-    };
+    auto const wait_ms = [&] { return poll_wait_until(deadline); };
     auto const take_piece = [&](int, std::string_view piece) {
         deadline = std::chrono::steady_clock::now() + stall_limit;
         take(piece);
     };
-    return read_both_pipes(child, wait_ms, take_piece, read_failed);
+    return read_pipes_until_closed(child.stdout_pipe().get(), child.stderr_pipe().get(), wait_ms, take_piece,
+                                   read_failed);
 }
 
 Result<CapturedOutput> run_captured(ProcessOptions options,
@@ -487,15 +443,7 @@ Result<CapturedOutput> run_captured(ProcessOptions options,
 
     CapturedOutput output;
     std::string* sinks[2] = {&output.stdout_text, &output.stderr_text};
-    auto const wait_ms = [&]() -> std::optional<int> {
-        if (!time_limit)
-            return -1;
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        return static_cast<int>(std::min<long long>(left.count(), 1'000'000));
-    };
+    auto const wait_ms = [&]() -> std::optional<int> { return time_limit ? poll_wait_until(deadline) : -1; };
     auto const take = [&](int pipe, std::string_view piece) {
         std::size_t keep = piece.size();
         if (options.capture_limit)
@@ -503,7 +451,8 @@ Result<CapturedOutput> run_captured(ProcessOptions options,
                             *options.capture_limit - std::min(*options.capture_limit, sinks[pipe]->size()));
         sinks[pipe]->append(piece.data(), keep);
     };
-    OutputEnd const end = read_both_pipes(child, wait_ms, take, [](int) {});
+    OutputEnd const end = read_pipes_until_closed(child.stdout_pipe().get(), child.stderr_pipe().get(),
+                                                  wait_ms, take, [](int) {});
     if (end == OutputEnd::Failed)
         return last_os_error();
     if (end == OutputEnd::Stalled) {

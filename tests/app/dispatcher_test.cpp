@@ -1,4 +1,5 @@
 #include "app/commands/dispatcher.h"
+#include "core/gateway/gateway_state.h"
 #include "tests/support/command_harness.h"
 
 #include <chrono>
@@ -154,8 +155,8 @@ Result<Json> failing_blocking_work(Application& app, CommandArgs const&) {
         return result.error().with_prefix("kernel task failed: ");
     return nullptr;
 }
-Result<Json> echo_state(Application&, CommandArgs const&) {
-    return nullptr;
+Result<Json> echo_state(Application& app, CommandArgs const& args) {
+    return &args.state<GatewayState>("state") == app.states().get<GatewayState>().get();
 }
 
 std::vector<CommandSpec> const test_table = {
@@ -192,13 +193,13 @@ TEST(Dispatcher, a_body_that_throws_answers_as_panicked_and_the_application_goes
     EXPECT_EQ(harness.call("quick_probe", Json::object(), &dispatcher).value(), "quick done");
 }
 
-TEST(Dispatcher, an_unregistered_state_is_named_in_the_answer) {
+TEST(Dispatcher, a_declared_state_is_handed_to_the_body_and_an_unregistered_one_is_named) {
     CommandHarness harness;
     std::vector<CommandSpec> const table = {
         {"needs_gateway", Execution::InPlace, Owner::Shell, {state(StateKind::Gateway, "state")}, echo_state},
     };
     Dispatcher const dispatcher(table);
-    EXPECT_EQ(harness.call("needs_gateway", Json::object(), &dispatcher).value(), nullptr);
+    EXPECT_EQ(harness.call("needs_gateway", Json::object(), &dispatcher).value(), true);
 
     auto bare_states = std::make_unique<StateRegistry>();
     Application bare(harness.app().context(), std::move(bare_states));

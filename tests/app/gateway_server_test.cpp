@@ -4,6 +4,7 @@
 #include "core/gateway/gateway_server.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/random.h"
 #include "core/web_assets/asset_packing.h"
 #include "core/web_assets/page_policy.h"

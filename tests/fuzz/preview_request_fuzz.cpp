@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         if (span->length == 0 || span->first >= file_size || span->length > file_size - span->first)
             std::abort();
     }
-    if (tamsu::percent_decode(head).size() > head.size())
+    if (tamsu::decode_form_escapes(head).size() > head.size())
         std::abort();
     return 0;
 }

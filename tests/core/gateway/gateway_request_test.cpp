@@ -9,6 +9,7 @@
 #include "core/gateway/gateway_v1.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/base64.h"
+#include "core/support/percent_encoding.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@ TEST(PercentDecode, reads_escapes_pluses_and_leaves_broken_escapes) {
         {"%%41", "%A"},
     };
     for (Case const& item : cases)
-        EXPECT_EQ(percent_decode(item.text), item.bytes) << item.text;
+        EXPECT_EQ(decode_form_escapes(item.text), item.bytes) << item.text;
 }
 
 TEST(ParsePreviewRequest, takes_the_method_exactly_and_the_target_without_query_or_leading_slashes) {

@@ -3,6 +3,7 @@
 #include "core/support/result.h"
 #include "core/support/unique_fd.h"
 #include "tamsu/platform/environment.h"
+#include "tamsu/platform/pipe_reading.h"
 
 #include <chrono>
 #include <filesystem>
@@ -104,9 +105,6 @@ struct CapturedOutput {
 // With a time limit, a child still running past it has its group killed and the run fails.
 Result<CapturedOutput> run_captured(ProcessOptions options,
                                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
-
-// How reading a child's output to its end stopped.
-enum class OutputEnd { Closed, Stalled, Failed };
 
 // Hands every chunk of the child's standard output and error (both piped) to `take` until both
 // close. Stops with Stalled when no chunk comes within `stall_limit`, counted afresh after each
