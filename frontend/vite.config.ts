@@ -43,6 +43,7 @@ export default defineConfig({
           include: ['e2e/**/*.test.ts'],
           testTimeout: browserCaseLimit,
           hookTimeout: browserCaseLimit,
+          setupFiles: ['e2e/eventSource.ts'],
         },
       },
       {

@@ -1,9 +1,10 @@
 // The agent-server client against the real agent server, which a scripted model endpoint drives
 // through whole turns. The server runs as the back end runs it: loopback, a password, own profile.
+// The client reads events through an EventSource and calls through fetch, as it does in the page.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { afterAll, beforeAll, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../src/agent/agentConnection';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { ApiError } from '../src/agent/apiError';
@@ -21,12 +22,11 @@ let server: AgentServer;
 let workspace = '';
 let base = '';
 
-function client(options: { password?: string; fetchImpl?: typeof fetch; directory?: string } = {}) {
+function client(options: { password?: string; directory?: string } = {}) {
   return new AgentServerClient({
     baseUrl: base,
     password: server.password,
     directory: workspace,
-    fetchImpl: (input, init) => fetch(input, init),
     ...options,
   });
 }
@@ -161,12 +161,7 @@ it('reads the configured model and providers', async () => {
 
 it('streams a whole turn, with the credential of the event stream in its address only', async () => {
   // An EventSource cannot send headers: the stream must open on the address's credential alone.
-  const withoutHeaders: typeof fetch = (input, init) => {
-    const url = input instanceof Request ? input.url : input.toString();
-    if (!url.includes('/event?')) return fetch(input, init);
-    return fetch(input, { ...init, headers: { Accept: 'text/event-stream' } });
-  };
-  const agent = client({ fetchImpl: withoutHeaders });
+  const agent = client();
   const events: AgentEvent[] = [];
   agent.onEvent((event) => events.push(event));
   await agent.connect();
@@ -291,7 +286,7 @@ it('streams a session of another folder through that folder’s own client', asy
   const streams = createPaneStreams({
     enabled: () => true,
     workspace: () => workspace,
-    createClient: (options) => new AgentServerClient({ ...options, fetchImpl: fetch }),
+    createClient: (options) => new AgentServerClient(options),
     admit: () => Promise.resolve(true),
     onEvent: (event) => conversations?.handleEvent(event),
     log: () => {},
@@ -409,7 +404,6 @@ it('names a folder whose configuration is not trusted in no request until the us
   };
   /** The page's gate and clients, with the user's answer to the question. */
   function page(answer: boolean) {
-    const sent: string[] = [];
     const gate = createFolderTrustGate({
       check: () => Promise.resolve(untrusted),
       ask: () => Promise.resolve(answer),
@@ -425,10 +419,6 @@ it('names a folder whose configuration is not trusted in no request until the us
           // Loading the folder installs its plugin package first, which takes a while.
           requestTimeoutMs: 240_000,
           connectTimeoutMs: 240_000,
-          fetchImpl: (input, init) => {
-            sent.push(input instanceof Request ? input.url : input.toString());
-            return fetch(input, init);
-          },
         }),
       admit: gate.admit,
       onEvent: () => {},
@@ -440,15 +430,33 @@ it('names a folder whose configuration is not trusted in no request until the us
       { sessions: [{ id, title: 'Theirs', directory: theirs }] },
       { streamClient: streams.clientFor, streamCount: streams.count },
     );
-    return { sent, streams, agent: conversations.clientFor(id) as AgentServerClient };
+    return { streams, agent: conversations.clientFor(id) as AgentServerClient };
   }
 
+  // Every request and event stream opened while the user refuses.
+  const sent: string[] = [];
+  const platformFetch = globalThis.fetch;
+  const PlatformEventSource = globalThis.EventSource;
+  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
+    sent.push(input instanceof Request ? input.url : input.toString());
+    return platformFetch(input, init);
+  });
+  vi.stubGlobal(
+    'EventSource',
+    class extends PlatformEventSource {
+      constructor(url: string | URL, init?: EventSourceInit) {
+        sent.push(url.toString());
+        super(url, init);
+      }
+    },
+  );
   const refused = page(false);
   expect(refused.agent).toBe(refused.streams.clientFor(theirs));
   await expect(refused.agent.getMessages(id)).rejects.toThrow(FOLDER_NOT_TRUSTED);
   await expect(refused.agent.connect()).rejects.toThrow(FOLDER_NOT_TRUSTED);
   await expect(refused.agent.sendPrompt(id, 'Hello.')).rejects.toThrow(FOLDER_NOT_TRUSTED);
-  expect(refused.sent).toEqual([]);
+  vi.unstubAllGlobals();
+  expect(sent).toEqual([]);
   refused.agent.close();
   for (const name of ['mcp', 'plugin', 'tool']) expect(existsSync(marker(name))).toBe(false);
   expect(heard).toEqual([]);

@@ -52,8 +52,6 @@ it('puts the reviewer findings after the reviewed turn and keeps them in its his
     baseUrl: server.base,
     password: server.password,
     directory: server.workspace,
-    // Node has no EventSource: the stream is read through fetch.
-    fetchImpl: (input, init) => fetch(input, init),
   });
   const view: { state: SessionView } = {
     state: {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import ExcelJS from 'exceljs';
 import JSZip from 'jszip';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   applyParagraphDefaults,
   dropMissingContentTypeOverrides,
@@ -22,7 +22,21 @@ const cells = (html: string) => {
   return Array.from(table.querySelectorAll('tr')).map((row) => Array.from(row.cells));
 };
 
+/**
+ * Counts the workbook loads while a forged sheet is read: a load would lay out every claimed cell
+ * and run the worker out of memory, so each is refused at once instead.
+ */
+function refusedLoads() {
+  const load = vi.fn(() => Promise.reject(new Error('the workbook was loaded')));
+  vi.spyOn(ExcelJS.Workbook.prototype, 'xlsx', 'get').mockReturnValue({
+    load,
+  } as unknown as ExcelJS.Xlsx);
+  return load;
+}
+
 describe('workbookSheets', () => {
+  afterEach(() => vi.restoreAllMocks());
+
   it('keeps merges, widths, styles and escaped text, sheet by sheet', async () => {
     const bytes = await workbook((book) => {
       const sheet = book.addWorksheet('Results');
@@ -92,9 +106,11 @@ describe('workbookSheets', () => {
       ),
     );
     const forged = await zip.generateAsync({ type: 'uint8array' });
+    const loads = refusedLoads();
     await expect(workbookSheets(forged)).rejects.toThrow(
       /sheet1\.xml claims 17179869184 merged cells, more than the file's \d+ bytes can hold/,
     );
+    expect(loads).not.toHaveBeenCalled();
   });
 
   it('measures merges against the compressed file, so padding that inflates cannot buy cells', async () => {
@@ -114,7 +130,9 @@ describe('workbookSheets', () => {
     );
     const padded = await zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
     expect(padded.byteLength).toBeLessThan(64 * 1024);
+    const loads = refusedLoads();
     await expect(workbookSheets(padded)).rejects.toThrow(/claims 100000000 merged cells/);
+    expect(loads).not.toHaveBeenCalled();
   });
 
   it.each([

@@ -12,12 +12,17 @@ vi.mock('../../bridge/commands', async (original) => ({
 }));
 
 beforeAll(() => setupI18n('en'));
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
 
 const app = { port: 41000, pid: 1, command: 'tamsu', public: false };
 const agentServer = (port: number) => ({ port, pid: 2, command: 'opencode', public: false });
 
 it("lists the agent server's port as soon as it is ready, and its new port after a restart", async () => {
+  // The minute's poll never comes here: only the server's readiness and its move may look again.
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   useSessionStore.setState({ status: 'connecting', serverUrl: 'http://127.0.0.1:4096' });
   commands.listeningPorts.mockResolvedValue([app]);
   render(
