@@ -1,4 +1,4 @@
-// Cells through `kernel_execute` (dispatcher, blocking thread, kernel table, bridge), each against
+// Cells through `kernel_execute` (dispatcher, task worker, kernel table, bridge), each against
 // the same expression sent over a pipe to a bare read-eval loop of the same interpreter: the ratio
 // is what the command road and the bridge add to the interpreter's own work. Rounds of the two
 // alternate, so that a busy moment of the machine hurts both alike. Then a cell printing 100 MB
@@ -200,7 +200,7 @@ int main() {
         auto const [kernel, bare_cell] = bench::cell_medians(*app, bare, "1+1", "2");
         bench::print_ratio("kernel_execute 1+1, p50", kernel * 1e9, "bare python3 -u loop over a pipe",
                            bare_cell * 1e9);
-        // The same cell without the command road (dispatcher, task and blocking threads), which
+        // The same cell without the command road (dispatcher and task worker), which
         // tells the bridge's and the table's share from the threads' hand-overs.
         double const direct = bench::direct_cell_median(*app, "1+1");
         bench::print_ratio("the same cell through the kernel table", direct * 1e9,
