@@ -11,9 +11,9 @@ std::size_t TaskRuntime::default_worker_count() {
     return std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency());
 }
 
-TaskRuntime::TaskRuntime(std::size_t workers) {
-    for (std::size_t i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+TaskRuntime::TaskRuntime(std::size_t workers) : m_wake_slots(workers) {
+    for (IdleWorker& slot : m_wake_slots)
+        m_workers.emplace_back([this, &slot] { work(slot); });
 }
 
 TaskRuntime::~TaskRuntime() {
@@ -35,21 +35,27 @@ std::uint64_t TaskRuntime::next_id() {
 
 std::uint64_t TaskRuntime::spawn(Task task) {
     std::uint64_t id;
+    IdleWorker* idle = nullptr;
+    bool refused;
     {
         std::lock_guard const guard(m_lock);
         id = ++m_last_id;
-        if (!m_refusing) {
+        refused = m_refusing;
+        if (!refused) {
             m_queue.emplace_back(id, std::move(task));
             if (!m_idle.empty()) {
-                IdleWorker* idle = m_idle.back();
+                idle = m_idle.back();
                 m_idle.pop_back();
                 idle->woken = true;
-                idle->wake.notify_one();
             }
-            return id;
         }
     }
-    task(id, TaskStart::Refused);
+    // Woken after the lock is let go: woken under it, the worker would at once wait for it again,
+    // one more sleep and wake-up per task.
+    if (idle)
+        idle->wake.notify_one();
+    if (refused)
+        task(id, TaskStart::Refused);
     return id;
 }
 
@@ -64,8 +70,7 @@ void TaskRuntime::refuse_new_tasks() {
         task(id, TaskStart::Refused);
 }
 
-void TaskRuntime::work() {
-    IdleWorker self;
+void TaskRuntime::work(IdleWorker& self) {
     while (true) {
         std::pair<std::uint64_t, Task> next;
         {

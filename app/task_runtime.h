@@ -64,14 +64,14 @@ class TaskRuntime {
     BlockingPool& blocking_pool() { return m_blocking; }
 
   private:
-    void work();
-    std::uint64_t next_id();
-
     // An idle worker, waiting to be handed work.
     struct IdleWorker {
         std::condition_variable wake;
         bool woken = false;
     };
+
+    void work(IdleWorker& self);
+    std::uint64_t next_id();
 
     std::mutex m_lock;
     // The idle workers, the one idle longest first: a new task wakes the last, whose thread and
@@ -83,6 +83,9 @@ class TaskRuntime {
     std::uint64_t m_last_id = 0;
     // Outlives the workers, which may wait for its jobs.
     BlockingPool m_blocking;
+    // One per worker, kept past its thread's end: a task spawned on a worker wakes another after
+    // letting the lock go, when that one may have run it and ended already.
+    std::deque<IdleWorker> m_wake_slots;
     std::vector<std::jthread> m_workers;
 };
 

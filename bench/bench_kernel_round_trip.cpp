@@ -1,22 +1,18 @@
-// Cells through `kernel_execute` (dispatcher, blocking thread, kernel table, bridge), each against
+// Cells through `kernel_execute` (dispatcher, task worker, kernel table, bridge), each against
 // the same expression sent over a pipe to a bare read-eval loop of the same interpreter: the ratio
 // is what the command road and the bridge add to the interpreter's own work. Rounds of the two
 // alternate, so that a busy moment of the machine hurts both alike. Then a cell printing 100 MB
 // against the interpreter printing the same to /dev/null, and the first cell of a new kernel
 // against starting the interpreter with nothing to do.
-#include "app/application.h"
-#include "app/commands/dispatcher.h"
-#include "app/setup.h"
+#include "bench/bench_application.h"
 #include "bench/harness.h"
 #include "core/kernels/kernel_protocol.h"
 #include "core/kernels/kernel_sessions.h"
 #include "core/support/files.h"
-#include "core/web_assets/embedded_assets.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
 #include <algorithm>
-#include <future>
 #include <sys/resource.h>
 #include <vector>
 
@@ -45,32 +41,10 @@ std::string interpreter() {
     return found ? found->string() : "python3";
 }
 
-Json call(Application& app, std::string_view command, Json payload) {
-    auto promise = std::make_shared<std::promise<Result<Json>>>();
-    auto answer = promise->get_future();
-    (void)invoke_handler(app, command, Payload{std::move(payload)},
-                         [promise](Result<Json> result) { promise->set_value(std::move(result)); });
-    auto result = answer.get();
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", std::string(command).c_str(), result.error().text().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
-}
-
-std::unique_ptr<Application> new_application(std::filesystem::path const& root, std::string const& python) {
-    auto states = std::make_unique<StateRegistry>();
-    register_component_states(*states);
-    auto app =
-        std::make_unique<Application>(MUST(generated_context(embedded_frontend_assets())), std::move(states));
-    SystemFolders const folders{
-        [root](std::string_view identifier) -> Result<std::filesystem::path> {
-            return root / "data" / identifier;
-        },
-        [root]() -> Result<std::filesystem::path> { return root / "resources"; },
-        [root]() -> std::optional<std::filesystem::path> { return root / "Documents"; },
-    };
-    MUST(setup_app(*app, folders));
+// The application, its Python kernels started from `python`.
+std::unique_ptr<Application> application_with_python(std::filesystem::path const& root,
+                                                     std::string const& python) {
+    auto app = new_application(root);
     MUST(write_file_in_place(env_state(*app)->app_data_dir / "runtime/python-path.txt", python));
     return app;
 }
@@ -221,12 +195,12 @@ int main() {
     std::filesystem::remove_all(root);
     std::string const python = bench::interpreter();
     {
-        auto app = bench::new_application(root, python);
+        auto app = bench::application_with_python(root, python);
         bench::BareLoop bare(python);
         auto const [kernel, bare_cell] = bench::cell_medians(*app, bare, "1+1", "2");
         bench::print_ratio("kernel_execute 1+1, p50", kernel * 1e9, "bare python3 -u loop over a pipe",
                            bare_cell * 1e9);
-        // The same cell without the command road (dispatcher, task and blocking threads), which
+        // The same cell without the command road (dispatcher and task worker), which
         // tells the bridge's and the table's share from the threads' hand-overs.
         double const direct = bench::direct_cell_median(*app, "1+1");
         bench::print_ratio("the same cell through the kernel table", direct * 1e9,

@@ -3,11 +3,8 @@
 // responsiveness. The loop is a GLib main loop, as the window's is; the shell posts to it as the
 // window's does and builds each event's script on the thread that emits it. The page's own
 // evaluation happens in another process in the window and is left out.
-#include "app/application.h"
-#include "app/managed_states.h"
-#include "app/setup.h"
 #include "app/terminals/terminal_sessions.h"
-#include "core/web_assets/embedded_assets.h"
+#include "bench/bench_application.h"
 #include "platform/linux/page_bridge.h"
 #include "tamsu/platform/webview_shell.h"
 
@@ -107,20 +104,6 @@ class LoopShell : public platform::WebviewShell {
     std::size_t m_script_bytes = 0;
     std::vector<double> m_task_micros;
 };
-
-std::unique_ptr<Application> new_application(fs::path const& root) {
-    auto states = std::make_unique<StateRegistry>();
-    register_component_states(*states);
-    auto app =
-        std::make_unique<Application>(MUST(generated_context(embedded_frontend_assets())), std::move(states));
-    SystemFolders const folders{
-        [root](std::string_view identifier) -> Result<fs::path> { return root / "data" / identifier; },
-        [root]() -> Result<fs::path> { return root / "resources"; },
-        [root]() -> std::optional<fs::path> { return root / "Documents"; },
-    };
-    MUST(setup_app(*app, folders));
-    return app;
-}
 
 // Runs the default loop until `done` holds, checking every few milliseconds; false after `limit`.
 bool run_loop_until(std::function<bool()> const& done, std::chrono::seconds limit) {

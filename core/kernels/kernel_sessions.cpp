@@ -18,6 +18,9 @@ bool is_blank(std::optional<std::string> const& text) {
     return !text || trim_white_space(*text).empty();
 }
 
+// Where the kernel of the workspace, used when no notebook is named, is kept.
+constexpr std::string_view workspace_place = "@workspace";
+
 std::string key_for(KernelLanguage language, std::string_view place) {
     return std::string(kernel_language_name(language)) + ":" + std::string(place);
 }
@@ -61,7 +64,7 @@ Result<KernelTarget> kernel_target(AppEnv const& env, KernelLanguage language,
                                    std::optional<std::string> const& root) {
     if (is_blank(notebook)) {
         auto workspace = TRY(active_workspace_dir(env));
-        return KernelTarget{std::move(workspace), key_for(language, "@workspace")};
+        return KernelTarget{std::move(workspace), key_for(language, workspace_place)};
     }
     auto const folder = TRY(resolve_root_scope(env, root));
     auto const path = TRY(resolve_in_root(folder, *notebook));
@@ -109,6 +112,35 @@ Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code) {
     }
 }
 
+namespace {
+
+// One cell in a kernel taken from the table under `key`. When the exchange fails the kernel is
+// killed and, unless the table already holds another one under its key, forgotten.
+Result<KernelReply> exchange_with(KernelState& state, std::shared_ptr<Kernel> const& kernel,
+                                  std::string const& key, std::string_view code) {
+    std::lock_guard const io(kernel->io_lock);
+    auto reply = kernel_round_trip(kernel->io, code);
+    if (reply)
+        return reply;
+    kill_kernel(*kernel);
+    {
+        std::lock_guard const table(state.lock);
+        // A reset may have removed this kernel already, and a newer one may hold the key now.
+        if (auto const found = state.kernels.find(key);
+            found != state.kernels.end() && found->second == kernel)
+            state.kernels.erase(found);
+    }
+    return reply;
+}
+
+std::shared_ptr<Kernel> running_kernel(KernelState& state, std::string const& key) {
+    std::lock_guard const table(state.lock);
+    auto const found = state.kernels.find(key);
+    return found == state.kernels.end() ? nullptr : found->second;
+}
+
+} // namespace
+
 Result<KernelReply> execute_in_kernel(KernelState& state, AppEnv const& env, KernelLanguage language,
                                       KernelTarget const& target, std::string_view code) {
     std::shared_ptr<Kernel> kernel;
@@ -123,19 +155,7 @@ Result<KernelReply> execute_in_kernel(KernelState& state, AppEnv const& env, Ker
             state.kernels.emplace(target.key, kernel);
         }
     }
-    std::lock_guard const io(kernel->io_lock);
-    auto reply = kernel_round_trip(kernel->io, code);
-    if (reply)
-        return reply;
-    kill_kernel(*kernel);
-    {
-        std::lock_guard const table(state.lock);
-        // A reset may have removed this kernel already, and a newer one may hold the key now.
-        if (auto const found = state.kernels.find(target.key);
-            found != state.kernels.end() && found->second == kernel)
-            state.kernels.erase(found);
-    }
-    return reply;
+    return exchange_with(state, kernel, target.key, code);
 }
 
 Result<KernelReply> run_notebook_cell(AppEnv const& env, KernelState& state, std::string_view code,
@@ -143,6 +163,13 @@ Result<KernelReply> run_notebook_cell(AppEnv const& env, KernelState& state, std
                                       std::optional<std::string> const& notebook,
                                       std::optional<std::string> const& root) {
     KernelLanguage const parsed = TRY(parse_kernel_language(language.value_or("python")));
+    if (is_blank(notebook)) {
+        // The workspace's kernel is kept under a key that names no folder, which only its start
+        // needs: a cell in a running one reads none of the workspace's location files.
+        std::string const key = key_for(parsed, workspace_place);
+        if (auto const kernel = running_kernel(state, key))
+            return exchange_with(state, kernel, key, code);
+    }
     KernelTarget const target = TRY(kernel_target(env, parsed, notebook, root));
     return execute_in_kernel(state, env, parsed, target, code);
 }
