@@ -2,7 +2,9 @@
 // window's engine): the time until a 2,000-message history shows its last screen, against the same
 // engine drawing the same thread's HTML inserted as static markup (interleaved rounds, medians;
 // the goal is at most 1.5); the longest frame while it is scrolled from the moment it opens (the
-// goal is under 50 ms); and 500 deltas streamed into its last answer, which must redraw at most
+// goal is under 50 ms in Chromium), and its 95th-percentile frame against the cheapest page that
+// scrolls the same text in a full view, a static column of three screens of it (the goal is at
+// most 1.3 in WebKitGTK); and 500 deltas streamed into its last answer, which must redraw at most
 // once per 90 ms.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -217,6 +219,59 @@ async function scrollFrames(frames: number) {
   return { longest: gaps.at(-1)!, p95: gaps[Math.floor(gaps.length * 0.95)]! };
 }
 
+/**
+ * The floor of scrolling the same text in this engine: a page that is nothing but a full-view
+ * scroller over a static column of the thread's last turns, a screen's worth and one above and
+ * below, scrolled 0.9 screen each frame back and forth over them; the app is hidden meanwhile.
+ * Gives its longest and 95th-percentile frame, and how many screens the column held.
+ */
+async function floorFrames(frames: number) {
+  const markup = (window as unknown as { threadMarkup: string }).threadMarkup;
+  const app = document.getElementById('root')!;
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  const host = document.createElement('div');
+  host.className = scroller.className;
+  host.style.cssText = `position:fixed;inset:0;background:${getComputedStyle(scroller.parentElement!).backgroundColor}`;
+  const column = document.createElement('div');
+  column.className = 'conversation-pane__column';
+  const thread = document.createElement('div');
+  thread.className = 'conversation-thread';
+  column.appendChild(thread);
+  host.appendChild(column);
+  app.style.visibility = 'hidden';
+  document.body.appendChild(host);
+  // Laid out whole: the column does nothing but show its text.
+  const turns = new DOMParser().parseFromString(markup, 'text/html').querySelectorAll('.turn');
+  for (let at = turns.length - 1; at >= 0 && host.scrollHeight < 3 * host.clientHeight; at--) {
+    const turn = document.importNode(turns[at]!, true) as HTMLElement;
+    turn.style.contentVisibility = 'visible';
+    thread.prepend(turn);
+  }
+  const step = host.clientHeight * 0.9;
+  host.scrollTop = host.scrollHeight;
+  await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  const times: number[] = [];
+  await new Promise<void>((done) => {
+    const next = (time: number) => {
+      times.push(time);
+      host.scrollTop = host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
+      if (times.length > frames) done();
+      else requestAnimationFrame(next);
+    };
+    requestAnimationFrame(next);
+  });
+  const screens = host.scrollHeight / host.clientHeight;
+  host.remove();
+  app.style.visibility = '';
+  const gaps = times.slice(1).map((time, index) => time - times[index]!);
+  gaps.sort((a, b) => a - b);
+  return {
+    longest: gaps.at(-1)!,
+    p95: gaps[Math.floor(gaps.length * 0.95)]!,
+    screens: Math.round(screens * 10) / 10,
+  };
+}
+
 /** `count` deltas into the last answer, one per task: how long, and when the answer was redrawn. */
 async function streamDeltas(count: number) {
   const api = (window as unknown as { conversationPage: PageApi }).conversationPage;
@@ -266,6 +321,7 @@ async function measure(engine: string, evaluate: Evaluate) {
   const messages = await evaluate(keepThreadMarkup, null);
   await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
+  await evaluate(floorFrames, SCROLL_FRAMES);
 
   const ours: number[] = [];
   const reference: {
@@ -273,6 +329,7 @@ async function measure(engine: string, evaluate: Evaluate) {
     drawn: { messages: number; fromEnd: number; lastAnswerSeen: boolean };
   }[] = [];
   const frames: { longest: number; p95: number }[] = [];
+  const floor: { longest: number; p95: number; screens: number }[] = [];
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
@@ -280,14 +337,18 @@ async function measure(engine: string, evaluate: Evaluate) {
     ours.push(await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const));
     screens.push(await evaluate(lastScreen, TURNS));
     frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
+    floor.push(await evaluate(floorFrames, SCROLL_FRAMES));
   }
   const oursMs = median(ours);
+  const p95 = median(frames.map((frame) => frame.p95));
+  const floorP95 = median(floor.map((frame) => frame.p95));
   const referenceMs = median(reference.map((round) => round.ms));
   console.log(
     [
       `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
       `${engine}, last screen at each opening: ${JSON.stringify(screens)}`,
-      `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${median(frames.map((frame) => frame.p95)).toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
+      `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${p95.toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
+      `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: longest frame ${median(floor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${floorP95.toFixed(0)} ms; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
     ].join('\n'),
   );
 
