@@ -118,9 +118,7 @@ it('opens a Word file with an embedded HTML part by one click in the Files scree
   const { page, errors } = await harness.openPage();
   await page.goto(harness.base + '/files');
   await page.locator('.files-view__entry', { hasText: 'hostile.docx' }).click();
-  await expect
-    .poll(() => officeText(page), { timeout: 20000 })
-    .toContain('Hostile report <img src=x');
+  await expect.poll(() => officeText(page)).toContain('Hostile report <img src=x');
   expect(await activeElements(page)).toBe(0);
   expect(await page.evaluate(() => (window as unknown as { __hostile?: number }).__hostile)).toBe(
     undefined,
@@ -142,7 +140,7 @@ const documents: [string, (page: Page) => Promise<unknown>][] = [
 it.each(documents)('%s draws without running or fetching anything', async (path, drawn) => {
   const { page, errors } = await harness.openPage();
   await openViewer(page, path);
-  await expect.poll(() => drawn(page), { timeout: 20000 }).toBeTruthy();
+  await expect.poll(() => drawn(page)).toBeTruthy();
   expect(await activeElements(page)).toBe(0);
   expect(await page.evaluate(() => (window as unknown as { __hostile?: number }).__hostile)).toBe(
     undefined,

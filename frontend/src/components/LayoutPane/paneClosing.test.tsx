@@ -73,26 +73,22 @@ describe('closing a pane', () => {
     act(() => void m.performShellAction('closePane', () => undefined));
     expect(await screen.findByText('Close this terminal?')).toBeTruthy();
     expect(paneCount()).toBe(2);
-  }, 20000);
+  });
 
   it.each([
     ['Cancel keeps', false, 2],
     ['Close without saving closes', true, 1],
-  ])(
-    'an editor pane with unsaved text asks first; %s the pane',
-    async (_, confirmed, left) => {
-      editorText.unsaved = true;
-      const { m, paneCount } = await showPane({ kind: 'editor', path: 'notes.md', root: 'base' });
-      act(() => screen.getByRole('button', { name: 'Close pane' }).click());
-      const request = m.useConfirmStore.getState().request;
-      expect(request?.title).toBe('Close without saving?');
-      expect(paneCount()).toBe(2);
-      act(() => m.useConfirmStore.getState().settle(confirmed));
-      await vi.waitFor(() => expect(paneCount()).toBe(left));
-      editorText.unsaved = false;
-    },
-    20000,
-  );
+  ])('an editor pane with unsaved text asks first; %s the pane', async (_, confirmed, left) => {
+    editorText.unsaved = true;
+    const { m, paneCount } = await showPane({ kind: 'editor', path: 'notes.md', root: 'base' });
+    act(() => screen.getByRole('button', { name: 'Close pane' }).click());
+    const request = m.useConfirmStore.getState().request;
+    expect(request?.title).toBe('Close without saving?');
+    expect(paneCount()).toBe(2);
+    act(() => m.useConfirmStore.getState().settle(confirmed));
+    await vi.waitFor(() => expect(paneCount()).toBe(left));
+    editorText.unsaved = false;
+  });
 
   it('a screen holding an editor with unsaved text counts as losing work', async () => {
     const { screenLosesWork } = await import('../ScreenView/screenClosing');
@@ -102,12 +98,12 @@ describe('closing a pane', () => {
     editorText.unsaved = true;
     expect(screenLosesWork(group())).toBe(true);
     editorText.unsaved = false;
-  }, 20000);
+  });
 
   it('an editor pane whose text is saved or on its way closes at once', async () => {
     const { m, paneCount } = await showPane({ kind: 'editor', path: 'notes.md', root: 'base' });
     act(() => screen.getByRole('button', { name: 'Close pane' }).click());
     expect(m.useConfirmStore.getState().request).toBeNull();
     expect(paneCount()).toBe(1);
-  }, 20000);
+  });
 });

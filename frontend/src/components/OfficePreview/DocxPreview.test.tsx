@@ -85,9 +85,7 @@ it('draws a Word file without its embedded HTML part or styles that fetch from t
   const bytes = await documentWithEmbeddedHtml();
   const { container } = render(<DocxPreview bytes={bytes} scrollKey="report.docx" />);
   const page = () => container.querySelector('.office-preview__host')?.shadowRoot;
-  await waitFor(() => expect(page()?.textContent).toContain('Quarterly results'), {
-    timeout: 10000,
-  });
+  await waitFor(() => expect(page()?.textContent).toContain('Quarterly results'));
   expect(page()!.querySelectorAll('iframe, frame, object, embed, script')).toHaveLength(0);
   const styles = Array.from(page()!.querySelectorAll('style'), (sheet) => sheet.textContent);
   expect(styles.join('')).toContain('.docx');
