@@ -121,6 +121,7 @@ beforeAll(async () => {
     'projects/alpha/page.html':
       '<!doctype html><body><h1 id="t">static</h1><script>document.getElementById("t").textContent = "scripted " + String(window.origin)</script></body>',
     'projects/alpha/paper.pdf': pdf('Phase diagram of Fe-C'),
+    'projects/alpha/broken.pdf': '%PDF-1.4\nnot a document\n',
     'projects/alpha/data.csv': 'x,y\n1,3\n2,5\n',
     'projects/alpha/structure.pdb': 'ATOM      1  N   ALA A   1      11.104   6.134  -6.504\n',
     'notes.txt': 'loose notes\n',
@@ -227,6 +228,16 @@ it('browses the base folder and previews each kind of file', async () => {
   await expect.poll(() => pdfDrawn(plain.page), { timeout: 60_000 }).toBe(true);
   await picturesInBothThemes(plain.page, 'detached-pdfjs');
   expect(pageErrors(plain.errors)).toEqual([]);
+  // One pdf.js cannot read says why in place of an empty area.
+  await plain.page.goto(
+    harness.base +
+      '/detached?' +
+      new URLSearchParams({ directory: base, path: 'projects/alpha/broken.pdf' }).toString(),
+  );
+  await plain.page
+    .getByRole('alert')
+    .getByText('Could not show this PDF: Invalid PDF structure.')
+    .waitFor({ timeout: 60_000 });
   await plain.page.close();
 
   // A molecule: its viewer first, its source on the Code tab.

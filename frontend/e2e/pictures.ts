@@ -3,6 +3,7 @@ import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { LOCALE_STORAGE_KEY, shippedLocales } from '../src/core/locale';
+import { STORAGE_KEYS } from '../src/core/storageKeys';
 
 export const picturesFolder =
   process.env.TAMSU_SCREENSHOTS ?? resolve(import.meta.dirname, '../screenshots');
@@ -17,25 +18,46 @@ export const pageErrors = (errors: string[]) =>
  * The page in the light and dark themes at 1440×900 and 1000×640, saved as
  * `${name}-${theme}-${width}x${height}.png`; the page is left light at 1440×900.
  */
-export async function picturesInBothThemes(page: Page, name: string, settleMs = 250) {
+/** Waits until the page has drawn two frames at its new size, so what follows the resize is drawn. */
+async function laidOutAt(page: Page, width: number, height: number) {
+  await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height], {
+    timeout: 60_000,
+  });
+  await page.evaluate(
+    () =>
+      new Promise<void>((drawn) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => drawn())),
+      ),
+  );
+}
+
+export async function picturesInBothThemes(page: Page, name: string) {
   await mkdir(picturesFolder, { recursive: true });
   for (const theme of ['light', 'dark'] as const) {
-    // Where the stored theme is "system" the page follows the emulated preference in a moment;
-    // a page with a theme of its own keeps it.
+    // Where the stored theme is "system" the page follows the emulated preference; a page with a
+    // theme of its own keeps it.
     await page.emulateMedia({ colorScheme: theme });
-    await page
-      .waitForFunction(
-        (wanted) => document.documentElement.getAttribute('data-theme') === wanted,
-        theme,
-        { timeout: 2000 },
-      )
-      .catch(() => {});
+    await page.waitForFunction(
+      ([wanted, key]) => {
+        let stored: string | null = null;
+        try {
+          stored = localStorage.getItem(key);
+        } catch {
+          // A page without storage has a theme of its own.
+        }
+        return (
+          stored !== 'system' || document.documentElement.getAttribute('data-theme') === wanted
+        );
+      },
+      [theme, STORAGE_KEYS.theme] as const,
+      { timeout: 60_000 },
+    );
     for (const [width, height] of [
       [1440, 900],
       [1000, 640],
     ] as const) {
       await page.setViewportSize({ width, height });
-      await page.waitForTimeout(settleMs);
+      await laidOutAt(page, width, height);
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({
         path: join(picturesFolder, `${name}-${theme}-${width}x${height}.png`),

@@ -480,7 +480,8 @@ it('the tour starts by itself once, points at the composer, and the palette repl
   expect(await page.evaluate(() => localStorage.getItem('ruvo.onboarding.tour.v1'))).toBe('1');
   await page.reload();
   await page.getByRole('heading', { name: 'Start with…' }).waitFor({ timeout: 60_000 });
-  await page.waitForTimeout(1500);
+  // The tour decides whether to start once the page shows the composer.
+  await page.locator('[data-tour="composer-input"]').waitFor();
   expect(await page.getByRole('dialog', { name: 'Welcome to Tamsu' }).count()).toBe(0);
 
   await page.keyboard.press('Control+k');

@@ -173,9 +173,13 @@ it('draws molecules from SDF, PDB and SMILES files', async () => {
   expect(await styles()).toEqual(['Stick', 'Sphere']);
   await picturesInBothThemes(page, 'viewer-molecule-sdf');
 
-  // The viewer library shows the first structure of a list: ethanol's three heavy atoms.
+  // The viewer library shows the first structure of a list: ethanol's three heavy atoms, which the
+  // page's worker converted from SMILES away from its own thread.
+  const workers: string[] = [];
+  page.on('worker', (worker) => workers.push(worker.url()));
   await open(page, 'solvents.smi');
   await page.getByText('3 atoms').waitFor({ timeout: 60000 });
+  expect(workers.filter((url) => url.includes('smilesWorker'))).toHaveLength(1);
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
 });

@@ -121,15 +121,18 @@ TEST_F(AcpTest, an_exit_reports_its_status_and_the_end_of_standard_error) {
     }
 }
 
-// After a line that is not UTF-8 the agent writes far more errors than a pipe holds, then one output
-// line longer than the limit: it must neither die of a broken pipe nor lose the line after.
+// After a line that is not UTF-8 the agent writes an error line far longer than the limit and more
+// than a pipe holds, then one output line longer than its limit: it must neither die of a broken pipe
+// nor lose the line after either.
 TEST_F(AcpTest, errors_are_read_past_a_line_that_is_not_utf8_and_an_overlong_line_is_skipped) {
     std::string const script = "printf 'bad \\377 line\\n' >&2; head -c 300000 /dev/zero | tr '\\0' e >&2; "
-                               "echo >&2; head -c 40000000 /dev/zero | tr '\\0' x; echo; echo after";
+                               "echo >&2; echo 'error after' >&2; "
+                               "head -c 40000000 /dev/zero | tr '\\0' x; echo; echo after";
     ASSERT_TRUE(start("noisy", "/bin/sh", {"-c", script}));
     ASSERT_TRUE(
         recorder.wait_until([](auto const& events) { return exits_of(events, "noisy").size() == 1; }));
-    EXPECT_TRUE(exits_of(recorder.events(), "noisy").front().starts_with("/bin/sh exited (code 0)"))
+    EXPECT_EQ(exits_of(recorder.events(), "noisy").front(),
+              "/bin/sh exited (code 0): bad \uFFFD line\nerror after")
         << exits_of(recorder.events(), "noisy").front().substr(0, 100);
     ASSERT_TRUE(recorder.wait_until([](auto const& events) { return !lines_of(events, "noisy").empty(); }));
     EXPECT_EQ(lines_of(recorder.events(), "noisy"), std::vector<std::string>{"after"});

@@ -108,7 +108,12 @@ test('home shows its starters, and the tour runs by itself once', async () => {
   await until(async () => !(await bodyText()).includes('Welcome to Tamsu'), 'the tour to close');
   assert.equal(await execute('return localStorage.getItem("ruvo.onboarding.tour.v1");'), '1');
   await screenshots('shell-home', () => until(async () => (await bodyText()).includes('Start with…'), 'the starters'));
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+  // The tour decides whether to start once the page shows the composer, as it does on a reload.
+  await desktop.reload();
+  await until(
+    async () => (await bodyText()).includes('Start with…') && (await desktop.exists('[data-tour="composer-input"]')),
+    'the starters after a reload',
+  );
   assert.doesNotMatch(await bodyText(), /Welcome to Tamsu/);
 });
 

@@ -95,8 +95,9 @@ async function screenshots(name) {
   if (!pictures) return;
   await desktop.screenshots(pictures, name, async () => {
     await until(() => exists('.terminal-pane__screen .xterm-screen'), 'the terminal after a reload');
-    await typeInTerminal('p1', 'clear; ls; python3 --version\n');
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    rmSync(join(workspace, 'listed.flag'), { force: true });
+    await typeInTerminal('p1', 'clear; ls; python3 --version; touch listed.flag\n');
+    await until(() => existsSync(join(workspace, 'listed.flag')), 'the listing');
   });
 }
 
@@ -160,10 +161,10 @@ after(async () => {
 
 test('a terminal pane runs bash, types its start command once, and finds text', async () => {
   await until(() => exists('[data-leaf-id="p1"] .xterm-helper-textarea'), 'the terminal');
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  await snapshot('work-panes-first');
   const probe = async () => (await invoke('terminal_probe', {})).value ?? {};
   await until(async () => 'p1' in (await probe()), 'the shell');
+  await until(() => execute('return document.fonts.status === "loaded";'), 'the fonts');
+  await snapshot('work-panes-first');
 
   await typeInTerminal('p1', 'echo $$ > shell.pid; echo marker-$((6*7))\n');
   await until(() => existsSync(join(workspace, 'shell.pid')), 'the typed command');
@@ -238,27 +239,31 @@ test('after a full-screen program, the next output is on the screen within a sec
 });
 
 test('a file path printed in the terminal opens through the link menu', async () => {
-  await typeInTerminal('p1', `clear; printf '%s\\n' "$PWD/notes.txt"\n`);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await typeInTerminal('p1', `clear; printf '%s\\n' "$PWD/notes.txt"; touch path-printed.flag\n`);
+  // The shell writes the flag after it has printed the path, so the path has left the back end.
+  await until(() => existsSync(join(workspace, 'path-printed.flag')), 'the path printed');
   const screen = await execute(`const box = document.querySelector('[data-leaf-id="p1"] .xterm-screen').getBoundingClientRect();
     return { x: box.left, y: box.top };`);
-  // The first line holds the path; its exact height depends on the font, so a few heights are tried.
-  for (const dy of [5, 9, 13, 17]) {
-    const at = (dx) => ({ type: 'pointerMove', duration: 50, x: Math.round(screen.x + dx), y: Math.round(screen.y + dy), origin: 'viewport' });
-    await webdriver('POST', '/actions', {
-      actions: [
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [at(30), at(40), { type: 'pause', duration: 700 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
-        },
-      ],
-    });
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    if (await exists('.link-menu')) break;
-  }
-  await until(() => exists('.link-menu'), 'the link menu');
+  // The first line holds the path; its exact height depends on the font, so a few heights are
+  // tried, again until the page has drawn the path and one of them opens the menu.
+  const openLinkMenu = async () => {
+    for (const dy of [5, 9, 13, 17]) {
+      const at = (dx) => ({ type: 'pointerMove', duration: 50, x: Math.round(screen.x + dx), y: Math.round(screen.y + dy), origin: 'viewport' });
+      await webdriver('POST', '/actions', {
+        actions: [
+          {
+            type: 'pointer',
+            id: 'mouse',
+            parameters: { pointerType: 'mouse' },
+            actions: [at(30), at(40), { type: 'pause', duration: 700 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+          },
+        ],
+      });
+      if (await until(() => exists('.link-menu'), 'a look for the link menu', 300).catch(() => false)) return true;
+    }
+    return false;
+  };
+  await until(openLinkMenu, 'the link menu');
   await snapshot('terminal-link-menu');
   assert.match(await textOf('.link-menu__head'), /notes\.txt$/);
   await execute(`[...document.querySelectorAll('.link-menu [role="menuitem"]')]
@@ -364,7 +369,10 @@ test('closing a terminal that was typed into asks first, and ends its shell', as
 
   await click(`[data-leaf-id="p1"] ${byLabel('Close pane')}`);
   await until(asked, 'the question');
-  await new Promise((resolve) => setTimeout(resolve, 800));
+  await until(
+    () => execute('return document.querySelector(\'[role="dialog"]\').getAnimations({ subtree: true }).length === 0;'),
+    'the question to settle',
+  );
   await snapshot('terminal-close-question');
   await answer('Close terminal');
   await until(async () => !(await exists('[data-leaf-id="p1"]')), 'the closed pane');

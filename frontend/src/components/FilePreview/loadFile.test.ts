@@ -36,7 +36,8 @@ describe('the preview in browser mode', () => {
     const big = body(MAX_PREVIEW_BYTES + 5 * (1 << 20), declared);
     vi.stubGlobal('fetch', () => Promise.resolve(big.response));
     const loaded = await loadFile({ path: 'big.xlsx', root: null, kind: 'xlsx' });
-    expect([loaded.bytes, isTooLarge(loaded.error)]).toEqual([null, true]);
+    // The length only: a failure message that printed a body past the cap would fill the heap.
+    expect([loaded.bytes?.byteLength, isTooLarge(loaded.error)]).toEqual([undefined, true]);
     expect(big.pulled()).toBeLessThanOrEqual(MAX_PREVIEW_BYTES + 2 * (1 << 20));
   });
 
@@ -73,7 +74,7 @@ describe('a file of bytes on the desktop', () => {
     Object.assign(runMode, { browserMode: false, desktop: true });
     vi.stubGlobal('fetch', () => Promise.resolve(answer()));
     const loaded = await loadFile({ path: 'book.xlsx', root: null, kind: 'xlsx' });
-    expect(loaded.bytes).toBeNull();
+    expect(loaded.bytes?.byteLength).toBeUndefined();
     expect(loaded.error).not.toBeNull();
     expect(isTooLarge(loaded.error)).toBe(tooLarge);
   });
