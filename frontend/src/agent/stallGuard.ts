@@ -4,8 +4,7 @@ import type { AgentEvent } from './agentConnection';
 import type { StallGuardDeps, StallSettings, StallState } from './stallTypes';
 import { createStallWarnings } from './stallWarnings';
 
-export { REMEMBERED_WARNINGS } from './stallWarnings';
-export type { StallGuardDeps, StallSettings, StallTexts } from './stallTypes';
+export type { StallSettings } from './stallTypes';
 
 export const STALL_STORAGE_KEY = 'ruvo.stallGuard.v1';
 export const SILENCE_CHECK_MS = 30000;

@@ -2,7 +2,7 @@
 // once until the turn moves on.
 import type { StallGuardDeps, StallSettings, StallState } from './stallTypes';
 
-export const REMEMBERED_WARNINGS = 4000;
+const REMEMBERED_WARNINGS = 4000;
 
 export function createStallWarnings(
   deps: StallGuardDeps,

@@ -13,12 +13,7 @@ import {
 } from './sessionTypes';
 
 export { SAVE_DELAY_MS } from './notebookDisk';
-export {
-  ENGLISH_TEXTS,
-  type NotebookIo,
-  type NotebookState,
-  type NotebookTexts,
-} from './sessionTypes';
+export { ENGLISH_TEXTS, type NotebookIo, type NotebookState } from './sessionTypes';
 
 export const POLL_MS = 2000;
 

@@ -20,8 +20,6 @@ import type { SessionContext, SessionState } from './sessionStoreTypes';
 import { createWorkspaceParts } from './sessionWorkspaceParts';
 import { createSidePanels } from './sidePanels';
 
-export type { SessionState } from './sessionStoreTypes';
-
 /** A stored map of texts; anything unreadable reads as empty. */
 function storedChoices(key: string): Record<string, string> {
   try {
