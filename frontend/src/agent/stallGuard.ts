@@ -2,7 +2,6 @@
 // result (channel B), and asks the user whether to keep waiting or stop it.
 import type { AgentEvent } from './agentConnection';
 
-export const STALL_STORAGE_KEY = 'ruvo.stallGuard.v1';
 export const SILENCE_CHECK_MS = 30000;
 export const REMEMBERED_WARNINGS = 4000;
 
@@ -307,5 +306,3 @@ export function createStallGuard(deps: StallGuardDeps) {
     },
   };
 }
-
-export type StallGuard = ReturnType<typeof createStallGuard>;
