@@ -12,7 +12,7 @@ import {
 import { useSessionStore } from '../../stores/session';
 import { tourDone, TOUR_STEPS, useTourStore } from '../../stores/tour';
 import { Button } from '../Button/Button';
-import { paintedBox } from '../../core/paintedBox';
+import { paintedBox } from '../ZoomProvider/paintedBox';
 
 interface Step {
   id: string;
