@@ -1,4 +1,5 @@
 import js from '@eslint/js';
+import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import { defineConfig, globalIgnores } from 'eslint/config';
 import globals from 'globals';
@@ -22,6 +23,66 @@ export default defineConfig([
     // Fakes of the shell reject with plain texts, as the real one does.
     files: ['src/**/*.test.{ts,tsx}'],
     rules: { '@typescript-eslint/prefer-promise-reject-errors': 'off' },
+  },
+  {
+    // No module reaches back to one that imports it, not even for a type: a circle has no layer
+    // to start reading from.
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'import-x': importX },
+    settings: {
+      'import-x/extensions': ['.ts', '.tsx', '.js'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
+      'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.js'] })],
+    },
+    rules: { 'import-x/no-cycle': ['error', { includeTypes: true }] },
+  },
+  {
+    // src/core is plain logic over plain data: it runs and is tested without a page, a store or
+    // the desktop's channel.
+    files: ['src/core/**/*.{ts,tsx}'],
+    // A test may hold what core hands its results to, such as the renderer of an export.
+    ignores: ['src/core/**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['react', 'react-*', 'react/*', '@radix-ui/*', 'zustand', 'zustand/*'],
+              message: 'src/core holds no React.',
+            },
+            {
+              group: [
+                '**/stores',
+                '**/stores/*',
+                '**/components/*',
+                '**/hooks/*',
+                '**/bridge/*',
+                '**/terminal/*',
+                '**/notebook/*',
+                '**/acp/*',
+                '**/agent/*',
+                '!**/agent/records',
+              ],
+              message: 'src/core imports no store, component, hook, bridge or client module.',
+            },
+          ],
+        },
+      ],
+      'no-restricted-globals': [
+        'error',
+        ...[
+          'document',
+          'window',
+          'navigator',
+          'location',
+          'getComputedStyle',
+          'requestAnimationFrame',
+          'MutationObserver',
+          'ResizeObserver',
+        ].map((name) => ({ name, message: 'src/core does not touch the page.' })),
+      ],
+    },
   },
   {
     // The config files run under Node and sit outside the type-checked project.

@@ -9,8 +9,12 @@ import type { AgentEvent } from '../src/agent/agentConnection';
 import { AgentServerClient } from '../src/agent/agentServerClient';
 import { ApiError } from '../src/agent/apiError';
 import { createAutoRecorder } from '../src/agent/autoRecorder';
-import type { FolderAgentTrust, ProvenanceRecord } from '../src/bridge/commands';
-import { createFolderTrustGate, FOLDER_NOT_TRUSTED } from '../src/core/folderTrust';
+import type { ProvenanceRecord } from '../src/bridge/commands';
+import {
+  createFolderTrustGate,
+  FOLDER_NOT_TRUSTED,
+  type FolderAgentTrust,
+} from '../src/core/folderTrust';
 import { threadFromHistory } from '../src/agent/threadHistory';
 import { initialCatalogFields } from '../src/stores/catalog';
 import { createConversations, initialConversationFields } from '../src/stores/conversations';

@@ -188,7 +188,7 @@ test('a terminal pane runs bash, types its start command once, and finds text', 
   });
   await until(() => exists(`[data-leaf-id="p1"] input${byLabel('Find')}`), 'the find bar');
   await typeInto(`[data-leaf-id="p1"] input${byLabel('Find')}`, 'marker-42');
-  await until(async () => (await textOf('.terminal-find__counter')) === '1/1', 'one match of our output');
+  await until(async () => (await textOf('.find-bar__count')) === '1/1', 'one match of our output');
   await snapshot('terminal-find');
   await click(`[data-leaf-id="p1"] ${byLabel('Close find')}`);
 

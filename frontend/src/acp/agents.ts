@@ -1,4 +1,5 @@
-// The stored ACP agents and the sessions this application created on them.
+// The stored ACP agents and the sessions this application created on them. No screen lists the
+// agents yet; `ownedSessions` is what an ACP client is handed to tell its own sessions apart.
 import { readKey, STORAGE_KEYS, writeKey, type KeyValueStorage } from '../core/storageKeys';
 import type { OwnedSessions } from './client';
 

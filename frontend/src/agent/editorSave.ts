@@ -6,7 +6,7 @@ import {
   type ProvenanceRecord,
 } from '../bridge/commands';
 
-export const MANUAL_EDIT = 'manual-edit';
+const MANUAL_EDIT = 'manual-edit';
 
 export interface EditorSaveBackend {
   writeWorkspaceFile: (path: string, content: string, root: string | null) => Promise<unknown>;
@@ -22,11 +22,7 @@ const bridge: EditorSaveBackend = {
  * The version a save by hand makes: named as the write named the file, in the same root scope, so
  * it lands in the workspace that holds the file whichever project is active.
  */
-export const manualEditRecord = (
-  path: string,
-  text: string,
-  root: string | null,
-): ProvenanceRecord => ({
+const manualEditRecord = (path: string, text: string, root: string | null): ProvenanceRecord => ({
   path,
   tool: MANUAL_EDIT,
   content: text,
@@ -36,6 +32,21 @@ export const manualEditRecord = (
   model: null,
   root,
 });
+
+/** The two steps of a save, apart for an editor that marks the text saved between them. */
+export function editorSaveSteps(
+  path: string,
+  root: string | null,
+  backend: EditorSaveBackend = bridge,
+) {
+  return {
+    write: async (text: string) => {
+      await backend.writeWorkspaceFile(path, text, root);
+    },
+    /** Answers why the version could not be recorded, or null. */
+    record: (text: string) => backend.recordProvenance(manualEditRecord(path, text, root)),
+  };
+}
 
 /**
  * Throws when the file could not be written; nothing is recorded then. Answers why the version
@@ -47,6 +58,7 @@ export async function saveEditedFile(
   root: string | null,
   backend: EditorSaveBackend = bridge,
 ): Promise<string | null> {
-  await backend.writeWorkspaceFile(path, text, root);
-  return backend.recordProvenance(manualEditRecord(path, text, root));
+  const steps = editorSaveSteps(path, root, backend);
+  await steps.write(text);
+  return steps.record(text);
 }

@@ -6,7 +6,6 @@ import { createStallWarnings } from './stallWarnings';
 
 export type { StallSettings } from './stallTypes';
 
-export const STALL_STORAGE_KEY = 'ruvo.stallGuard.v1';
 export const SILENCE_CHECK_MS = 30000;
 
 export const STALL_DEFAULTS: StallSettings = {
@@ -223,5 +222,3 @@ export function createStallGuard(deps: StallGuardDeps) {
     },
   };
 }
-
-export type StallGuard = ReturnType<typeof createStallGuard>;

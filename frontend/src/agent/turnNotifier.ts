@@ -82,5 +82,3 @@ export function createTurnNotifier(deps: NotifierDeps) {
 
   return { notify, permissionAsked, turnSent, errorSeen, turnEnded };
 }
-
-export type TurnNotifier = ReturnType<typeof createTurnNotifier>;

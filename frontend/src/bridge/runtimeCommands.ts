@@ -2,6 +2,7 @@
 // folders trusted to configure it.
 import { answer, call, nothing } from './channel';
 import { nil, type Json } from './commandFallbacks';
+import type { FolderAgentTrust } from '../core/folderTrust';
 
 export const startRuntime = () => call<Json>('start_runtime', {}, nil());
 export const restartRuntime = () => call<Json>('restart_runtime', {}, nil());
@@ -13,19 +14,6 @@ export const runtimePassword = () => call<string | null>('runtime_password', {},
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());
 export const getProxySetting = () => call<Json>('get_proxy_setting', {}, nil());
-/** What a folder's own agent configuration would do, by kind, and whether the user trusted it. */
-export interface FolderAgentTrust {
-  trusted: boolean;
-  programs: string[];
-  requests: string[];
-  approvals: string[];
-  instructions: string[];
-  agents: string[];
-  sharing: string[];
-  unreadable: string[];
-  /** Names the configuration the answer describes: trusting it trusts that one only. */
-  fingerprint: string;
-}
 const NOTHING_TO_TRUST: FolderAgentTrust = {
   trusted: true,
   programs: [],

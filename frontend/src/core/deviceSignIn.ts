@@ -9,7 +9,6 @@ export interface DeviceCode {
   interval: number;
 }
 
-export type PollOutcome = 'pending' | 'slow_down' | 'expired' | 'denied' | 'granted';
 export type PollEnd = 'granted' | 'expired' | 'denied' | 'stopped';
 
 /** The service may ask for a longer pause between polls; each such answer adds this much. */

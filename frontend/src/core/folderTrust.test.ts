@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { FolderAgentTrust } from '../bridge/commands';
+import type { FolderAgentTrust } from './folderTrust';
 import { createFolderTrustGate, type FolderTrustDeps } from './folderTrust';
 
 function answer(overrides: Partial<FolderAgentTrust> = {}): FolderAgentTrust {

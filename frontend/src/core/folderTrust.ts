@@ -3,7 +3,19 @@
 // names the folder. So nothing names such a folder before the user trusted it. The question is
 // asked once for what a folder's configuration holds: a change to it is asked about again, a
 // "no" holds until it changes.
-import type { FolderAgentTrust } from '../bridge/commands';
+/** What a folder's own agent configuration would do, by kind, and whether the user trusted it. */
+export interface FolderAgentTrust {
+  trusted: boolean;
+  programs: string[];
+  requests: string[];
+  approvals: string[];
+  instructions: string[];
+  agents: string[];
+  sharing: string[];
+  unreadable: string[];
+  /** Names the configuration the answer describes: trusting it trusts that one only. */
+  fingerprint: string;
+}
 
 export interface FolderTrustDeps {
   check: (folder: string) => Promise<FolderAgentTrust>;

@@ -44,8 +44,6 @@ export const STORAGE_KEYS = {
 /** Prefix of the per-message answer feedback keys; the message id follows it. */
 export const ANSWER_FEEDBACK_PREFIX = 'tamsu:answer-feedback:';
 
-export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
-
 /** The slice of the page's storage the front end uses; a test hands in its own. */
 export interface KeyValueStorage {
   getItem(key: string): string | null;
@@ -73,6 +71,8 @@ export function writeKey(storage: KeyValueStorage | undefined, key: string, valu
 /** The page's local storage, or none where there is no page or it refuses access. */
 export function pageStorage(): KeyValueStorage | undefined {
   try {
+    // The one place core reaches into the page: its storage, read and written through the above.
+    // eslint-disable-next-line no-restricted-globals
     return typeof window === 'undefined' ? undefined : window.localStorage;
   } catch {
     return undefined;

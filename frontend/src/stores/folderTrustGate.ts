@@ -1,7 +1,7 @@
 // The one gate every client of the page asks before it names a folder to the agent server, with
 // the question that names what the folder's configuration does.
-import { folderAgentTrust, trustFolder, type FolderAgentTrust } from '../bridge/commands';
-import { createFolderTrustGate } from '../core/folderTrust';
+import { folderAgentTrust, trustFolder } from '../bridge/commands';
+import { createFolderTrustGate, type FolderAgentTrust } from '../core/folderTrust';
 import { i18n } from '../i18n';
 import { confirmAction, type ConfirmDetail } from './confirm';
 import { showErrorToast } from './toasts';

@@ -1,4 +1,5 @@
-// The rules of a terminal's find bar that do not need an emulator.
+// The rules of a terminal's find bar that do not need an emulator, and the counter every find bar
+// shows.
 
 export const MAX_QUERY_BYTES = 2048;
 

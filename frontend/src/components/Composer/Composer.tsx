@@ -3,14 +3,13 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
-import type { AgentMode } from '../../agent/threadHistory';
 import { CompactConfirm } from './CompactConfirm';
 import type { ConversationChoice } from './composerDraft';
 import { ComposerInput } from './ComposerInput';
 import { composerLook } from './composerLook';
 import { composerKeyHandler } from './composerKeys';
 import { ComposerRow } from './ComposerRow';
-import { commandChipOf, typedIntent, type CommandEntry } from './composerText';
+import { commandChipOf, typedIntent } from './composerText';
 import { inkOn } from './modelChoices';
 import { useComposerAttachments } from './useComposerAttachments';
 import { useKeptDraft, useTakenDraft } from './useComposerDraft';
@@ -19,41 +18,10 @@ import { useComposerModels } from './useComposerModels';
 import { useComposerSend } from './useComposerSend';
 import { useComposerSuggestions } from './useComposerSuggestions';
 import { useGrowingTextarea } from './useGrowingTextarea';
+import type { ComposerProps } from './composerProps';
 import './Composer.css';
 
 export type { ConversationChoice } from './composerDraft';
-
-export interface ComposerProps {
-  onSend?: (text: string, files?: string[]) => void;
-  onRunShell?: (command: string) => void;
-  onRunCommand?: (name: string, args: string) => void;
-  commands?: CommandEntry[];
-  disabled?: boolean;
-  working?: boolean;
-  onStop?: () => void;
-  placeholder?: string;
-  approvalMode?: 'approve' | 'full';
-  onApprovalModeChange?: (mode: 'approve' | 'full') => void;
-  onCompactContext?: () => void;
-  compacting?: boolean;
-  draftKey: string;
-  chat?: boolean;
-  /** Past conversations for "#" references, newest first, without the current one. */
-  conversations?: ConversationChoice[];
-  /** The quoted form of a referenced conversation, or null when it has nothing to quote. */
-  loadQuote?: (conversation: ConversationChoice) => Promise<string | null>;
-  /** The folder whose files "@" lists. */
-  sessionDir?: string | null;
-  onInteract?: () => void;
-  acceptsHandoff?: boolean;
-  agentMode?: AgentMode;
-  onAgentModeChange?: (mode: AgentMode) => void;
-  showModelPicker?: boolean;
-  /** The conversation key a chosen model is pinned to. */
-  modelSessionId?: string;
-  /** The draft's folder chip, for a draft without a session. */
-  showWorkspaceChip?: boolean;
-}
 
 export function Composer(props: ComposerProps) {
   const { t } = useTranslation('session');

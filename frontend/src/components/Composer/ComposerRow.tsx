@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import { IconButton } from '../IconButton/IconButton';
 import { Tooltip } from '../Tooltip/Tooltip';
-import type { ComposerProps } from './Composer';
+import type { ComposerProps } from './composerProps';
 import { AgentModeMenu, ApprovalModeMenu } from './ComposerModeMenus';
 import type { useComposerModels } from './useComposerModels';
 import { ModelPicker } from './ModelPicker';

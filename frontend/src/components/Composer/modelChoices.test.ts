@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Provider } from '../../agent/records';
-import { parseModelAppearance } from '../../core/modelAppearance';
+import { readModelAppearance } from '../../core/modelChoices';
 import { currentModel, hostedTier, inkOn, offeredModels } from './modelChoices';
 
 const model = (id: string, name = id) => ({ id, name, variants: [], contextLimit: 0 });
@@ -75,6 +75,6 @@ describe('the stored model appearance', () => {
     ['[1,2]', { order: [], colors: {} }],
     [null, { order: [], colors: {} }],
   ])('reads %s', (stored, expected) => {
-    expect(parseModelAppearance(stored)).toEqual(expected);
+    expect(readModelAppearance(stored)).toEqual(expected);
   });
 });

@@ -1,6 +1,6 @@
 // Which models the composer's picker offers, in which order, and how a hosted model is marked.
 import type { Provider } from '../../agent/records';
-import type { ModelAppearance } from '../../core/modelAppearance';
+import type { ModelAppearance } from '../../core/modelChoices';
 import { HOSTED_PROVIDER } from '../../stores/catalog';
 
 export type ModelTier = 'xsmall' | 'small' | 'medium' | 'large' | 'xlarge' | 'other';

@@ -1,6 +1,6 @@
 import { useMemo } from 'react';
 import { runMode } from '../../bridge/runMode';
-import { useModelAppearance } from '../../core/modelAppearance';
+import { useModelAppearance } from '../../hooks/useModelAppearance';
 import { useSessionStore } from '../../stores/session';
 import { currentModel, offeredModels } from './modelChoices';
 

@@ -1,5 +1,5 @@
 import type { Dispatch, SetStateAction } from 'react';
-import type { ComposerProps } from './Composer';
+import type { ComposerProps } from './composerProps';
 import { drafts, remember, type ConversationChoice } from './composerDraft';
 import { outgoing, withQuotes, type CommandEntry } from './composerText';
 import type { useComposerAttachments } from './useComposerAttachments';

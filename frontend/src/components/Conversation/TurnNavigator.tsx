@@ -4,7 +4,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from '../../core/markdownText';
-import { paintedBox, paintedScale } from '../../core/paintedBox';
+import { paintedBox, paintedScale } from '../ZoomProvider/paintedBox';
 import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';
 

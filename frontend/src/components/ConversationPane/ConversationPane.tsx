@@ -5,7 +5,7 @@ import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
-import { FindBar } from '../FindBar/FindBar';
+import { ConversationFindBar } from '../FindBar/ConversationFindBar';
 import { SelectionToolbar } from '../Conversation/SelectionToolbar';
 import { TurnNavigator } from '../Conversation/TurnNavigator';
 import { evaluatePrompt, shownPanel } from './paneModel';
@@ -142,7 +142,7 @@ export function ConversationPane({
           <TurnNavigator blocks={pane.blocks} scroller={scrollElement} />
           {!pane.readOnly && <SelectionToolbar scope={scrollElement} folder={pane.folder} />}
           {finding && (
-            <FindBar
+            <ConversationFindBar
               scope={scrollElement}
               generation={generation}
               onClose={() => setFinding(false)}

@@ -1,6 +1,5 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { recordProvenance, writeWorkspaceFile } from '../../bridge/commands';
-import { manualEditRecord } from '../../agent/editorSave';
+import { editorSaveSteps } from '../../agent/editorSave';
 import { DraftSaver, type DraftKeeper } from '../../core/draftSaver';
 import { useUnsavedTextCheck } from '../../hooks/unsavedText';
 import { readFileText, type LoadRequest } from './loadFile';
@@ -50,10 +49,7 @@ function makeSaver(request: LoadRequest, autosave: boolean, fileKey: string): Dr
   const { path, root } = request;
   return new DraftSaver(
     {
-      write: async (text) => {
-        await writeWorkspaceFile(path, text, root);
-      },
-      record: (text) => recordProvenance(manualEditRecord(path, text, root)),
+      ...editorSaveSteps(path, root),
       read: () => readFileText(request),
     },
     autosave,

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
-import { FindBar } from './FindBar';
+import { ConversationFindBar } from './ConversationFindBar';
 
 beforeAll(() => {
   setupI18n('en');
@@ -26,7 +26,7 @@ it('finds the words again when the text is drawn anew under the same generation'
   scope.innerHTML = '<p>The file is written.</p>';
   scope.getBoundingClientRect = () => new DOMRect(0, 0, 400, 300);
   document.body.appendChild(scope);
-  render(<FindBar scope={scope} generation={1} onClose={() => {}} />);
+  render(<ConversationFindBar scope={scope} generation={1} onClose={() => {}} />);
   fireEvent.change(screen.getByRole('textbox', { name: 'Find in conversation' }), {
     target: { value: 'written' },
   });

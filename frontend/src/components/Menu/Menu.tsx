@@ -1,7 +1,7 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { Check } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { anchorAsPainted } from '../../core/paintedBox';
+import { anchorAsPainted } from '../ZoomProvider/paintedBox';
 import './Menu.css';
 
 export function Menu({

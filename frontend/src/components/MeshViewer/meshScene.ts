@@ -4,7 +4,6 @@ import * as THREE from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import { RoomEnvironment } from 'three/examples/jsm/environments/RoomEnvironment.js';
 
-export const MESH_FORMATS = new Set(['stl', 'ply', 'obj', 'gltf', 'glb']);
 const FIELD_OF_VIEW = 45;
 /** A pixel this close to the clear colour was left untouched by the model. */
 const MAGENTA = { red: 250, green: 5, blue: 250 };

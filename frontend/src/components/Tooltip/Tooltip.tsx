@@ -1,6 +1,6 @@
 import * as RadixTooltip from '@radix-ui/react-tooltip';
 import type { ReactNode } from 'react';
-import { anchorAsPainted } from '../../core/paintedBox';
+import { anchorAsPainted } from '../ZoomProvider/paintedBox';
 import './Tooltip.css';
 
 export function TooltipProvider({ children }: { children: ReactNode }) {

@@ -1420,12 +1420,6 @@ export const de: Catalogue = {
       },
       find: {
         field: 'Suchen',
-        noResults: 'keine Treffer',
-        matchCase: 'Groß-/Kleinschreibung beachten',
-        regex: 'Regulärer Ausdruck',
-        previous: 'Vorheriger Treffer',
-        next: 'Nächster Treffer',
-        close: 'Suche schließen',
       },
       close: {
         title: 'Dieses Terminal schließen?',

@@ -1403,12 +1403,6 @@ export const en: Catalogue = {
       },
       find: {
         field: 'Find',
-        noResults: 'no results',
-        matchCase: 'Match case',
-        regex: 'Regular expression',
-        previous: 'Previous match',
-        next: 'Next match',
-        close: 'Close find',
       },
       close: {
         title: 'Close this terminal?',

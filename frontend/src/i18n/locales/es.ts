@@ -1412,12 +1412,6 @@ export const es: Catalogue = {
       },
       find: {
         field: 'Buscar',
-        noResults: 'sin resultados',
-        matchCase: 'Distinguir mayúsculas',
-        regex: 'Expresión regular',
-        previous: 'Coincidencia anterior',
-        next: 'Coincidencia siguiente',
-        close: 'Cerrar la búsqueda',
       },
       close: {
         title: '¿Cerrar este terminal?',

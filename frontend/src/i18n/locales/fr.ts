@@ -1422,12 +1422,6 @@ export const fr: Catalogue = {
       },
       find: {
         field: 'Rechercher',
-        noResults: 'aucun résultat',
-        matchCase: 'Respecter la casse',
-        regex: 'Expression régulière',
-        previous: 'Occurrence précédente',
-        next: 'Occurrence suivante',
-        close: 'Fermer la recherche',
       },
       close: {
         title: 'Fermer ce terminal ?',

@@ -1377,12 +1377,6 @@ export const ja: Catalogue = {
       },
       find: {
         field: '検索',
-        noResults: '一致なし',
-        matchCase: '大文字と小文字を区別',
-        regex: '正規表現',
-        previous: '前の一致',
-        next: '次の一致',
-        close: '検索を閉じる',
       },
       close: {
         title: 'このターミナルを閉じますか？',

@@ -1358,12 +1358,6 @@ export const ko: Catalogue = {
       },
       find: {
         field: '찾기',
-        noResults: '결과 없음',
-        matchCase: '대소문자 구분',
-        regex: '정규식',
-        previous: '이전 항목',
-        next: '다음 항목',
-        close: '찾기 닫기',
       },
       close: {
         title: '이 터미널을 닫을까요?',

@@ -1330,12 +1330,6 @@ export const zhHans: Catalogue = {
       },
       find: {
         field: '查找',
-        noResults: '无结果',
-        matchCase: '区分大小写',
-        regex: '正则表达式',
-        previous: '上一个匹配',
-        next: '下一个匹配',
-        close: '关闭查找',
       },
       close: {
         title: '关闭此终端？',
