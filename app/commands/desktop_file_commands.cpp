@@ -15,7 +15,6 @@
 #include "tamsu/platform/dialogs.h"
 #include "tamsu/platform/opener.h"
 
-
 namespace tamsu {
 
 namespace {
