@@ -25,6 +25,13 @@ export default defineConfig([
     rules: { '@typescript-eslint/prefer-promise-reject-errors': 'off' },
   },
   {
+    // A function a reader can hold at once; a larger one splits by concern. A test's describe
+    // block is a list of cases, not one function to follow.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}'],
+    rules: { 'max-lines-per-function': ['error', { max: 150 }] },
+  },
+  {
     // No module reaches back to one that imports it, not even for a type: a circle has no layer
     // to start reading from.
     files: ['src/**/*.{ts,tsx}'],
