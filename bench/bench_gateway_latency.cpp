@@ -1,7 +1,8 @@
 // The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
-// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB and the
-// first event of an event stream through the gateway, each against the same request sent straight
-// to the agent server in the same run. Requests alternate between the two, so a busy moment of the
+// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB, the first
+// event of an event stream and the first message event of the folder's stream after a prompt
+// (answered by the scripted model) through the gateway, each against the same request sent
+// straight to the agent server in the same run. Requests alternate between the two, so a busy moment of the
 // machine hurts both alike; each goes on a connection of its own, as the gateway answers one
 // request per connection. During the large answers the process's resident memory is sampled, and
 // its highest value set against its size just before the request.
@@ -286,8 +287,8 @@ bool measure_concurrent(std::string const& name, std::string const& target, Endp
     return true;
 }
 
-// Reads `socket` into `seen` until it holds `wanted` after `from`; false when the connection ends
-// first. Answers where `wanted` starts.
+// Reads `socket` into `seen` until it holds `wanted` after `from`: where `wanted` starts, or nothing
+// when the connection ends first.
 std::optional<std::size_t> read_until(int socket, std::string& seen, std::string_view wanted,
                                       std::size_t from) {
     char buffer[16384];
@@ -434,17 +435,17 @@ int main() {
         std::fprintf(stderr, "bench_gateway_latency: build the application first (opencode and resources)\n");
         return 1;
     }
-    auto const folder = std::filesystem::temp_directory_path() / ("tamsu-bench-gateway-" + random_hex(6));
-    std::filesystem::create_directories(folder);
-    auto const env = new_app_env(folder / "app", resources, folder / "Documents", "bench");
-    int outcome = 1;
-    GatewayState state;
     std::optional<platform::ChildProcess> model;
     std::uint16_t const model_port = start_scripted_model(model);
     if (model_port == 0) {
         std::fprintf(stderr, "bench_gateway_latency: the scripted model did not start\n");
         return 1;
     }
+    auto const folder = std::filesystem::temp_directory_path() / ("tamsu-bench-gateway-" + random_hex(6));
+    std::filesystem::create_directories(folder);
+    auto const env = new_app_env(folder / "app", resources, folder / "Documents", "bench");
+    int outcome = 1;
+    GatewayState state;
     use_scripted_model(folder / "app", model_port);
     if (auto const url = start_agent_runtime(env); !url) {
         std::fprintf(stderr, "bench_gateway_latency: %s\n", url.error().text().c_str());
