@@ -1,17 +1,22 @@
 // The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
-// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB and the
-// first event of an event stream through the gateway, each against the same request sent straight
-// to the agent server in the same run. Requests alternate between the two, so a busy moment of the
+// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB, the first
+// event of an event stream and the first message event of the folder's stream after a prompt
+// (answered by the scripted model) through the gateway, each against the same request sent
+// straight to the agent server in the same run. Requests alternate between the two, so a busy moment of the
 // machine hurts both alike; each goes on a connection of its own, as the gateway answers one
 // request per connection. During the large answers the process's resident memory is sampled, and
 // its highest value set against its size just before the request.
 #include "core/gateway/gateway_lifecycle.h"
+#include "core/gateway/gateway_upstream.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/base64.h"
+#include "core/support/json.h"
 #include "core/support/random.h"
 #include "core/support/result.h"
+#include "core/workspace/locations.h"
 #include "tamsu/platform/known_folders.h"
+#include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <latch>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -45,6 +51,8 @@ constexpr int large_sessions = 2;
 constexpr int concurrent_clients = 32;
 constexpr int concurrent_rounds = 40;
 constexpr int concurrent_warm_up = 4;
+constexpr int prompt_rounds = 40;
+constexpr int prompt_warm_up = 3;
 // Before every request, outside the clock. The agent server serves a request that comes within a
 // fraction of a millisecond of its last answer at once, and one that comes later only after ~10 ms
 // of its own work; back to back, the direct requests came in that window and the gateway's, a few
@@ -59,14 +67,12 @@ struct Endpoint {
 
 enum class ReadUntil { Closed, FirstEvent };
 
-// One request on a new connection, read until the server closes (or, for an event stream, until
-// its first event): the status, 0 on a failure. The body is counted, not kept, so that the
-// client's memory does not mix with the gateway's.
-int exchange(Endpoint const& endpoint, std::string const& method, std::string const& target,
-             std::string const& body = "", ReadUntil until = ReadUntil::Closed) {
+// A connection with the request sent, or -1.
+int send_request(Endpoint const& endpoint, std::string const& method, std::string const& target,
+                 std::string const& body) {
     int const socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
-        return 0;
+        return -1;
     timeval const limit{30, 0};
     ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
@@ -75,7 +81,7 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
     address.sin_port = htons(endpoint.port);
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket);
-        return 0;
+        return -1;
     }
     std::string request = method + " " + target +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + endpoint.authorization +
@@ -87,8 +93,19 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
     if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
         ::close(socket);
-        return 0;
+        return -1;
     }
+    return socket;
+}
+
+// One request on a new connection, read until the server closes (or, for an event stream, until
+// its first event): the status, 0 on a failure. The body is counted, not kept, so that the
+// client's memory does not mix with the gateway's.
+int exchange(Endpoint const& endpoint, std::string const& method, std::string const& target,
+             std::string const& body = "", ReadUntil until = ReadUntil::Closed) {
+    int const socket = send_request(endpoint, method, target, body);
+    if (socket < 0)
+        return 0;
     // The head and, for a stream, its first event; later bytes are only counted.
     std::string start;
     std::size_t received = 0;
@@ -270,6 +287,142 @@ bool measure_concurrent(std::string const& name, std::string const& target, Endp
     return true;
 }
 
+// Reads `socket` into `seen` until it holds `wanted` after `from`: where `wanted` starts, or nothing
+// when the connection ends first.
+std::optional<std::size_t> read_until(int socket, std::string& seen, std::string_view wanted,
+                                      std::size_t from) {
+    char buffer[16384];
+    while (true) {
+        if (std::size_t const found = seen.find(wanted, from); found != std::string::npos)
+            return found;
+        ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            return std::nullopt;
+        seen.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The body of an answer read to its end; empty on a failure.
+std::string answer_body(Endpoint const& endpoint, std::string const& method, std::string const& target,
+                        std::string const& body) {
+    int const socket = send_request(endpoint, method, target, body);
+    if (socket < 0)
+        return {};
+    std::string seen;
+    char buffer[16384];
+    for (ssize_t count; (count = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+        seen.append(buffer, static_cast<std::size_t>(count));
+    ::close(socket);
+    std::size_t const head_end = seen.find("\r\n\r\n");
+    return head_end == std::string::npos ? std::string() : seen.substr(head_end + 4);
+}
+
+struct PromptTargets {
+    std::string events;
+    std::string prompt;
+};
+
+// One prompt on a folder's open event stream: the milliseconds from sending the prompt to the
+// stream's first message event, or nothing on a failure. The turn runs to its end before the
+// answer, so that the next prompt finds the session idle.
+std::optional<double> first_message_event(Endpoint const& endpoint, PromptTargets const& targets,
+                                          std::string const& prompt) {
+    int const stream = send_request(endpoint, "GET", targets.events, "");
+    if (stream < 0)
+        return std::nullopt;
+    std::string seen;
+    std::optional<double> milliseconds;
+    if (read_until(stream, seen, "server.connected", 0)) {
+        std::size_t const connected = seen.size();
+        std::this_thread::sleep_for(settle);
+        auto const start = Clock::now();
+        int const poster = send_request(endpoint, "POST", targets.prompt, prompt);
+        auto const event =
+            poster >= 0 ? read_until(stream, seen, R"("type":"message.)", connected) : std::nullopt;
+        double const elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::string reply;
+        bool const accepted =
+            poster >= 0 && read_until(poster, reply, "\r\n", 0) && reply.starts_with("HTTP/1.1 2");
+        if (poster >= 0)
+            ::close(poster);
+        if (event && accepted && read_until(stream, seen, "session.idle", *event))
+            milliseconds = elapsed;
+    }
+    ::close(stream);
+    return milliseconds;
+}
+
+// Prompts alternating between the gateway and the agent server, each on its own open stream of
+// the folder's events.
+bool measure_prompt_events(std::string const& session, std::string const& folder, Endpoint const& gateway,
+                           Endpoint const& direct) {
+    std::string const directory = "directory=" + percent_encode(folder);
+    PromptTargets const through_targets{"/event", "/session/" + session + "/prompt_async"};
+    PromptTargets const straight_targets{"/event?" + directory,
+                                         "/session/" + session + "/prompt_async?" + directory};
+    std::string const prompt =
+        R"({"model":{"providerID":"scripted","modelID":"scripted"},"parts":[{"type":"text","text":"Hello"}]})";
+    std::vector<double> through;
+    std::vector<double> straight;
+    for (int round = 0; round < prompt_warm_up + prompt_rounds; ++round) {
+        for (bool const via_gateway : {round % 2 == 0, round % 2 != 0}) {
+            auto const milliseconds = via_gateway ? first_message_event(gateway, through_targets, prompt)
+                                                  : first_message_event(direct, straight_targets, prompt);
+            if (!milliseconds) {
+                std::fprintf(stderr, "first event after a prompt: no event %s\n",
+                             via_gateway ? "through the gateway" : "from the agent server");
+                return false;
+            }
+            if (round >= prompt_warm_up)
+                (via_gateway ? through : straight).push_back(*milliseconds);
+        }
+    }
+    (void)print_times("first event after a prompt", through, straight);
+    return true;
+}
+
+// The scripted model endpoint, which ends when its standard input closes; its port, or 0.
+std::uint16_t start_scripted_model(std::optional<platform::ChildProcess>& model) {
+    platform::ProcessOptions options;
+    options.program = "node";
+    options.arguments = {(std::filesystem::path(TAMSU_FAKES_DIR) / "scripted-model.mjs").string()};
+    options.stdin_mode = platform::Stdio::Pipe;
+    options.stdout_mode = platform::Stdio::Pipe;
+    auto child = platform::spawn_process(options);
+    if (!child)
+        return 0;
+    model.emplace(std::move(*child));
+    std::string output;
+    for (auto deadline = Clock::now() + 60s;
+         output.find('\n') == std::string::npos && Clock::now() < deadline;) {
+        pollfd wanted{model->stdout_pipe().get(), POLLIN, 0};
+        if (::poll(&wanted, 1, 500) <= 0)
+            continue;
+        char chunk[256];
+        ssize_t const count = ::read(model->stdout_pipe().get(), chunk, sizeof chunk);
+        if (count <= 0)
+            break;
+        output.append(chunk, static_cast<std::size_t>(count));
+    }
+    if (!output.starts_with("listening "))
+        return 0;
+    return static_cast<std::uint16_t>(std::stoi(output.substr(10)));
+}
+
+// The agent server's own configuration names the scripted model as its provider.
+void use_scripted_model(std::filesystem::path const& app_data, std::uint16_t port) {
+    Json config = Json::object();
+    config["provider"] = Json::parse(R"({"scripted":{"npm":"@ai-sdk/openai-compatible","name":"Scripted",
+        "models":{"scripted":{"name":"Scripted"}}}})");
+    config["provider"]["scripted"]["options"] =
+        Json::object({{"baseURL", "http://127.0.0.1:" + std::to_string(port) + "/v1"}, {"apiKey", "x"}});
+    config["model"] = "scripted/scripted";
+    config["small_model"] = "scripted/scripted";
+    auto const file = app_data / "runtime/xdg-config/opencode/opencode.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << to_compact_json(config);
+}
+
 } // namespace
 } // namespace tamsu::bench
 
@@ -282,11 +435,18 @@ int main() {
         std::fprintf(stderr, "bench_gateway_latency: build the application first (opencode and resources)\n");
         return 1;
     }
+    std::optional<platform::ChildProcess> model;
+    std::uint16_t const model_port = start_scripted_model(model);
+    if (model_port == 0) {
+        std::fprintf(stderr, "bench_gateway_latency: the scripted model did not start\n");
+        return 1;
+    }
     auto const folder = std::filesystem::temp_directory_path() / ("tamsu-bench-gateway-" + random_hex(6));
     std::filesystem::create_directories(folder);
     auto const env = new_app_env(folder / "app", resources, folder / "Documents", "bench");
     int outcome = 1;
     GatewayState state;
+    use_scripted_model(folder / "app", model_port);
     if (auto const url = start_agent_runtime(env); !url) {
         std::fprintf(stderr, "bench_gateway_latency: %s\n", url.error().text().c_str());
     } else {
@@ -316,6 +476,16 @@ int main() {
                     {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
                     gateway, direct)
                     .ok;
+            // A session of the folder the gateway serves, so that both sides' events are that folder's.
+            std::string const workspace =
+                std::filesystem::canonical(MUST(active_workspace_dir(*env))).string();
+            auto const created = parse_json(
+                answer_body(direct, "POST", "/session?directory=" + percent_encode(workspace), "{}"),
+                DuplicateKeys::KeepLast);
+            std::string const session =
+                created && created->is_object() ? created->value("id", std::string()) : std::string();
+            measured =
+                measured && !session.empty() && measure_prompt_events(session, workspace, gateway, direct);
             // Sessions with long titles make the list an answer of more than 10 MB.
             for (int index = 0; index < large_sessions && measured; ++index)
                 measured = exchange(direct, "POST", "/session",
@@ -335,6 +505,8 @@ int main() {
         stop_gateway(*env, state);
         stop_agent_runtime(*env);
     }
+    model->stdin_pipe().reset();
+    (void)model->wait_for(10s);
     // A file the agent server still writes as it goes may fail the removal; the figures stand.
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
