@@ -337,6 +337,23 @@ export class DesktopWindow {
    * Screenshots in both themes and both window sizes, as `${name}-${theme}-${w}x${h}.png` in
    * `folder`; `ready` is awaited after each size change, before the picture. Ends light at 1440×900.
    */
+  /** Waits until what a picture shows stays: fonts in, no finite animation running, two frames drawn. */
+  async settled() {
+    await until(
+      () =>
+        this.execute(`return document.fonts.status === 'loaded' && document.getAnimations().every(
+          (animation) => animation.playState !== 'running' ||
+            animation.effect?.getComputedTiming().iterations === Infinity);`),
+      'the page to settle',
+      60000,
+    );
+    await this.request('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`,
+      args: [],
+    });
+  }
+
   async screenshots(folder, name, ready) {
     mkdirSync(folder, { recursive: true });
     for (const theme of ['light', 'dark']) {

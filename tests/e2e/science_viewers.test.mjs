@@ -75,7 +75,7 @@ async function screenshots(file, name) {
   await desktop.screenshots(pictures, name, async () => {
     await open(file);
     await until(() => exists('.science-viewer'), 'the viewer after a reload');
-    await new Promise((resolve) => setTimeout(resolve, 800));
+    await desktop.settled();
   });
 }
 

@@ -127,7 +127,7 @@ async function screenshots(name, ready) {
   if (!pictures) return;
   await desktop.screenshots(pictures, name, async () => {
     await until(ready, `${name} after a reload`, 60000);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await desktop.settled();
   });
 }
 

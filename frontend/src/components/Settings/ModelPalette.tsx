@@ -1,5 +1,5 @@
 import { Search, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Provider } from '../../agent/records';
 import { runMode } from '../../bridge/runMode';
@@ -8,33 +8,23 @@ import {
   MODEL_APPEARANCE_EVENT,
   modelEntries,
   movedOrder,
-  readModelAppearance,
   readModelKeys,
   toggledFavorite,
   withRecent,
   type ModelAppearance,
 } from '../../core/modelChoices';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
+import { useModelAppearance } from '../../hooks/useModelAppearance';
 import { IconButton } from '../IconButton/IconButton';
 import { ModelPaletteFilters } from './ModelPaletteFilters';
 import { ModelPaletteItem } from './ModelPaletteItem';
 import { effectiveFilter, shownModels, type ModelFilter } from './modelPaletteShown';
 
-function useModelAppearance(): [ModelAppearance, (next: ModelAppearance) => void] {
-  const read = () => readModelAppearance(readKey(pageStorage(), STORAGE_KEYS.modelsAppearance));
-  const [appearance, setAppearance] = useState(read);
-  useEffect(() => {
-    const reload = () => setAppearance(read());
-    window.addEventListener(MODEL_APPEARANCE_EVENT, reload);
-    window.addEventListener('storage', reload);
-    return () => {
-      window.removeEventListener(MODEL_APPEARANCE_EVENT, reload);
-      window.removeEventListener('storage', reload);
-    };
-  }, []);
+/** The shared appearance, and a write that every reader, this one included, hears at once. */
+function useEditedAppearance(): [ModelAppearance, (next: ModelAppearance) => void] {
+  const appearance = useModelAppearance();
   const write = (next: ModelAppearance) => {
     writeKey(pageStorage(), STORAGE_KEYS.modelsAppearance, JSON.stringify(next));
-    setAppearance(next);
     window.dispatchEvent(new Event(MODEL_APPEARANCE_EVENT));
   };
   return [appearance, write];
@@ -65,7 +55,7 @@ export function ModelPalette({
 }) {
   const { t } = useTranslation('settings');
   const entries = availableModelEntries(providers);
-  const [appearance, setAppearance] = useModelAppearance();
+  const [appearance, setAppearance] = useEditedAppearance();
   const [favorites, setFavorites] = useStoredKeys(STORAGE_KEYS.modelFavorites);
   const [recent, setRecent] = useStoredKeys(STORAGE_KEYS.modelRecent);
   const [filter, setFilter] = useState<ModelFilter>('all');
