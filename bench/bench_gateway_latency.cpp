@@ -12,6 +12,7 @@
 #include "core/runtime/runtime_lifecycle.h"
 #include "core/support/base64.h"
 #include "core/support/json.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/random.h"
 #include "core/support/result.h"
 #include "core/workspace/locations.h"
