@@ -33,6 +33,7 @@ export function editorLanguage(name: string | null | undefined): string {
 
 export type LightLanguage = 'python' | 'markdown' | 'json' | 'text';
 
+/** The light editor's language for a cell's language; it goes with `LightEditor`. */
 export function lightEditorLanguage(name: string | null | undefined): LightLanguage {
   const id = editorLanguage(name);
   return id === 'python' || id === 'markdown' || id === 'json' ? id : 'text';

@@ -1,3 +1,5 @@
+// A conversation with an outside ACP agent over its client and transport (acp/); no screen mounts it
+// yet, and the agents' settings keep their list (acp/agents.ts) for it.
 import { Bot, Check, CheckCheck, SendHorizontal, Wrench, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';

@@ -3,6 +3,8 @@ import type { LightLanguage } from '../../core/editorLanguage';
 import type { EditorCommands, EditorHandle, KeyCommand } from './editorHandle';
 import './CodeEditor.css';
 
+// The lighter CodeMirror editor for small fields such as cells, beside the full one; no screen
+// mounts it yet.
 export interface LightEditorProps {
   value: string;
   language?: LightLanguage;

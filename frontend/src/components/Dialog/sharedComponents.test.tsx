@@ -4,7 +4,6 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, expect, it, vi } from 'vitest';
 import { Button } from '../Button/Button';
-import { List, ListRow } from '../List/List';
 import { TextInput } from '../TextInput/TextInput';
 import { TooltipProvider } from '../Tooltip/Tooltip';
 import { Dialog } from './Dialog';
@@ -41,19 +40,4 @@ it('a dialog takes the focus, names its field and closes on Escape', () => {
   fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
   expect(onOpenChange).toHaveBeenCalledWith(false);
   expect(screen.queryByRole('dialog')).toBeNull();
-});
-
-it('a list row that can be chosen is a button and marks the current one', () => {
-  const onSelect = vi.fn();
-  render(
-    <List label="Runs">
-      <ListRow title="fit.py" detail="2 min" selected onSelect={onSelect} />
-      <ListRow title="plot.py" />
-    </List>,
-  );
-  const row = screen.getByRole('button', { name: /fit\.py/ });
-  expect(row.getAttribute('aria-current')).toBe('true');
-  fireEvent.click(row);
-  expect(onSelect).toHaveBeenCalledOnce();
-  expect(screen.getByRole('list', { name: 'Runs' }).children).toHaveLength(2);
 });

@@ -6,13 +6,14 @@ import { installExample } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { usePreferencesStore } from '../../stores/preferences';
 import { showErrorToast } from '../../stores/toasts';
+import { displayFirstName } from '../../core/preferences';
 import { BrandMark } from '../BrandMark/BrandMark';
-import { greetingName, STARTERS, type Starter } from './starters';
+import { STARTERS, type Starter } from './starters';
 
 /** The greeting an empty conversation pane shows. */
 export function HomeGreeting() {
   const { t } = useTranslation('pages');
-  const name = greetingName(usePreferencesStore((state) => state.firstName));
+  const name = displayFirstName(usePreferencesStore((state) => state.firstName));
   return (
     <div className="home-greeting">
       <BrandMark className="home-greeting__mark" />

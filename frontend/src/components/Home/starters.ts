@@ -50,8 +50,3 @@ export const STARTERS: Starter[] = [
       'Analyze the real climate dataset at climate-trends/data/gistemp_global_means.csv (NASA GISTEMP v4 global land–ocean temperature anomalies in °C vs the 1951–1980 mean; the header is on line 2 and missing values are `***` — see climate-trends/README.md). Load the annual J-D series, quantify the warming rate (°C/decade) over the full record and over 1975–present, compare decadal means, save one publication-quality figure as climate-trends/warming_trend.png, and write climate-trends/report.md citing the dataset source — every number must come from the code you ran.',
   },
 ];
-
-/** A first name as the greeting shows it: trimmed, inner spaces collapsed, at most 40 characters. */
-export function greetingName(name: string): string {
-  return [...name.trim().replace(/\s+/g, ' ')].slice(0, 40).join('');
-}

@@ -238,6 +238,7 @@ export function segmentsBySource(doc: CodingDoc): Map<string, Segment[]> {
   return segments;
 }
 
+// No view draws a source's coded text yet; the cut stays beside the reader it belongs to.
 /** The source's text cut at every span boundary, each piece with the codes covering it. */
 export function codedSegments(doc: CodingDoc, sourceId: string): Segment[] {
   const source = doc.sources.find((candidate) => candidate.id === sourceId);
