@@ -56,6 +56,7 @@ bench: build
 	cmake --build --preset default -j $(JOBS)
 	@for program in build/default/bench/bench_*; do "$$program"; done
 	cd frontend && npx vite-node ../bench/bench_file_preview.ts
+	cd frontend && ../scripts/with-virtual-display.sh npx vite-node ../bench/bench_terminal_output.ts
 	cd frontend && npx vitest run --project bench
 
 # libFuzzer targets, built with clang apart from the main build, run side by side for
