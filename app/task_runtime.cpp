@@ -11,16 +11,23 @@ std::size_t TaskRuntime::default_worker_count() {
     return std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency());
 }
 
+thread_local TaskRuntime::Worker* TaskRuntime::t_current = nullptr;
+
 TaskRuntime::TaskRuntime(std::size_t workers) : m_wake_slots(workers) {
-    for (IdleWorker& slot : m_wake_slots)
-        m_workers.emplace_back([this, &slot] { work(slot); });
+    for (Worker& slot : m_wake_slots) {
+        slot.runtime = this;
+        m_workers.emplace_back([this, &slot] {
+            t_current = &slot;
+            work(slot);
+        });
+    }
 }
 
 TaskRuntime::~TaskRuntime() {
     {
         std::lock_guard const guard(m_lock);
         m_stopping = true;
-        for (IdleWorker* idle : std::exchange(m_idle, {})) {
+        for (Worker* idle : std::exchange(m_idle, {})) {
             idle->woken = true;
             idle->wake.notify_one();
         }
@@ -35,7 +42,7 @@ std::uint64_t TaskRuntime::next_id() {
 
 std::uint64_t TaskRuntime::spawn(Task task) {
     std::uint64_t id;
-    IdleWorker* idle = nullptr;
+    Worker* idle = nullptr;
     bool refused;
     {
         std::lock_guard const guard(m_lock);
@@ -43,10 +50,12 @@ std::uint64_t TaskRuntime::spawn(Task task) {
         refused = m_refusing;
         if (!refused) {
             m_queue.emplace_back(id, std::move(task));
-            if (!m_idle.empty()) {
+            if (m_queue.size() > m_coming && !m_idle.empty()) {
                 idle = m_idle.back();
                 m_idle.pop_back();
                 idle->woken = true;
+                idle->coming = true;
+                ++m_coming;
             }
         }
     }
@@ -70,15 +79,35 @@ void TaskRuntime::refuse_new_tasks() {
         task(id, TaskStart::Refused);
 }
 
-void TaskRuntime::work(IdleWorker& self) {
+void TaskRuntime::finishing() {
+    Worker* const self = t_current;
+    if (!self || self->runtime != this)
+        return;
+    std::lock_guard const guard(m_lock);
+    if (!self->coming) {
+        self->coming = true;
+        ++m_coming;
+    }
+}
+
+void TaskRuntime::arrived(Worker& self) {
+    if (self.coming) {
+        self.coming = false;
+        --m_coming;
+    }
+}
+
+void TaskRuntime::work(Worker& self) {
     while (true) {
         std::pair<std::uint64_t, Task> next;
         {
             std::unique_lock lock(m_lock);
+            arrived(self);
             while (!m_stopping && m_queue.empty()) {
                 self.woken = false;
                 m_idle.push_back(&self);
                 self.wake.wait(lock, [&self] { return self.woken; });
+                arrived(self);
             }
             if (m_queue.empty())
                 return;

@@ -35,6 +35,12 @@ class TaskRuntime {
     // Queues a task; returns its number, which failure texts name.
     std::uint64_t spawn(Task task);
 
+    // Said by a task on its worker once all it has left is short and waits for nothing (handing
+    // over its answer, whose receiver may spawn the next task at once): a task spawned from then on
+    // is left for this worker, which looks at the queue next, rather than waking another. Anywhere
+    // else it does nothing.
+    void finishing();
+
     // From the exit request on nothing new starts: a task no worker has taken yet, and every
     // task spawned later, is refused instead of run. Tasks already running finish.
     void refuse_new_tasks();
@@ -64,20 +70,30 @@ class TaskRuntime {
     BlockingPool& blocking_pool() { return m_blocking; }
 
   private:
-    // An idle worker, waiting to be handed work.
-    struct IdleWorker {
+    struct Worker {
+        TaskRuntime* runtime = nullptr;
         std::condition_variable wake;
         bool woken = false;
+        // Counted in `m_coming`.
+        bool coming = false;
     };
 
-    void work(IdleWorker& self);
+    void work(Worker& self);
     std::uint64_t next_id();
+    // Under the lock, as the worker looks at the queue: it is no longer on its way.
+    void arrived(Worker& self);
+
+    // The worker whose thread this is.
+    static thread_local Worker* t_current;
 
     std::mutex m_lock;
     // The idle workers, the one idle longest first: a new task wakes the last, whose thread and
     // processor are still warm, where one idle for long may first have to be woken from a deep sleep.
-    std::vector<IdleWorker*> m_idle;
+    std::vector<Worker*> m_idle;
     std::deque<std::pair<std::uint64_t, Task>> m_queue;
+    // Workers that will look at the queue without another wake-up: woken ones, and finishing
+    // ones. A task beyond them wakes an idle worker, so none is left queued while all sleep.
+    std::size_t m_coming = 0;
     bool m_stopping = false;
     bool m_refusing = false;
     std::uint64_t m_last_id = 0;
@@ -85,7 +101,7 @@ class TaskRuntime {
     BlockingPool m_blocking;
     // One per worker, kept past its thread's end: a task spawned on a worker wakes another after
     // letting the lock go, when that one may have run it and ended already.
-    std::deque<IdleWorker> m_wake_slots;
+    std::deque<Worker> m_wake_slots;
     std::vector<std::jthread> m_workers;
 };
 

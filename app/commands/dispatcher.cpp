@@ -35,10 +35,15 @@ Handled Dispatcher::invoke(Application& app, std::string_view command, Payload p
     }
     app.tasks().spawn([&app, &spec, payload = std::move(payload),
                        answer = std::move(answer)](std::uint64_t id, TaskStart start) {
-        if (start == TaskStart::Refused)
+        if (start == TaskStart::Refused) {
             answer(Error(std::string(spec.name) + " refused: the application is exiting"));
-        else
-            answer(run_command(app, spec, payload, id));
+            return;
+        }
+        auto result = run_command(app, spec, payload, id);
+        // The answer may bring the next call at once; this worker takes it, warm, instead of
+        // one woken for it.
+        app.tasks().finishing();
+        answer(std::move(result));
     });
     return Handled::Yes;
 }

@@ -1,8 +1,11 @@
 #include "app/task_runtime.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -80,6 +83,77 @@ TEST(TaskRuntime, blocking_work_runs_at_once_beside_waiting_work_and_reuses_fini
     auto const third = runtime.run_blocking<std::thread::id>([] { return std::this_thread::get_id(); });
     ASSERT_TRUE(third.has_value());
     EXPECT_EQ(*third, *second);
+}
+
+TEST(TaskRuntime, tasks_spawned_from_many_threads_and_from_finishing_tasks_all_run) {
+    constexpr int spawners = 8;
+    constexpr int tasks_each = 300;
+    std::atomic<int> ran = 0;
+    TaskRuntime runtime(3);
+    {
+        std::vector<std::jthread> threads;
+        for (int spawner = 0; spawner < spawners; ++spawner) {
+            threads.emplace_back([&] {
+                for (int task = 0; task < tasks_each; ++task) {
+                    runtime.spawn([&, task](std::uint64_t, TaskStart) {
+                        ++ran;
+                        if (task % 3 != 0)
+                            return;
+                        // As an answer does: the next task arrives while this worker is finishing.
+                        runtime.finishing();
+                        runtime.spawn([&](std::uint64_t, TaskStart) { ++ran; });
+                    });
+                }
+                // Said outside a worker it changes nothing.
+                runtime.finishing();
+            });
+        }
+    }
+    int const expected = spawners * tasks_each + spawners * ((tasks_each + 2) / 3);
+    ASSERT_TRUE(eventually([&] { return ran == expected; })) << ran << " of " << expected << " ran";
+
+    // Whatever the burst left counted, a task spawned while every worker sleeps still runs.
+    for (int task = 0; task < 20; ++task) {
+        auto done = std::make_shared<std::promise<void>>();
+        runtime.spawn([done](std::uint64_t, TaskStart) { done->set_value(); });
+        ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+}
+
+TEST(TaskRuntime, a_finishing_worker_takes_the_next_task_and_one_more_wakes_another) {
+    std::promise<std::pair<std::thread::id, std::thread::id>> threads;
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    std::atomic<int> met = 0;
+    // Declared last, so that its workers are joined before what their tasks use goes.
+    TaskRuntime runtime(2);
+
+    // The next task spawned by a finishing task is left for its worker: no other looks at it.
+    runtime.spawn([&](std::uint64_t, TaskStart) {
+        auto const finishing_thread = std::this_thread::get_id();
+        runtime.finishing();
+        runtime.spawn([&, finishing_thread](std::uint64_t, TaskStart) {
+            threads.set_value({finishing_thread, std::this_thread::get_id()});
+        });
+    });
+    auto const [finishing_thread, next_thread] = threads.get_future().get();
+    EXPECT_EQ(next_thread, finishing_thread);
+
+    // Two tasks spawned then need two workers: they run only if both run at once.
+    auto const meet = [&](std::uint64_t, TaskStart) {
+        std::unique_lock guard(lock);
+        ++started;
+        changed.notify_all();
+        if (changed.wait_for(guard, std::chrono::seconds(30), [&] { return started == 2; }))
+            ++met;
+    };
+    runtime.spawn([&](std::uint64_t, TaskStart) {
+        runtime.finishing();
+        runtime.spawn(meet);
+        runtime.spawn(meet);
+    });
+    EXPECT_TRUE(eventually([&] { return met == 2; }));
 }
 
 } // namespace
