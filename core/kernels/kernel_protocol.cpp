@@ -162,25 +162,27 @@ class FlatReplyReader {
         return byte != '"' && byte != '\\' && byte >= 0x20 && byte < 0x80;
     }
 
-    // Whether any of eight bytes needs a look of its own: a quote, a backslash, a control byte or
-    // one outside ASCII. A long value is mostly plain bytes, read here eight at a time.
-    static bool has_special_byte(std::uint64_t word) {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        constexpr std::uint64_t high_bits = 0x8080808080808080;
-        auto const has_zero = [](std::uint64_t x) { return (x - ones) & ~x & high_bits; };
-        return ((word - 0x20 * ones) | has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones)) |
-                word) &
-               high_bits;
+    // Sixteen bytes, compared all at once by the processor's vector instructions.
+    using Block = signed char __attribute__((vector_size(16)));
+
+    // Whether any byte of the block needs a look of its own: a quote, a backslash, a control byte
+    // or one outside ASCII, which as a signed byte is below zero.
+    static bool has_special_byte(Block block) {
+        auto const special = (block < 0x20) | (block == '"') | (block == '\\');
+        std::uint64_t halves[2];
+        std::memcpy(halves, &special, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
     }
 
-    // The end of the run of plain bytes that starts at `at`.
+    // The end of the run of plain bytes that starts at `at`. A long value is mostly plain bytes,
+    // read here a block at a time.
     std::size_t plain_run_end(std::size_t at) const {
-        while (at + 8 <= m_text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, m_text.data() + at, 8);
-            if (has_special_byte(word))
+        while (at + sizeof(Block) <= m_text.size()) {
+            Block block;
+            std::memcpy(&block, m_text.data() + at, sizeof block);
+            if (has_special_byte(block))
                 break;
-            at += 8;
+            at += sizeof(Block);
         }
         while (at < m_text.size() && is_plain(static_cast<unsigned char>(m_text[at])))
             ++at;
