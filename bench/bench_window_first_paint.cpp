@@ -6,6 +6,11 @@
 // first moment the window shows more than two colours. The application
 // starts signed out, so that it does not start the agent server, in a home of its own that an
 // unmeasured first start has already filled.
+// The resident memory is the sum over the tree's processes, as each reports it, which counts the
+// pages of a library mapped by several of them (the engine's, the GL driver's) once per process:
+// both sides run three such processes, so the sum inflates both alike and narrows their ratio.
+// Where the kernel shows physical frames (run as root), a second figure counts each page once;
+// it is the one that says what the tree takes from the machine.
 #include "app/app_config.h"
 #include "bench/harness.h"
 #include "bench/process_tree_use.h"
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -35,6 +41,7 @@ constexpr char on_own_display[] = "--on-virtual-display";
 struct StartFigures {
     double first_paint_ns = 0;
     double resident_bytes = 0;
+    std::optional<double> distinct_resident_bytes;
 };
 
 [[noreturn]] void give_up(std::string const& why) {
@@ -51,13 +58,16 @@ StartFigures start_once(WindowPaintWatch& watch, platform::ProcessOptions const&
     if (!painted)
         give_up(options.program.string() + " showed no painted window");
     ProcessTreeUse const use = process_tree_use_once_idle(child.pid(), 1s, 60s);
+    std::optional<double> distinct;
+    if (auto const bytes = distinct_resident_bytes(use))
+        distinct = static_cast<double>(*bytes);
     ::kill(child.pid(), SIGTERM);
     if (!child.wait_for(30s))
         child.kill_group();
     (void)child.wait();
     wait_until_ended(use, 30s);
     return {std::chrono::duration<double, std::nano>(*painted - start).count(),
-            static_cast<double>(use.resident_bytes)};
+            static_cast<double>(use.resident_bytes), distinct};
 }
 
 void print_against(std::string const& name, double candidate, double reference, char const* reference_name,
@@ -109,12 +119,15 @@ int run() {
         (void)start_once(*watch, *side);
     std::array<std::vector<double>, sides.size()> paint;
     std::array<std::vector<double>, sides.size()> memory;
+    std::array<std::vector<double>, sides.size()> distinct_memory;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t step = 0; step < sides.size(); ++step) {
             std::size_t const side = (static_cast<std::size_t>(round) + step) % sides.size();
             StartFigures const figures = start_once(*watch, *sides[side]);
             paint[side].push_back(figures.first_paint_ns);
             memory[side].push_back(figures.resident_bytes);
+            if (figures.distinct_resident_bytes)
+                distinct_memory[side].push_back(*figures.distinct_resident_bytes);
         }
     }
     std::filesystem::remove_all(folder);
@@ -125,6 +138,9 @@ int run() {
                       "ms", 1e6);
         print_against("resident memory of its processes, idle", median_of(memory[0]), median_of(memory[side]),
                       name, "MiB", 1024.0 * 1024.0);
+        if (distinct_memory[0].size() == rounds && distinct_memory[side].size() == rounds)
+            print_against("its memory, shared pages counted once", median_of(distinct_memory[0]),
+                          median_of(distinct_memory[side]), name, "MiB", 1024.0 * 1024.0);
     }
     return 0;
 }

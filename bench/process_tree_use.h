@@ -3,17 +3,23 @@
 // What a program and every process below it use, read from /proc: resident memory and processor
 // time. A window program starts helpers (WebKit's web and network processes, their sandbox) that
 // are as much its cost as the program itself.
+#include "core/support/unique_fd.h"
 #include "tamsu/platform/process_tree.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 namespace tamsu::bench {
 
@@ -62,6 +68,57 @@ inline ProcessTreeUse process_tree_use(pid_t root) {
         use.resident_bytes += resident * static_cast<std::size_t>(page);
     }
     return use;
+}
+
+// The tree's resident memory with each physical page counted once, however many of its processes
+// map it: the sum of resident sizes counts a shared library's pages once per process that maps
+// them. The frame numbers come from /proc/<pid>/pagemap, which shows them only to a process with
+// CAP_SYS_ADMIN; without them there is no figure.
+inline std::optional<std::size_t> distinct_resident_bytes(ProcessTreeUse const& use) {
+    std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::uint64_t present = 1ULL << 63;
+    constexpr std::uint64_t frame_bits = (1ULL << 55) - 1;
+    std::unordered_set<std::uint64_t> frames;
+    bool any_frame = false;
+    for (auto const& process : use.processes) {
+        std::string const folder = "/proc/" + std::to_string(process.first);
+        std::ifstream smaps(folder + "/smaps");
+        UniqueFd const pagemap(::open((folder + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!pagemap)
+            continue;
+        // Only mappings with resident pages are read: the engine reserves gigabytes it never touches.
+        std::string line;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::vector<std::uint64_t> entries;
+        while (std::getline(smaps, line)) {
+            std::size_t const dash = line.find('-');
+            std::size_t const space = line.find(' ');
+            if (dash != std::string::npos && space != std::string::npos && dash < space &&
+                line.find_first_not_of("0123456789abcdef") == dash) {
+                start = std::stoull(line.substr(0, dash), nullptr, 16);
+                end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+                continue;
+            }
+            if (line.rfind("Rss:", 0) != 0 || std::stoull(line.substr(4)) == 0)
+                continue;
+            entries.resize((end - start) / page);
+            // A stream cannot seek this file to a mapping's place; pread can.
+            ssize_t const got = ::pread(pagemap.get(), entries.data(), entries.size() * sizeof(std::uint64_t),
+                                        static_cast<off_t>(start / page * sizeof(std::uint64_t)));
+            std::size_t const read = got > 0 ? static_cast<std::size_t>(got) / sizeof(std::uint64_t) : 0;
+            for (std::size_t index = 0; index < read; ++index) {
+                if (!(entries[index] & present))
+                    continue;
+                std::uint64_t const frame = entries[index] & frame_bits;
+                any_frame = any_frame || frame != 0;
+                frames.insert(frame);
+            }
+        }
+    }
+    if (!any_frame)
+        return std::nullopt;
+    return frames.size() * page;
 }
 
 // Processor ticks the tree used from `before` to `after`; a process new in `after` counts whole.
