@@ -52,9 +52,10 @@ struct StreamedAnswer {
     // The methods a 405 answer names.
     std::optional<std::string> allow;
     bool head_taken = false;
-    // The head, held until the end of the read that completed it: body bytes of the same read go
-    // out in the same send, and the client wakes once for both.
-    std::string pending_head;
+    // The head and body bytes, held until the end of the HTTP client's turn (or until they fill a
+    // read buffer): it hands over each read in pieces of 16 KiB, and a send per piece would wake
+    // the client, and cost a call, sixteen times per read.
+    std::string pending;
     bool event_stream = false;
     Ending ending = Ending::None;
 };
@@ -123,13 +124,15 @@ void hold_head(StreamedAnswer& answer) {
     std::string const allow = status == 405 && answer.allow && is_visible_header_text(*answer.allow)
                                   ? "Allow: " + *answer.allow + "\r\n"
                                   : std::string();
-    answer.pending_head = http_response_head(status, type, known, allow);
+    answer.pending = http_response_head(status, type, known, allow);
 }
 
-bool send_pending_head(StreamedAnswer& answer) {
-    if (answer.pending_head.empty())
+bool send_pending(StreamedAnswer& answer) {
+    if (answer.pending.empty())
         return true;
-    return send_to_client(answer, std::exchange(answer.pending_head, {}));
+    bool const sent = send_to_client(answer, answer.pending);
+    answer.pending.clear(); // keeps its room for the next turn
+    return sent;
 }
 
 std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* target) {
@@ -143,12 +146,10 @@ std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* ta
         answer.kept.append(data, length);
         return length;
     }
-    if (!answer.pending_head.empty()) {
-        std::string bytes = std::exchange(answer.pending_head, {});
-        bytes.append(data, length);
-        return send_to_client(answer, bytes) ? length : 0;
-    }
-    return send_to_client(answer, std::string_view(data, length)) ? length : 0;
+    answer.pending.append(data, length);
+    if (answer.pending.size() < static_cast<std::size_t>(relay_buffer_bytes))
+        return length;
+    return send_pending(answer) ? length : 0;
 }
 
 // The head goes to the client by the end of the read that completed the agent server's head, so
@@ -209,14 +210,14 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEFUNCTION, relay_body);
     curl_easy_setopt(borrowed.handle, CURLOPT_WRITEDATA, &answer);
     CURLcode const result = perform_watching_client(borrowed.multi, borrowed.handle, socket, [&answer] {
-        if (!send_pending_head(answer))
+        if (!send_pending(answer))
             return true;
         answer.ending = ending_now(answer);
         return answer.ending != Ending::None;
     });
     curl_easy_setopt(borrowed.handle, CURLOPT_HTTPHEADER, nullptr);
     if (answer.head_taken) {
-        send_pending_head(answer);
+        send_pending(answer);
         return; // ended or cut short: the client sees the connection close
     }
     if (result != CURLE_OK)

@@ -732,6 +732,23 @@ TEST(GatewayPassThrough, a_configuration_answer_comes_back_without_its_secrets) 
               R"("web":{"type":"remote","headers":{"X-Api-Key":"__redacted__"}}}})");
 }
 
+// What the client has received once `wanted` is among it, or after 30 s.
+std::string receive_until_it_holds(int client, std::string_view wanted) {
+    std::string received;
+    char buffer[4096];
+    for (auto const deadline = std::chrono::steady_clock::now() + 30s;
+         received.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+        pollfd readable{client, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        ssize_t const count = ::recv(client, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    return received;
+}
+
 TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once) {
     Gateway gateway;
     using Response = testing::LocalHttpServer::Response;
@@ -742,20 +759,26 @@ TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once)
     UniqueFd client = testing::connect_loopback(gateway.port);
     testing::send_bytes(client.get(),
                         "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
-    std::string received;
-    char buffer[4096];
-    for (auto const deadline = std::chrono::steady_clock::now() + 30s;
-         received.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
-        pollfd readable{client.get(), POLLIN, 0};
-        if (::poll(&readable, 1, 100) <= 0)
-            continue;
-        ssize_t const count = ::recv(client.get(), buffer, sizeof buffer, 0);
-        if (count <= 0)
-            break;
-        received.append(buffer, static_cast<std::size_t>(count));
-    }
+    std::string const received = receive_until_it_holds(client.get(), "\r\n\r\n");
     EXPECT_EQ(reply_status(received), 200) << received;
     EXPECT_EQ(reply_body(received), "") << "the body is still held by the agent server";
+}
+
+TEST(GatewayPassThrough, what_came_of_a_body_reaches_the_client_while_the_rest_is_awaited) {
+    Gateway gateway;
+    using Response = testing::LocalHttpServer::Response;
+    // Bytes from one read of the agent server's answer, far fewer than the relay gathers before a
+    // send, and then nothing for longer than the test waits.
+    std::string const early = R"([{"id":"ses_1"},)";
+    testing::LocalHttpServer agent(std::vector<Response>{
+        {200, "{}"}, {.body = early + R"({"id":"ses_2"}])", .body_delay = 60s, .early_body = early.size()}});
+    point_runtime_at(gateway.env(), agent, 0);
+    UniqueFd client = testing::connect_loopback(gateway.port);
+    testing::send_bytes(client.get(),
+                        "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+    std::string const received = receive_until_it_holds(client.get(), early);
+    EXPECT_EQ(reply_status(received), 200) << received;
+    EXPECT_EQ(reply_body(received), early);
 }
 
 TEST(GatewayPassThrough, a_waiting_relay_ends_and_frees_its_slot_when_its_client_goes_or_the_token_changes) {

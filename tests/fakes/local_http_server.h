@@ -32,6 +32,8 @@ class LocalHttpServer {
         bool cut_short = false;
         // The head goes at once and the body this long after it: an answer slow to say anything.
         std::chrono::milliseconds body_delay{0};
+        // With body_delay: this many of the body's bytes go with the head, the rest after the delay.
+        std::size_t early_body = 0;
         // Further head lines, each ended by CR LF.
         std::string headers = {};
         std::string content_type = "application/json";
@@ -138,9 +140,11 @@ class LocalHttpServer {
         std::string const reply_body =
             response.cut_short ? response.body.substr(0, response.body.size() / 2) : response.body;
         if (response.body_delay.count() > 0) {
-            ::send(client, reply_head.data(), reply_head.size(), MSG_NOSIGNAL);
+            std::size_t const early = std::min(response.early_body, reply_body.size());
+            std::string const first = reply_head + reply_body.substr(0, early);
+            ::send(client, first.data(), first.size(), MSG_NOSIGNAL);
             wait_unless_stopped(response.body_delay);
-            ::send(client, reply_body.data(), reply_body.size(), MSG_NOSIGNAL);
+            ::send(client, reply_body.data() + early, reply_body.size() - early, MSG_NOSIGNAL);
             return;
         }
         std::string const reply = reply_head + reply_body;
