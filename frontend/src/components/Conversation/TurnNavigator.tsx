@@ -1,6 +1,6 @@
 // A column of marks beside the conversation, one per turn: the turn in view is highlighted,
 // hovering a mark previews the turn, a click scrolls to it.
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from '../../core/markdownText';
@@ -25,19 +25,21 @@ const BOTTOM_SLACK = 48;
 const TOP_OFFSET = 16;
 const EDGE_KEEP = 24;
 
-/** One mark; unchanged turns keep their marks while an answer streams. */
+/**
+ * One mark; unchanged turns keep their marks while an answer streams. Which mark is active is set
+ * on its element, not rendered: re-rendering a thousand marks on every frame of a scroll made
+ * the frames late.
+ */
 const Mark = memo(function Mark({
   index,
   prompt,
   reply,
-  active,
   label,
   onJump,
 }: {
   index: number;
   prompt: string;
   reply: string;
-  active: boolean;
   label: string;
   onJump: (index: number) => void;
 }) {
@@ -53,14 +55,25 @@ const Mark = memo(function Mark({
       <button
         type="button"
         className="turn-nav__mark"
-        data-active={active || undefined}
         aria-label={label}
-        aria-current={active || undefined}
         onClick={() => onJump(index)}
       />
     </Tooltip>
   );
 });
+
+/** Marks mark `index` of `column` as the active one, and no other. */
+function markActive(column: HTMLElement, index: number) {
+  for (const mark of column.querySelectorAll('[data-active]')) {
+    if (mark === column.children[index]) continue;
+    mark.removeAttribute('data-active');
+    mark.removeAttribute('aria-current');
+  }
+  const mark = column.children[index];
+  if (!mark || mark.hasAttribute('data-active')) return;
+  mark.setAttribute('data-active', '');
+  mark.setAttribute('aria-current', 'true');
+}
 
 export function TurnNavigator({
   blocks,
@@ -88,7 +101,6 @@ export function TurnNavigator({
       }),
     [turns, t],
   );
-  const [active, setActive] = useState(0);
   const column = useRef<HTMLDivElement>(null);
   const hovered = useRef(false);
 
@@ -99,12 +111,18 @@ export function TurnNavigator({
     const element = column.current;
     const mark = element?.children[index] as HTMLElement | undefined;
     kept.current = index;
+    if (element) markActive(element, index);
     if (!element || !mark || hovered.current) return;
     if (mark.offsetTop - element.scrollTop < EDGE_KEEP)
       element.scrollTop = mark.offsetTop - EDGE_KEEP;
     else if (mark.offsetTop - element.scrollTop > element.clientHeight - EDGE_KEEP)
       element.scrollTop = mark.offsetTop - element.clientHeight + EDGE_KEEP;
   };
+
+  // Marks drawn anew, as another conversation's are, come without the active one.
+  useLayoutEffect(() => {
+    if (column.current) markActive(column.current, kept.current);
+  }, [entries, scroller]);
 
   useEffect(() => {
     if (!scroller) return;
@@ -131,7 +149,6 @@ export function TurnNavigator({
         found = turnOf(marks[low]!);
       }
       if (found !== kept.current) keepInSight(found);
-      setActive(found);
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(measure);
@@ -179,7 +196,6 @@ export function TurnNavigator({
           index={index}
           prompt={entry.prompt}
           reply={entry.reply}
-          active={index === active}
           label={entry.label}
           onJump={jump}
         />
