@@ -59,7 +59,9 @@ platform::ProcessOptions shell_command(AppEnv const& env, std::optional<std::str
 constexpr auto delivery_interval = std::chrono::milliseconds(16);
 // The most one delivery carries. Output past it waits in the pseudo-terminal, whose writer waits
 // in turn, so memory per terminal stays bounded and each script the page evaluates stays small.
-constexpr std::size_t delivery_limit = 64 * 1024;
+// With the interval it bounds a flood at 16 MB/s, about what the page's emulator parses: less
+// leaves the page idle, more piles up in it.
+constexpr std::size_t delivery_limit = 256 * 1024;
 // While this many deliveries wait for the main loop, nothing more is delivered.
 constexpr int deliveries_in_flight_limit = 2;
 

@@ -403,7 +403,7 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
                                   << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
                                   << " ms";
     // A larger delivery makes a script that holds the main loop and the page for longer.
-    EXPECT_LE(page.largest(), 64u * 1024);
+    EXPECT_LE(page.largest(), 256u * 1024);
     EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
         << "every byte arrives, in order";
 }
