@@ -476,11 +476,12 @@ TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
     harness.app().attach_shell(&recorder);
 }
 
-// A page that says nothing of what it has parsed; when each delivery came.
+// A page that says nothing of what it has parsed; when each delivery of one terminal came.
 class SilentPage : public EventRecorder {
   public:
+    explicit SilentPage(std::string const& id) : m_data_event("terminal://" + id + "/data") {}
     void emit(std::string const& event, Json const& payload) override {
-        if (event.ends_with("/data")) {
+        if (event == m_data_event) {
             std::lock_guard const guard(m_times_lock);
             m_times.push_back(std::chrono::steady_clock::now());
         }
@@ -495,6 +496,7 @@ class SilentPage : public EventRecorder {
     }
 
   private:
+    std::string m_data_event;
     std::mutex m_times_lock;
     std::vector<std::chrono::steady_clock::time_point> m_times;
 };
@@ -512,7 +514,7 @@ TEST_F(TerminalTest, a_flood_waits_for_the_page_to_parse_what_it_was_sent) {
         {"reloaded", [&](std::string const& id) { ASSERT_TRUE(open(id)); }},
     };
     for (auto const& [id, go_on] : goings_on) {
-        SilentPage page;
+        SilentPage page(id);
         harness.app().attach_shell(&page);
         ASSERT_TRUE(open(id));
         ASSERT_TRUE(write(id, "yes\r"));
@@ -528,7 +530,8 @@ TEST_F(TerminalTest, a_flood_waits_for_the_page_to_parse_what_it_was_sent) {
         // Without the page's word the fifth would wait for the first to count as parsed, a
         // second after it was sent.
         EXPECT_LT(times[7] - times[3], 900ms) << id;
-        ASSERT_TRUE(harness.call("terminal_close", {{"id", id}}));
+        // The reader's last deliveries go to this page: it stays until the reader has ended.
+        EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
         harness.app().attach_shell(&recorder);
     }
 }
@@ -536,7 +539,7 @@ TEST_F(TerminalTest, a_flood_waits_for_the_page_to_parse_what_it_was_sent) {
 // With no page acknowledging (a pane closed or reloading, an old page), a delivery counts as
 // parsed a while after it was sent, so the output goes on and all of it arrives.
 TEST_F(TerminalTest, output_no_page_acknowledges_still_all_arrives) {
-    SilentPage page;
+    SilentPage page("unheard");
     harness.app().attach_shell(&page);
     ASSERT_TRUE(open("unheard"));
     ASSERT_TRUE(write("unheard", "head -c 1500000 /dev/zero | tr '\\0' y; echo; echo done-$((5+6))\r"));
