@@ -79,7 +79,17 @@ class LoopShell : public platform::WebviewShell {
             m_script_bytes += script.size();
             m_task_micros.push_back(std::chrono::duration<double, std::micro>(clock::now() - start).count());
         });
+        // A page that parses at once, so only the loop holds the output back; its word comes
+        // through the loop as the window's does.
+        std::string_view const prefix = "terminal://";
+        std::string_view const suffix = "/data";
+        if (m_app != nullptr && event.starts_with(prefix) && event.ends_with(suffix))
+            invoke_on_main([app = m_app,
+                            id = event.substr(prefix.size(), event.size() - prefix.size() - suffix.size())] {
+                (void)terminal_output_parsed(*app, id);
+            });
     }
+    void acknowledge_for(Application const& app) { m_app = &app; }
     void show_and_focus(std::string const&) override {}
     void request_exit(int) override {}
 
@@ -99,6 +109,7 @@ class LoopShell : public platform::WebviewShell {
     }
 
   private:
+    Application const* m_app = nullptr;
     std::mutex m_lock;
     std::map<std::string, long> m_deliveries;
     std::size_t m_script_bytes = 0;
@@ -169,6 +180,7 @@ int run() {
     LoopShell shell;
     auto app = new_application(root);
     app->attach_shell(&shell);
+    shell.acknowledge_for(*app);
 
     std::vector<double> const idle = timer_lateness();
 

@@ -2,9 +2,9 @@
 // screen (its rows show the line printed after it), against a bare WebKitGTK page with the same
 // emulator and renderer taking the same bytes as one streamed HTTP answer on loopback (interleaved rounds,
 // medians; the goal is at most 2). The app is driven through WebKitWebDriver; both pages paint on
-// the processor, where the emulator draws with its DOM renderer. The pane's side is held to 64 KiB
-// a delivery at about sixty a second, which keeps the output's memory bounded: 10 MB cannot reach
-// the page in less than about 2.7 s that way.
+// the processor, where the emulator draws with its DOM renderer. The pane's side is held to 256 KiB
+// a delivery at about sixty a second, and to four deliveries its emulator has not yet parsed, which
+// keeps the output's memory bounded: 10 MB cannot reach the page in less than about 0.65 s that way.
 // Needs the default build (tamsu, scripted_webview) and a display: from frontend/,
 //   ../scripts/with-virtual-display.sh npx vite-node ../bench/bench_terminal_output.ts
 import {

@@ -66,6 +66,10 @@ Result<Json> terminal_open(Application& app, CommandArgs const& args) {
     return Json{{"started", started}};
 }
 
+Result<Json> terminal_output_parsed(Application& app, CommandArgs const& args) {
+    return null_on_success(tamsu::terminal_output_parsed(app, args.text("id")));
+}
+
 Result<Json> terminal_probe(Application& app, CommandArgs const&) {
     return tamsu::terminal_probe(app);
 }

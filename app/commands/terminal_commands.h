@@ -16,6 +16,7 @@ Result<Json> terminal_close(Application& app, CommandArgs const& args);
 Result<Json> terminal_env_prune(Application& app, CommandArgs const& args);
 Result<Json> terminal_event_names(Application& app, CommandArgs const& args);
 Result<Json> terminal_open(Application& app, CommandArgs const& args);
+Result<Json> terminal_output_parsed(Application& app, CommandArgs const& args);
 Result<Json> terminal_probe(Application& app, CommandArgs const& args);
 Result<Json> terminal_resize(Application& app, CommandArgs const& args);
 Result<Json> terminal_write(Application& app, CommandArgs const& args);

@@ -1,6 +1,7 @@
 #include "app/terminals/terminal_sessions.h"
 
 #include "app/application.h"
+#include "app/terminals/terminal_deliveries.h"
 #include "app/terminals/terminal_env.h"
 #include "core/runtime/proxy_settings.h"
 #include "core/support/utf8.h"
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace tamsu {
@@ -59,9 +59,9 @@ platform::ProcessOptions shell_command(AppEnv const& env, std::optional<std::str
 constexpr auto delivery_interval = std::chrono::milliseconds(16);
 // The most one delivery carries. Output past it waits in the pseudo-terminal, whose writer waits
 // in turn, so memory per terminal stays bounded and each script the page evaluates stays small.
-constexpr std::size_t delivery_limit = 64 * 1024;
-// While this many deliveries wait for the main loop, nothing more is delivered.
-constexpr int deliveries_in_flight_limit = 2;
+// With the interval it lets a flood through at 16 MB/s, about the most the page's emulator parses;
+// a slower page holds it back by parsing later.
+constexpr std::size_t delivery_limit = 256 * 1024;
 
 // The first part of `gathered` that fits one delivery, cut before a character.
 std::string take_delivery(std::string& gathered) {
@@ -75,61 +75,33 @@ std::string take_delivery(std::string& gathered) {
     return part;
 }
 
-// Hands gathered output to the page; `delivered` is signalled when the main loop has passed it on.
-class TerminalDeliveries {
-  public:
-    explicit TerminalDeliveries(Application const& app)
-        : m_app(app), m_delivered(std::make_shared<UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {}
-
-    int delivered_fd() const { return m_delivered->get(); }
-    bool page_is_behind() const { return *m_in_flight >= deliveries_in_flight_limit; }
-
-    // The page's script is made on this thread, not on the main loop. The loop runs what is posted
-    // in order, so the acknowledgement runs after the delivery has gone.
-    void send(std::string const& event, Json const& payload) {
-        ++*m_in_flight;
-        m_app.emit(event, payload);
-        m_app.post([in_flight = m_in_flight, delivered = m_delivered] {
-            --*in_flight;
-            (void)::eventfd_write(delivered->get(), 1);
-        });
-    }
-
-    void clear_signal() {
-        eventfd_t ignored;
-        (void)::eventfd_read(m_delivered->get(), &ignored);
-    }
-
-  private:
-    Application const& m_app;
-    std::shared_ptr<std::atomic<int>> m_in_flight = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<UniqueFd> m_delivered;
-};
-
 // Runs until the terminal's output ends or its owner closes it; then says so once and takes its
 // own entry out of the table, never a newer terminal's under the same id.
 void read_terminal(Application const& app, TerminalState& state, std::string const& id,
-                   std::uint64_t generation, UniqueFd const& controller, UniqueFd const& stop) {
+                   std::uint64_t generation, UniqueFd const& controller, UniqueFd const& stop,
+                   std::shared_ptr<DeliveryProgress> progress) {
     using Clock = std::chrono::steady_clock;
-    TerminalDeliveries deliveries(app);
+    TerminalDeliveries deliveries(app, std::move(progress));
     std::string pending;
     std::string gathered;
     auto next_delivery = Clock::now();
     char buffer[8192];
     while (true) {
         auto const now = Clock::now();
-        if (!gathered.empty() && now >= next_delivery && !deliveries.page_is_behind()) {
-            deliveries.send(data_event(id), take_delivery(gathered));
+        if (!gathered.empty() && now >= next_delivery && deliveries.page_takes_more(now)) {
+            deliveries.send_data(data_event(id), take_delivery(gathered), now);
             next_delivery = now + delivery_interval;
         }
         bool const reading = gathered.size() < delivery_limit;
         int wait_ms = -1;
-        if (!gathered.empty() && !deliveries.page_is_behind())
-            wait_ms = static_cast<int>(std::max<std::int64_t>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(next_delivery - now).count()));
+        if (!gathered.empty()) {
+            if (auto const chance = deliveries.next_chance(next_delivery))
+                wait_ms = static_cast<int>(std::max<std::int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(*chance - now).count()));
+        }
         pollfd watched[3] = {{reading ? controller.get() : -1, POLLIN, 0},
                              {stop.get(), POLLIN, 0},
-                             {deliveries.delivered_fd(), POLLIN, 0}};
+                             {deliveries.wake_fd(), POLLIN, 0}};
         if (::poll(watched, 3, wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
@@ -138,7 +110,7 @@ void read_terminal(Application const& app, TerminalState& state, std::string con
         if (watched[1].revents != 0)
             break;
         if (watched[2].revents != 0)
-            deliveries.clear_signal();
+            deliveries.take_news();
         if (watched[0].revents == 0)
             continue;
         ssize_t const got =
@@ -151,8 +123,8 @@ void read_terminal(Application const& app, TerminalState& state, std::string con
         gathered += take_complete_utf8(pending);
     }
     while (!gathered.empty())
-        deliveries.send(data_event(id), take_delivery(gathered));
-    deliveries.send(exit_event(id), nullptr);
+        deliveries.send_data(data_event(id), take_delivery(gathered), Clock::now());
+    deliveries.send_end(exit_event(id));
     std::optional<OpenTerminal> ended;
     if (auto table = state.table.lock()) {
         auto const found = (*table)->find(id);
@@ -212,8 +184,10 @@ Result<bool> terminal_open(Application const& app, std::string const& id,
     auto table = state->table.lock();
     if (!table)
         return Error(std::string(poisoned));
-    if ((*table)->contains(id))
+    if (auto const open = (*table)->find(id); open != (*table)->end()) {
+        open->second.progress->page_attached();
         return false;
+    }
 
     platform::PseudoTerminal pty =
         TRY(platform::open_pseudo_terminal(at_least_one(rows), at_least_one(cols)));
@@ -237,13 +211,18 @@ Result<bool> terminal_open(Application const& app, std::string const& id,
     auto controller = std::make_shared<UniqueFd>(std::move(pty.controller));
     std::uint64_t const generation = state->next_generation++;
     // Its own stop, not the group's: closing one terminal ends its reader only.
-    auto reading = state->readers.start([&app, state, id, generation, controller, stop_read](int) {
-        read_terminal(app, *state, id, generation, *controller, *stop_read);
+    auto progress = std::make_shared<DeliveryProgress>();
+    auto reading = state->readers.start([&app, state, id, generation, controller, stop_read, progress](int) {
+        read_terminal(app, *state, id, generation, *controller, *stop_read, progress);
     });
     if (!reading)
         return reading.error().with_prefix("could not start the terminal's reader: ");
-    OpenTerminal terminal{generation, controller, std::make_unique<platform::QueuedWriter>(controller),
-                          std::move(*started), std::move(stop_write)};
+    OpenTerminal terminal{generation,
+                          controller,
+                          std::make_unique<platform::QueuedWriter>(controller),
+                          std::move(*started),
+                          std::move(stop_write),
+                          std::move(progress)};
     (*table)->emplace(id, std::move(terminal));
     return true;
 }
@@ -256,6 +235,16 @@ Result<void> terminal_write(Application const& app, std::string const& id, std::
     if (found == (*table)->end())
         return Error("no such terminal");
     return found->second.input->write(data);
+}
+
+Result<void> terminal_output_parsed(Application const& app, std::string const& id) {
+    auto table = app.states().get<TerminalState>()->table.lock();
+    if (!table)
+        return Error(std::string(poisoned));
+    auto const found = (*table)->find(id);
+    if (found != (*table)->end())
+        found->second.progress->page_parsed();
+    return {};
 }
 
 Result<void> terminal_resize(Application const& app, std::string const& id, std::uint16_t cols,

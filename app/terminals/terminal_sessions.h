@@ -20,6 +20,7 @@
 namespace tamsu {
 
 class Application;
+class DeliveryProgress;
 
 // One shell in a pseudo-terminal.
 struct OpenTerminal {
@@ -30,6 +31,8 @@ struct OpenTerminal {
     platform::ChildProcess shell;
     // Closing it wakes the reader, even when a process that escaped the shell keeps the terminal.
     UniqueFd stop_reader;
+    // What the page has parsed of the output, for its reader.
+    std::shared_ptr<DeliveryProgress> progress;
 };
 
 struct TerminalState {
@@ -52,6 +55,9 @@ std::string take_complete_utf8(std::string& pending);
 Result<bool> terminal_open(Application const& app, std::string const& id,
                            std::optional<std::string> const& cwd, std::uint16_t cols, std::uint16_t rows);
 Result<void> terminal_write(Application const& app, std::string const& id, std::string_view data);
+// The page's emulator has parsed one delivery of the terminal's output; a closed id is no fault,
+// as the page may finish parsing after the shell has ended.
+Result<void> terminal_output_parsed(Application const& app, std::string const& id);
 Result<void> terminal_resize(Application const& app, std::string const& id, std::uint16_t cols,
                              std::uint16_t rows);
 Result<void> terminal_close(Application const& app, std::string const& id);

@@ -44,6 +44,23 @@ int exits_of(std::vector<RecordedEvent> const& events, std::string const& id) {
         events, [&](RecordedEvent const& event) { return event.name == "terminal://" + id + "/exit"; }));
 }
 
+// A page whose emulator parses each delivery as it comes and says so, as the window's does.
+class ParsingPage : public EventRecorder {
+  public:
+    explicit ParsingPage(Application const& app) : m_app(app) {}
+    void emit(std::string const& event, Json const& payload) override {
+        EventRecorder::emit(event, payload);
+        std::string_view const prefix = "terminal://";
+        std::string_view const suffix = "/data";
+        if (event.starts_with(prefix) && event.ends_with(suffix))
+            (void)terminal_output_parsed(
+                m_app, event.substr(prefix.size(), event.size() - prefix.size() - suffix.size()));
+    }
+
+  private:
+    Application const& m_app;
+};
+
 // A harness whose events are recorded, with a home of its own so that no startup file of the
 // machine's user runs; at its end it waits for the terminals' readers. The environment is set
 // before the harness starts its threads, which read it.
@@ -77,7 +94,7 @@ class TerminalFixture : public ::testing::Test {
     EnvOverride inherited{"TAMSU_TEST_GONE", "present"};
     EnvOverride use_shell;
     CommandHarness harness;
-    EventRecorder recorder;
+    ParsingPage recorder{harness.app()};
 };
 
 class TerminalTest : public TerminalFixture {
@@ -358,15 +375,16 @@ TEST_F(TerminalTest, writing_to_a_terminal_that_does_not_read_never_blocks) {
 // A program that prints without end reaches the page in a few large deliveries a second, not
 // in one per read.
 TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries_a_second) {
-    class TimedPage : public EventRecorder {
+    class TimedPage : public ParsingPage {
       public:
+        using ParsingPage::ParsingPage;
         void emit(std::string const& event, Json const& payload) override {
             if (event == "terminal://fast/data") {
                 std::lock_guard const guard(m_times_lock);
                 m_times.push_back(std::chrono::steady_clock::now());
                 m_largest = std::max(m_largest, payload.get_ref<std::string const&>().size());
             }
-            EventRecorder::emit(event, payload);
+            ParsingPage::emit(event, payload);
         }
         std::vector<std::chrono::steady_clock::time_point> times() {
             std::lock_guard const guard(m_times_lock);
@@ -382,7 +400,7 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
         std::vector<std::chrono::steady_clock::time_point> m_times;
         std::size_t m_largest = 0;
     };
-    TimedPage page;
+    TimedPage page(harness.app());
     harness.app().attach_shell(&page);
     ASSERT_TRUE(open("fast"));
     ASSERT_TRUE(write("fast", "head -c 4000000 /dev/zero | tr '\\0' y; echo; echo done-$((3+4))\r"));
@@ -403,7 +421,7 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
                                   << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
                                   << " ms";
     // A larger delivery makes a script that holds the main loop and the page for longer.
-    EXPECT_LE(page.largest(), 64u * 1024);
+    EXPECT_LE(page.largest(), 256u * 1024);
     EXPECT_NE(output_of(page.events(), "fast").find(std::string(4000000, 'y') + "\r\n"), std::string::npos)
         << "every byte arrives, in order";
 }
@@ -411,8 +429,9 @@ TEST_F(TerminalTest, fast_output_is_gathered_into_at_most_about_sixty_deliveries
 // A page whose main loop does not keep up: the terminal stops reading (its program waits) instead
 // of queueing deliveries without bound, and goes on when the page catches up.
 TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
-    class SlowPage : public EventRecorder {
+    class SlowPage : public ParsingPage {
       public:
+        using ParsingPage::ParsingPage;
         void post(std::function<void()> task) override {
             std::lock_guard const guard(m_posts_lock);
             m_posted.push_back(std::move(task));
@@ -435,7 +454,7 @@ TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
         std::mutex m_posts_lock;
         std::vector<std::function<void()>> m_posted;
     };
-    SlowPage page;
+    SlowPage page(harness.app());
     harness.app().attach_shell(&page);
     ASSERT_TRUE(open("slow"));
     ASSERT_TRUE(write("slow", "yes | head -c 5000000; echo; echo done-$((4+5))\r"));
@@ -454,6 +473,82 @@ TEST_F(TerminalTest, a_page_that_is_behind_stops_the_reading) {
     EXPECT_NE(output_of(page.events(), "slow").find("done-9"), std::string::npos);
     EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
     page.catch_up();
+    harness.app().attach_shell(&recorder);
+}
+
+// A page that says nothing of what it has parsed; when each delivery of one terminal came.
+class SilentPage : public EventRecorder {
+  public:
+    explicit SilentPage(std::string const& id) : m_data_event("terminal://" + id + "/data") {}
+    void emit(std::string const& event, Json const& payload) override {
+        if (event == m_data_event) {
+            std::lock_guard const guard(m_times_lock);
+            m_times.push_back(std::chrono::steady_clock::now());
+        }
+        EventRecorder::emit(event, payload);
+    }
+    std::vector<std::chrono::steady_clock::time_point> times() {
+        std::lock_guard const guard(m_times_lock);
+        return m_times;
+    }
+    bool wait_for_deliveries(std::size_t count, std::chrono::milliseconds limit = 30s) {
+        return wait_until([&](auto const&) { return times().size() >= count; }, limit);
+    }
+
+  private:
+    std::string m_data_event;
+    std::mutex m_times_lock;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
+};
+
+// A flood reaches the page only as fast as its emulator parses: past four deliveries it has not
+// acknowledged, nothing more comes until it acknowledges them, or until it shows the terminal
+// anew after a reload, when no acknowledgement of the earlier ones will come.
+TEST_F(TerminalTest, a_flood_waits_for_the_page_to_parse_what_it_was_sent) {
+    std::vector<std::pair<std::string, std::function<void(std::string const&)>>> const goings_on = {
+        {"parsed",
+         [&](std::string const& id) {
+             for (int i = 0; i < 4; ++i)
+                 ASSERT_TRUE(harness.call("terminal_output_parsed", {{"id", id}}));
+         }},
+        {"reloaded", [&](std::string const& id) { ASSERT_TRUE(open(id)); }},
+    };
+    for (auto const& [id, go_on] : goings_on) {
+        SilentPage page(id);
+        harness.app().attach_shell(&page);
+        ASSERT_TRUE(open(id));
+        ASSERT_TRUE(write(id, "yes\r"));
+        ASSERT_TRUE(page.wait_for_deliveries(4)) << id;
+        // The shell's prompt may have come well before the flood and count as parsed by now.
+        if (page.wait_for_deliveries(5, 200ms)) {
+            auto const early = page.times();
+            EXPECT_GE(early[4] - early[0], 900ms) << id << ": more came before the page parsed any";
+        }
+        go_on(id);
+        ASSERT_TRUE(page.wait_for_deliveries(8)) << id;
+        auto const times = page.times();
+        // Without the page's word the fifth would wait for the first to count as parsed, a
+        // second after it was sent.
+        EXPECT_LT(times[7] - times[3], 900ms) << id;
+        // The reader's last deliveries go to this page: it stays until the reader has ended.
+        EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
+        harness.app().attach_shell(&recorder);
+    }
+}
+
+// With no page acknowledging (a pane closed or reloading, an old page), a delivery counts as
+// parsed a while after it was sent, so the output goes on and all of it arrives.
+TEST_F(TerminalTest, output_no_page_acknowledges_still_all_arrives) {
+    SilentPage page("unheard");
+    harness.app().attach_shell(&page);
+    ASSERT_TRUE(open("unheard"));
+    ASSERT_TRUE(write("unheard", "head -c 1500000 /dev/zero | tr '\\0' y; echo; echo done-$((5+6))\r"));
+    ASSERT_TRUE(page.wait_until(
+        [](auto const& events) { return output_of(events, "unheard").find("done-11") != std::string::npos; },
+        60s));
+    EXPECT_NE(output_of(page.events(), "unheard").find(std::string(1500000, 'y') + "\r\n"), std::string::npos)
+        << "every byte arrives, in order";
+    EXPECT_TRUE(close_all_terminals(*harness.app().states().get<TerminalState>(), 30s));
     harness.app().attach_shell(&recorder);
 }
 

@@ -380,6 +380,9 @@ export interface CommandArgs {
     /** an integer from 0 to 65535 */
     rows: number;
   };
+  terminal_output_parsed: {
+    id: string;
+  };
   terminal_probe: Record<string, never>;
   terminal_resize: {
     id: string;

@@ -126,6 +126,7 @@ describe('outside the desktop', () => {
     ['gateway_status', (c) => c.gatewayStatus(), { answer: null }],
     ['terminal_open', (c) => c.terminalOpen('t', null, 80, 24), { reject: NOT_DESKTOP }],
     ['terminal_close', (c) => c.terminalClose('t'), { answer: undefined }],
+    ['terminal_output_parsed', (c) => c.terminalOutputParsed('t'), { answer: undefined }],
     [
       'acp_start',
       (c) => c.acpStart('a', 'cmd', []),

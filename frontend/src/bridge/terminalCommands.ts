@@ -9,6 +9,9 @@ export const terminalEventNames = (id: string) =>
   call<[string, string]>('terminal_event_names', { id }, notDesktop);
 export const terminalWrite = (id: string, data: string) =>
   call<void>('terminal_write', { id, data }, notDesktop);
+/** Says the emulator has parsed one delivery of the terminal's output, so more may come. */
+export const terminalOutputParsed = (id: string) =>
+  orElse(call<void>('terminal_output_parsed', { id }, nothing), undefined);
 export const terminalResize = (id: string, cols: number, rows: number) =>
   call<void>('terminal_resize', { id, cols, rows }, notDesktop);
 export const terminalClose = (id: string) =>

@@ -4,7 +4,12 @@ import { isMac } from '../bridge/keyboard';
 import type { ISearchOptions, SearchAddon } from '@xterm/addon-search';
 import type { IDisposable, Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
-import { terminalEventNames, terminalOpen, terminalWrite } from '../bridge/commands';
+import {
+  terminalEventNames,
+  terminalOpen,
+  terminalOutputParsed,
+  terminalWrite,
+} from '../bridge/commands';
 import { listenEvent } from '../bridge/channel';
 import { markTerminalUsed, putTerminal, type TerminalEntry } from './registry';
 import { shellStarted, terminalStartup } from './startup';
@@ -74,8 +79,10 @@ export async function createTerminal(
   let answer: unknown;
   try {
     const [dataEvent, exitEvent] = await terminalEventNames(id);
+    // The back end sends more only as the emulator parses what it has, so its buffer stays small.
+    const parsed = () => void terminalOutputParsed(id);
     stopData = listenEvent<string>(dataEvent, (event) => {
-      if (typeof event.payload === 'string') terminal.write(event.payload);
+      if (typeof event.payload === 'string') terminal.write(event.payload, parsed);
     });
     stopExit = listenEvent(exitEvent, () => terminal.write(`\r\n${hooks.exitedText}\r\n`));
     answer = await terminalOpen(id, content.cwd ?? null, terminal.cols, terminal.rows);
