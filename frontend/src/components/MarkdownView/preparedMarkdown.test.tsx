@@ -88,3 +88,14 @@ it.each([
     expect(page).toContain(shown);
   }
 });
+
+it('draws a text too long to parse as it is written, with nothing left to prepare', () => {
+  const components = componentsFor(true, noImage);
+  const source = `# Not a heading\n\n${'**dataset.v2**/'.repeat(20_000)}<b>x</b>`;
+  expect(prepareMarkdown([source], components, 0)).toBe(true);
+  const html = renderToStaticMarkup(renderMarkdown(source, components));
+  expect(html.startsWith('<p class="markdown__as-written"># Not a heading')).toBe(true);
+  expect(html).toContain('**dataset.v2**/');
+  expect(html).toContain('&lt;b&gt;x&lt;/b&gt;');
+  expect(html).not.toContain('<strong>');
+});
