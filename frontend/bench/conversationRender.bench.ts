@@ -4,8 +4,8 @@
 // the goal is at most 1.5); the longest frame while it is scrolled from the moment it opens (the
 // goal is under 50 ms in Chromium), and its 95th-percentile frame against the cheapest page that
 // scrolls the same text in a full view, a static column of three screens of it (the goal is at
-// most 1.3 in WebKitGTK); and 500 deltas streamed into its last answer, which must redraw at most
-// once per 90 ms.
+// most 1.3 in WebKitGTK); the same scroll once the whole history is drawn, twice; and 500 deltas
+// streamed into its last answer, which must redraw at most once per 90 ms.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -219,6 +219,16 @@ async function scrollFrames(frames: number) {
   return { longest: gaps.at(-1)!, p95: gaps[Math.floor(gaps.length * 0.95)]! };
 }
 
+/** Puts the view at its end and waits until it stays there, as a reader going back to the end. */
+async function toTheEnd(frames: number) {
+  const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
+  for (let frame = 0; frame < frames; frame++) {
+    scroller.scrollTop = scroller.scrollHeight;
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= 2) return;
+  }
+}
+
 /**
  * The floor of scrolling the same text in this engine: a page that is nothing but a full-view
  * scroller over a static column of the thread's last turns, a screen's worth and one above and
@@ -318,6 +328,13 @@ async function measure(engine: string, evaluate: Evaluate) {
   // A first opening warms both paths and gives the markup of the whole thread.
   await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const);
   await expect.poll(allDrawn, { timeout: 600_000 }).toBe(TURNS);
+  // A reader scrolling back once the whole history is drawn: the turns are laid out as they come
+  // into view the first time, and only painted the second.
+  const drawnScrolls: { longest: number; p95: number }[] = [];
+  for (let pass = 0; pass < 2; pass++) {
+    await evaluate(toTheEnd, LAST_SCREEN_FRAMES);
+    drawnScrolls.push(await evaluate(scrollFrames, SCROLL_FRAMES));
+  }
   const messages = await evaluate(keepThreadMarkup, null);
   await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
@@ -348,6 +365,7 @@ async function measure(engine: string, evaluate: Evaluate) {
       `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
       `${engine}, last screen at each opening: ${JSON.stringify(screens)}`,
       `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${p95.toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
+      `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the floor ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
       `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: longest frame ${median(floor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${floorP95.toFixed(0)} ms; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
     ].join('\n'),
   );

@@ -404,6 +404,37 @@ it('in a split screen the side panel takes the pane, title bar included', async 
   expect(errors).toEqual([]);
 });
 
+it('marks the turn in view as a long conversation scrolls', async () => {
+  const { page, errors } = await open('answer');
+  await page.evaluate(() => {
+    const api = (window as unknown as { conversationPage: { load(blocks: unknown[]): void } })
+      .conversationPage;
+    // Turns taller than a third of the view, so that one turn alone stands at its reading line.
+    const answer = (turn: number) =>
+      Array.from({ length: 30 }, (_, line) => `Answer ${turn}, line ${line + 1}.`).join('\n\n');
+    api.load(
+      Array.from({ length: 40 }, (_, at) => [
+        { kind: 'user', text: `Question ${at + 1}` },
+        { kind: 'agent', markdown: answer(at + 1), created: 1, completed: 2 },
+      ]).flat(),
+    );
+  });
+  await expect.poll(() => page.locator('[data-turn]').count()).toBe(40);
+  const active = (turn: number) =>
+    page
+      .getByRole('button', { name: `Jump to turn ${turn}`, exact: true })
+      .getAttribute('aria-current');
+  const scroller = page.locator('.conversation-pane__scroll');
+  for (const turn of [3, 17, 20, 37]) {
+    await scroller.evaluate((element, turn) => {
+      const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
+      element.scrollTop += top - element.getBoundingClientRect().top;
+    }, turn);
+    await expect.poll(() => active(turn)).toBe('true');
+  }
+  expect(errors).toEqual([]);
+});
+
 it('draws answers of one long word whole', async () => {
   const { page, errors } = await open('answer');
   for (const length of [30_000, 1 << 20]) {

@@ -129,11 +129,13 @@ export function TurnNavigator({
     let frame = 0;
     const measure = () => {
       frame = 0;
-      const marks = scroller.querySelectorAll<HTMLElement>('[data-turn]');
-      if (marks.length === 0) return;
+      // The thread's own children: a search of the whole thread, a quarter of a million elements
+      // in a long conversation, took 15 ms of every frame.
+      const marks = scroller.querySelector('.conversation-thread')?.children;
+      if (!marks?.length) return;
       const box = scroller.getBoundingClientRect();
       // The earliest turns of a long conversation may not be drawn yet: a turn is its number.
-      const turnOf = (mark: HTMLElement) => Number(mark.dataset.turn) - 1;
+      const turnOf = (mark: Element) => Number((mark as HTMLElement).dataset.turn) - 1;
       let found = turnOf(marks[marks.length - 1]!);
       if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight > BOTTOM_SLACK) {
         const line = box.top + box.height / 3;
