@@ -404,22 +404,32 @@ it('in a split screen the side panel takes the pane, title bar included', async 
   expect(errors).toEqual([]);
 });
 
-it('marks the turn in view as a long conversation scrolls', async () => {
-  const { page, errors } = await open('answer');
-  await page.evaluate(() => {
+/** Loads 40 turns, each taller than a third of the view; the first answer ends with `last`. */
+async function loadTallTurns(page: Page, last = '') {
+  await page.evaluate((last) => {
     const api = (window as unknown as { conversationPage: { load(blocks: unknown[]): void } })
       .conversationPage;
-    // Turns taller than a third of the view, so that one turn alone stands at its reading line.
+    // Taller than a third of the view, so that one turn alone stands at its reading line.
     const answer = (turn: number) =>
       Array.from({ length: 30 }, (_, line) => `Answer ${turn}, line ${line + 1}.`).join('\n\n');
     api.load(
       Array.from({ length: 40 }, (_, at) => [
         { kind: 'user', text: `Question ${at + 1}` },
-        { kind: 'agent', markdown: answer(at + 1), created: 1, completed: 2 },
+        {
+          kind: 'agent',
+          markdown: at === 0 ? `${answer(1)}\n\n${last}` : answer(at + 1),
+          created: 1,
+          completed: 2,
+        },
       ]).flat(),
     );
-  });
+  }, last);
   await expect.poll(() => page.locator('[data-turn]').count()).toBe(40);
+}
+
+it('marks the turn in view as a long conversation scrolls', async () => {
+  const { page, errors } = await open('answer');
+  await loadTallTurns(page);
   const active = (turn: number) =>
     page
       .getByRole('button', { name: `Jump to turn ${turn}`, exact: true })
@@ -432,6 +442,27 @@ it('marks the turn in view as a long conversation scrolls', async () => {
     }, turn);
     await expect.poll(() => active(turn)).toBe('true');
   }
+  expect(errors).toEqual([]);
+});
+
+it('goes to a hit in a turn far from the view', async () => {
+  const { page, errors } = await open('answer');
+  await loadTallTurns(page, 'The calibration used the quartz ledger.');
+  const scroller = page.locator('.conversation-pane__scroll');
+  await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
+  await page.keyboard.press('Control+f');
+  const field = page.getByRole('textbox', { name: 'Find in conversation' });
+  await field.fill('quartz ledger');
+  await expect.poll(() => page.locator('.find-bar__count').textContent()).toBe('1/1');
+  await field.press('Enter');
+  const hitInView = () =>
+    scroller.evaluate((element) => {
+      const hit = element.querySelector('.vyd-find-hit-current');
+      const box = element.getBoundingClientRect();
+      const top = hit?.getBoundingClientRect().top ?? -Infinity;
+      return top >= box.top && top < box.bottom;
+    });
+  await expect.poll(hitInView).toBe(true);
   expect(errors).toEqual([]);
 });
 

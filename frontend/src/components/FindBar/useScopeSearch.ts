@@ -109,7 +109,9 @@ export function useScopeSearch(
     const next = (shown + step + hits.length) % hits.length;
     setCurrent(next);
     const hit = hits[next]!;
-    hit.startContainer.parentElement?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+    // At once: a hit in text the engine had not laid out yet grows it as it is scrolled to, and a
+    // view following its end went back there, cancelling a smooth scroll before its first step.
+    hit.startContainer.parentElement?.scrollIntoView({ block: 'center' });
     const selection = document.getSelection();
     selection?.removeAllRanges();
     selection?.addRange(hit);
