@@ -232,7 +232,8 @@ async function toTheEnd(frames: number) {
 /**
  * The floor of scrolling the same text in this engine: a page that is nothing but a full-view
  * scroller over a static column of the thread's last turns, a screen's worth and one above and
- * below, scrolled 0.9 screen each frame back and forth over them; the app is hidden meanwhile.
+ * below, scrolled 0.9 screen each frame back and forth over them. The app is taken out of the
+ * page's layout meanwhile: merely hidden, its boxes still cost this engine time in every frame.
  * Gives its longest and 95th-percentile frame, and how many screens the column held.
  */
 async function floorFrames(frames: number) {
@@ -248,7 +249,7 @@ async function floorFrames(frames: number) {
   thread.className = 'conversation-thread';
   column.appendChild(thread);
   host.appendChild(column);
-  app.style.visibility = 'hidden';
+  app.style.display = 'none';
   document.body.appendChild(host);
   // Laid out whole: the column does nothing but show its text.
   const turns = new DOMParser().parseFromString(markup, 'text/html').querySelectorAll('.turn');
@@ -272,7 +273,7 @@ async function floorFrames(frames: number) {
   });
   const screens = host.scrollHeight / host.clientHeight;
   host.remove();
-  app.style.visibility = '';
+  app.style.display = '';
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
   return {
