@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace tamsu {
 namespace {
@@ -166,6 +169,18 @@ bool eventually_exists(fs::path const& path) {
     return fs::exists(path);
 }
 
+// What the watcher itself said: the snapshot thread may meanwhile report on an earlier case's
+// folder, removed while it was being snapshotted.
+std::vector<std::string> watcher_lines(std::string const& said) {
+    std::vector<std::string> lines;
+    std::istringstream stream(said);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with("workspace watcher: "))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 // No file descriptor left for the watcher to be made with, for as long as it lives.
 struct NoFreeDescriptors {
     rlimit before{};
@@ -211,7 +226,8 @@ TEST(WorkspaceWatcher,
             watch_workspace(old_workspace.path());
             ::testing::internal::CaptureStderr();
             watch_workspace(old_workspace.path() / "");
-            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the same folder made a new watcher";
+            EXPECT_THAT(watcher_lines(::testing::internal::GetCapturedStderr()), ::testing::IsEmpty())
+                << "the same folder made a new watcher";
             ASSERT_EQ(inotify_instances(), 1u);
         }
 
@@ -222,7 +238,9 @@ TEST(WorkspaceWatcher,
                 exhausted.emplace();
             watch_workspace(workspace);
         }
-        EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with(said));
+        auto const lines = watcher_lines(::testing::internal::GetCapturedStderr());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().starts_with(said)) << lines.front();
         EXPECT_EQ(inotify_instances(), 0u) << "the old workspace is still watched";
 
         fs::create_directories(workspace);
