@@ -445,6 +445,34 @@ it('marks the turn in view as a long conversation scrolls', async () => {
   expect(errors).toEqual([]);
 });
 
+it('jumps to a turn whose earlier turns were never laid out', async () => {
+  const { page, errors } = await open('answer');
+  await loadTallTurns(page);
+  const scroller = page.locator('.conversation-pane__scroll');
+  const topOf = (turn: number) =>
+    scroller.evaluate((element, turn) => {
+      const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
+      return Math.round(top - element.getBoundingClientRect().top);
+    }, turn);
+  for (const turn of [3, 17, 20, 37]) {
+    await scroller.evaluate((element, turn) => {
+      const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
+      element.scrollTop += top - element.getBoundingClientRect().top;
+    }, turn);
+    await expect
+      .poll(() =>
+        page
+          .getByRole('button', { name: `Jump to turn ${turn}`, exact: true })
+          .getAttribute('aria-current'),
+      )
+      .toBe('true');
+  }
+  await page.getByRole('button', { name: 'Jump to turn 9', exact: true }).click();
+  // 16 px below the top of the view, as the turn's mark promises.
+  await expect.poll(async () => Math.abs((await topOf(9)) - 16)).toBeLessThanOrEqual(1);
+  expect(errors).toEqual([]);
+});
+
 it('goes to a hit in a turn far from the view', async () => {
   const { page, errors } = await open('answer');
   await loadTallTurns(page, 'The calibration used the quartz ledger.');

@@ -4,7 +4,8 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from '
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from '../../core/markdownText';
-import { paintedBox, paintedScale } from '../ZoomProvider/paintedBox';
+import { paintedScale } from '../ZoomProvider/paintedBox';
+import { scrollToStay } from './scrollToStay';
 import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';
 
@@ -165,6 +166,8 @@ export function TurnNavigator({
     };
   }, [scroller, turns.length]);
 
+  const jumping = useRef<(() => void) | null>(null);
+  useEffect(() => () => jumping.current?.(), [scroller]);
   const jump = useCallback(
     (index: number) => {
       if (!scroller) return;
@@ -173,10 +176,9 @@ export function TurnNavigator({
         scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`) ??
         scroller.querySelector<HTMLElement>('[data-turn]');
       if (!target) return;
-      const top =
-        paintedBox(target).top - scroller.getBoundingClientRect().top + scroller.scrollTop;
       const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-      scroller.scrollTo({ top: top - TOP_OFFSET, behavior: reduced ? 'auto' : 'smooth' });
+      jumping.current?.();
+      jumping.current = scrollToStay(scroller, target, TOP_OFFSET, !reduced);
     },
     [scroller],
   );

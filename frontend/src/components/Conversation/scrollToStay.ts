@@ -1,0 +1,70 @@
+// Scrolling to a turn of a long conversation. Turns are laid out only once they come near the view,
+// and each then takes its real height in place of its estimate and moves every turn below it, so a
+// scroll aimed once at a turn's top lands screens away from it.
+import { paintedBox } from '../ZoomProvider/paintedBox';
+
+// About ten seconds of frames: whatever keeps moving the target, the scroll ends.
+const FRAME_LIMIT = 600;
+// Frames the target must stay put at its place before the scroll ends.
+const SETTLED_FRAMES = 2;
+// Frames a scroll may stand short of its aim before it is aimed again at once.
+const STALLED_FRAMES = 3;
+// What the user does to move the view: the scroll gives way to it.
+const USER_SCROLLS = ['wheel', 'touchstart', 'pointerdown'] as const;
+
+/**
+ * Scrolls `scroller` until `target`'s top stands `offset` below the scroller's top, aiming again
+ * each frame the target has moved, until it stays there. The user's own scrolling or keys end it,
+ * and so does the function returned.
+ */
+export function scrollToStay(
+  scroller: HTMLElement,
+  target: HTMLElement,
+  offset: number,
+  smooth: boolean,
+): () => void {
+  let frame = 0;
+  let frames = 0;
+  let settled = 0;
+  let stalled = 0;
+  let aimed = Number.NaN;
+  let previous = Number.NaN;
+
+  const destination = () => {
+    const top =
+      paintedBox(target).top - scroller.getBoundingClientRect().top + scroller.scrollTop - offset;
+    return Math.max(0, Math.min(top, scroller.scrollHeight - scroller.clientHeight));
+  };
+  const aim = (top: number, behavior: ScrollBehavior) => {
+    aimed = top;
+    scroller.scrollTo({ top, behavior });
+  };
+  const step = () => {
+    frame = 0;
+    const wanted = destination();
+    const at = scroller.scrollTop;
+    if (Math.abs(at - wanted) <= 1) {
+      if (++settled >= SETTLED_FRAMES) return stop();
+    } else {
+      settled = 0;
+      stalled = Math.abs(at - previous) < 1 ? stalled + 1 : 0;
+      // A smooth scroll can be cut short, as by a view that follows its end as it grows.
+      if (stalled >= STALLED_FRAMES) aim(wanted, 'auto');
+      else if (Math.abs(wanted - aimed) > 1) aim(wanted, smooth ? 'smooth' : 'auto');
+    }
+    previous = at;
+    if (++frames < FRAME_LIMIT) frame = requestAnimationFrame(step);
+    else stop();
+  };
+  const stop = () => {
+    cancelAnimationFrame(frame);
+    for (const kind of USER_SCROLLS) scroller.removeEventListener(kind, stop);
+    window.removeEventListener('keydown', stop, true);
+  };
+
+  for (const kind of USER_SCROLLS) scroller.addEventListener(kind, stop, { passive: true });
+  window.addEventListener('keydown', stop, true);
+  aim(destination(), smooth ? 'smooth' : 'auto');
+  frame = requestAnimationFrame(step);
+  return stop;
+}
