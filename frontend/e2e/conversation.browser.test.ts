@@ -483,14 +483,15 @@ it('goes to a hit in a turn far from the view', async () => {
   await field.fill('quartz ledger');
   await expect.poll(() => page.locator('.find-bar__count').textContent()).toBe('1/1');
   await field.press('Enter');
-  const hitInView = () =>
+  // Into the middle of the view, a quarter of it either side.
+  const hitInMiddle = () =>
     scroller.evaluate((element) => {
       const hit = element.querySelector('.vyd-find-hit-current');
       const box = element.getBoundingClientRect();
       const top = hit?.getBoundingClientRect().top ?? -Infinity;
-      return top >= box.top && top < box.bottom;
+      return top >= box.top + box.height / 4 && top < box.bottom - box.height / 4;
     });
-  await expect.poll(hitInView).toBe(true);
+  await expect.poll(hitInMiddle).toBe(true);
   expect(errors).toEqual([]);
 });
 

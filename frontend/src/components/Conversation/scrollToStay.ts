@@ -1,6 +1,6 @@
-// Scrolling to a turn of a long conversation. Turns are laid out only once they come near the view,
-// and each then takes its real height in place of its estimate and moves every turn below it, so a
-// scroll aimed once at a turn's top lands screens away from it.
+// Scrolling to a place in a long conversation. Turns are laid out only once they come near the
+// view, and each then takes its real height in place of its estimate and moves every turn below
+// it, so a scroll aimed once lands screens away from its target.
 import { paintedBox } from '../ZoomProvider/paintedBox';
 
 // About ten seconds of frames: whatever keeps moving the target, the scroll ends.
@@ -12,15 +12,18 @@ const STALLED_FRAMES = 3;
 // What the user does to move the view: the scroll gives way to it.
 const USER_SCROLLS = ['wheel', 'touchstart', 'pointerdown'] as const;
 
+/** Where the target stands: its top so many pixels below the view's top, or its middle at the view's. */
+export type Standing = number | 'center';
+
 /**
- * Scrolls `scroller` until `target`'s top stands `offset` below the scroller's top, aiming again
- * each frame the target has moved, until it stays there. The user's own scrolling or keys end it,
+ * Scrolls `scroller` until `target` stands where `standing` says, aiming again each frame the
+ * target has moved, until it stays there. The user's own scrolling or keys end it,
  * and so does the function returned.
  */
 export function scrollToStay(
   scroller: HTMLElement,
   target: HTMLElement,
-  offset: number,
+  standing: Standing,
   smooth: boolean,
 ): () => void {
   let frame = 0;
@@ -31,8 +34,9 @@ export function scrollToStay(
   let previous = Number.NaN;
 
   const destination = () => {
-    const top =
-      paintedBox(target).top - scroller.getBoundingClientRect().top + scroller.scrollTop - offset;
+    const box = paintedBox(target);
+    const offset = standing === 'center' ? (scroller.clientHeight - box.height) / 2 : standing;
+    const top = box.top - scroller.getBoundingClientRect().top + scroller.scrollTop - offset;
     return Math.max(0, Math.min(top, scroller.scrollHeight - scroller.clientHeight));
   };
   const aim = (top: number, behavior: ScrollBehavior) => {

@@ -1,7 +1,8 @@
 // The search engine of a find bar over one scrolling element: it searches the element's text and
 // draws the hits in an overlay inside it, redrawn at most once per frame while the element scrolls
 // or resizes.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { scrollToStay } from '../Conversation/scrollToStay';
 import type { FindQuery, SearchEngine } from './FindBar';
 import { findHits } from './findHits';
 import { changesText, drawHits, removeOverlay } from './findOverlay';
@@ -44,6 +45,8 @@ export function useScopeSearch(
   const [me] = useState(() => Symbol('find-bar'));
   const [owner, setOwner] = useState(0);
   const rendered = useRenderCount(scope);
+  const going = useRef<(() => void) | null>(null);
+  useEffect(() => () => going.current?.(), [scope]);
 
   const hits = useMemo(
     () => (scope ? findHits(scope, query.text, query) : []),
@@ -109,9 +112,12 @@ export function useScopeSearch(
     const next = (shown + step + hits.length) % hits.length;
     setCurrent(next);
     const hit = hits[next]!;
-    // At once: a hit in text the engine had not laid out yet grows it as it is scrolled to, and a
-    // view following its end went back there, cancelling a smooth scroll before its first step.
-    hit.startContainer.parentElement?.scrollIntoView({ block: 'center' });
+    const element = hit.startContainer.parentElement;
+    if (scope && element) {
+      const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+      going.current?.();
+      going.current = scrollToStay(scope, element, 'center', !reduced);
+    }
     const selection = document.getSelection();
     selection?.removeAllRanges();
     selection?.addRange(hit);
