@@ -473,6 +473,20 @@ it('jumps to a turn whose earlier turns were never laid out', async () => {
   expect(errors).toEqual([]);
 });
 
+it('"Latest" reaches the end past turns never laid out', async () => {
+  const { page, errors } = await open('answer');
+  await loadTallTurns(page);
+  const scroller = page.locator('.conversation-pane__scroll');
+  await scroller.evaluate((element) => (element.scrollTop = 0));
+  await page.getByRole('button', { name: 'Latest' }).click();
+  const fromEnd = () =>
+    scroller.evaluate((element) =>
+      Math.round(element.scrollHeight - element.scrollTop - element.clientHeight),
+    );
+  await expect.poll(fromEnd).toBeLessThanOrEqual(1);
+  expect(errors).toEqual([]);
+});
+
 it('goes to a hit in a turn far from the view', async () => {
   const { page, errors } = await open('answer');
   await loadTallTurns(page, 'The calibration used the quartz ledger.');

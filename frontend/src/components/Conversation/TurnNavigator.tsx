@@ -176,9 +176,8 @@ export function TurnNavigator({
         scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`) ??
         scroller.querySelector<HTMLElement>('[data-turn]');
       if (!target) return;
-      const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
       jumping.current?.();
-      jumping.current = scrollToStay(scroller, target, TOP_OFFSET, !reduced);
+      jumping.current = scrollToStay(scroller, { target, standing: TOP_OFFSET });
     },
     [scroller],
   );

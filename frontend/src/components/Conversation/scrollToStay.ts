@@ -14,18 +14,16 @@ const USER_SCROLLS = ['wheel', 'touchstart', 'pointerdown'] as const;
 
 /** Where the target stands: its top so many pixels below the view's top, or its middle at the view's. */
 export type Standing = number | 'center';
+/** An element and where it stands, or the end of the scroller's content at the view's bottom. */
+export type Place = { target: HTMLElement; standing: Standing } | 'end';
 
 /**
- * Scrolls `scroller` until `target` stands where `standing` says, aiming again each frame the
- * target has moved, until it stays there. The user's own scrolling or keys end it,
- * and so does the function returned.
+ * Scrolls `scroller` until `place` is in view as it says, aiming again each frame the place has
+ * moved, until it stays there; smoothly, unless the system asks for reduced motion. The user's own
+ * scrolling or keys end it, and so does the function returned.
  */
-export function scrollToStay(
-  scroller: HTMLElement,
-  target: HTMLElement,
-  standing: Standing,
-  smooth: boolean,
-): () => void {
+export function scrollToStay(scroller: HTMLElement, place: Place): () => void {
+  const smooth = !window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   let frame = 0;
   let frames = 0;
   let settled = 0;
@@ -34,10 +32,13 @@ export function scrollToStay(
   let previous = Number.NaN;
 
   const destination = () => {
+    const end = scroller.scrollHeight - scroller.clientHeight;
+    if (place === 'end') return end;
+    const { target, standing } = place;
     const box = paintedBox(target);
     const offset = standing === 'center' ? (scroller.clientHeight - box.height) / 2 : standing;
     const top = box.top - scroller.getBoundingClientRect().top + scroller.scrollTop - offset;
-    return Math.max(0, Math.min(top, scroller.scrollHeight - scroller.clientHeight));
+    return Math.max(0, Math.min(top, end));
   };
   const aim = (top: number, behavior: ScrollBehavior) => {
     aimed = top;

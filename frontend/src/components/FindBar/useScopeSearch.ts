@@ -114,9 +114,8 @@ export function useScopeSearch(
     const hit = hits[next]!;
     const element = hit.startContainer.parentElement;
     if (scope && element) {
-      const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
       going.current?.();
-      going.current = scrollToStay(scope, element, 'center', !reduced);
+      going.current = scrollToStay(scope, { target: element, standing: 'center' });
     }
     const selection = document.getSelection();
     selection?.removeAllRanges();
