@@ -46,6 +46,8 @@ export function scrollToStay(scroller: HTMLElement, place: Place): () => void {
   };
   const step = () => {
     frame = 0;
+    // A target drawn anew, or another conversation's, has no place left to stand in.
+    if (place !== 'end' && !place.target.isConnected) return stop();
     const wanted = destination();
     const at = scroller.scrollTop;
     if (Math.abs(at - wanted) <= 1) {
