@@ -427,21 +427,26 @@ async function loadTallTurns(page: Page, last = '') {
   await expect.poll(() => page.locator('[data-turn]').count()).toBe(40);
 }
 
-it('marks the turn in view as a long conversation scrolls', async () => {
-  const { page, errors } = await open('answer');
-  await loadTallTurns(page);
+/** Scrolls each turn in turn to the top of the view, waiting each time until its mark is active. */
+async function readTurns(page: Page, turns: number[]) {
   const active = (turn: number) =>
     page
       .getByRole('button', { name: `Jump to turn ${turn}`, exact: true })
       .getAttribute('aria-current');
   const scroller = page.locator('.conversation-pane__scroll');
-  for (const turn of [3, 17, 20, 37]) {
+  for (const turn of turns) {
     await scroller.evaluate((element, turn) => {
       const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
       element.scrollTop += top - element.getBoundingClientRect().top;
     }, turn);
     await expect.poll(() => active(turn)).toBe('true');
   }
+}
+
+it('marks the turn in view as a long conversation scrolls', async () => {
+  const { page, errors } = await open('answer');
+  await loadTallTurns(page);
+  await readTurns(page, [3, 17, 20, 37]);
   expect(errors).toEqual([]);
 });
 
@@ -454,19 +459,7 @@ it('jumps to a turn whose earlier turns were never laid out', async () => {
       const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
       return Math.round(top - element.getBoundingClientRect().top);
     }, turn);
-  for (const turn of [3, 17, 20, 37]) {
-    await scroller.evaluate((element, turn) => {
-      const top = element.querySelector(`[data-turn="${turn}"]`)!.getBoundingClientRect().top;
-      element.scrollTop += top - element.getBoundingClientRect().top;
-    }, turn);
-    await expect
-      .poll(() =>
-        page
-          .getByRole('button', { name: `Jump to turn ${turn}`, exact: true })
-          .getAttribute('aria-current'),
-      )
-      .toBe('true');
-  }
+  await readTurns(page, [3, 17, 20, 37]);
   await page.getByRole('button', { name: 'Jump to turn 9', exact: true }).click();
   // 16 px below the top of the view, as the turn's mark promises.
   await expect.poll(async () => Math.abs((await topOf(9)) - 16)).toBeLessThanOrEqual(1);

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { plainText } from '../../core/markdownText';
 import { paintedScale } from '../ZoomProvider/paintedBox';
-import { scrollToStay } from './scrollToStay';
+import { useScrollToStay } from './scrollToStay';
 import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';
 
@@ -166,8 +166,7 @@ export function TurnNavigator({
     };
   }, [scroller, turns.length]);
 
-  const jumping = useRef<(() => void) | null>(null);
-  useEffect(() => () => jumping.current?.(), [scroller]);
+  const scrolling = useScrollToStay(scroller);
   const jump = useCallback(
     (index: number) => {
       if (!scroller) return;
@@ -176,10 +175,9 @@ export function TurnNavigator({
         scroller.querySelector<HTMLElement>(`[data-turn="${index + 1}"]`) ??
         scroller.querySelector<HTMLElement>('[data-turn]');
       if (!target) return;
-      jumping.current?.();
-      jumping.current = scrollToStay(scroller, { target, standing: TOP_OFFSET });
+      scrolling.go({ target, standing: TOP_OFFSET });
     },
-    [scroller],
+    [scroller, scrolling],
   );
 
   if (turns.length < 2 || !scroller) return null;

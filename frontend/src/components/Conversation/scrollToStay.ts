@@ -1,6 +1,7 @@
 // Scrolling to a place in a long conversation. Turns are laid out only once they come near the
 // view, and each then takes its real height in place of its estimate and moves every turn below
 // it, so a scroll aimed once lands screens away from its target.
+import { useEffect, useMemo, useRef } from 'react';
 import { paintedBox } from '../ZoomProvider/paintedBox';
 
 // About ten seconds of frames: whatever keeps moving the target, the scroll ends.
@@ -74,4 +75,23 @@ export function scrollToStay(scroller: HTMLElement, place: Place): () => void {
   aim(destination(), smooth ? 'smooth' : 'auto');
   frame = requestAnimationFrame(step);
   return stop;
+}
+
+/**
+ * Scrolls `scroller` as `scrollToStay` does, one place at a time: each scroll ends the one before,
+ * and so does another scroller or leaving the page.
+ */
+export function useScrollToStay(scroller: HTMLElement | null) {
+  const going = useRef<(() => void) | null>(null);
+  useEffect(() => () => going.current?.(), [scroller]);
+  return useMemo(
+    () => ({
+      go: (place: Place) => {
+        going.current?.();
+        going.current = scroller ? scrollToStay(scroller, place) : null;
+      },
+      stop: () => going.current?.(),
+    }),
+    [scroller],
+  );
 }

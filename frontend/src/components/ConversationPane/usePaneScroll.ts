@@ -1,6 +1,6 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import type { ViewBlock } from '../Conversation/threadModel';
-import { scrollToStay } from '../Conversation/scrollToStay';
+import { useScrollToStay } from '../Conversation/scrollToStay';
 import { scrollPositions } from '../../stores/scrollPositions';
 import { useFollowResizes } from './useFollowResizes';
 
@@ -12,8 +12,7 @@ export function usePaneScroll(key: string, blocks: readonly ViewBlock[], interac
   const [scrollElement, setScrollElement] = useState<HTMLDivElement | null>(null);
   const [atLatest, setAtLatest] = useState(true);
   const following = useRef(true);
-  const going = useRef<(() => void) | null>(null);
-  useEffect(() => () => going.current?.(), []);
+  const scrolling = useScrollToStay(scrollElement);
 
   // Follow new content while the view is near the end; keep the position otherwise.
   useLayoutEffect(() => {
@@ -33,7 +32,7 @@ export function usePaneScroll(key: string, blocks: readonly ViewBlock[], interac
     if (!element) return;
     // Kept as the distance from the end: a long conversation opens on its last turns and draws
     // the earlier ones above them, so a distance from the top would land elsewhere.
-    going.current?.();
+    scrolling.stop();
     const savedFromEnd = scrollPositions.get(`chat:${key}`);
     element.scrollTop =
       savedFromEnd !== undefined
@@ -59,11 +58,9 @@ export function usePaneScroll(key: string, blocks: readonly ViewBlock[], interac
   // Aimed again as it goes: the scroll's own first step ends the following, and each turn laid out
   // on the way moves the end.
   const toLatest = () => {
-    const element = scroller.current;
-    if (!element) return;
+    if (!scroller.current) return;
     following.current = true;
-    going.current?.();
-    going.current = scrollToStay(element, 'end');
+    scrolling.go('end');
   };
 
   const attach = (element: HTMLDivElement | null) => {

@@ -1,8 +1,8 @@
 // The search engine of a find bar over one scrolling element: it searches the element's text and
 // draws the hits in an overlay inside it, redrawn at most once per frame while the element scrolls
 // or resizes.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { scrollToStay } from '../Conversation/scrollToStay';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from 'react';
+import { useScrollToStay } from '../Conversation/scrollToStay';
 import type { FindQuery, SearchEngine } from './FindBar';
 import { findHits } from './findHits';
 import { changesText, drawHits, removeOverlay } from './findOverlay';
@@ -45,8 +45,7 @@ export function useScopeSearch(
   const [me] = useState(() => Symbol('find-bar'));
   const [owner, setOwner] = useState(0);
   const rendered = useRenderCount(scope);
-  const going = useRef<(() => void) | null>(null);
-  useEffect(() => () => going.current?.(), [scope]);
+  const scrolling = useScrollToStay(scope);
 
   const hits = useMemo(
     () => (scope ? findHits(scope, query.text, query) : []),
@@ -113,10 +112,7 @@ export function useScopeSearch(
     setCurrent(next);
     const hit = hits[next]!;
     const element = hit.startContainer.parentElement;
-    if (scope && element) {
-      going.current?.();
-      going.current = scrollToStay(scope, { target: element, standing: 'center' });
-    }
+    if (element) scrolling.go({ target: element, standing: 'center' });
     const selection = document.getSelection();
     selection?.removeAllRanges();
     selection?.addRange(hit);
