@@ -68,6 +68,11 @@ std::uint64_t TaskRuntime::spawn(Task task) {
     return id;
 }
 
+std::size_t TaskRuntime::idle_workers() {
+    std::lock_guard const guard(m_lock);
+    return m_idle.size();
+}
+
 void TaskRuntime::refuse_new_tasks() {
     std::deque<std::pair<std::uint64_t, Task>> unstarted;
     {

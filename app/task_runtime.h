@@ -64,6 +64,9 @@ class TaskRuntime {
         }
     }
 
+    // How many workers sleep until a task wakes them.
+    std::size_t idle_workers();
+
     static Error panic_error(std::uint64_t task_id, std::exception_ptr exception);
     static std::size_t default_worker_count();
 

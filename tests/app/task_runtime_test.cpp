@@ -129,6 +129,8 @@ TEST(TaskRuntime, a_finishing_worker_takes_the_next_task_and_one_more_wakes_anot
     // Declared last, so that its workers are joined before what their tasks use goes.
     TaskRuntime runtime(2);
 
+    // A worker still on its way to sleep looks at the queue whatever it holds.
+    ASSERT_TRUE(eventually([&] { return runtime.idle_workers() == 2; }));
     // The next task spawned by a finishing task is left for its worker: no other looks at it.
     runtime.spawn([&](std::uint64_t, TaskStart) {
         auto const finishing_thread = std::this_thread::get_id();
