@@ -1,8 +1,10 @@
 #include "tamsu/platform/process_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tamsu::platform {
@@ -30,6 +33,16 @@ SupervisorLink& link() {
     // Never destroyed: children may be spared while static objects are torn down.
     static SupervisorLink* const shared = new SupervisorLink();
     return *shared;
+}
+
+bool among(std::vector<ProcessFacts> const& processes, ProcessFacts const& facts) {
+    return std::ranges::any_of(processes, [&](ProcessFacts const& one) { return same_process(one, facts); });
+}
+
+bool any_running(std::vector<ProcessFacts> const& processes) {
+    return std::ranges::any_of(running_processes(), [&](ProcessFacts const& facts) {
+        return !facts.zombie && among(processes, facts);
+    });
 }
 
 // How often the supervisor looks at the processes below us. What starts and loses its parent
@@ -70,7 +83,7 @@ void run_descendant_supervisor(pid_t watched, int from_watched) {
         noted.swap(seen);
     }
     // We are gone: what we left, and whatever that started since, ends now.
-    stop_then_kill([&](std::vector<ProcessFacts> const& table) {
+    auto const left_by_us = [&](std::vector<ProcessFacts> const& table) {
         std::vector<ProcessFacts> picked;
         std::set<pid_t> parents;
         for (auto const& facts : table) {
@@ -88,7 +101,22 @@ void run_descendant_supervisor(pid_t watched, int from_watched) {
             }
         }
         return picked;
+    };
+    // But for those that end by themselves after us, which are given a while first.
+    std::vector<ProcessFacts> ending_by_themselves;
+    for (auto const& facts : left_by_us(running_processes())) {
+        if (!facts.zombie && ends_by_itself_after_us(facts.pid))
+            ending_by_themselves.push_back(facts);
+    }
+    stop_then_kill([&](std::vector<ProcessFacts> const& table) {
+        auto picked = left_by_us(table);
+        std::erase_if(picked, [&](ProcessFacts const& facts) { return among(ending_by_themselves, facts); });
+        return picked;
     });
+    auto const deadline = std::chrono::steady_clock::now() + end_by_itself_limit;
+    while (std::chrono::steady_clock::now() < deadline && any_running(ending_by_themselves))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop_then_kill(left_by_us);
     ::_exit(0);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -65,11 +66,11 @@ std::optional<ProcessFacts> read_facts(pid_t pid) {
     return facts;
 }
 
+} // namespace
+
 bool same_process(ProcessFacts const& a, ProcessFacts const& b) {
     return a.pid == b.pid && a.start_ticks == b.start_ticks;
 }
-
-} // namespace
 
 std::vector<ProcessFacts> running_processes() {
     std::vector<ProcessFacts> table;
@@ -136,10 +137,23 @@ void stop_then_kill(
         ::kill(facts.pid, SIGKILL);
 }
 
+bool ends_by_itself_after_us(pid_t pid) {
+    std::error_code error;
+    auto const program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    // A program replaced by an upgrade while it runs reads as "<name> (deleted)".
+    return !error && program.filename().string().starts_with("WebKitNetworkProcess");
+}
+
 void end_own_descendants(std::set<pid_t> const& spared) {
     pid_t const self = ::getpid();
-    stop_then_kill(
-        [&](std::vector<ProcessFacts> const& table) { return descendants_of(table, self, spared); });
+    bool const supervised = descendant_supervisor() > 0;
+    stop_then_kill([&](std::vector<ProcessFacts> const& table) {
+        auto found = descendants_of(table, self, spared);
+        if (supervised)
+            std::erase_if(found,
+                          [](ProcessFacts const& facts) { return ends_by_itself_after_us(facts.pid); });
+        return found;
+    });
 }
 
 OwnChildren& own_children() {

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -131,6 +134,85 @@ TEST(ProcessTree, nothing_the_application_started_outlives_it_however_it_ends) {
                 ::kill(left.pid, SIGKILL);
         }
         probe.kill_group();
+        (void)probe.wait();
+    }
+}
+
+// Waits, a bounded while, until `done` holds.
+template <typename Condition> bool eventually(Condition done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::optional<ProcessFacts> facts_of(pid_t pid) {
+    for (auto const& facts : running_processes())
+        if (facts.pid == pid)
+            return facts;
+    return std::nullopt;
+}
+
+TEST(ProcessTree, the_webview_network_process_may_write_out_its_storage_after_the_application_ends) {
+    struct Case {
+        char const* name;
+        bool killed;
+        bool released;
+    };
+    for (Case const c :
+         {Case{"exits", false, true}, Case{"killed", true, true}, Case{"stuck", true, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path const folder = testing::TempDir() + "network-process-" + c.name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto const release = folder / "release";
+        auto const written = folder / "written";
+        ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+        ProcessOptions options;
+        options.program = PROCESS_PROBE;
+        options.arguments = {"with-network-process", NETWORK_PROCESS_FAKE, release.string(),
+                             written.string()};
+        options.stdin_mode = Stdio::Pipe;
+        options.stdout_mode = Stdio::Pipe;
+        ChildProcess probe = MUST(spawn_process(options));
+        std::string said;
+        char chunk[64];
+        ssize_t got;
+        while (said.find('\n') == std::string::npos &&
+               (got = ::read(probe.stdout_pipe().get(), chunk, sizeof chunk)) > 0)
+            said.append(chunk, static_cast<std::size_t>(got));
+        pid_t sleep_pid = 0;
+        pid_t network_pid = 0;
+        ASSERT_EQ(std::sscanf(said.c_str(), "%d %d", &sleep_pid, &network_pid), 2) << said;
+        auto const sleeping = facts_of(sleep_pid);
+        auto const network = facts_of(network_pid);
+        ASSERT_TRUE(sleeping && network);
+        // Seen by the supervisor, which looks a few times a second.
+        ASSERT_TRUE(eventually([&] { return age_of(*sleeping) >= 1.0 && age_of(*network) >= 1.0; }));
+
+        if (c.killed)
+            ::kill(probe.pid(), SIGKILL);
+        else
+            probe.stdin_pipe().reset();
+        EXPECT_TRUE(eventually([&] { return !running(*sleeping); })) << "the sleep outlived the application";
+        if (c.released) {
+            int opened = -1;
+            eventually([&] {
+                opened = ::open(release.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return opened >= 0 || !running(*network);
+            });
+            EXPECT_GE(opened, 0) << "the network process was ended before it could write";
+            if (opened >= 0)
+                ::close(opened);
+        }
+        EXPECT_TRUE(eventually([&] { return !running(*network); }))
+            << "the network process outlived its limit";
+        EXPECT_EQ(std::filesystem::exists(written), c.released);
+        for (auto const& left : {*sleeping, *network})
+            if (running(left))
+                ::kill(left.pid, SIGKILL);
         (void)probe.wait();
     }
 }

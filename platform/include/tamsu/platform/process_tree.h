@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,6 +20,9 @@ struct ProcessFacts {
     bool zombie = false;
 };
 
+// Whether the two are one process: the same pid from the same start.
+bool same_process(ProcessFacts const& a, ProcessFacts const& b);
+
 // Every process we can read in /proc at this moment.
 std::vector<ProcessFacts> running_processes();
 
@@ -31,7 +35,16 @@ std::vector<ProcessFacts> descendants_of(std::vector<ProcessFacts> const& table,
 // one, then kills them all: stopped first, so that none can start another meanwhile.
 void stop_then_kill(std::function<std::vector<ProcessFacts>(std::vector<ProcessFacts> const&)> const& select);
 
-// Stops, then kills, every process below this one but the spared and their sessions.
+// Whether `pid` runs the webview's network process. It holds the pages' local storage, commits
+// what they stored in the last half second only when it sees us gone, and then ends by itself:
+// killed with the rest, it would lose that.
+bool ends_by_itself_after_us(pid_t pid);
+
+// How long, once we are gone, such a process may take to end before it is killed.
+inline constexpr std::chrono::milliseconds end_by_itself_limit{5000};
+
+// Stops, then kills, every process below this one but the spared and their sessions. While the
+// descendant supervisor runs, a process that ends by itself after us is left to it.
 void end_own_descendants(std::set<pid_t> const& spared);
 
 // From now on, processes below this one that lose their parent come to it instead of the
@@ -48,8 +61,9 @@ std::set<pid_t> spared_at_exit();
 
 // Starts the process that ends our descendants when this process ends in any way, `kill -9`
 // included: it notes the processes below us as they come, and when we are gone it stops and
-// kills those still running and whatever they started. It runs as `program`, the small program
-// that calls run_descendant_supervisor, or, when that cannot be run, as a copy of this process.
+// kills those still running and whatever they started; one that ends by itself after us is given
+// `end_by_itself_limit` first. It runs as `program`, the small program that calls
+// run_descendant_supervisor, or, when that cannot be run, as a copy of this process.
 // Call once, early, while this process has a single thread. Its pid; none when it could not start.
 pid_t start_descendant_supervisor(std::filesystem::path const& program);
 // The file name of that program, and the name the supervisor goes by.
