@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -73,6 +74,16 @@ std::vector<ProcessFacts> sleeps_below(pid_t probe) {
     return sleeps;
 }
 
+// What `fd` says up to and with `marker`, or up to its end.
+std::string read_until(int fd, std::string_view marker) {
+    std::string said;
+    char chunk[64];
+    ssize_t got;
+    while (said.find(marker) == std::string::npos && (got = ::read(fd, chunk, sizeof chunk)) > 0)
+        said.append(chunk, static_cast<std::size_t>(got));
+    return said;
+}
+
 // The program that the descendant supervisor below `probe` runs; empty when none is there.
 std::filesystem::path supervisor_program_below(pid_t probe) {
     for (auto const& facts : descendants_of(running_processes(), probe, {})) {
@@ -118,13 +129,7 @@ TEST(ProcessTree, nothing_the_application_started_outlives_it_however_it_ends) {
             ::kill(probe.pid(), SIGKILL);
         } else {
             probe.stdin_pipe().reset();
-            std::string said;
-            char chunk[64];
-            ssize_t got;
-            while (said.find("swept") == std::string::npos &&
-                   (got = ::read(probe.stdout_pipe().get(), chunk, sizeof chunk)) > 0)
-                said.append(chunk, static_cast<std::size_t>(got));
-            EXPECT_NE(said.find("swept"), std::string::npos);
+            EXPECT_NE(read_until(probe.stdout_pipe().get(), "swept").find("swept"), std::string::npos);
         }
         for (int i = 0; i < 1000 && std::ranges::any_of(sleeps, running); ++i)
             std::this_thread::sleep_for(10ms);
@@ -177,12 +182,7 @@ TEST(ProcessTree, the_webview_network_process_may_write_out_its_storage_after_th
         options.stdin_mode = Stdio::Pipe;
         options.stdout_mode = Stdio::Pipe;
         ChildProcess probe = MUST(spawn_process(options));
-        std::string said;
-        char chunk[64];
-        ssize_t got;
-        while (said.find('\n') == std::string::npos &&
-               (got = ::read(probe.stdout_pipe().get(), chunk, sizeof chunk)) > 0)
-            said.append(chunk, static_cast<std::size_t>(got));
+        std::string const said = read_until(probe.stdout_pipe().get(), "\n");
         pid_t sleep_pid = 0;
         pid_t network_pid = 0;
         ASSERT_EQ(std::sscanf(said.c_str(), "%d %d", &sleep_pid, &network_pid), 2) << said;
