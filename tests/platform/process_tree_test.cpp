@@ -1,5 +1,6 @@
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/process_tree.h"
+#include "tests/support/desktop_process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -143,14 +145,9 @@ TEST(ProcessTree, nothing_the_application_started_outlives_it_however_it_ends) {
     }
 }
 
-// Waits, a bounded while, until `done` holds.
-template <typename Condition> bool eventually(Condition done) {
-    for (int i = 0; i < 6000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+// Long enough for the supervisor's limit on a busy machine.
+bool eventually(std::function<bool()> const& done) {
+    return tamsu::testing::eventually(done, 60s);
 }
 
 std::optional<ProcessFacts> facts_of(pid_t pid) {
@@ -169,7 +166,7 @@ TEST(ProcessTree, the_webview_network_process_may_write_out_its_storage_after_th
     for (Case const c :
          {Case{"exits", false, true}, Case{"killed", true, true}, Case{"stuck", true, false}}) {
         SCOPED_TRACE(c.name);
-        std::filesystem::path const folder = testing::TempDir() + "network-process-" + c.name;
+        std::filesystem::path const folder = ::testing::TempDir() + "network-process-" + c.name;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         auto const release = folder / "release";
