@@ -7,6 +7,7 @@
 #include "core/support/utf8.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
+#include "tamsu/platform/pipe_reading.h"
 
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace {
 bool is_blank(std::optional<std::string> const& text) {
     return !text || trim_white_space(*text).empty();
 }
+
+// How long a cell's reply is looked for before the thread waiting for it sleeps: the time a short
+// cell takes, which waking the thread would add again. A long cell pays that much processor time
+// once.
+constexpr std::chrono::microseconds reply_looked_for{300};
 
 // Where the kernel of the workspace, used when no notebook is named, is kept.
 constexpr std::string_view workspace_place = "@workspace";
@@ -83,6 +89,8 @@ Result<KernelReply> kernel_round_trip(KernelIo& io, std::string_view code) {
     }();
     if (!written)
         return written.error().with_prefix("kernel write failed: ");
+
+    (void)platform::readable_soon(io.stdout_reader.fd(), reply_looked_for);
 
     // Programs a cell starts in R print straight to the reply stream: keep their lines as output.
     std::string programs_output;

@@ -48,4 +48,14 @@ std::optional<int> poll_wait_until(std::chrono::steady_clock::time_point deadlin
     return static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
 }
 
+bool readable_soon(int fd, std::chrono::microseconds limit) {
+    auto const until = std::chrono::steady_clock::now() + limit;
+    pollfd ready{fd, POLLIN, 0};
+    do {
+        if (::poll(&ready, 1, 0) != 0)
+            return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 } // namespace tamsu::platform

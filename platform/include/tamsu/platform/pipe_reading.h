@@ -24,4 +24,9 @@ OutputEnd read_pipes_until_closed(int stdout_fd, int stderr_fd,
 // passed.
 std::optional<int> poll_wait_until(std::chrono::steady_clock::time_point deadline);
 
+// Whether `fd` has something to read, or its end, within `limit`, looked for without sleeping. A
+// thread put to sleep on a peer that answers within microseconds costs as much again to wake, on a
+// virtual machine whose idle processor has to be woken first most of all.
+bool readable_soon(int fd, std::chrono::microseconds limit);
+
 } // namespace tamsu::platform
