@@ -707,6 +707,9 @@ TEST(GatewayPassThrough, a_refusal_of_the_method_names_the_methods_allowed) {
                                            gateway.token + "\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_THAT(reply, ::testing::StartsWith("HTTP/1.1 405 Method Not Allowed\r\n"));
     EXPECT_THAT(reply_head(reply), HasSubstr("\r\nAllow: GET, HEAD\r\n"));
+    std::string const get_reply = gateway.get_with_token("/session/s");
+    EXPECT_THAT(get_reply, ::testing::StartsWith("HTTP/1.1 405 Method Not Allowed\r\n")) << "a GET's too";
+    EXPECT_THAT(reply_head(get_reply), HasSubstr("\r\nAllow: GET, HEAD\r\n"));
 
     std::string const head = gateway.send("HEAD /v1/health HTTP/1.1\r\n\r\n");
     std::string const get = gateway.get("/v1/health");
@@ -779,6 +782,22 @@ TEST(GatewayPassThrough, what_came_of_a_body_reaches_the_client_while_the_rest_i
     std::string const received = receive_until_it_holds(client.get(), early);
     EXPECT_EQ(reply_status(received), 200) << received;
     EXPECT_EQ(reply_body(received), early);
+}
+
+TEST(GatewayPassThrough, an_answer_that_is_no_event_stream_ends_at_its_deadline) {
+    GatewayLimits limits;
+    limits.answer_deadline = 1s;
+    Gateway gateway(limits);
+    using Response = testing::LocalHttpServer::Response;
+    // After its health check, the agent server holds every answer far longer than the test waits.
+    testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {200, "[]", 60s}});
+    point_runtime_at(gateway.env(), agent, 0);
+    for (std::string const method : {"GET", "DELETE"}) {
+        std::string const reply = gateway.send(method + " /session/s HTTP/1.1\r\nAuthorization: Bearer " +
+                                               gateway.token + "\r\n\r\n");
+        EXPECT_EQ(reply_status(reply), 502) << method;
+        EXPECT_EQ(reply_body(reply), error_json_body("upstream: the answer took too long")) << method;
+    }
 }
 
 TEST(GatewayPassThrough, a_waiting_relay_ends_and_frees_its_slot_when_its_client_goes_or_the_token_changes) {
