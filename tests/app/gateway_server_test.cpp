@@ -784,6 +784,30 @@ TEST(GatewayPassThrough, what_came_of_a_body_reaches_the_client_while_the_rest_i
     EXPECT_EQ(reply_body(received), early);
 }
 
+TEST(GatewayPassThrough, an_answer_small_or_large_passes_whole_and_one_cut_short_ends_short) {
+    Gateway gateway;
+    using Response = testing::LocalHttpServer::Response;
+    std::string large(3 * 1024 * 1024, ' ');
+    for (std::size_t at = 0; at < large.size(); ++at)
+        large[at] = static_cast<char>('a' + (at * 7) % 26);
+    struct Case {
+        std::string body;
+        bool cut_short;
+    };
+    for (auto const& [body, cut_short] : {Case{"[1,2]", false}, Case{large, false}, Case{large, true}}) {
+        testing::LocalHttpServer agent(
+            std::vector<Response>{{200, "{}"}, {.body = body, .cut_short = cut_short}});
+        point_runtime_at(gateway.env(), agent, 0);
+        std::string const reply = gateway.get_with_token("/session");
+        std::string const expected = cut_short ? body.substr(0, body.size() / 2) : body;
+        EXPECT_EQ(reply_status(reply), 200) << body.size();
+        EXPECT_THAT(reply_head(reply), HasSubstr("Content-Length: " + std::to_string(body.size())));
+        EXPECT_EQ(reply_body(reply).size(), expected.size())
+            << body.size() << (cut_short ? " cut short" : "");
+        EXPECT_TRUE(reply_body(reply) == expected) << body.size() << (cut_short ? " cut short" : "");
+    }
+}
+
 TEST(GatewayPassThrough, an_answer_that_is_no_event_stream_ends_at_its_deadline) {
     GatewayLimits limits;
     limits.answer_deadline = 1s;
