@@ -66,13 +66,6 @@ std::uint16_t answer_status(CURL* handle) {
     return static_cast<std::uint16_t>(status);
 }
 
-// The Allow line a 405 passes on, when the agent server named its methods fit to be shown.
-std::string allow_line(std::uint16_t status, std::optional<std::string> const& allow) {
-    if (status != 405 || !allow || !is_visible_header_text(*allow))
-        return {};
-    return "Allow: " + *allow + "\r\n";
-}
-
 std::string answer_content_type(StreamedAnswer const& answer) {
     if (answer.content_type && is_visible_header_text(*answer.content_type))
         return *answer.content_type;
@@ -128,7 +121,10 @@ void hold_head(StreamedAnswer& answer) {
         length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
     answer.head_taken = true;
     std::uint16_t const status = answer_status(answer.handle);
-    answer.pending = http_response_head(status, type, known, allow_line(status, answer.allow));
+    std::string const allow = status == 405 && answer.allow && is_visible_header_text(*answer.allow)
+                                  ? "Allow: " + *answer.allow + "\r\n"
+                                  : std::string();
+    answer.pending = http_response_head(status, type, known, allow);
 }
 
 bool send_pending(StreamedAnswer& answer) {
@@ -229,15 +225,13 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     write_redacted(socket, answer_status(borrowed.handle), answer.kept);
 }
 
-// What the client sees of an answer the agent server refuses.
+// What the client sees of a stream the agent server refuses.
 enum class Refusal { PassedOn, BadGateway };
 
-struct GetRoute {
+struct EventStreamRoute {
     std::string target;
     Refusal refusal = Refusal::PassedOn;
     std::chrono::seconds idle_limit{answer_idle_limit};
-    // An event stream has no deadline; any other answer has, unless its head says it is one.
-    bool event_stream = true;
 };
 
 void write_bad_gateway(int socket, std::uint16_t status, std::string const& body) {
@@ -245,9 +239,9 @@ void write_bad_gateway(int socket, std::uint16_t status, std::string const& body
                      "upstream: status " + std::to_string(status) + (body.empty() ? "" : ": " + body));
 }
 
-// A GET on a connection of its own. The head goes to the client as soon as it is read, so that a
-// stream that is slow to say anything still shows it is open; the body follows as it comes.
-void relay_get(int socket, GetRoute const& route, GatewayContext& context) {
+// The head goes to the client as soon as it is read, so that a stream that is slow to say
+// anything still shows it is open; the body follows as it comes.
+void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContext& context) {
     auto const base = upstream_base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");
@@ -257,8 +251,7 @@ void relay_get(int socket, GetRoute const& route, GatewayContext& context) {
     answer.socket = socket;
     answer.context = &context;
     answer.generation = context.auth->generation();
-    answer.event_stream = route.event_stream;
-    answer.deadline = Clock::now() + context.limits.answer_deadline;
+    answer.event_stream = true;
     StreamWatch const watch{socket, [&answer] {
                                 answer.ending = ending_now(answer);
                                 return answer.ending != Ending::None;
@@ -287,27 +280,20 @@ void relay_get(int socket, GetRoute const& route, GatewayContext& context) {
     if (route.refusal == Refusal::PassedOn)
         type = head.content_type && is_visible_header_text(*head.content_type) ? *head.content_type
                                                                                : "application/json";
-    answer.event_stream = answer.event_stream || starts_with_ignoring_ascii_case(type, "text/event-stream");
-    if (!send_to_client(
-            answer, http_response_head(head.status, type, head.length, allow_line(head.status, head.allow))))
+    if (!send_to_client(answer, http_response_head(head.status, type, head.length)))
         return;
-    // Ended or cut short: the client sees the connection close. A body that never pauses is never
-    // waited on, so its ending is looked at before each piece.
-    (void)stream->relay_body(
-        [&answer](std::string_view bytes) {
-            answer.ending = ending_now(answer);
-            return answer.ending == Ending::None && send_to_client(answer, bytes);
-        },
-        watch);
+    // Ended or cut short: the client sees the connection close.
+    (void)stream->relay_body([&answer](std::string_view bytes) { return send_to_client(answer, bytes); },
+                             watch);
 }
 
 } // namespace
 
 void serve_gateway_events(int socket, GatewayContext& context, std::string const& directory) {
-    relay_get(socket,
-              {upstream_request_path("/event", std::pair{std::string("directory"), directory}),
-               Refusal::BadGateway, folder_events_idle_limit},
-              context);
+    relay_event_stream(socket,
+                       {upstream_request_path("/event", std::pair{std::string("directory"), directory}),
+                        Refusal::BadGateway, folder_events_idle_limit},
+                       context);
 }
 
 void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayContext& context) {
@@ -332,10 +318,7 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         return serve_gateway_events(socket, context, *folder);
     std::string const target = normalised->encoded + "?" + query_with_folder(request.query, path, *folder);
     if (request.method == "GET" && path == "/global/event")
-        return relay_get(socket, {target}, context);
-    // A configuration answer is read whole, to be redacted.
-    if (request.method == "GET" && request.body.empty() && !is_configuration_answer_path(path))
-        return relay_get(socket, {target, Refusal::PassedOn, answer_idle_limit, false}, context);
+        return relay_event_stream(socket, {target}, context);
     auto const base = upstream_base_url(*context.env);
     if (!base)
         return write_json_error(socket, 503, "runtime not started");

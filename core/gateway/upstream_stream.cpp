@@ -135,8 +135,6 @@ Result<ParsedHead> parse_head(std::string_view text) {
         std::string_view const value = trim_spaces(line.substr(colon + 1));
         if (equals_ignoring_ascii_case(name, "content-type")) {
             parsed.head.content_type = std::string(value);
-        } else if (equals_ignoring_ascii_case(name, "allow")) {
-            parsed.head.allow = std::string(value);
         } else if (equals_ignoring_ascii_case(name, "content-length")) {
             std::uint64_t length = 0;
             auto const [length_end, length_failure] =

@@ -14,10 +14,10 @@
 namespace tamsu {
 
 // One GET to the agent server on a loopback connection of its own, whose answer is read as it
-// comes: the gateway's event streams and the GETs it passes on. The pooled HTTP client spends more
-// on setting up each request than the agent server takes to send a stream's first event, and more
-// on each read of a large answer than the relay's own sends, so this small client writes the
-// request itself and reads the answer with bounds of its own.
+// comes: the gateway's event streams. The pooled HTTP client spends more on setting up each
+// request than the agent server takes to send a stream's first event, and a stream never reuses
+// its connection anyway, so this small client writes the request itself and reads the answer
+// with bounds of its own.
 
 struct UpstreamStreamRequest {
     // "http://127.x.x.x:port": nothing but a loopback address is ever connected to.
@@ -35,8 +35,6 @@ struct UpstreamStreamRequest {
 struct UpstreamStreamHead {
     std::uint16_t status = 0;
     std::optional<std::string> content_type;
-    // The methods a 405 names.
-    std::optional<std::string> allow;
     // Absent when the body is chunked or ends with the connection.
     std::optional<std::uint64_t> length;
 };
