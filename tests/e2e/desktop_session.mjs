@@ -309,14 +309,20 @@ export class DesktopWindow {
   async setLayout(layout) {
     const shown = layout.groups.find((group) => group.id === layout.activeGroupId) ?? layout.groups[0];
     const leaves = [];
-    const collect = (node) => (node.kind === 'leaf' ? leaves.push(node.id) : node.children.forEach(collect));
+    const kindOf = (leaf) => leaf.content?.kind ?? (leaf.artifact ? 'artifact' : 'conversation');
+    const collect = (node) =>
+      node.kind === 'leaf' ? leaves.push([node.id, kindOf(node)]) : node.children.forEach(collect);
     collect(shown.tree);
     // A page still starting stores its own layout, which can land after ours: store it again until
-    // the reloaded page shows it.
+    // the reloaded page shows it. A fresh page's own pane is "p1" too, so its kind is compared.
     await until(async () => {
       await this.reload('localStorage.setItem("ruvo.layout.v2", arguments[0])', [JSON.stringify(layout)], 'the page with its layout');
       return until(
-        () => this.execute('return arguments[0].every((id) => document.querySelector(`[data-leaf-id="${id}"]`));', [leaves]),
+        () =>
+          this.execute(
+            'return arguments[0].every(([id, kind]) => document.querySelector(`[data-leaf-id="${id}"][data-leaf-kind="${kind}"]`));',
+            [leaves],
+          ),
         'the layout',
         15000,
       ).catch(() => false);

@@ -94,7 +94,11 @@ before(async () => {
     groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }],
     activeGroupId: 'g1',
   });
-  await until(() => exists('.files-view__entry'), 'the files of the workspace');
+  await until(() => exists('.files-view__entry'), 'the files of the workspace').catch(async (error) => {
+    const shown = await execute(`const pane = document.querySelector('[data-leaf-id="p1"]');
+      return pane ? pane.dataset.leafKind + ': ' + pane.innerText.slice(0, 400) : 'no pane';`);
+    throw new Error(`${error.message}; the pane shows ${shown}`);
+  });
 });
 
 after(async () => {

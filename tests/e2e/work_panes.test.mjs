@@ -245,25 +245,28 @@ test('a file path printed in the terminal opens through the link menu', async ()
   const screen = await execute(`const box = document.querySelector('[data-leaf-id="p1"] .xterm-screen').getBoundingClientRect();
     return { x: box.left, y: box.top };`);
   // The first line holds the path; its exact height depends on the font, so a few heights are
-  // tried, again until the page has drawn the path and one of them opens the menu.
+  // tried, again until the page has drawn the path and one of them opens the menu. The path is a
+  // link once the back end has found the file, which a busy machine may take long to answer: the
+  // click waits for the pointer to show the link.
+  const pointer = (...actions) =>
+    webdriver('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
   const openLinkMenu = async () => {
     for (const dy of [5, 9, 13, 17]) {
       const at = (dx) => ({ type: 'pointerMove', duration: 50, x: Math.round(screen.x + dx), y: Math.round(screen.y + dy), origin: 'viewport' });
-      await webdriver('POST', '/actions', {
-        actions: [
-          {
-            type: 'pointer',
-            id: 'mouse',
-            parameters: { pointerType: 'mouse' },
-            actions: [at(30), at(40), { type: 'pause', duration: 700 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
-          },
-        ],
-      });
-      if (await until(() => exists('.link-menu'), 'a look for the link menu', 300).catch(() => false)) return true;
+      await pointer(at(30), at(40));
+      const onLink = () => exists('[data-leaf-id="p1"] .xterm-cursor-pointer');
+      if (!(await until(onLink, 'the path under the pointer as a link', 5000).catch(() => false))) continue;
+      await pointer({ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 });
+      if (await until(() => exists('.link-menu'), 'a look for the link menu', 5000).catch(() => false)) return true;
     }
     return false;
   };
-  await until(openLinkMenu, 'the link menu');
+  await until(openLinkMenu, 'the link menu').catch(async (error) => {
+    const rows = await execute(`return document.querySelector('[data-leaf-id="p1"] .xterm-rows')?.innerText.slice(0, 400) ?? 'not drawn as text';`);
+    throw new Error(`${error.message}; the terminal shows ${rows}`);
+  });
   await snapshot('terminal-link-menu');
   assert.match(await textOf('.link-menu__head'), /notes\.txt$/);
   await execute(`[...document.querySelectorAll('.link-menu [role="menuitem"]')]

@@ -91,6 +91,7 @@ export function LayoutPane({
     <div
       className="layout-pane"
       data-leaf-id={leaf.id}
+      data-leaf-kind={leaf.content?.kind ?? (leaf.artifact ? 'artifact' : 'conversation')}
       data-dragging={dragging || undefined}
       onPointerDownCapture={() => layout().focusLeaf(leaf.id)}
     >
