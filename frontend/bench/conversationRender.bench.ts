@@ -4,8 +4,9 @@
 // the goal is at most 1.5); the longest frame while it is scrolled from the moment it opens (the
 // goal is under 50 ms in Chromium), and its 95th-percentile frame against the cheapest page that
 // scrolls the same text in a full view, a static column of three screens of it (the goal is at
-// most 1.3 in WebKitGTK); the same scroll once the whole history is drawn, twice; and 500 deltas
-// streamed into its last answer, which must redraw at most once per 90 ms.
+// most 1.3 in WebKitGTK), and against that column taking in the thread's next text as it goes; the
+// same scroll once the whole history is drawn, twice; and 500 deltas streamed into its last
+// answer, which must redraw at most once per 90 ms.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -232,11 +233,15 @@ async function toTheEnd(frames: number) {
 /**
  * The floor of scrolling the same text in this engine: a page that is nothing but a full-view
  * scroller over a static column of the thread's last turns, a screen's worth and one above and
- * below, scrolled 0.9 screen each frame back and forth over them. The app is taken out of the
- * page's layout meanwhile: merely hidden, its boxes still cost this engine time in every frame.
- * Gives its longest and 95th-percentile frame, and how many screens the column held.
+ * below, scrolled 0.9 screen each frame back and forth over them. With `newText`, the column
+ * instead goes on up through the thread as the view does: each frame it takes in the next earlier
+ * turns, already parsed, so that a screen stays above the view, and drops those more than a screen
+ * below it, keeping its place: the least any page pays for text it has not shown before. The app
+ * is taken out of the page's layout meanwhile: merely hidden, its boxes still cost this engine
+ * time in every frame. Gives its longest and 95th-percentile frame, and how many screens the
+ * column held at most.
  */
-async function floorFrames(frames: number) {
+async function floorFrames([frames, newText]: readonly [number, boolean]) {
   const markup = (window as unknown as { threadMarkup: string }).threadMarkup;
   const app = document.getElementById('root')!;
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
@@ -253,25 +258,39 @@ async function floorFrames(frames: number) {
   document.body.appendChild(host);
   // Laid out whole: the column does nothing but show its text.
   const turns = new DOMParser().parseFromString(markup, 'text/html').querySelectorAll('.turn');
-  for (let at = turns.length - 1; at >= 0 && host.scrollHeight < 3 * host.clientHeight; at--) {
-    const turn = document.importNode(turns[at]!, true) as HTMLElement;
+  let next = turns.length - 1;
+  const takeTurn = () => {
+    const turn = document.importNode(turns[next--]!, true) as HTMLElement;
     turn.style.contentVisibility = 'visible';
+    const height = host.scrollHeight;
     thread.prepend(turn);
-  }
+    host.scrollTop += host.scrollHeight - height;
+  };
+  while (next >= 0 && host.scrollHeight < 3 * host.clientHeight) takeTurn();
   const step = host.clientHeight * 0.9;
   host.scrollTop = host.scrollHeight;
   await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
   const times: number[] = [];
+  let screens = host.scrollHeight / host.clientHeight;
   await new Promise<void>((done) => {
-    const next = (time: number) => {
+    const frame = (time: number) => {
       times.push(time);
-      host.scrollTop = host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
+      if (!newText) {
+        host.scrollTop = host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
+      } else {
+        while (next >= 0 && host.scrollTop - step < host.clientHeight) takeTurn();
+        host.scrollTop -= step;
+        const below = host.scrollTop + 2 * host.clientHeight;
+        let last = thread.lastElementChild as HTMLElement | null;
+        for (; last && last.offsetTop > below; last = thread.lastElementChild as HTMLElement | null)
+          last.remove();
+        screens = Math.max(screens, host.scrollHeight / host.clientHeight);
+      }
       if (times.length > frames) done();
-      else requestAnimationFrame(next);
+      else requestAnimationFrame(frame);
     };
-    requestAnimationFrame(next);
+    requestAnimationFrame(frame);
   });
-  const screens = host.scrollHeight / host.clientHeight;
   host.remove();
   app.style.display = '';
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
@@ -339,7 +358,8 @@ async function measure(engine: string, evaluate: Evaluate) {
   const messages = await evaluate(keepThreadMarkup, null);
   await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
-  await evaluate(floorFrames, SCROLL_FRAMES);
+  await evaluate(floorFrames, [SCROLL_FRAMES, false] as const);
+  await evaluate(floorFrames, [SCROLL_FRAMES, true] as const);
 
   const ours: number[] = [];
   const reference: {
@@ -348,6 +368,7 @@ async function measure(engine: string, evaluate: Evaluate) {
   }[] = [];
   const frames: { longest: number; p95: number }[] = [];
   const floor: { longest: number; p95: number; screens: number }[] = [];
+  const newTextFloor: { longest: number; p95: number; screens: number }[] = [];
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
@@ -355,11 +376,13 @@ async function measure(engine: string, evaluate: Evaluate) {
     ours.push(await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const));
     screens.push(await evaluate(lastScreen, TURNS));
     frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
-    floor.push(await evaluate(floorFrames, SCROLL_FRAMES));
+    floor.push(await evaluate(floorFrames, [SCROLL_FRAMES, false] as const));
+    newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, true] as const));
   }
   const oursMs = median(ours);
   const p95 = median(frames.map((frame) => frame.p95));
   const floorP95 = median(floor.map((frame) => frame.p95));
+  const newTextP95 = median(newTextFloor.map((frame) => frame.p95));
   const referenceMs = median(reference.map((round) => round.ms));
   console.log(
     [
@@ -368,6 +391,7 @@ async function measure(engine: string, evaluate: Evaluate) {
       `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${p95.toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
       `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the floor ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
       `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: longest frame ${median(floor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${floorP95.toFixed(0)} ms; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
+      `${engine}, the same column going on up through the thread, at most ${median(newTextFloor.map((frame) => frame.screens))} screens in the page: longest frame ${median(newTextFloor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${newTextP95.toFixed(0)} ms, ${(newTextP95 / floorP95).toFixed(2)} the floor; the conversation's 95th percentile against it ${(p95 / newTextP95).toFixed(2)}`,
     ].join('\n'),
   );
 
