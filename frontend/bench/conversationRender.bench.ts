@@ -359,7 +359,6 @@ async function measure(engine: string, evaluate: Evaluate) {
   await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(floorFrames, [SCROLL_FRAMES, false] as const);
-  await evaluate(floorFrames, [SCROLL_FRAMES, true] as const);
 
   const ours: number[] = [];
   const reference: {
@@ -377,8 +376,12 @@ async function measure(engine: string, evaluate: Evaluate) {
     screens.push(await evaluate(lastScreen, TURNS));
     frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
     floor.push(await evaluate(floorFrames, [SCROLL_FRAMES, false] as const));
-    newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, true] as const));
   }
+  // Apart from the rounds above, whose figures it would otherwise move: each round parses the
+  // whole thread again, and the garbage is collected during the next scroll.
+  await evaluate(floorFrames, [SCROLL_FRAMES, true] as const);
+  for (let round = 0; round < ROUNDS; round++)
+    newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, true] as const));
   const oursMs = median(ours);
   const p95 = median(frames.map((frame) => frame.p95));
   const floorP95 = median(floor.map((frame) => frame.p95));
