@@ -5,6 +5,7 @@
 #include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/log_lines.h"
+#include "core/support/random.h"
 #include "core/support/utf8.h"
 #include "core/workspace/data_folder.h"
 #include "core/workspace/locations.h"
@@ -38,6 +39,12 @@ Result<void> append_run_line(std::filesystem::path const& workspace, std::string
 
 } // namespace
 
+std::string new_run_id(std::uint64_t start_ms, std::string const& command) {
+    // The start and command alone named two runs of one command started in the same millisecond
+    // alike, and the index kept only one of them; the nonce keeps every run its own.
+    return "run_" + stable_text_id(std::to_string(start_ms) + ":" + command + ":" + random_hex(16));
+}
+
 std::string stored_run_log_text(std::string log) {
     if (log.size() <= stored_run_log_limit)
         return log;
@@ -65,7 +72,7 @@ Result<RunRecord> append_run_record(std::filesystem::path const& workspace, Fini
                                     std::optional<EnvInfo> env) {
     std::uint64_t const start = run.started_at.value_or(now_ms());
     RunRecord record;
-    record.run_id = "run_" + stable_text_id(std::to_string(start) + ":" + run.command);
+    record.run_id = new_run_id(start, run.command);
     record.ts = start / 1000;
     record.code = find_run_script(run.command, workspace);
     if (run.started_at && run.ended_at) {

@@ -21,6 +21,10 @@ struct FinishedRun {
     std::optional<std::string> model;
 };
 
+// "run_" and 16 hexadecimal digits, different for every run, even of one command started in the
+// same millisecond.
+std::string new_run_id(std::uint64_t start_ms, std::string const& command);
+
 // The longest stored run log kept whole, in UTF-8 bytes.
 constexpr std::size_t stored_run_log_limit = 200'000;
 
