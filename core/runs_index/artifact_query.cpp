@@ -133,6 +133,8 @@ Json artifact_page_value(ArtifactPage const& page) {
     Json json = Json::object();
     json["rows"] = std::move(rows);
     json["total"] = page.total;
+    if (page.not_indexed)
+        json["notIndexed"] = *page.not_indexed;
     return json;
 }
 

@@ -40,6 +40,8 @@ struct ArtifactRow {
 struct ArtifactPage {
     std::vector<ArtifactRow> rows;
     std::uint32_t total = 0;
+    // Why the newest versions may be missing: the logs could not be read into the index just now.
+    std::optional<std::string> not_indexed;
 };
 
 Result<ArtifactQuery> read_artifact_query(Json const& value);

@@ -87,6 +87,8 @@ Json run_page_value(RunPage const& page) {
         json["next"]["ts"] = page.next->ts;
         json["next"]["rowid"] = page.next->rowid;
     }
+    if (page.not_indexed)
+        json["notIndexed"] = *page.not_indexed;
     return json;
 }
 

@@ -50,6 +50,8 @@ struct RunPage {
     std::uint32_t total = 0;
     RunFacets facets;
     std::optional<RunCursor> next;
+    // Why the newest runs may be missing: the logs could not be read into the index just now.
+    std::optional<std::string> not_indexed;
 };
 
 // The query from a JSON value (object or array form), or the decoder's text.

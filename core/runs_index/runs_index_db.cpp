@@ -58,10 +58,14 @@ Result<sqlite::Database> open_runs_index(std::filesystem::path const& base) {
     return database;
 }
 
+bool runs_index_damaged(std::filesystem::path const& base) {
+    auto const damaged = sqlite::is_damaged_database(workspace_data_dir(base) / "runs.db");
+    return damaged && *damaged;
+}
+
 bool set_aside_damaged_runs_index(std::filesystem::path const& base) {
     auto const index = workspace_data_dir(base) / "runs.db";
-    auto const damaged = sqlite::is_damaged_database(index);
-    if (!damaged || !*damaged)
+    if (!runs_index_damaged(base))
         return false;
     std::error_code error;
     std::filesystem::rename(index, index.string() + ".damaged", error);

@@ -19,6 +19,9 @@ constexpr std::int64_t runs_index_schema_version = 1;
 // An index in place and of this version is opened without a write.
 Result<sqlite::Database> open_runs_index(std::filesystem::path const& base);
 
+// Whether SQLite finds the index damaged (a missing one is not).
+bool runs_index_damaged(std::filesystem::path const& base);
+
 // When SQLite finds the index damaged, moves it aside to runs.db.damaged (replacing an older one)
 // and removes its journals, so that the next open starts an empty one; whether it did.
 bool set_aside_damaged_runs_index(std::filesystem::path const& base);

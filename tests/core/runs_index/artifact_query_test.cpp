@@ -62,7 +62,7 @@ TEST_F(ArtifactsQuery, each_file_shows_its_latest_version_newest_first_with_its_
     EXPECT_EQ(page.rows[1].base_rel, "projects/demo/data/x.csv");
     EXPECT_EQ(page.rows[2].workspace, platform_string_to_text(base / "projects/demo"));
     EXPECT_EQ(
-        to_compact_json(artifact_page_value(ArtifactPage{{page.rows[1]}, 1})),
+        to_compact_json(artifact_page_value(ArtifactPage{{page.rows[1]}, 1, std::nullopt})),
         R"({"rows":[{"workspace":")" + page.rows[1].workspace +
             R"(","path":"data/x.csv","baseRel":"projects/demo/data/x.csv","version":1,"ts":30,"tool":"write",)"
             R"("sessionId":null,"model":null,"runId":null}],"total":1})");

@@ -1,4 +1,6 @@
+#include "core/runs/run_recording.h"
 #include "core/runs_index/index_ingest.h"
+#include "core/runs_index/indexed_query.h"
 #include "core/runs_index/run_query.h"
 #include "core/runs_index/runs_index_db.h"
 #include "tests/core/runs_index/runs_index_fixture.h"
@@ -41,6 +43,53 @@ TEST_F(RunsQuery, an_empty_index_answers_an_empty_page_without_next) {
     RunPage const empty = page({});
     EXPECT_EQ(to_compact_json(run_page_value(empty)),
               R"({"rows":[],"total":0,"facets":{"status":[],"surface":[]}})");
+}
+
+// A run retried at once, or two panes running one script, start in the same millisecond: each is
+// a run of its own in every query, the failed one as much as the one that passed.
+TEST_F(RunsQuery, two_runs_of_one_command_started_together_are_both_queried) {
+    FinishedRun run;
+    run.command = "python train.py";
+    run.started_at = 1'700'000'000'000;
+    run.ended_at = *run.started_at + 5;
+    run.status = "ok";
+    auto const passed = append_run_record(dir / "ws", run, std::nullopt);
+    run.status = "error";
+    auto const failed = append_run_record(dir / "ws", run, std::nullopt);
+    ASSERT_TRUE(passed && failed);
+    EXPECT_NE(passed->run_id, failed->run_id);
+
+    RunPage const all = page({});
+    EXPECT_EQ(all.total, 2u);
+    RunQuery only_failed;
+    only_failed.status = "error";
+    EXPECT_EQ(ids(page(only_failed)), std::vector<std::string>{failed->run_id});
+}
+
+// A full disk or another writer holding the index must not turn every read into an error: the
+// page answers from what was indexed and says why the newest runs may be missing.
+TEST_F(RunsQuery, an_ingest_that_fails_answers_what_was_indexed_with_the_reason) {
+    add(run_line("old", 1));
+    auto const indexed = [&] {
+        return query_runs_index(dir.path(), [](sqlite::Database& database) { return query_run_page(database, {}); });
+    };
+    ASSERT_TRUE(indexed());
+    add(run_line("new", 2));
+    auto writer = MUST(sqlite::Database::open(dir / ".veyra/runs.db"));
+    MUST(writer.execute("BEGIN IMMEDIATE"));
+
+    auto const answer = indexed();
+    ASSERT_TRUE(answer) << answer.error().text();
+    EXPECT_EQ(ids(*answer), std::vector<std::string>{"old"});
+    ASSERT_TRUE(answer->not_indexed);
+    EXPECT_NE(answer->not_indexed->find("locked"), std::string::npos) << *answer->not_indexed;
+    EXPECT_EQ(to_compact_json(run_page_value(*answer)).find(R"("notIndexed":)") != std::string::npos, true);
+
+    MUST(writer.execute("COMMIT"));
+    auto const caught_up = indexed();
+    ASSERT_TRUE(caught_up);
+    EXPECT_EQ(ids(*caught_up), (std::vector<std::string>{"new", "old"}));
+    EXPECT_FALSE(caught_up->not_indexed);
 }
 
 TEST_F(RunsQuery, the_cursor_pages_through_every_run_across_equal_ts) {

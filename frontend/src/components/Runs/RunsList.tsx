@@ -30,6 +30,11 @@ export function RunsList({ sessionId }: { sessionId?: string }) {
           clear={runs.clear}
         />
       )}
+      {runs.status === 'ready' && runs.list.notIndexed !== null && (
+        <p className="runs-list__notice" role="status">
+          {t('states.notIndexed', { reason: runs.list.notIndexed })}
+        </p>
+      )}
       {runs.status === 'loading' ? (
         <div className="runs-list__status" role="status">
           <Spinner />

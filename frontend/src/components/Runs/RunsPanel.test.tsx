@@ -70,6 +70,25 @@ describe("a conversation's runs", () => {
     expect(screen.getByText('python fit.py')).toBeDefined();
   });
 
+  it('shows the runs the index holds, and why newer ones may be missing, when it could not catch up', async () => {
+    commands.queryRuns.mockResolvedValueOnce({
+      rows: [{ runId: 'r-1', ts: 1, command: 'python fit.py', status: 'ok' }],
+      total: 1,
+      facets: { status: [], surface: [] },
+      notIndexed: 'database or disk is full',
+    });
+    render(
+      <TooltipProvider>
+        <MemoryRouter>
+          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
+        </MemoryRouter>
+      </TooltipProvider>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText('python fit.py')).toBeDefined();
+    expect(screen.getByText(/may be missing: database or disk is full/)).toBeDefined();
+  });
+
   it("lists the conversation's runs and versions that could not be recorded, with why", async () => {
     useUnrecordedWork.getState().add({
       sessionId: 'ses_1',

@@ -62,3 +62,10 @@ export function readCursor(value: unknown): Cursor | null {
   const { ts, rowid } = value as { ts?: unknown; rowid?: unknown };
   return typeof ts === 'number' && typeof rowid === 'number' ? { ts, rowid } : null;
 }
+
+/** The reason a page gives when the index could not take in the newest runs, else null. */
+export function readNotIndexed(page: unknown): string | null {
+  if (typeof page !== 'object' || page === null) return null;
+  const { notIndexed } = page as { notIndexed?: unknown };
+  return typeof notIndexed === 'string' && notIndexed !== '' ? notIndexed : null;
+}

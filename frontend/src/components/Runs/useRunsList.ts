@@ -12,6 +12,7 @@ import {
   PAGE_SIZE,
   readCursor,
   readFacets,
+  readNotIndexed,
   runsQuery,
   type Cursor,
   type FacetCount,
@@ -30,6 +31,8 @@ interface ListState {
   next: Cursor | null;
   /** Why the query failed; a failed query is not an empty list. */
   error: string | null;
+  /** Why the newest runs may be missing from an answered page. */
+  notIndexed: string | null;
 }
 
 /** The runs list's filters, pages and open row; with a conversation id, only that conversation's runs. */
@@ -46,6 +49,7 @@ export function useRunsList(sessionId: string | undefined) {
     surfaceFacets: [],
     next: null,
     error: null,
+    notIndexed: null,
   });
   const [attempt, setAttempt] = useState(0);
   const [openRun, setOpenRun] = useState<string | null>(null);
@@ -77,6 +81,7 @@ export function useRunsList(sessionId: string | undefined) {
           surfaceFacets: readFacets(page.facets?.surface),
           next: readCursor((page as { next?: unknown }).next),
           error: null,
+          notIndexed: readNotIndexed(page),
         });
         setOpenRun(rows.find((row) => row.runId === runId)?.runId ?? rows[0]?.runId ?? null);
       },
@@ -88,6 +93,7 @@ export function useRunsList(sessionId: string | undefined) {
           query,
           next: null,
           error: errorText(error),
+          notIndexed: null,
         }));
       },
     );

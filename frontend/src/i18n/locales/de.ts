@@ -896,6 +896,7 @@ export const de: Catalogue = {
     states: {
       loading: 'Läufe werden geladen…',
       loadingMore: 'Weitere werden geladen…',
+      notIndexed: 'Gerade aufgezeichnete Läufe fehlen womöglich: {{reason}}',
       emptyTitle: 'Noch keine Läufe aufgezeichnet',
       emptyPrefix: 'Wenn der Agent Code ausführt (z. B. ',
       emptySuffix: '), wird jede Ausführung hier mit ihrem Rezept zur Reproduktion aufgezeichnet.',

@@ -882,6 +882,7 @@ export const en: Catalogue = {
     states: {
       loading: 'Loading runs…',
       loadingMore: 'Loading more…',
+      notIndexed: 'Runs recorded just now may be missing: {{reason}}',
       emptyTitle: 'No runs recorded yet',
       emptyPrefix: 'When the agent runs code (e.g. ',
       emptySuffix: '), each execution is recorded here with its reproducibility recipe.',

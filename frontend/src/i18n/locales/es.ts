@@ -891,6 +891,7 @@ export const es: Catalogue = {
     states: {
       loading: 'Cargando ejecuciones…',
       loadingMore: 'Cargando más…',
+      notIndexed: 'Puede que falten las ejecuciones más recientes: {{reason}}',
       emptyTitle: 'Aún no hay ejecuciones registradas',
       emptyPrefix: 'Cuando el agente ejecuta código (p. ej. ',
       emptySuffix: '), cada ejecución se registra aquí con su receta de reproducibilidad.',

@@ -898,6 +898,7 @@ export const fr: Catalogue = {
     states: {
       loading: 'Chargement des exécutions…',
       loadingMore: 'Chargement de la suite…',
+      notIndexed: 'Les exécutions les plus récentes peuvent manquer : {{reason}}',
       emptyTitle: 'Aucune exécution enregistrée pour l’instant',
       emptyPrefix: 'Quand l’agent exécute du code (par ex. ',
       emptySuffix: '), chaque exécution est enregistrée ici avec sa recette de reproductibilité.',

@@ -877,6 +877,7 @@ export const ja: Catalogue = {
     states: {
       loading: '実行を読み込み中…',
       loadingMore: 'さらに読み込み中…',
+      notIndexed: '最新の実行が表示されていない可能性があります: {{reason}}',
       emptyTitle: 'まだ実行は記録されていません',
       emptyPrefix: 'エージェントがコードを実行すると(例: ',
       emptySuffix: ')、各実行が再現手順とともにここに記録されます。',

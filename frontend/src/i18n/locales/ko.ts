@@ -864,6 +864,7 @@ export const ko: Catalogue = {
     states: {
       loading: '실행을 불러오는 중…',
       loadingMore: '더 불러오는 중…',
+      notIndexed: '최근 실행이 빠져 있을 수 있습니다: {{reason}}',
       emptyTitle: '아직 기록된 실행이 없습니다',
       emptyPrefix: '에이전트가 코드를 실행하면(예: ',
       emptySuffix: ') 각 실행이 재현 방법과 함께 여기에 기록됩니다.',

@@ -842,6 +842,7 @@ export const zhHans: Catalogue = {
     states: {
       loading: '正在加载运行…',
       loadingMore: '正在加载更多…',
+      notIndexed: '最近的运行可能未列出：{{reason}}',
       emptyTitle: '尚未记录任何运行',
       emptyPrefix: '当智能体运行代码时(例如 ',
       emptySuffix: '),每次执行都会连同其可重现配方记录在这里。',
