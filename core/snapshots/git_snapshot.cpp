@@ -405,7 +405,12 @@ Result<bool> snapshot_workspace(std::filesystem::path const& workspace, std::str
     auto guard = snapshot_lock().lock();
     if (!guard)
         return Error("git snapshot lock poisoned");
-    return snapshot_locked(workspace, message);
+    auto const git_folder = workspace / ".git";
+    auto const temporaries_before = git_temporaries(git_folder);
+    auto snapshot = snapshot_locked(workspace, message);
+    if (!snapshot)
+        remove_new_git_temporaries(git_folder, temporaries_before);
+    return snapshot;
 }
 
 } // namespace tamsu

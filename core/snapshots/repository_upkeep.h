@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace tamsu {
 
@@ -22,5 +23,14 @@ inline constexpr std::chrono::hours git_leftover_age{1};
 // files, and the lock files of the refs and object lists that the snapshots write, once they are
 // older than `git_leftover_age`; nothing else, never the user's index lock.
 void sweep_git_leftovers(std::filesystem::path const& git_folder);
+
+// The temporary object and pack files in `git_folder` now.
+std::set<std::filesystem::path> git_temporaries(std::filesystem::path const& git_folder);
+
+// After a snapshot that failed: removes the temporary files that appeared since `before` and that
+// no process holds open, so a failed write leaves no garbage behind for an hour while another git
+// of the user's, at work in the same repository, keeps its own.
+void remove_new_git_temporaries(std::filesystem::path const& git_folder,
+                                std::set<std::filesystem::path> const& before);
 
 } // namespace tamsu

@@ -1,8 +1,10 @@
 #include "tamsu/platform/process_table.h"
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <unistd.h>
 
 namespace tamsu::platform {
@@ -36,6 +38,31 @@ void kill_process_and_group(pid_t pid) {
         ::kill(-pid, SIGKILL);
     else
         ::kill(pid, SIGKILL);
+}
+
+bool file_held_open(std::filesystem::path const& file) {
+    std::error_code error;
+    auto const wanted = std::filesystem::weakly_canonical(file, error);
+    if (error)
+        return false;
+    std::filesystem::directory_iterator processes("/proc", error);
+    if (error)
+        return false;
+    for (auto const& process : processes) {
+        auto const name = process.path().filename().native();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front())))
+            continue;
+        std::error_code unreadable;
+        std::filesystem::directory_iterator descriptors(process.path() / "fd", unreadable);
+        if (unreadable)
+            continue;
+        for (auto const& descriptor : descriptors) {
+            std::error_code gone;
+            if (std::filesystem::read_symlink(descriptor.path(), gone) == wanted && !gone)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace tamsu::platform

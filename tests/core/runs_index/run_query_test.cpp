@@ -71,7 +71,8 @@ TEST_F(RunsQuery, two_runs_of_one_command_started_together_are_both_queried) {
 TEST_F(RunsQuery, an_ingest_that_fails_answers_what_was_indexed_with_the_reason) {
     add(run_line("old", 1));
     auto const indexed = [&] {
-        return query_runs_index(dir.path(), [](sqlite::Database& database) { return query_run_page(database, {}); });
+        return query_runs_index(dir.path(),
+                                [](sqlite::Database& database) { return query_run_page(database, {}); });
     };
     ASSERT_TRUE(indexed());
     add(run_line("new", 2));

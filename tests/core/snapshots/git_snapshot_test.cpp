@@ -1,12 +1,15 @@
 #include "core/snapshots/git_runs.h"
 #include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/managed_gitignore.h"
+#include "core/snapshots/repository_upkeep.h"
+#include "tamsu/platform/program_lookup.h"
 #include "tests/core/snapshots/git_test_helpers.h"
 #include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -292,6 +295,43 @@ TEST(SnapshotWorkspace, tells_a_broken_git_from_a_missing_workspace) {
         ASSERT_FALSE(answer) << workspace;
         EXPECT_TRUE(answer.error().text().starts_with(error_start)) << answer.error().text();
     }
+}
+
+// A git that fails while it writes leaves a temporary object; the failed snapshot takes it away
+// at once instead of leaving it to the hourly sweep, and keeps what was there before it.
+TEST(SnapshotWorkspace, a_failed_snapshot_removes_the_temporary_objects_it_left) {
+    TempDir dir;
+    write_text(dir / "a.txt", "a");
+    ASSERT_TRUE(snapshot_workspace(dir.path(), "m").value_or(false));
+    fs::path const objects = dir / ".git" / "objects";
+    write_text(objects / "4b" / "tmp_obj_earlier", "x");
+    write_text(dir / "a.txt", "b");
+    auto const real_git = platform::find_on_path("git");
+    ASSERT_TRUE(real_git);
+    EnvOverride const path("PATH", std::string(TAMSU_FAKES_DIR) + "/disk-full-git:" + std::getenv("PATH"));
+    EnvOverride const real("TAMSU_REAL_GIT", real_git->string());
+    EnvOverride const planted("TAMSU_FAKE_GIT_OBJECTS", objects.string());
+
+    auto const answer = snapshot_workspace(dir.path(), "m");
+
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().text().find("No space left on device"), std::string::npos)
+        << answer.error().text();
+    EXPECT_EQ(git_temporaries(dir / ".git"), std::set<fs::path>{objects / "4b" / "tmp_obj_earlier"});
+}
+
+// A temporary file that another git of the user's holds open is its work in progress, not ours.
+TEST(SnapshotWorkspace, new_temporaries_held_open_by_a_process_stay) {
+    TempDir dir;
+    fs::path const objects = dir / ".git" / "objects";
+    write_text(objects / "4b" / "tmp_obj_left", "x");
+    write_text(objects / "pack" / "tmp_pack_held", "x");
+    std::ofstream const held(objects / "pack" / "tmp_pack_held", std::ios::app);
+    ASSERT_TRUE(held.is_open());
+
+    remove_new_git_temporaries(dir / ".git", {});
+
+    EXPECT_EQ(git_temporaries(dir / ".git"), std::set<fs::path>{objects / "pack" / "tmp_pack_held"});
 }
 
 // A git that never answers must not hold the snapshot lock for good: its run is ended, its whole

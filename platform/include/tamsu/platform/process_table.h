@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,5 +15,9 @@ std::optional<std::vector<std::string>> process_command_line(pid_t pid);
 // Ends a process for good (SIGKILL): its whole process group when it leads one, else the process
 // alone. A process that is gone is no error.
 void kill_process_and_group(pid_t pid);
+
+// Whether a process that this user may look into holds the file open; a process whose open files
+// cannot be read counts as not holding it.
+bool file_held_open(std::filesystem::path const& file);
 
 } // namespace tamsu::platform
