@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "app/app_context.h"
+#include "app/commands/snapshot_commands.h"
 #include "app/jupyter_server.h"
 #include "app/terminals/cli_shim.h"
 #include "core/compute/machines_file.h"
@@ -10,6 +11,7 @@
 #include "core/runtime/debug_log.h"
 #include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/snapshot_hooks.h"
+#include "core/snapshots/snapshot_log.h"
 #include "core/support/files.h"
 #include "core/web_assets/asset_resolver.h"
 #include "core/workspace/locations.h"
@@ -68,6 +70,9 @@ Result<void> setup_app(Application& app, SystemFolders const& folders) {
     connect_snapshot_hooks(env->workspace_hooks);
     set_snapshot_debug_log(
         [app_data = env->app_data_dir](std::string_view message) { append_runtime_log(app_data, message); });
+    set_watch_notice_hook([&app](WatchNotice const& notice) {
+        app.emit("workspace:watch-notice", watch_notice_value(notice));
+    });
     env->workspace_hooks.schedule_jupyter_reroot = [&app] { schedule_jupyter_reroot(app); };
     // The environment outlives every hook call, and holding it here would make it hold itself.
     env->workspace_hooks.carry_compute_machines = [raw_env = env.get()] { carry_compute_machines(*raw_env); };

@@ -359,6 +359,7 @@ std::span<CommandSpec const> command_table() {
          Owner::Runs,
          {text("message"), app()},
          commit_workspace_snapshot},
+        {"workspace_watch_notice_cmd", Execution::Task, Owner::Runs, {app()}, workspace_watch_notice_cmd},
         {"list_runs",
          Execution::Task,
          Owner::Runs,

@@ -7,6 +7,7 @@
 #include "core/snapshots/quick_staging.h"
 #include "core/snapshots/repository_upkeep.h"
 #include "core/snapshots/size_guards.h"
+#include "core/snapshots/snapshot_log.h"
 #include "core/support/breakable_lock.h"
 #include "core/support/error.h"
 #include "core/support/files.h"
@@ -195,18 +196,10 @@ void remember_tree(std::string commit, std::string tree) {
     trees.insert_or_assign(std::move(commit), std::move(tree));
 }
 
-std::mutex debug_log_mutex;
-std::function<void(std::string_view)>& debug_log() {
-    static std::function<void(std::string_view)> log;
-    return log;
-}
-
 // A damaged ref is told on standard error and in the debug log, whichever way the snapshot goes.
 void tell_damage(std::string const& text) {
     std::fprintf(stderr, "workspace snapshot: %s\n", text.c_str());
-    std::lock_guard lock(debug_log_mutex);
-    if (debug_log())
-        debug_log()("[snapshots] " + text);
+    write_snapshot_debug_log(text);
 }
 
 // The last snapshot commit this process wrote on each ref of each workspace, for a ref that is
@@ -345,11 +338,6 @@ bool is_home_folder(std::filesystem::path const& folder) {
     if (!home)
         return false;
     return canonical_or_same(home) == canonical_or_same(folder);
-}
-
-void set_snapshot_debug_log(std::function<void(std::string_view)> log) {
-    std::lock_guard lock(debug_log_mutex);
-    debug_log() = std::move(log);
 }
 
 Result<void> tidy_snapshot_repository(std::filesystem::path const& workspace) {

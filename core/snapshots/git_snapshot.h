@@ -16,9 +16,6 @@ namespace tamsu {
 // All snapshots of the process run one after the other.
 Result<bool> snapshot_workspace(std::filesystem::path const& workspace, std::string_view message);
 
-// Where notices of a damaged snapshot ref go besides standard error: the application's debug log.
-void set_snapshot_debug_log(std::function<void(std::string_view)> log);
-
 // Keeps the workspace's repository small: sweeps what killed gits left and packs it by git's own
 // rules. Never while a snapshot runs: it takes the snapshot lock. Nothing for a folder without a
 // repository of its own.

@@ -1,6 +1,7 @@
 #include "core/snapshots/workspace_watcher.h"
 
 #include "core/snapshots/git_snapshot.h"
+#include "core/snapshots/snapshot_log.h"
 #include "core/snapshots/snapshot_thread.h"
 #include "core/support/breakable_lock.h"
 
@@ -37,7 +38,62 @@ bool same_folder(std::filesystem::path const& left, std::filesystem::path const&
     return trimmed(left) == trimmed(right);
 }
 
+struct WatchNotices {
+    std::mutex mutex;
+    std::optional<WatchNotice> current;
+    std::function<void(WatchNotice const&)> hook;
+};
+
+WatchNotices& watch_notices() {
+    static auto* const notices = new WatchNotices();
+    return *notices;
+}
+
+std::chrono::seconds rescan_seconds() {
+    return std::chrono::ceil<std::chrono::seconds>(unwatched_rescan_period());
+}
+
+// Says on standard error and in the debug log that `folder` is no longer watched, and gives the
+// workspace's notice the first time for that workspace.
+void tell_unwatched(std::filesystem::path const& workspace, std::filesystem::path const& folder,
+                    std::string const& reason) {
+    auto const text = "workspace watcher: could not watch " + folder.string() + ": " + reason +
+                      "; it is snapshotted every " + std::to_string(rescan_seconds().count()) + " s";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    write_snapshot_debug_log(text);
+    std::function<void(WatchNotice const&)> hook;
+    WatchNotice notice{workspace, reason, rescan_seconds()};
+    {
+        auto& notices = watch_notices();
+        std::lock_guard lock(notices.mutex);
+        if (notices.current && notices.current->folder == workspace)
+            return;
+        notices.current = notice;
+        hook = notices.hook;
+    }
+    if (hook)
+        hook(notice);
+}
+
+void forget_watch_notice() {
+    auto& notices = watch_notices();
+    std::lock_guard lock(notices.mutex);
+    notices.current.reset();
+}
+
 } // namespace
+
+std::optional<WatchNotice> workspace_watch_notice() {
+    auto& notices = watch_notices();
+    std::lock_guard lock(notices.mutex);
+    return notices.current;
+}
+
+void set_watch_notice_hook(std::function<void(WatchNotice const&)> hook) {
+    auto& notices = watch_notices();
+    std::lock_guard lock(notices.mutex);
+    notices.hook = std::move(hook);
+}
 
 bool wants_snapshot(platform::FileEvent const& event) {
     return std::none_of(event.paths.begin(), event.paths.end(), [](std::filesystem::path const& path) {
@@ -65,13 +121,13 @@ platform::FileEventHandler workspace_event_handler(std::filesystem::path folder,
             return;
         }
         for (auto const& unwatched : event->paths) {
-            std::lock_guard lock(reported->mutex);
-            if (reported->folders.insert(unwatched).second)
-                std::fprintf(stderr,
-                             "workspace watcher: could not watch %s: %s; it is snapshotted every %lld s\n",
-                             unwatched.c_str(), event->reason.c_str(),
-                             static_cast<long long>(
-                                 std::chrono::ceil<std::chrono::seconds>(unwatched_rescan_period()).count()));
+            bool first = false;
+            {
+                std::lock_guard lock(reported->mutex);
+                first = reported->folders.insert(unwatched).second;
+            }
+            if (first)
+                tell_unwatched(folder, unwatched, event->reason);
         }
         rescan(folder);
     };
@@ -97,8 +153,7 @@ std::unique_ptr<platform::FileWatcher> new_watcher(std::filesystem::path const& 
         return nullptr;
     }
     if (auto watching = (*created)->watch_recursive(folder); !watching) {
-        std::fprintf(stderr, "workspace watcher: could not watch %s: %s\n", folder.c_str(),
-                     watching.error().text().c_str());
+        tell_unwatched(folder, folder, watching.error().text());
         return nullptr;
     }
     return std::move(*created);
@@ -122,6 +177,7 @@ void watch_workspace(std::filesystem::path const& folder) {
         end_watching(watched);
         return;
     }
+    forget_watch_notice();
     auto watcher = new_watcher(folder);
     // The old workspace is no longer the user's: its changes ask for nothing from now on, and the
     // new one is snapshotted periodically when no watcher reports its changes.

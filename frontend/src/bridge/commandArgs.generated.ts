@@ -309,6 +309,7 @@ export interface CommandArgs {
   commit_workspace_snapshot: {
     message: string;
   };
+  workspace_watch_notice_cmd: Record<string, never>;
   list_runs: {
     /** an integer of 0 or more */
     limit: number | null;

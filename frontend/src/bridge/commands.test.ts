@@ -102,6 +102,7 @@ describe('outside the desktop', () => {
     ['record_run', (c) => c.recordRun({ command: 'ls', log: '', status: 'ok' }), { answer: null }],
     ['query_runs_cmd', (c) => c.queryRuns({}), { answer: emptyRuns }],
     ['commit_workspace_snapshot', (c) => c.commitWorkspaceSnapshot('m'), { answer: false }],
+    ['workspace_watch_notice_cmd', (c) => c.workspaceWatchNotice(), { answer: null }],
     [
       'query_artifacts_cmd',
       (c) => c.queryArtifacts({ search: '', scope: null }),

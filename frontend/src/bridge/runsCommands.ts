@@ -1,7 +1,7 @@
 // The back end's commands for the runs index and workspace snapshots.
 import { maskSecrets } from '../core/maskSecrets';
 import { withQuery } from '../core/gatewayAddress';
-import { answer, call, errorText, nothing, orElse } from './channel';
+import { answer, call, errorText, listenEvent, nothing, orElse } from './channel';
 import { nil, type Json } from './commandFallbacks';
 import type { JsonObject } from './commandArgs.generated';
 import { gatewayGet } from './gateway';
@@ -73,3 +73,31 @@ export async function readRunLog(hash: string): Promise<Json> {
 
 export const commitWorkspaceSnapshot = (message: string) =>
   call<Json>('commit_workspace_snapshot', { message }, answer(false));
+
+/** Why the workspace is snapshotted every so often instead of as it changes. */
+export interface WatchNotice {
+  folder: string;
+  reason: string;
+  periodSeconds: number;
+}
+
+const readWatchNotice = (value: unknown): WatchNotice | null => {
+  if (typeof value !== 'object' || value === null) return null;
+  const { folder, reason, periodSeconds } = value as Partial<Record<keyof WatchNotice, unknown>>;
+  return typeof folder === 'string' &&
+    typeof reason === 'string' &&
+    typeof periodSeconds === 'number'
+    ? { folder, reason, periodSeconds }
+    : null;
+};
+
+/** The notice given before the page listened, if any. */
+export const workspaceWatchNotice = () =>
+  orElse(call<Json>('workspace_watch_notice_cmd', {}, answer(null)), null).then(readWatchNotice);
+
+/** Notices given from now on. */
+export const onWatchNotice = (handler: (notice: WatchNotice) => void) =>
+  listenEvent('workspace:watch-notice', (event) => {
+    const notice = readWatchNotice(event.payload);
+    if (notice) handler(notice);
+  });

@@ -2,6 +2,7 @@
 // repository stays packed however many snapshots it takes.
 #include "core/snapshots/git_snapshot.h"
 #include "core/snapshots/repository_upkeep.h"
+#include "core/snapshots/snapshot_log.h"
 #include "core/snapshots/snapshot_thread.h"
 #include "tests/core/snapshots/git_test_helpers.h"
 #include "tests/support/temp_dir.h"

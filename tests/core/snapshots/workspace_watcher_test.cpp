@@ -1,3 +1,4 @@
+#include "core/snapshots/snapshot_log.h"
 #include "core/snapshots/snapshot_thread.h"
 #include "core/snapshots/workspace_watcher.h"
 #include "tests/support/env_override.h"
@@ -132,14 +133,31 @@ TEST(WorkspaceWatcher, an_unwatched_folder_is_named_once_and_rescanned_periodica
     platform::FileEvent const unwatched{
         platform::FileEventKind::Unwatched, {dir / "data"}, "No space left on device (os error 28)"};
 
+    std::vector<std::string> logged;
+    set_snapshot_debug_log([&logged](std::string_view line) { logged.emplace_back(line); });
+    std::vector<WatchNotice> shown;
+    set_watch_notice_hook([&shown](WatchNotice const& notice) { shown.push_back(notice); });
+    platform::FileEvent const also_unwatched{platform::FileEventKind::Unwatched, {dir / "more"}, "again"};
+
     ::testing::internal::CaptureStderr();
     handler(unwatched);
     handler(unwatched);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "workspace watcher: could not watch " + (dir / "data").string() +
-                  ": No space left on device (os error 28); it is snapshotted every 60 s\n");
+    handler(also_unwatched);
+    std::string const said = ::testing::internal::GetCapturedStderr();
+    set_snapshot_debug_log({});
+    set_watch_notice_hook({});
+    std::string const first_line = "workspace watcher: could not watch " + (dir / "data").string() +
+                                   ": No space left on device (os error 28); it is snapshotted every 60 s";
+    EXPECT_TRUE(said.starts_with(first_line + "\n")) << said;
+    ASSERT_EQ(logged.size(), 2u) << "each folder once in the debug log";
+    EXPECT_EQ(logged[0], "[snapshots] " + first_line);
+    ASSERT_EQ(shown.size(), 1u) << "the workspace's notice once on screen";
+    EXPECT_EQ(shown[0].folder, dir.path());
+    EXPECT_EQ(shown[0].period, 60s);
+    ASSERT_TRUE(workspace_watch_notice());
+    EXPECT_EQ(workspace_watch_notice()->reason, "No space left on device (os error 28)");
     EXPECT_TRUE(posted.empty()) << "an unwatched folder is no change";
-    EXPECT_EQ(rescanned, (std::vector<fs::path>{dir.path(), dir.path()}));
+    EXPECT_EQ(rescanned, (std::vector<fs::path>{dir.path(), dir.path(), dir.path()}));
 
     SnapshotLog log;
     SnapshotThread thread(log.recorder());

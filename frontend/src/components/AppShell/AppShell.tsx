@@ -25,6 +25,7 @@ import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
 import { useFolderTrustPrompt } from './useFolderTrustPrompt';
+import { useWatchNotice } from './useWatchNotice';
 import { useSshStore } from '../../stores/ssh';
 import { startUpdateSchedule } from '../../stores/updates';
 
@@ -112,6 +113,7 @@ function Workspace() {
   useShellBehaviour(narrow);
   usePaneStreams();
   useFolderTrustPrompt();
+  useWatchNotice();
 
   const ownBar = pathname.startsWith('/live') || pathname.startsWith('/example');
   const settingsRoute = pathname === '/settings' || pathname.startsWith('/settings/');

@@ -873,6 +873,8 @@ export const de: Catalogue = {
   },
   runs: {
     title: 'Läufe',
+    watchNotice:
+      'Änderungen in {{folder}} werden nicht mehr sofort erkannt ({{reason}}); stattdessen wird alle {{seconds}} s ein Schnappschuss gemacht.',
     unrecorded: 'In diesem Fenster nicht aufgezeichnet',
     screen: {
       descriptionPrefix:

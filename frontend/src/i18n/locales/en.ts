@@ -859,6 +859,8 @@ export const en: Catalogue = {
   },
   runs: {
     title: 'Runs',
+    watchNotice:
+      'Changes in {{folder}} are no longer seen as they happen ({{reason}}); it is snapshotted every {{seconds}} s instead.',
     unrecorded: 'Not recorded in this window',
     screen: {
       descriptionPrefix:

@@ -868,6 +868,8 @@ export const es: Catalogue = {
   },
   runs: {
     title: 'Ejecuciones',
+    watchNotice:
+      'Los cambios en {{folder}} ya no se detectan al momento ({{reason}}); se toma una instantánea cada {{seconds}} s.',
     unrecorded: 'No registrado en esta ventana',
     screen: {
       descriptionPrefix:

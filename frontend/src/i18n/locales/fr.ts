@@ -875,6 +875,8 @@ export const fr: Catalogue = {
   },
   runs: {
     title: 'Exécutions',
+    watchNotice:
+      'Les modifications dans {{folder}} ne sont plus vues sur le moment ({{reason}}) ; un instantané est pris toutes les {{seconds}} s.',
     unrecorded: 'Non enregistré dans cette fenêtre',
     screen: {
       descriptionPrefix:

@@ -854,6 +854,8 @@ export const ja: Catalogue = {
   },
   runs: {
     title: '実行履歴',
+    watchNotice:
+      '{{folder}} の変更をその場で検知できなくなりました ({{reason}})。代わりに {{seconds}} 秒ごとにスナップショットを取ります。',
     unrecorded: 'このウィンドウで記録されなかったもの',
     screen: {
       descriptionPrefix:

@@ -842,6 +842,8 @@ export const ko: Catalogue = {
   },
   runs: {
     title: '실행 기록',
+    watchNotice:
+      '{{folder}}의 변경을 즉시 감지할 수 없습니다 ({{reason}}). 대신 {{seconds}}초마다 스냅샷을 만듭니다.',
     unrecorded: '이 창에서 기록되지 않은 항목',
     screen: {
       descriptionPrefix: '모든 세션의 실험 실행 — 명령, 코드 버전, 환경, 하드웨어, 출력. ',

@@ -820,6 +820,8 @@ export const zhHans: Catalogue = {
   },
   runs: {
     title: '运行记录',
+    watchNotice:
+      '已无法即时发现 {{folder}} 中的更改（{{reason}}）；改为每 {{seconds}} 秒创建一次快照。',
     unrecorded: '此窗口中未记录的内容',
     screen: {
       descriptionPrefix: '所有会话中的每次实验执行 — 命令、代码版本、环境、硬件和输出。',
