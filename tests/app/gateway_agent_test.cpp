@@ -66,14 +66,14 @@ struct AgentBehindGateway {
 
     // Straight to the agent server with its own credentials: the reply's status and body.
     std::pair<int, std::string> direct(std::string const& method, std::string const& path,
-                                       std::string const& body = "") {
+                                       std::string const& body = "", std::chrono::milliseconds limit = 30s) {
         auto const agent_port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
         std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                               "Authorization: Basic " + encode_base64("opencode:" + password) + "\r\n";
         if (!body.empty())
             request +=
                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-        std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, 30s);
+        std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, limit);
         return {reply_status(reply), reply_body(reply)};
     }
     // Generous: on a loaded machine, several agent servers starting at once take minutes.
@@ -251,8 +251,11 @@ TEST(GatewayAgent, a_reload_waits_while_the_trusted_workspace_has_gained_a_plugi
     AgentBehindGateway agent;
     ASSERT_TRUE(agent.ready());
     std::string const workspace = agent.harness.root().string() + "/Documents/Tamsu";
-    Json const project = MUST(agent.harness.call("create_project", {{"name", "Other"}}));
-    std::string const other = project["path"].get<std::string>();
+    // A trusted folder of its own, not below the workspace, that a request may name.
+    auto const elsewhere = agent.harness.root() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(agent.harness.call("import_project", {{"path", elsewhere.string()}, {"mode", "in-place"}}));
+    std::string const other = elsewhere.string();
     // The desktop's own client has the workspace loaded.
     ASSERT_EQ(agent.direct("GET", "/path?directory=" + workspace).first, 200);
 
@@ -271,8 +274,9 @@ TEST(GatewayAgent, a_reload_waits_while_the_trusted_workspace_has_gained_a_plugi
             }
         }
     }
-    // The desktop's client goes on with the workspace as it was loaded: nothing made it read it anew.
-    EXPECT_EQ(agent.direct("GET", "/path?directory=" + workspace).first, 200);
+    // The desktop's client goes on with the workspace as it was loaded: nothing made the server read
+    // it anew, which its skills, answered once the folder's plugins are loaded, would wait for.
+    EXPECT_EQ(agent.direct("GET", "/skill?directory=" + workspace, "", 240s).first, 200);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
