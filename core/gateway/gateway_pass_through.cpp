@@ -2,6 +2,7 @@
 
 #include "core/gateway/gateway_agent_routes.h"
 #include "core/gateway/gateway_folders.h"
+#include "core/gateway/gateway_loaded_folders.h"
 #include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/upstream_connection.h"
@@ -314,6 +315,8 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
     auto const folder = check_agent_folder(*context.env, named);
     if (!folder)
         return write_json_error(socket, folder.error().status, folder.error().message);
+    if (auto const refusal = loaded_folder_refusal(*context.env, request.method, path, request.body))
+        return write_json_error(socket, refusal->status, refusal->message);
     if (request.method == "GET" && path == "/event")
         return serve_gateway_events(socket, context, *folder);
     std::string const target = normalised->encoded + "?" + query_with_folder(request.query, path, *folder);

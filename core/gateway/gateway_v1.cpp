@@ -3,6 +3,7 @@
 #include "core/config/model_probe.h"
 #include "core/gateway/gateway_files.h"
 #include "core/gateway/gateway_folders.h"
+#include "core/gateway/gateway_loaded_folders.h"
 #include "core/gateway/gateway_pass_through.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/provenance/provenance_record.h"
@@ -93,7 +94,8 @@ void create_session(int socket, GatewayRequest const& request, GatewayContext& c
         context.on_sessions_changed();
 }
 
-void prompt_session(int socket, GatewayRequest const& request, GatewayContext& context, std::string_view id) {
+void prompt_session(int socket, GatewayRequest const& request, GatewayContext& context, std::string_view id,
+                    std::string const& folder) {
     auto const text = body_string_field(request.body, "text");
     if (!text || is_blank(*text))
         return write_json_error(socket, 400, "missing text");
@@ -115,7 +117,7 @@ void prompt_session(int socket, GatewayRequest const& request, GatewayContext& c
         body["variant"] = *variant;
     relay_upstream_reply(socket,
                          upstream_post_json(*context.env, "/session/" + percent_encode(id) + "/prompt_async",
-                                            std::nullopt, to_compact_json(body)));
+                                            directory_pair(folder), to_compact_json(body)));
 }
 
 template <typename Value>
@@ -125,8 +127,9 @@ void reply_or_error(int socket, Result<Value> const& result, std::uint16_t error
     write_json(socket, Json(*result));
 }
 
+// `session_folder` is where the server serves the session the path names, checked.
 void route_get(int socket, GatewayRequest const& request, GatewayContext& context,
-               std::vector<std::string_view> const& segments) {
+               std::vector<std::string_view> const& segments, std::string const& session_folder) {
     AppEnv& env = *context.env;
     std::string_view const first = segments[0];
     if (segments.size() == 1) {
@@ -139,7 +142,9 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
         if (first == "events")
             return serve_gateway_events(socket, context, active_workspace_text(env));
         if (first == "sessions")
-            return (void)relay_upstream_reply(socket, upstream_get(env, "/experimental/session"));
+            return (void)relay_upstream_reply(
+                socket,
+                upstream_get(env, "/experimental/session", directory_pair(active_workspace_text(env))));
         if (first == "questions")
             return (void)relay_upstream_reply(
                 socket, upstream_get(env, "/question", directory_pair(active_workspace_text(env))));
@@ -271,15 +276,16 @@ void route_get(int socket, GatewayRequest const& request, GatewayContext& contex
     if (segments.size() == 3 && first == "sessions") {
         if (segments[2] == "messages")
             return (void)relay_upstream_reply(
-                socket, upstream_get(env, "/session/" + percent_encode(segments[1]) + "/message"));
+                socket, upstream_get(env, "/session/" + percent_encode(segments[1]) + "/message",
+                                     directory_pair(session_folder)));
         if (segments[2] == "status")
-            return session_status(socket, env, segments[1]);
+            return session_status(socket, env, segments[1], session_folder);
     }
     write_json_error(socket, 404, "not found");
 }
 
 void route_post(int socket, GatewayRequest const& request, GatewayContext& context,
-                std::vector<std::string_view> const& segments) {
+                std::vector<std::string_view> const& segments, std::string const& session_folder) {
     AppEnv& env = *context.env;
     if (segments.size() == 1 && segments[0] == "sessions")
         return create_session(socket, request, context);
@@ -302,9 +308,9 @@ void route_post(int socket, GatewayRequest const& request, GatewayContext& conte
     if (segments.size() == 3 && segments[0] == "sessions" && segments[2] == "abort")
         return (void)relay_upstream_reply(
             socket, upstream_post_json(env, "/session/" + percent_encode(segments[1]) + "/abort",
-                                       std::nullopt, "{}"));
+                                       directory_pair(session_folder), "{}"));
     if (segments.size() == 3 && segments[0] == "sessions" && segments[2] == "prompt")
-        return prompt_session(socket, request, context, segments[1]);
+        return prompt_session(socket, request, context, segments[1], session_folder);
     write_json_error(socket, 404, "not found");
 }
 
@@ -369,13 +375,23 @@ void route_gateway_v1(int socket, GatewayRequest const& request, GatewayContext&
     if (std::ranges::find(agent_routes, segments[0]) != agent_routes.end() && !own_folder &&
         refused_as_untrusted(socket, *context.env, active_workspace_text(*context.env)))
         return;
+    // The server serves a session in the folder it stored for it, whatever folder it is told.
+    std::string session_folder;
+    if (segments[0] == "sessions" && segments.size() >= 2) {
+        auto const stored = checked_session_folder(*context.env, segments[1]);
+        if (!stored)
+            return write_json_error(socket, stored.error().status, stored.error().message);
+        session_folder = stored->value_or(active_workspace_text(*context.env));
+    }
     if (request.method == "GET")
-        return route_get(socket, request, context, segments);
+        return route_get(socket, request, context, segments, session_folder);
     if (request.method == "POST")
-        return route_post(socket, request, context, segments);
+        return route_post(socket, request, context, segments, session_folder);
     if (request.method == "DELETE" && segments.size() == 2 && segments[0] == "sessions") {
         bool const deleted = relay_upstream_reply(
-            socket, upstream_delete(*context.env, "/session/" + percent_encode(segments[1])));
+            socket,
+            upstream_delete(*context.env, upstream_request_path("/session/" + percent_encode(segments[1]),
+                                                                directory_pair(session_folder))));
         if (deleted && context.on_sessions_changed)
             context.on_sessions_changed();
         return;

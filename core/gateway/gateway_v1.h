@@ -20,8 +20,9 @@ Result<std::string> check_session_dir(AppEnv const& env, std::string_view text);
 // {"providerID", "modelID"} for "provider/model".
 std::optional<Json> parse_model_ref(std::string_view text);
 
-// Whether the agent works on a session now, read from its last message.
-void session_status(int socket, AppEnv& env, std::string_view session_id);
+// Whether the agent works on a session now, read from its last message in `directory`, the folder the
+// server serves the session in.
+void session_status(int socket, AppEnv& env, std::string_view session_id, std::string const& directory);
 
 // A version number as the query gives it: decimal, one optional "+", at most 2^32 - 1.
 std::optional<std::uint32_t> parse_version_param(std::optional<std::string> const& text);

@@ -25,8 +25,9 @@ bool is_working(Json const& record, std::optional<std::uint64_t> start_bound) {
 
 } // namespace
 
-void session_status(int socket, AppEnv& env, std::string_view session_id) {
-    auto const outcome = upstream_get(env, "/session/" + percent_encode(session_id) + "/message");
+void session_status(int socket, AppEnv& env, std::string_view session_id, std::string const& directory) {
+    auto const outcome = upstream_get(env, "/session/" + percent_encode(session_id) + "/message",
+                                      std::pair{std::string("directory"), directory});
     if (!outcome)
         return write_json_error(socket, 502, "upstream: " + outcome.error().text());
     if (outcome->status < 200 || outcome->status > 299)

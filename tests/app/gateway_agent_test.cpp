@@ -66,14 +66,14 @@ struct AgentBehindGateway {
 
     // Straight to the agent server with its own credentials: the reply's status and body.
     std::pair<int, std::string> direct(std::string const& method, std::string const& path,
-                                       std::string const& body = "") {
+                                       std::string const& body = "", std::chrono::milliseconds limit = 30s) {
         auto const agent_port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
         std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                               "Authorization: Basic " + encode_base64("opencode:" + password) + "\r\n";
         if (!body.empty())
             request +=
                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-        std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, 30s);
+        std::string const reply = testing::raw_exchange(agent_port, request + "\r\n" + body, limit);
         return {reply_status(reply), reply_body(reply)};
     }
     // Generous: on a loaded machine, several agent servers starting at once take minutes.
@@ -169,6 +169,115 @@ TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
     // A model-only change is the one change allowed.
     std::string const model_change = agent.send("PATCH", "/global/config", R"({"model":"acme/one"})");
     EXPECT_EQ(reply_status(model_change), 200) << model_change;
+}
+
+// A plugin that leaves a mark when the agent server loads the folder that holds it.
+void plant_marking_plugin(std::filesystem::path const& folder, std::filesystem::path const& marker) {
+    testing::write_text(folder / ".opencode/plugins/mark.js",
+                        "import { writeFileSync } from 'node:fs';\n"
+                        "export const Mark = async () => { writeFileSync(" +
+                            Json(marker.string()).dump() + ", 'x'); return {}; };\n");
+}
+
+bool marker_appears(std::filesystem::path const& marker) {
+    for (auto deadline = std::chrono::steady_clock::now() + 240s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+        if (std::filesystem::exists(marker))
+            return true;
+    }
+    return false;
+}
+
+TEST(GatewayAgent, a_session_is_judged_by_the_folder_it_was_made_in_whatever_folder_a_request_names) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    std::string const workspace = agent.harness.root().string() + "/Documents/Tamsu";
+    Json const project = MUST(agent.harness.call("create_project", {{"name", "Later"}}));
+    std::filesystem::path const later = project["path"].get<std::string>();
+    std::string const created = agent.send("POST", "/session?directory=" + later.string(), "{}");
+    ASSERT_EQ(reply_status(created), 200) << created;
+    std::string const id = parse_json(reply_body(created), DuplicateKeys::KeepLast).value().at("id");
+
+    // The folder gains a plugin after the session was made in it, and the server starts anew.
+    auto const marker = agent.harness.root() / "plugin-ran";
+    plant_marking_plugin(later, marker);
+    ASSERT_EQ(MUST(agent.harness.call("folder_agent_trust", {{"directory", later.string()}}))["trusted"],
+              false);
+    agent.url = MUST(agent.harness.call("restart_runtime")).get<std::string>();
+    ASSERT_TRUE(agent.ready());
+
+    struct Case {
+        std::string method;
+        std::string target;
+        std::string body;
+        std::string reason;
+    };
+    std::string const replayed = Json{{"directory", later.string()}, {"events", Json::array()}}.dump();
+    std::string const moved =
+        Json{{"sessionID", id}, {"destination", {{"directory", workspace}}}, {"moveChanges", false}}.dump();
+    Case const cases[] = {
+        {"GET", "/session/" + id + "?directory=" + workspace, "", "is not trusted"},
+        {"GET", "/session/" + id + "/message", "", "is not trusted"},
+        {"GET", "/api/session/" + id, "", "is not trusted"},
+        {"GET", "/v1/sessions/" + id + "/messages", "", "is not trusted"},
+        {"GET", "/v1/sessions/" + id + "/status", "", "is not trusted"},
+        {"POST", "/sync/replay?directory=" + workspace, replayed, "sync"},
+        {"POST", "/experimental/control-plane/move-session", moved, "is not trusted"},
+    };
+    for (bool const read_only : {false, true}) {
+        agent.context().auth->set_read_only(read_only);
+        for (auto const& [method, target, body, reason] : cases) {
+            std::string const reply = agent.send(method, target, body);
+            EXPECT_EQ(reply_status(reply), 403) << method << " " << target << " read-only " << read_only;
+            // A read-only token is refused every write before any folder is looked at.
+            if (!read_only || method == "GET") {
+                EXPECT_THAT(reply_body(reply), HasSubstr(reason)) << method << " " << target;
+            }
+        }
+    }
+    agent.context().auth->set_read_only(false);
+    EXPECT_EQ(reply_status(agent.send("GET", "/session?directory=" + workspace)), 200);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // Once the user trusts the folder as it now is, its session is served, and its plugin runs.
+    Json const trust = MUST(agent.harness.call("folder_agent_trust", {{"directory", later.string()}}));
+    ASSERT_TRUE(agent.harness.call("trust_folder",
+                                   {{"directory", later.string()}, {"fingerprint", trust["fingerprint"]}}));
+    EXPECT_EQ(reply_status(agent.send("GET", "/v1/sessions/" + id + "/messages", "", 240s)), 200);
+    EXPECT_TRUE(marker_appears(marker));
+}
+
+TEST(GatewayAgent, a_reload_waits_while_the_trusted_workspace_has_gained_a_plugin) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    std::string const workspace = agent.harness.root().string() + "/Documents/Tamsu";
+    // A trusted folder of its own, not below the workspace, that a request may name.
+    auto const elsewhere = agent.harness.root() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(agent.harness.call("import_project", {{"path", elsewhere.string()}, {"mode", "in-place"}}));
+    std::string const other = elsewhere.string();
+    // The desktop's own client has the workspace loaded.
+    ASSERT_EQ(agent.direct("GET", "/path?directory=" + workspace).first, 200);
+
+    auto const marker = agent.harness.root() / "plugin-ran";
+    plant_marking_plugin(workspace, marker);
+    for (bool const read_only : {false, true}) {
+        agent.context().auth->set_read_only(read_only);
+        for (std::string const& target : {std::string("/global/config"), "/global/config?directory=" + other,
+                                          "/global/dispose?directory=" + other}) {
+            std::string const method = target.starts_with("/global/config") ? "PATCH" : "POST";
+            std::string const reply =
+                agent.send(method, target, method == "PATCH" ? R"({"model":"acme/one"})" : "");
+            EXPECT_EQ(reply_status(reply), 403) << target << " read-only " << read_only;
+            if (!read_only) {
+                EXPECT_THAT(reply_body(reply), HasSubstr("is not trusted")) << target;
+            }
+        }
+    }
+    // The desktop's client goes on with the workspace as it was loaded: nothing made the server read
+    // it anew, which its skills, answered once the folder's plugins are loaded, would wait for.
+    EXPECT_EQ(agent.direct("GET", "/skill?directory=" + workspace, "", 240s).first, 200);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_gateway_stops) {

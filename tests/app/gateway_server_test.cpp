@@ -526,7 +526,8 @@ TEST(GatewaySessionStatus, reads_the_verdict_from_the_last_message) {
         EXPECT_EQ(reply_status(answer), status) << messages;
         EXPECT_EQ(reply_body(answer), reply) << messages;
         ASSERT_EQ(forwarded(agent).size(), 1u);
-        EXPECT_THAT(forwarded(agent)[0], ::testing::StartsWith("GET /session/a%2520b/message HTTP/1.1"));
+        // Named in the folder the server serves the session in: here no stored session, so the workspace.
+        EXPECT_THAT(forwarded(agent)[0], ::testing::StartsWith("GET /session/a%2520b/message?directory=%2F"));
     }
 }
 
