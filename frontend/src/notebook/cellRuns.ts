@@ -29,9 +29,11 @@ export function createCellRuns(
           change = { output: undefined, ...kernelReplyOutputs(reply), count };
         } else change = { output: texts.needsDesktop, count: undefined };
       } catch (error) {
-        change = {
-          output: stopRequested ? texts.interrupted : texts.kernelError(errorText(error)),
-        };
+        // A cell that ended its kernel (exit(), SystemExit, KeyboardInterrupt) failed: it is kept
+        // as the cell's error, which Jupyter's tools read as one, not as printed text.
+        change = stopRequested
+          ? { output: texts.interrupted }
+          : { output: undefined, error: texts.kernelError(errorText(error)) };
       }
       if (change.output === '') change.output = undefined;
       stopRequested = false;

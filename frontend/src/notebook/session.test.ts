@@ -113,6 +113,29 @@ it('an edit typed while a save is writing stays unsaved and is written next', as
   expect(disk.writes.map((text) => parseNotebook(text).cells[0]!.code)).toEqual(['a = 1', 'a = 2']);
 });
 
+it('keeps a cell that ended its kernel as an error output, not as printed text', async () => {
+  const { io, execute } = fakeDisk(newNotebookText('python'));
+  execute.mockRejectedValue('kernel exited unexpectedly');
+  const session = createNotebookSession(io);
+  await session.load();
+  await session.run(1);
+  expect(session.store.getState().cells[0]).toMatchObject({
+    output: undefined,
+    error: 'kernel error: kernel exited unexpectedly',
+  });
+  const saved = JSON.parse(serializeNotebook(session.store.getState().cells)) as {
+    cells: { outputs: unknown[] }[];
+  };
+  expect(saved.cells[0]?.outputs).toEqual([
+    {
+      output_type: 'error',
+      ename: 'Error',
+      evalue: 'kernel error: kernel exited unexpectedly',
+      traceback: ['kernel error: kernel exited unexpectedly'],
+    },
+  ]);
+});
+
 it('runs one cell at a time; Stop restarts the kernel and says so', async () => {
   const { io, execute, reset } = fakeDisk(newNotebookText('python'));
   let fail: (error: unknown) => void = () => {};
@@ -141,7 +164,7 @@ it('runs one cell at a time; Stop restarts the kernel and says so', async () => 
   ]);
   execute.mockImplementation(() => Promise.reject(new Error('no kernel')));
   await session.run(1);
-  expect(session.store.getState().cells[0]?.output).toBe('kernel error: no kernel');
+  expect(session.store.getState().cells[0]?.error).toBe('kernel error: no kernel');
 });
 
 it('keeps what a failing cell printed beside its failure, and a later run replaces both', async () => {
