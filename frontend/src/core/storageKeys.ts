@@ -25,7 +25,10 @@ export const STORAGE_KEYS = {
   turnNotify: 'ruvo.turnNotify.v1',
   autoReview: 'ruvo.autoReview.v1',
   inputHistory: 'ruvo.inputHistory',
-  composerDrafts: 'ruvo.composer.drafts.v1',
+  /** Written by earlier versions, every draft in one value; read once and replaced. */
+  composerDraftsLegacy: 'ruvo.composer.drafts.v1',
+  /** The draft keys that have a value of their own under `COMPOSER_DRAFT_PREFIX`, oldest first. */
+  composerDraftKeys: 'ruvo.composer.draftKeys.v2',
   modelFavorites: 'ruvo.models.favorites.v1',
   modelRecent: 'ruvo.models.recent.v1',
   acpAgents: 'ruvo.acp.agents.v1',
@@ -41,6 +44,9 @@ export const STORAGE_KEYS = {
   gatewayToken: 'vy_gateway_token',
 } as const;
 
+/** Prefix of each composer draft's own value; the draft key follows it. */
+export const COMPOSER_DRAFT_PREFIX = 'ruvo.composer.draft.v2:';
+
 /** Prefix of the per-message answer feedback keys; the message id follows it. */
 export const ANSWER_FEEDBACK_PREFIX = 'tamsu:answer-feedback:';
 
@@ -48,6 +54,7 @@ export const ANSWER_FEEDBACK_PREFIX = 'tamsu:answer-feedback:';
 export interface KeyValueStorage {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
+  removeItem?(key: string): void;
 }
 
 /** A read that fails counts as no value. */
@@ -59,12 +66,28 @@ export function readKey(storage: KeyValueStorage | undefined, key: string): stri
   }
 }
 
-/** A write that fails leaves the value for this page only. */
-export function writeKey(storage: KeyValueStorage | undefined, key: string, value: string): void {
+/** A write that fails leaves the value for this page only; whether it was stored. */
+export function writeKey(
+  storage: KeyValueStorage | undefined,
+  key: string,
+  value: string,
+): boolean {
   try {
-    storage?.setItem(key, value);
+    if (!storage) return false;
+    storage.setItem(key, value);
+    return true;
   } catch {
-    // Private mode or a full quota: nothing the user could do about it.
+    // Private mode or a full quota: the caller says so where it matters.
+    return false;
+  }
+}
+
+/** A removal that fails leaves the value. */
+export function removeKey(storage: KeyValueStorage | undefined, key: string): void {
+  try {
+    storage?.removeItem?.(key);
+  } catch {
+    // The value stays; the next write replaces it.
   }
 }
 

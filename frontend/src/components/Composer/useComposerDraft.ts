@@ -1,4 +1,6 @@
 import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { showErrorToast } from '../../stores/toasts';
 import { drafts, type Attachment } from './composerDraft';
 
 /**
@@ -10,10 +12,24 @@ export function useTakenDraft(draftKey: string) {
   return initial;
 }
 
-/** Keeps what the composer holds under its key, so it survives the composer's remount. */
+/** The drafts whose refusal was said; said again only after one was kept in between. */
+const refusalsSaid = new Set<string>();
+
+/**
+ * Keeps what the composer holds under its key, so it survives the composer's remount and the
+ * window's close; when the storage refuses it (full), says once that it lasts only this session.
+ */
 export function useKeptDraft(draftKey: string, text: string, attachments: Attachment[]) {
+  const { t } = useTranslation('session');
   useEffect(() => {
-    if (text === '' && attachments.length === 0) drafts.delete(draftKey);
-    else drafts.set(draftKey, { text, attachments });
-  }, [draftKey, text, attachments]);
+    if (text === '' && attachments.length === 0) {
+      drafts.delete(draftKey);
+      return;
+    }
+    if (drafts.set(draftKey, { text, attachments })) refusalsSaid.delete(draftKey);
+    else if (!refusalsSaid.has(draftKey)) {
+      refusalsSaid.add(draftKey);
+      showErrorToast(t('composer.draftNotKept'));
+    }
+  }, [draftKey, text, attachments, t]);
 }

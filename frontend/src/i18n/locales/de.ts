@@ -1279,6 +1279,8 @@ export const de: Catalogue = {
       allowOnce: 'Einmal erlauben',
     },
     composer: {
+      draftNotKept:
+        'Dieser Entwurf ist zu groß für den Speicher des Fensters: Er bleibt nur erhalten, bis das Fenster geschlossen wird.',
       placeholder: {
         default: 'Frag irgendetwas',
         shell: 'Einen Shell-Befehl im Arbeitsordner ausführen',

@@ -1262,6 +1262,8 @@ export const en: Catalogue = {
       allowOnce: 'Allow once',
     },
     composer: {
+      draftNotKept:
+        'This draft is too large for the window’s storage: it is kept only until the window closes.',
       placeholder: {
         default: 'Ask anything',
         shell: 'Run a shell command in the workspace folder',

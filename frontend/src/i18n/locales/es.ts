@@ -1271,6 +1271,8 @@ export const es: Catalogue = {
       allowOnce: 'Permitir una vez',
     },
     composer: {
+      draftNotKept:
+        'Este borrador es demasiado grande para el almacenamiento de la ventana: solo se conserva hasta que se cierre.',
       placeholder: {
         default: 'Pregunta lo que quieras',
         shell: 'Ejecutar un comando de shell en la carpeta de trabajo',

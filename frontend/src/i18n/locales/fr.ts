@@ -1280,6 +1280,8 @@ export const fr: Catalogue = {
       allowOnce: 'Autoriser une fois',
     },
     composer: {
+      draftNotKept:
+        'Ce brouillon est trop volumineux pour le stockage de la fenêtre : il n’est conservé que jusqu’à sa fermeture.',
       placeholder: {
         default: "Posez n'importe quelle question",
         shell: 'Exécuter une commande shell dans le dossier de travail',

@@ -1237,6 +1237,8 @@ export const ja: Catalogue = {
       allowOnce: '今回のみ許可',
     },
     composer: {
+      draftNotKept:
+        'この下書きはウィンドウの保存領域に収まりません。ウィンドウを閉じるまでのみ保持されます。',
       placeholder: {
         default: '何でも聞いてください',
         shell: 'ワークスペースフォルダーでシェルコマンドを実行',

@@ -1218,6 +1218,7 @@ export const ko: Catalogue = {
       allowOnce: '이번만 허용',
     },
     composer: {
+      draftNotKept: '이 초안은 창의 저장 공간에 비해 너무 큽니다. 창을 닫을 때까지만 보관됩니다.',
       placeholder: {
         default: '무엇이든 물어보세요',
         shell: '작업 공간 폴더에서 셸 명령 실행',

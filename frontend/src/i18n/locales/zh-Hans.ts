@@ -1191,6 +1191,7 @@ export const zhHans: Catalogue = {
       allowOnce: '允许一次',
     },
     composer: {
+      draftNotKept: '此草稿太大，无法存入窗口的存储空间：仅保留到窗口关闭为止。',
       placeholder: {
         default: '问点什么吧',
         shell: '在工作区文件夹中运行 shell 命令',
