@@ -4,9 +4,10 @@
 Usage:
   fitting-node.py requirement            the ranges every fitting Node must satisfy
   fitting-node.py fits VERSION           exit 0 when VERSION satisfies them all
-  fitting-node.py choose                 of the versions (a JSON list) on standard input, the
-                                         newest release of the lowest major version that fits
-  fitting-node.py verify FILE INTEGRITY  exit 0 when FILE has the registry's "sha512-..." digest
+  fitting-node.py pinned FIELD           the pinned Node's package, version or integrity
+  fitting-node.py check-pin              exit 0 when the pinned Node fits the lockfiles; else says
+                                         which range it misses
+  fitting-node.py verify FILE INTEGRITY  exit 0 when FILE has the "sha512-..." digest INTEGRITY
 """
 
 import base64
@@ -17,6 +18,10 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+
+# The Node that set-up fetches where the system's does not fit: one release with its digest, raised
+# by hand (and checked here against the lockfiles), never the registry's newest of the day.
+PIN = ROOT / "tools" / "node" / "pinned-node.json"
 
 # The trees whose code Node itself runs. The agent browser's package carries a native program
 # and the goal plugin runs inside the agent server's own runtime, so what their packages ask of
@@ -131,13 +136,16 @@ def main(arguments):
         return 0 if fits(arguments[1], "node") else 1
     if command == "fits-npm" and len(arguments) == 2:
         return 0 if fits(arguments[1], "npm") else 1
-    if command == "choose":
-        fitting = sorted(v for v in map(release, json.load(sys.stdin)) if v and fits(".".join(map(str, v))))
-        if not fitting:
-            return 1
-        lowest_major = fitting[0][0]
-        print(".".join(map(str, max(v for v in fitting if v[0] == lowest_major))))
+    if command == "pinned" and len(arguments) == 2 and arguments[1] in ("package", "version", "integrity"):
+        print(json.loads(PIN.read_text())[arguments[1]])
         return 0
+    if command == "check-pin":
+        pinned = json.loads(PIN.read_text())["version"]
+        missed = [f"{wanted}  ({asker})" for wanted, asker in sorted(requirements().items())
+                  if not satisfies(release(pinned), wanted)]
+        for line in missed:
+            print(f"the pinned node {pinned} ({PIN.relative_to(ROOT)}) does not fit {line}", file=sys.stderr)
+        return 1 if missed else 0
     if command == "verify" and len(arguments) == 3:
         algorithm, _, expected = arguments[2].partition("-")
         if algorithm != "sha512":
