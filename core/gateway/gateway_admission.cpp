@@ -13,6 +13,7 @@ std::uint64_t GatewayAdmission::admit(int socket, std::string address) {
         ::shutdown(oldest.socket, SHUT_RDWR);
         m_stranger_places.erase(oldest.connection);
         m_strangers.pop_front();
+        m_freed.notify_all();
     }
     std::uint64_t const connection = ++m_next;
     m_strangers.push_back({connection, socket, std::move(address)});
@@ -32,14 +33,23 @@ bool GatewayAdmission::has_room(std::string const& address, Use use) const {
     return use == Use::Short || (held.streams < stream_share() && m_others.streams < stream_pool());
 }
 
-bool GatewayAdmission::promote(std::uint64_t connection, Use use) {
-    std::lock_guard const guard(m_lock);
+bool GatewayAdmission::promote(std::uint64_t connection, Use use, std::chrono::milliseconds wait) {
+    std::unique_lock lock(m_lock);
     if (m_users.contains(connection))
         return true;
-    auto const place = m_stranger_places.find(connection);
-    // A stranger that gave way has lost its socket, and may have lost part of its request.
-    if (place == m_stranger_places.end() || !has_room(place->second->address, use))
-        return false;
+    auto const deadline = std::chrono::steady_clock::now() + (use == Use::Short ? wait : wait.zero());
+    auto place = m_stranger_places.find(connection);
+    while (true) {
+        // A stranger that gave way has lost its socket, and may have lost part of its request.
+        if (place == m_stranger_places.end())
+            return false;
+        if (has_room(place->second->address, use))
+            break;
+        if (m_freed.wait_until(lock, deadline) == std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        place = m_stranger_places.find(connection);
+    }
     std::string address = std::move(place->second->address);
     bool const stream = use == Use::Stream;
     Held& held = m_held[address];
@@ -76,6 +86,7 @@ void GatewayAdmission::leave(std::uint64_t connection) {
         m_others.streams -= stream;
     }
     m_users.erase(user);
+    m_freed.notify_all();
 }
 
 std::size_t GatewayAdmission::users() const {

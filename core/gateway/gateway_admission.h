@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -31,8 +34,11 @@ class GatewayAdmission {
     std::uint64_t admit(int socket, std::string address);
     // Moves a stranger whose token was checked to a user slot; false when its slot is not there:
     // every slot it may take is taken, its address holds its share (of streams, for a stream), or
-    // the stranger gave way to another.
-    bool promote(std::uint64_t connection, Use use = Use::Short);
+    // the stranger gave way to another. A short request waits up to `wait` for a slot to come
+    // free, as a client that starts with a burst of them (the agent server's full-screen client
+    // sends some thirty at once) is served a share at a time; a stream does not wait.
+    bool promote(std::uint64_t connection, Use use = Use::Short,
+                 std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     // The user slots, and the streams among them, that one address other than the desktop's may
     // hold; the slots only the desktop's own address may take; the streams all other addresses
     // may hold together.
@@ -63,6 +69,7 @@ class GatewayAdmission {
     bool has_room(std::string const& address, Use use) const;
 
     mutable std::mutex m_lock;
+    std::condition_variable m_freed;
     std::size_t m_max_strangers;
     std::size_t m_max_users;
     std::uint64_t m_next = 0;

@@ -34,6 +34,8 @@ struct GatewayLimits {
     // Connections not yet known (head unread, token unchecked, or a route that needs none); when
     // they are all taken, the oldest gives way to a newcomer.
     std::size_t max_strangers = 256;
+    // How long a short request waits for a user slot to come free before it is refused.
+    std::chrono::milliseconds slot_wait{10'000};
     std::chrono::milliseconds head_deadline{10'000};
     std::chrono::milliseconds body_deadline{30'000};
     // A relayed answer that is no event stream ends after this long.

@@ -240,7 +240,7 @@ void route_request(int socket, GatewayHeadReader& reader, GatewayContext& contex
             write_json_error(socket, 401, "unauthorized");
             return false;
         }
-        if (!context.admission->promote(connection, use)) {
+        if (!context.admission->promote(connection, use, limits.slot_wait)) {
             write_json_error(socket, 503, "too many connections");
             return false;
         }

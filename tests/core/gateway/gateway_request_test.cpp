@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -340,6 +341,16 @@ TEST(GatewayAdmission,
     EXPECT_TRUE(streams.promote(streams.admit(-1, address(8)), Use::Short));
     EXPECT_TRUE(streams.promote(streams.admit(-1, "127.0.0.1"), Use::Stream))
         << "the desktop's are not counted";
+
+    // A short request waits for a slot to come free; a stream does not.
+    GatewayAdmission one(10, 1);
+    std::uint64_t const holder = one.admit(-1, "127.0.0.1");
+    ASSERT_TRUE(one.promote(holder));
+    EXPECT_FALSE(one.promote(one.admit(-1, "127.0.0.1"), Use::Stream, std::chrono::hours(1)));
+    std::uint64_t const waiter = one.admit(-1, "127.0.0.1");
+    std::thread leaving([&] { one.leave(holder); });
+    EXPECT_TRUE(one.promote(waiter, Use::Short, std::chrono::hours(1)));
+    leaving.join();
 
     struct Request {
         std::string_view method;
