@@ -273,16 +273,6 @@ void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContex
         return write_failure(socket, answer, "upstream: " + stream.error().text());
     UpstreamStreamHead const& head = stream->head();
     bool const accepted = head.status >= 200 && head.status <= 299;
-    if (!accepted && route.refusal == Refusal::BadGateway) {
-        std::string text;
-        (void)stream->relay_body(
-            [&text](std::string_view bytes) {
-                text.append(bytes.substr(0, max_refusal_text - text.size()));
-                return text.size() < max_refusal_text;
-            },
-            watch);
-        return write_bad_gateway(socket, head.status, text);
-    }
     if (!accepted) {
         std::string text;
         (void)stream->relay_body(
@@ -291,6 +281,8 @@ void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContex
                 return text.size() < max_refusal_text;
             },
             watch);
+        if (route.refusal == Refusal::BadGateway)
+            return write_bad_gateway(socket, head.status, text);
         std::string const type = head.content_type && is_visible_header_text(*head.content_type)
                                      ? *head.content_type
                                      : "application/json";

@@ -157,44 +157,37 @@ bool is_plain_anchor(std::string_view fragment) {
            });
 }
 
-std::string redact_path(std::string_view path) {
+// Each piece between separators, as `redact` gives it back, joined again.
+std::string redact_pieces(std::string_view text, char separator, auto const& redact) {
     std::string result;
     std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t const end = std::min(path.find('/', start), path.size());
-        std::string_view const segment = path.substr(start, end - start);
-        result += looks_like_key(decode_form_escapes(segment)) ? std::string(redacted) : std::string(segment);
-        if (end == path.size())
-            break;
-        result += '/';
+    while (true) {
+        std::size_t const end = std::min(text.find(separator, start), text.size());
+        result += redact(text.substr(start, end - start));
+        if (end == text.size())
+            return result;
+        result += separator;
         start = end + 1;
     }
-    return result;
+}
+
+std::string redact_path(std::string_view path) {
+    return redact_pieces(path, '/', [](std::string_view segment) {
+        return looks_like_key(decode_form_escapes(segment)) ? std::string(redacted) : std::string(segment);
+    });
 }
 
 std::string redact_query(std::string_view query) {
-    std::string result;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t const end = std::min(query.find('&', start), query.size());
-        std::string_view const piece = query.substr(start, end - start);
+    return redact_pieces(query, '&', [](std::string_view piece) {
         std::size_t const equals = piece.find('=');
+        if (equals == std::string_view::npos)
+            return looks_like_key(decode_form_escapes(piece)) ? std::string(redacted) : std::string(piece);
         std::string_view const name = piece.substr(0, equals);
-        std::string const value =
-            equals == std::string_view::npos ? std::string() : decode_form_escapes(piece.substr(equals + 1));
-        if (equals != std::string_view::npos &&
-            (is_secret_query_name(decode_form_escapes(name)) || looks_like_key(value)))
-            result += std::string(name) + "=" + std::string(redacted);
-        else if (equals == std::string_view::npos && looks_like_key(decode_form_escapes(piece)))
-            result += redacted;
-        else
-            result += piece;
-        if (end == query.size())
-            break;
-        result += '&';
-        start = end + 1;
-    }
-    return result;
+        if (is_secret_query_name(decode_form_escapes(name)) ||
+            looks_like_key(decode_form_escapes(piece.substr(equals + 1))))
+            return std::string(name) + "=" + std::string(redacted);
+        return std::string(piece);
+    });
 }
 
 // An address's user information, key-like path segments, its query's secrets and a fragment that
