@@ -1,11 +1,15 @@
 #include "core/gateway/gateway_auth.h"
 
-#include "core/runtime/agent_runtime.h"
+#include "core/support/ascii_text.h"
 #include "core/support/base64.h"
 #include "core/support/hashing.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
+#include "core/workspace/preview_request.h"
+
+#include <algorithm>
+#include <array>
 
 namespace tamsu {
 
@@ -78,17 +82,39 @@ bool check_gateway_auth(GatewayRequest const& request, std::string_view token) {
     if (token.empty())
         return false;
     if (auto const value = request.header("authorization"); value && value->size() >= 6) {
-        if (value->starts_with("Bearer ") && secrets_equal(credential_after(*value, 7), token))
+        // The scheme is matched in any letter case, as clients write it either way.
+        if (starts_with_ignoring_ascii_case(*value, "Bearer ") &&
+            secrets_equal(credential_after(*value, 7), token))
             return true;
-        if (value->starts_with("Basic ") && basic_password_is(credential_after(*value, 6), token))
+        if (starts_with_ignoring_ascii_case(*value, "Basic ") &&
+            basic_password_is(credential_after(*value, 6), token))
             return true;
     }
     if (auto const given = query_param(request.query, "token"); given && secrets_equal(*given, token))
         return true;
+    // The agent server's clients put their basic credential here, with whatever user name they were given.
     if (auto const given = query_param(request.query, "auth_token");
-        given && secrets_equal(*given, runtime_basic_credential(token)))
+        given && basic_password_is(*given, token))
         return true;
     return false;
+}
+
+std::optional<std::string> query_without_credentials(std::optional<std::string> const& query) {
+    if (!query)
+        return std::nullopt;
+    constexpr std::array credential_names = {"token", "auth_token"};
+    std::string kept;
+    std::string_view rest = *query;
+    while (true) {
+        std::size_t const end = rest.find('&');
+        std::string_view const piece = rest.substr(0, end);
+        std::string const name = decode_form_escapes(piece.substr(0, piece.find('=')));
+        if (!piece.empty() && std::ranges::find(credential_names, name) == credential_names.end())
+            kept += (kept.empty() ? "" : "&") + std::string(piece);
+        if (end == std::string_view::npos)
+            return kept;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 } // namespace tamsu

@@ -59,8 +59,13 @@ class GatewayAuth {
 };
 
 // Whether the request carries the token: a Bearer or Basic "Authorization" (the first one only;
-// Basic with the token as the password, whatever the user name), else the "token" or
-// "auth_token" query parameter. Compared in constant time.
+// the scheme in any letter case; Basic with the token as the password, whatever the user name),
+// else the "token" query parameter, or "auth_token" holding such a basic credential. Compared in
+// constant time.
 bool check_gateway_auth(GatewayRequest const& request, std::string_view token);
+
+// The query without the gateway's own credentials ("token" and "auth_token", their names read as
+// the agent server decodes them): they are not the agent server's, which would refuse them as its own.
+std::optional<std::string> query_without_credentials(std::optional<std::string> const& query);
 
 } // namespace tamsu

@@ -1,5 +1,6 @@
 #include "core/gateway/gateway_http.h"
 
+#include "core/gateway/gateway_redaction.h"
 #include "core/support/hex.h"
 #include "core/support/json.h"
 #include "core/support/unicode_text.h"
@@ -96,6 +97,8 @@ GatewayHeadReader::Progress GatewayHeadReader::take_line(std::string_view line) 
     std::string name = to_lower_case(trim_white_space(line.substr(0, colon)));
     std::string value(trim_white_space(line.substr(colon + 1)));
     if (name == "content-length") {
+        // A second length, or a list of them, is read one way here and another way elsewhere.
+        m_length_ambiguous = m_length_ambiguous || m_have_length || value.find(',') != std::string::npos;
         m_body_length = parse_content_length(value);
         m_have_length = true;
     } else if (name == "transfer-encoding") {
@@ -125,6 +128,8 @@ GatewayHeadReader::Progress GatewayHeadReader::add(std::string_view bytes) {
 }
 
 GatewayHeadReader::Framing GatewayHeadReader::framing() const {
+    if (m_length_ambiguous)
+        return Framing::Unreadable;
     if (!m_transfer_coding)
         return Framing::Length;
     // A length beside a coding is how one request is read as two by different servers.
@@ -291,6 +296,9 @@ void send_all(int socket, std::string_view bytes) {
 
 void write_http_response(int socket, std::uint16_t status, std::string_view content_type,
                          std::string_view body) {
+    // Every JSON answer, the gateway's own and those it relays, leaves without its secrets.
+    if (is_json_content_type(content_type) && !body.empty())
+        return send_all(socket, http_response_bytes(status, content_type, redacted_json_body(body)));
     send_all(socket, http_response_bytes(status, content_type, body));
 }
 

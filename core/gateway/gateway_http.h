@@ -34,6 +34,8 @@ struct GatewayLimits {
     // Connections not yet known (head unread, token unchecked, or a route that needs none); when
     // they are all taken, the oldest gives way to a newcomer.
     std::size_t max_strangers = 256;
+    // How long a short request waits for a user slot to come free before it is refused.
+    std::chrono::milliseconds slot_wait{10'000};
     std::chrono::milliseconds head_deadline{10'000};
     std::chrono::milliseconds body_deadline{30'000};
     // A relayed answer that is no event stream ends after this long.
@@ -56,7 +58,8 @@ class GatewayHeadReader {
     GatewayRequest& request() { return m_request; }
     std::uint64_t body_length() const { return m_body_length; }
     // How the body is framed: by its length, in chunks, or in a way this server does not read (a
-    // transfer coding other than chunked, or a length beside one), which is refused.
+    // transfer coding other than chunked, a length beside one, or more than one length), which is
+    // refused.
     enum class Framing { Length, Chunked, Unreadable };
     Framing framing() const;
     std::string& rest() { return m_pending; }
@@ -71,6 +74,7 @@ class GatewayHeadReader {
     std::size_t m_header_count = 0;
     std::uint64_t m_body_length = 0;
     bool m_have_length = false;
+    bool m_length_ambiguous = false;
     std::optional<std::string> m_transfer_coding;
 };
 
@@ -113,6 +117,7 @@ bool client_went_away(int socket);
 
 // Writes every byte unless the peer goes away; errors are not reported.
 void send_all(int socket, std::string_view bytes);
+// A JSON body goes redacted (and as "{}" when it is no JSON).
 void write_http_response(int socket, std::uint16_t status, std::string_view content_type,
                          std::string_view body);
 

@@ -1,6 +1,8 @@
 #include "core/gateway/gateway_pass_through.h"
 
+#include "core/gateway/event_redaction.h"
 #include "core/gateway/gateway_agent_routes.h"
+#include "core/gateway/gateway_auth.h"
 #include "core/gateway/gateway_folders.h"
 #include "core/gateway/gateway_loaded_folders.h"
 #include "core/gateway/gateway_redaction.h"
@@ -22,8 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A configuration answer is read whole to be redacted; none is near this size.
-constexpr std::size_t max_config_answer = 8 * 1024 * 1024;
+// A JSON answer is read whole to be redacted; one larger than this is refused rather than sent.
+constexpr std::size_t max_config_answer = 32 * 1024 * 1024;
 // A client that takes nothing for this long loses its relay.
 constexpr std::chrono::seconds client_stall_limit{30};
 // How often a relay waiting on a slow client looks at the gateway's stop and token.
@@ -46,8 +48,10 @@ struct StreamedAnswer {
     std::uint64_t generation = 0;
     CURL* handle = nullptr;
     Clock::time_point deadline;
-    // A configuration answer, kept whole to be redacted.
+    // An answer kept whole to be redacted: a configuration answer always, another one when it
+    // turns out to be JSON.
     bool redact = false;
+    bool redact_json = false;
     std::string kept;
     std::optional<std::string> content_type;
     // The methods a 405 answer names.
@@ -113,6 +117,13 @@ bool send_to_client(StreamedAnswer& answer, std::string_view bytes) {
     return true;
 }
 
+// The methods a 405 answer names, as a head line.
+std::string allow_header(StreamedAnswer const& answer) {
+    return answer_status(answer.handle) == 405 && answer.allow && is_visible_header_text(*answer.allow)
+               ? "Allow: " + *answer.allow + "\r\n"
+               : std::string();
+}
+
 void hold_head(StreamedAnswer& answer) {
     std::string const type = answer_content_type(answer);
     answer.event_stream = starts_with_ignoring_ascii_case(type, "text/event-stream");
@@ -121,11 +132,7 @@ void hold_head(StreamedAnswer& answer) {
     std::optional<std::uint64_t> const known =
         length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
     answer.head_taken = true;
-    std::uint16_t const status = answer_status(answer.handle);
-    std::string const allow = status == 405 && answer.allow && is_visible_header_text(*answer.allow)
-                                  ? "Allow: " + *answer.allow + "\r\n"
-                                  : std::string();
-    answer.pending = http_response_head(status, type, known, allow);
+    answer.pending = http_response_head(answer_status(answer.handle), type, known, allow_header(answer));
 }
 
 bool send_pending(StreamedAnswer& answer) {
@@ -162,17 +169,12 @@ std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* ta
     bool const head_ended = std::string_view(data, length) == "\r\n";
     if (!head_ended || answer.redact || answer.head_taken || answer_status(answer.handle) < 200)
         return length;
+    if (answer.redact_json && is_json_content_type(answer.content_type.value_or(""))) {
+        answer.redact = true;
+        return length;
+    }
     hold_head(answer);
     return length;
-}
-
-void write_redacted(int socket, std::uint16_t status, std::string const& body) {
-    std::string reply = "{}";
-    if (auto value = parse_json(body, DuplicateKeys::KeepLast)) {
-        redact_secrets(*value);
-        reply = to_compact_json(*value);
-    }
-    write_http_response(socket, status, json_content_type, reply);
 }
 
 void write_failure(int socket, StreamedAnswer const& answer, std::string const& failure) {
@@ -192,7 +194,10 @@ void write_failure(int socket, StreamedAnswer const& answer, std::string const& 
     }
 }
 
-void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, GatewayContext& context) {
+enum class Redaction { Always, WhenJson, Never };
+
+void stream_answer(int socket, UpstreamExchange const& exchange, Redaction redaction,
+                   GatewayContext& context) {
     BorrowedUpstreamHandle borrowed;
     if (borrowed.handle == nullptr)
         return write_json_error(socket, 502, "upstream: could not create HTTP client");
@@ -202,7 +207,8 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     answer.generation = context.auth->generation();
     answer.handle = borrowed.handle;
     answer.deadline = Clock::now() + context.limits.answer_deadline;
-    answer.redact = redact;
+    answer.redact = redaction == Redaction::Always;
+    answer.redact_json = redaction == Redaction::WhenJson;
     CurlHeaderList const headers =
         prepare_upstream_exchange(borrowed.handle, exchange, runtime_password_value());
     curl_easy_setopt(borrowed.handle, CURLOPT_BUFFERSIZE, relay_buffer_bytes);
@@ -223,7 +229,8 @@ void stream_answer(int socket, UpstreamExchange const& exchange, bool redact, Ga
     }
     if (result != CURLE_OK)
         return write_failure(socket, answer, std::string("upstream: ") + curl_easy_strerror(result));
-    write_redacted(socket, answer_status(borrowed.handle), answer.kept);
+    send_all(socket, http_response_bytes(answer_status(borrowed.handle), json_content_type,
+                                         redacted_json_body(answer.kept), allow_header(answer)));
 }
 
 // What the client sees of a stream the agent server refuses.
@@ -267,7 +274,7 @@ void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContex
         return write_failure(socket, answer, "upstream: " + stream.error().text());
     UpstreamStreamHead const& head = stream->head();
     bool const accepted = head.status >= 200 && head.status <= 299;
-    if (!accepted && route.refusal == Refusal::BadGateway) {
+    if (!accepted) {
         std::string text;
         (void)stream->relay_body(
             [&text](std::string_view bytes) {
@@ -275,17 +282,20 @@ void relay_event_stream(int socket, EventStreamRoute const& route, GatewayContex
                 return text.size() < max_refusal_text;
             },
             watch);
-        return write_bad_gateway(socket, head.status, text);
+        if (route.refusal == Refusal::BadGateway)
+            return write_bad_gateway(socket, head.status, text);
+        std::string const type = head.content_type && is_visible_header_text(*head.content_type)
+                                     ? *head.content_type
+                                     : "application/json";
+        return write_http_response(socket, head.status, type, text);
     }
-    std::string type = "text/event-stream";
-    if (route.refusal == Refusal::PassedOn)
-        type = head.content_type && is_visible_header_text(*head.content_type) ? *head.content_type
-                                                                               : "application/json";
-    if (!send_to_client(answer, http_response_head(head.status, type, head.length)))
+    // Redacted event by event, so its length is no longer the agent server's.
+    if (!send_to_client(answer, http_response_head(head.status, "text/event-stream", std::nullopt)))
         return;
+    EventStreamRedactor redactor;
     // Ended or cut short: the client sees the connection close.
-    (void)stream->relay_body([&answer](std::string_view bytes) { return send_to_client(answer, bytes); },
-                             watch);
+    (void)stream->relay_body(
+        [&](std::string_view bytes) { return send_to_client(answer, redactor.take(bytes)); }, watch);
 }
 
 } // namespace
@@ -319,7 +329,8 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         return write_json_error(socket, refusal->status, refusal->message);
     if (request.method == "GET" && path == "/event")
         return serve_gateway_events(socket, context, *folder);
-    std::string const target = normalised->encoded + "?" + query_with_folder(request.query, path, *folder);
+    std::string const target = normalised->encoded + "?" +
+                               query_with_folder(query_without_credentials(request.query), path, *folder);
     if (request.method == "GET" && path == "/global/event")
         return relay_event_stream(socket, {target}, context);
     auto const base = upstream_base_url(*context.env);
@@ -334,7 +345,11 @@ void forward_to_agent_server(int socket, GatewayRequest const& request, GatewayC
         if (!is_visible_header_text(exchange.content_type))
             exchange.content_type = "application/json";
     }
-    stream_answer(socket, exchange, is_configuration_answer_path(path), context);
+    Redaction const redaction = request.method == "HEAD"             ? Redaction::Never
+                                : is_configuration_answer_path(path) ? Redaction::Always
+                                : answer_passes_unredacted(path)     ? Redaction::Never
+                                                                     : Redaction::WhenJson;
+    stream_answer(socket, exchange, redaction, context);
 }
 
 } // namespace tamsu

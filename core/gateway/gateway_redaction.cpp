@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,32 @@ namespace tamsu {
 namespace {
 
 constexpr std::string_view redacted = "__redacted__";
-constexpr std::array secret_fragments = {"key", "secret", "token", "password", "auth", "credential"};
-constexpr std::array secret_sections = {"options", "environment", "headers"};
+constexpr std::array secret_fragments = {"key",  "secret",     "token",  "password",
+                                         "auth", "credential", "license"};
+// Names that carry a credential only in an address's query.
+constexpr std::array secret_query_fragments = {"sig", "code", "session", "jwt", "pass", "pwd", "sid"};
+constexpr std::array secret_sections = {"env",           "environment",       "headers",
+                                        "options",       "initialization",    "initializationoptions",
+                                        "body",          "requestbodyvalues", "responseheaders",
+                                        "requestheaders"};
+// Echoes of what a provider answered, whatever their shape.
+constexpr std::array whole_secrets = {"responsebody"};
+// Members whose texts are command lines, where short flags carry secrets too.
+constexpr std::array command_names = {"command", "cmd", "args", "arguments", "argv", "exec", "script"};
+
+// Well-known shapes of keys, by prefix, and the least length of the whole word.
+struct KeyShape {
+    std::string_view prefix;
+    std::size_t least;
+};
+constexpr std::array key_shapes = {
+    KeyShape{"sk-", 20},   KeyShape{"sk_", 20},         KeyShape{"rk_", 20},    KeyShape{"pk_live_", 16},
+    KeyShape{"ghp_", 20},  KeyShape{"gho_", 20},        KeyShape{"ghu_", 20},   KeyShape{"ghs_", 20},
+    KeyShape{"ghr_", 20},  KeyShape{"github_pat_", 20}, KeyShape{"glpat-", 20}, KeyShape{"xoxb-", 15},
+    KeyShape{"xoxp-", 15}, KeyShape{"xoxa-", 15},       KeyShape{"xoxs-", 15},  KeyShape{"xoxr-", 15},
+    KeyShape{"AKIA", 16},  KeyShape{"ASIA", 16},        KeyShape{"AIza", 30},   KeyShape{"hf_", 20},
+    KeyShape{"eyJ", 30},
+};
 
 // "X-Api-Key", "api_key" and "apiKey" all read "xapikey" or "apikey".
 std::string folded_name(std::string_view name) {
@@ -48,62 +73,146 @@ bool has_secret_word(std::string_view name) {
     return false;
 }
 
+bool holds_fragment(std::string_view folded, auto const& fragments) {
+    return std::ranges::any_of(
+        fragments, [&](char const* fragment) { return folded.find(fragment) != std::string::npos; });
+}
+
 bool is_secret_name(std::string_view name) {
+    return has_secret_word(name) || holds_fragment(folded_name(name), secret_fragments);
+}
+
+bool is_one_of(std::string_view folded, auto const& names) {
+    return std::ranges::find(names, folded) != names.end();
+}
+
+bool is_key_character(char character) {
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '_' ||
+           character == '.' || character == '*';
+}
+
+// Replaces words of the well-known key shapes, wherever they stand in the text.
+std::string redact_key_shapes(std::string_view text) {
+    std::string result;
+    std::size_t index = 0;
+    while (index < text.size()) {
+        bool const at_start = index == 0 || !is_key_character(text[index - 1]);
+        auto const shape =
+            !at_start ? key_shapes.end() : std::ranges::find_if(key_shapes, [&](KeyShape const& s) {
+                return text.substr(index).starts_with(s.prefix);
+            });
+        if (shape == key_shapes.end()) {
+            result += text[index++];
+            continue;
+        }
+        std::size_t end = index;
+        while (end < text.size() && is_key_character(text[end]))
+            ++end;
+        if (end - index >= shape->least)
+            result += redacted;
+        else
+            result += text.substr(index, end - index);
+        index = end;
+    }
+    return result;
+}
+
+bool has_key_shape(std::string_view word) {
+    return redact_key_shapes(word) != word;
+}
+
+// A value in an address that looks generated rather than written: long, of the characters keys
+// are made of, with letters and digits mixed, and not a name of hyphenated words.
+bool looks_like_key(std::string_view value) {
+    if (has_key_shape(value))
+        return true;
+    if (value.size() < 20)
+        return false;
+    std::size_t letters = 0;
+    std::size_t digits = 0;
+    std::size_t hyphens = 0;
+    for (char const character : value) {
+        if (std::isalpha(static_cast<unsigned char>(character)))
+            ++letters;
+        else if (std::isdigit(static_cast<unsigned char>(character)))
+            ++digits;
+        else if (character == '-')
+            ++hyphens;
+        else if (character != '_' && character != '.' && character != '~' && character != '+' &&
+                 character != '/' && character != '=' && character != '%')
+            return false;
+    }
+    return letters >= 4 && digits >= 4 && hyphens <= 3;
+}
+
+bool is_secret_query_name(std::string_view name) {
     std::string const folded = folded_name(name);
-    return has_secret_word(name) || std::ranges::any_of(secret_fragments, [&](char const* fragment) {
-               return folded.find(fragment) != std::string::npos;
+    return is_secret_name(name) || holds_fragment(folded, secret_query_fragments);
+}
+
+// A fragment kept is a plain anchor: a short word of letters, digits and a few marks.
+bool is_plain_anchor(std::string_view fragment) {
+    return fragment.size() <= 64 && !looks_like_key(fragment) && std::ranges::all_of(fragment, [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
            });
 }
 
-bool is_secret_section(std::string_view name) {
-    std::string const folded = to_lower_case(name);
-    return std::ranges::find(secret_sections, folded) != secret_sections.end();
+// Each piece between separators, as `redact` gives it back, joined again.
+std::string redact_pieces(std::string_view text, char separator, auto const& redact) {
+    std::string result;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t const end = std::min(text.find(separator, start), text.size());
+        result += redact(text.substr(start, end - start));
+        if (end == text.size())
+            return result;
+        result += separator;
+        start = end + 1;
+    }
 }
 
-// "--token", "-api-key": a flag whose value follows it as the next word.
-bool is_secret_flag(std::string_view word) {
-    return word.size() > 1 && word.starts_with('-') && word.find('=') == std::string_view::npos &&
-           is_secret_name(word);
+std::string redact_path(std::string_view path) {
+    return redact_pieces(path, '/', [](std::string_view segment) {
+        return looks_like_key(decode_form_escapes(segment)) ? std::string(redacted) : std::string(segment);
+    });
 }
 
-// An address's user information, and the values of its query parameters with secret names.
+std::string redact_query(std::string_view query) {
+    return redact_pieces(query, '&', [](std::string_view piece) {
+        std::size_t const equals = piece.find('=');
+        if (equals == std::string_view::npos)
+            return looks_like_key(decode_form_escapes(piece)) ? std::string(redacted) : std::string(piece);
+        std::string_view const name = piece.substr(0, equals);
+        if (is_secret_query_name(decode_form_escapes(name)) ||
+            looks_like_key(decode_form_escapes(piece.substr(equals + 1))))
+            return std::string(name) + "=" + std::string(redacted);
+        return std::string(piece);
+    });
+}
+
+// An address's user information, key-like path segments, its query's secrets and a fragment that
+// is no plain anchor.
 std::string redact_address(std::string_view address) {
-    std::size_t const scheme_end = address.find("://");
-    std::size_t const authority = scheme_end + 3;
-    std::size_t const authority_end = address.find_first_of("/?#", authority);
+    std::size_t const authority = address.find("://") + 3;
+    std::size_t const authority_end = std::min(address.find_first_of("/?#", authority), address.size());
     std::string_view const host_part = address.substr(authority, authority_end - authority);
     std::string result(address.substr(0, authority));
     if (std::size_t const at = host_part.rfind('@'); at != std::string_view::npos)
         result += std::string(redacted) + std::string(host_part.substr(at));
     else
         result += host_part;
-    if (authority_end == std::string_view::npos)
-        return result;
     std::string_view rest = address.substr(authority_end);
+    std::size_t const hash = rest.find('#');
+    std::string_view const fragment =
+        hash == std::string_view::npos ? std::string_view() : rest.substr(hash + 1);
+    rest = rest.substr(0, hash);
     std::size_t const question = rest.find('?');
-    if (question == std::string_view::npos)
-        return result + std::string(rest);
-    result += rest.substr(0, question + 1);
-    rest.remove_prefix(question + 1);
-    std::size_t const fragment = rest.find('#');
-    std::string_view const query = rest.substr(0, fragment);
-    std::string_view const after =
-        fragment == std::string_view::npos ? std::string_view() : rest.substr(fragment);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t const end = std::min(query.find('&', start), query.size());
-        std::string_view const piece = query.substr(start, end - start);
-        std::size_t const equals = piece.find('=');
-        if (equals != std::string_view::npos && is_secret_name(decode_form_escapes(piece.substr(0, equals))))
-            result += std::string(piece.substr(0, equals + 1)) + std::string(redacted);
-        else
-            result += piece;
-        if (end == query.size())
-            break;
-        result += '&';
-        start = end + 1;
-    }
-    return result + std::string(after);
+    result += redact_path(rest.substr(0, question));
+    if (question != std::string_view::npos)
+        result += "?" + redact_query(rest.substr(question + 1));
+    if (hash != std::string_view::npos)
+        result += "#" + (is_plain_anchor(fragment) ? std::string(fragment) : std::string(redacted));
+    return result;
 }
 
 // One word of a text: an address, a NAME=value pair, or a plain word.
@@ -114,24 +223,48 @@ std::string redact_word(std::string_view word) {
         is_secret_name(word.substr(0, equals)))
         return std::string(word.substr(0, equals + 1)) + std::string(redacted);
     if (scheme == std::string_view::npos)
-        return std::string(word);
+        return redact_key_shapes(word);
     // An address may stand inside quotes or brackets, or after "name=".
     std::size_t const opening = word.find_last_of("\"'(<[=,", scheme);
     std::size_t const from = opening == std::string_view::npos ? 0 : opening + 1;
     std::size_t const closing = std::min(word.find_first_of("\"'>)],", scheme), word.size());
-    return std::string(word.substr(0, from)) + redact_address(word.substr(from, closing - from)) +
-           std::string(word.substr(closing));
+    return redact_key_shapes(word.substr(0, from)) + redact_address(word.substr(from, closing - from)) +
+           redact_key_shapes(word.substr(closing));
+}
+
+enum class Context { Text, Command };
+
+// What a word says of the next: that it is a secret ("--token", "-p" in a command, "Bearer").
+bool value_follows(std::string_view word, Context context) {
+    if (equals_ignoring_ascii_case(word, "bearer"))
+        return true;
+    if (word.size() < 2 || !word.starts_with('-') || word.find('=') != std::string_view::npos)
+        return false;
+    if (word.starts_with("--"))
+        return is_secret_name(word) || equals_ignoring_ascii_case(word, "--user");
+    return context == Context::Command && (word == "-p" || word == "-u");
+}
+
+// "-pX" and "-uadmin:X" in a command: the value joined to its flag.
+std::optional<std::string> joined_secret(std::string_view word, Context context) {
+    if (context != Context::Command || word.size() < 3 || word.starts_with("--"))
+        return std::nullopt;
+    if (word.starts_with("-p"))
+        return "-p" + std::string(redacted);
+    if (word.starts_with("-u") && word.find(':') != std::string_view::npos)
+        return std::string(word.substr(0, word.find(':') + 1)) + std::string(redacted);
+    return std::nullopt;
 }
 
 bool is_separator(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
 }
 
-// A text that may hold a command line or a header: "--token X", "KEY=value", "Authorization: ..."
-// and addresses with secrets have them replaced; the rest stays as it is.
-std::string redact_text(std::string_view text) {
+// A text that may hold a command line or a header: secret flags and their values, "KEY=value",
+// "Authorization: ...", keys and addresses with secrets have them replaced; the rest stays.
+std::string redact_text(std::string_view text, Context context) {
     std::string result;
-    bool value_follows = false;
+    bool secret_next = false;
     std::size_t index = 0;
     while (index < text.size()) {
         if (is_separator(text[index])) {
@@ -143,9 +276,9 @@ std::string redact_text(std::string_view text) {
             ++end;
         std::string_view const word = text.substr(index, end - index);
         index = end;
-        if (value_follows) {
+        if (secret_next) {
             result += redacted;
-            value_follows = false;
+            secret_next = false;
             continue;
         }
         // "Authorization: Bearer x", "X-Api-Key: y": the rest of the line is the secret.
@@ -157,58 +290,102 @@ std::string redact_text(std::string_view text) {
             index = line_end;
             continue;
         }
-        value_follows = is_secret_flag(word) || equals_ignoring_ascii_case(word, "bearer");
+        if (auto joined = joined_secret(word, context)) {
+            result += *joined;
+            continue;
+        }
+        secret_next = value_follows(word, context);
         result += redact_word(word);
     }
     return result;
 }
 
+void redact_value(Json& value, Context context);
+
 void redact_section(Json& section) {
-    if (!section.is_object()) {
+    if (section.is_object()) {
+        for (auto& [name, member] : section.items())
+            member = redacted;
+    } else if (section.is_array()) {
+        redact_value(section, Context::Text);
+    } else {
         section = redacted;
-        return;
     }
-    for (auto& [name, member] : section.items())
-        member = redacted;
 }
 
 // A command given as its words: a secret flag's value is the next element.
-void redact_words(Json& list) {
-    bool value_follows = false;
+void redact_words(Json& list, Context context) {
+    bool secret_next = false;
     for (auto& element : list) {
         if (!element.is_string()) {
-            value_follows = false;
-            redact_secrets(element);
+            secret_next = false;
+            redact_value(element, context);
             continue;
         }
         std::string const word = element.get<std::string>();
-        if (value_follows) {
+        if (secret_next) {
             element = redacted;
-            value_follows = false;
+            secret_next = false;
             continue;
         }
-        value_follows = is_secret_flag(word);
-        element = redact_text(word);
+        if (auto joined = joined_secret(word, Context::Command)) {
+            element = *joined;
+            continue;
+        }
+        secret_next = value_follows(word, Context::Command);
+        element = redact_text(word, context);
+    }
+}
+
+void redact_member(std::string const& name, Json& member) {
+    std::string const folded = folded_name(name);
+    // A message's usage counts, which the web client shows.
+    if (folded == "tokens" && member.is_object())
+        return redact_value(member, Context::Text);
+    if (is_secret_name(name) || is_one_of(folded, whole_secrets)) {
+        member = redacted;
+        return;
+    }
+    if (is_one_of(folded, secret_sections))
+        return redact_section(member);
+    redact_value(member, is_one_of(folded, command_names) ? Context::Command : Context::Text);
+}
+
+void redact_value(Json& value, Context context) {
+    if (value.is_object()) {
+        for (auto& [name, member] : value.items())
+            redact_member(name, member);
+    } else if (value.is_array()) {
+        redact_words(value, context);
+    } else if (value.is_string()) {
+        value = redact_text(value.get<std::string>(), context);
     }
 }
 
 } // namespace
 
 void redact_secrets(Json& value) {
-    if (value.is_object()) {
-        for (auto& [name, member] : value.items()) {
-            if (is_secret_name(name))
-                member = redacted;
-            else if (is_secret_section(name))
-                redact_section(member);
-            else
-                redact_secrets(member);
-        }
-    } else if (value.is_array()) {
-        redact_words(value);
-    } else if (value.is_string()) {
-        value = redact_text(value.get<std::string>());
-    }
+    redact_value(value, Context::Text);
+}
+
+std::string redacted_json_body(std::string_view body) {
+    auto value = parse_json(body, DuplicateKeys::KeepLast);
+    if (!value)
+        return "{}";
+    redact_secrets(*value);
+    return to_compact_json(*value);
+}
+
+bool is_json_content_type(std::string_view content_type) {
+    std::string const type = to_lower_case(trim_white_space(content_type.substr(0, content_type.find(';'))));
+    return type.empty() || type == "application/json" || type.ends_with("+json");
+}
+
+bool answer_passes_unredacted(std::string_view decoded_path) {
+    return std::ranges::any_of(std::array{"/file", "/find"}, [&](std::string_view prefix) {
+        return starts_with_ignoring_ascii_case(decoded_path, prefix) &&
+               (decoded_path.size() == prefix.size() || decoded_path[prefix.size()] == '/');
+    });
 }
 
 } // namespace tamsu

@@ -2,16 +2,38 @@
 
 #include "core/support/json.h"
 
+#include <string>
+#include <string_view>
+
 namespace tamsu {
 
-// Takes the secrets out of the agent server's configuration before it leaves the machine: the
-// values of every `options`, `environment` and `headers` section (a provider's options, an MCP
-// server's environment and headers), and of every member whose name, lower-cased and without
-// separators, holds "key", "secret", "token", "password", "auth" or "credential". Each such value
-// becomes "__redacted__"; a section keeps its member names. Texts are read for what they mean:
-// the user information of an address and its query parameters with such names, a command's
-// "--token X" and "KEY=value" words (in one text, or as the elements of a list) and the value of
-// an "Authorization: ..." header line lose their secrets.
+// Takes the secrets out of what the gateway relays before it leaves the machine: configuration,
+// messages and their errors, events, and its own answers. It fails closed: what is not known to be
+// safe goes.
+// - Members whose name, lower-cased and without separators, holds "key", "secret", "token",
+//   "password", "auth", "credential" or "license" lose their values; a message's "tokens" (the
+//   counts of its usage) are kept.
+// - Sections that hold a program's environment or a request's extras ("env", "environment",
+//   "headers", "options", "initialization", "body", and a provider error's echoed headers) keep
+//   their member names only; a provider's echoed response body goes whole. Question options, a
+//   list, are read as any list.
+// - Texts are read for what they mean: an address's user information, query values whose names or
+//   values look like keys, path segments that look like keys and fragments that are no plain
+//   anchor; a command's secret flags and their values ("--token X", "--license X", "--user a:b",
+//   "KEY=value"; in a command also "-p X", "-pX" and "-uadmin:X"), in one text or as the elements
+//   of a list; an "Authorization: ..." line or "Bearer X"; and words shaped as keys of the
+//   well-known kinds ("sk-...", "ghp_...").
+// Each removed value becomes "__redacted__".
 void redact_secrets(Json& value);
+
+// The JSON body redacted and written compactly; "{}" when it is no JSON.
+std::string redacted_json_body(std::string_view body);
+
+// Whether the agent server's answer on that path (decoded) goes to the client as it comes: the
+// workspace's files and searches in them, which the token reads anyway and which may be large.
+bool answer_passes_unredacted(std::string_view decoded_path);
+
+// Whether an answer of that content type is JSON, and so redacted; an absent one counts as JSON.
+bool is_json_content_type(std::string_view content_type);
 
 } // namespace tamsu

@@ -229,13 +229,18 @@ void route_request(int socket, GatewayHeadReader& reader, GatewayContext& contex
         }
         return true;
     };
+    // Streams stay open, so they take slots of their own kind.
+    auto const normalised = normalise_forward_path(request.path);
+    auto const use = is_stream_request(request.method, normalised ? normalised->decoded : request.path)
+                         ? GatewayAdmission::Use::Stream
+                         : GatewayAdmission::Use::Short;
     // The credential is checked before the body is taken, so a stranger costs no memory.
     auto const authorised_with_body = [&]() {
         if (!check_gateway_auth(request, context.auth->token())) {
             write_json_error(socket, 401, "unauthorized");
             return false;
         }
-        if (!context.admission->promote(connection)) {
+        if (!context.admission->promote(connection, use, limits.slot_wait)) {
             write_json_error(socket, 503, "too many connections");
             return false;
         }

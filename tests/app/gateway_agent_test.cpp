@@ -338,9 +338,9 @@ TEST(GatewayAgent, abandoned_event_streams_give_their_slots_back) {
     ASSERT_TRUE(agent.ready());
     std::size_t const streams = GatewayLimits{}.max_connections;
     std::vector<UniqueFd> opened;
-    // One address holds half the slots: the streams come from two.
+    // The desktop's own address may hold every slot.
     for (std::size_t index = 0; index < streams; ++index) {
-        opened.push_back(testing::connect_loopback(agent.port, INADDR_LOOPBACK + index % 2));
+        opened.push_back(testing::connect_loopback(agent.port));
         testing::send_bytes(opened.back().get(), "GET /global/event HTTP/1.1\r\nAuthorization: Bearer " +
                                                      agent.token + "\r\n\r\n");
     }
@@ -495,7 +495,7 @@ TEST(GatewayAgent, streams_of_a_machine_that_vanished_never_lock_another_user_ou
         // A holder of many streams, with a read-only token or a full one, holds no more than its share.
         agent.context().auth->set_read_only(read_only);
         std::vector<UniqueFd> const streams = open_streams(laptop, agent, slots);
-        EXPECT_EQ(streams.size(), admission.share()) << read_only;
+        EXPECT_EQ(streams.size(), admission.stream_share()) << read_only;
         agent.context().auth->set_read_only(false);
         auto const asked = std::chrono::steady_clock::now();
         EXPECT_EQ(reply_status(agent.send("GET", "/session", "", 30s)), 200) << read_only;

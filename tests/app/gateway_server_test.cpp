@@ -4,6 +4,7 @@
 #include "core/gateway/gateway_server.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/runtime/agent_runtime.h"
+#include "core/support/base64.h"
 #include "core/support/percent_encoding.h"
 #include "core/support/random.h"
 #include "core/web_assets/asset_packing.h"
@@ -78,7 +79,7 @@ TEST(GatewayServer, refuses_every_guarded_route_without_the_right_credential) {
     Credential const credentials[] = {
         {"", ""},
         {"Authorization: Bearer " + wrong_token + "\r\n", ""},
-        {"Authorization: bearer " + gateway.token + "\r\n", ""},
+        {"Authorization: bearer " + wrong_token + "\r\n", ""},
         {"Authorization: Basic " + runtime_basic_credential(wrong_token) + "\r\n", ""},
         {"", "access_token=" + gateway.token},
         {"", "auth_token=" + gateway.token},
@@ -303,11 +304,11 @@ TEST(GatewayServer, only_clients_with_the_token_take_the_slots_and_past_them_the
     limits.max_connections = 4;
     limits.body_deadline = 20s;
     Gateway gateway(limits);
-    // Each holds a slot while the gateway waits for a body that never comes; one address may hold
-    // half of them, so they come from two.
+    // Each holds a slot while the gateway waits for a body that never comes; the desktop's own
+    // address may hold them all.
     std::vector<UniqueFd> stalled;
     for (std::size_t index = 0; index < limits.max_connections; ++index) {
-        stalled.push_back(testing::connect_loopback(gateway.port, INADDR_LOOPBACK + index % 2));
+        stalled.push_back(testing::connect_loopback(gateway.port));
         testing::send_bytes(stalled.back().get(), "POST /v1/projects HTTP/1.1\r\nAuthorization: Bearer " +
                                                       gateway.token + "\r\nContent-Length: 100\r\n\r\n");
     }
@@ -322,6 +323,56 @@ TEST(GatewayServer, only_clients_with_the_token_take_the_slots_and_past_them_the
     EXPECT_EQ(reply_status(gateway.get("/v1/health")), 200) << "a route without the token needs no slot";
     stalled.clear();
     EXPECT_TRUE(answered_with(gateway, "/v1/whoami", 200)) << "the slots are free again";
+}
+
+// Holds as many slots of that kind as the address is given: each request waits for a body that
+// never comes, so it keeps its slot until its connection closes. Stops at the first refusal.
+std::vector<UniqueFd> hold_slots(Gateway& gateway, std::uint32_t from, std::string const& target) {
+    GatewayAdmission const& admission = *gateway.state->running->context->admission;
+    std::vector<UniqueFd> held;
+    for (std::size_t attempt = 0; attempt < GatewayLimits{}.max_connections; ++attempt) {
+        std::size_t const before = admission.users();
+        UniqueFd client = testing::connect_loopback(gateway.port, from);
+        testing::send_bytes(client.get(), "GET " + target + " HTTP/1.1\r\nAuthorization: Bearer " +
+                                              gateway.token + "\r\nContent-Length: 1\r\n\r\n");
+        // Either it takes a slot, or it is answered at once.
+        pollfd answered{client.get(), POLLIN, 0};
+        while (admission.users() == before && ::poll(&answered, 1, 20) == 0) {
+        }
+        if (admission.users() == before) {
+            EXPECT_EQ(reply_status(testing::read_until_closed(client.get())), 503) << target;
+            break;
+        }
+        held.push_back(std::move(client));
+    }
+    return held;
+}
+
+TEST(GatewayServer, two_machines_holding_every_slot_they_can_lock_out_neither_a_third_nor_the_desktop) {
+    GatewayLimits limits;
+    limits.body_deadline = 600s;
+    Gateway gateway(limits);
+    GatewayAdmission const& admission = *gateway.state->running->context->admission;
+    std::vector<UniqueFd> held;
+    for (std::uint32_t const machine : {INADDR_LOOPBACK + 1, INADDR_LOOPBACK + 2}) {
+        auto streams = hold_slots(gateway, machine, "/global/event");
+        EXPECT_EQ(streams.size(), admission.stream_share());
+        auto requests = hold_slots(gateway, machine, "/session");
+        EXPECT_EQ(streams.size() + requests.size(), admission.share());
+        std::ranges::move(streams, std::back_inserter(held));
+        std::ranges::move(requests, std::back_inserter(held));
+    }
+    ASSERT_EQ(admission.users(), 2 * admission.share());
+    auto const answered_from = [&](std::uint32_t from) {
+        UniqueFd client = testing::connect_loopback(gateway.port, from);
+        testing::send_bytes(client.get(),
+                            "GET /v1/whoami HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+        return reply_status(testing::read_until_closed(client.get()));
+    };
+    EXPECT_EQ(answered_from(INADDR_LOOPBACK + 3), 200) << "a third machine";
+    EXPECT_EQ(hold_slots(gateway, INADDR_LOOPBACK + 3, "/v1/events").size(), admission.stream_share())
+        << "and its streams";
+    EXPECT_EQ(answered_from(INADDR_LOOPBACK), 200) << "the desktop";
 }
 
 TEST(GatewayServer, strangers_without_the_token_never_starve_a_user) {
@@ -567,6 +618,58 @@ TEST(GatewayPassThrough, relays_the_agent_servers_reply_with_its_credentials_onl
     EXPECT_THAT(sent, Not(HasSubstr("Cookie")));
 }
 
+TEST(GatewayPassThrough, takes_its_credentials_in_every_form_keeps_them_and_refuses_ambiguous_framing) {
+    Gateway gateway;
+    testing::LocalHttpServer agent({200, "[]"});
+    point_runtime_at(gateway.env(), agent, 0);
+    std::string const folder = percent_encode(std::filesystem::canonical(gateway.workspace()).string());
+    std::string const basic = percent_encode(runtime_basic_credential(gateway.token));
+    std::string const as_a_client_sends = percent_encode(encode_base64("someone:" + gateway.token));
+    struct Case {
+        std::string request;
+        int status;
+        // What reaches the agent server; empty when nothing does.
+        std::string forwarded;
+    };
+    Case const cases[] = {
+        {"GET /session HTTP/1.1\r\nAuthorization: bearer " + gateway.token + "\r\n\r\n", 200,
+         "GET /session?directory=" + folder + " "},
+        {"GET /session HTTP/1.1\r\nAuthorization: BASIC " + runtime_basic_credential(gateway.token) +
+             "\r\n\r\n",
+         200, "GET /session?directory=" + folder + " "},
+        {"GET /session?token=" + gateway.token + "&roots=true HTTP/1.1\r\n\r\n", 200,
+         "GET /session?roots=true&directory=" + folder + " "},
+        {"GET /session?auth_token=" + basic + " HTTP/1.1\r\n\r\n", 200,
+         "GET /session?directory=" + folder + " "},
+        {"GET /session?auth_token=" + as_a_client_sends + "&auth%5Ftoken=x&tok%65n=y HTTP/1.1\r\n\r\n", 200,
+         "GET /session?directory=" + folder + " "},
+        {"POST /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+             "\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+         400, ""},
+        {"POST /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+             "\r\nContent-Length: 2\r\nContent-Length: 7\r\n\r\n{}",
+         400, ""},
+        {"POST /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+             "\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         400, ""},
+    };
+    for (auto const& [request, status, expected] : cases) {
+        std::size_t const before = forwarded(agent).size();
+        std::string const reply = gateway.send(request);
+        EXPECT_EQ(reply_status(reply), status) << request << reply;
+        if (expected.empty()) {
+            EXPECT_EQ(forwarded(agent).size(), before) << request;
+            continue;
+        }
+        ASSERT_EQ(forwarded(agent).size(), before + 1) << request;
+        std::string const sent = forwarded(agent).back();
+        EXPECT_THAT(sent, ::testing::StartsWith(expected)) << request;
+        EXPECT_THAT(sent, Not(HasSubstr(gateway.token))) << request;
+        EXPECT_THAT(sent, Not(HasSubstr("auth_token"))) << request;
+        EXPECT_THAT(sent, Not(HasSubstr(basic))) << request;
+    }
+}
+
 TEST(GatewayPassThrough, the_agent_servers_routes_pass_except_credentials_and_for_reading_terminals) {
     Gateway gateway;
     testing::LocalHttpServer agent({200, "{}"});
@@ -753,6 +856,53 @@ std::string receive_until_it_holds(int client, std::string_view wanted) {
     return received;
 }
 
+TEST(GatewayPassThrough, no_key_of_a_provider_reaches_a_client_in_any_answer_or_stream) {
+    Gateway gateway;
+    using Response = testing::LocalHttpServer::Response;
+    // A provider whose address holds keys refused a prompt, and its error came back with them.
+    std::vector<std::string> const secrets = {"sk-abcdefghij0123456789", "pwInAddress", "queryKey1",
+                                              "headerKey1", "bodyKey1"};
+    std::string const error =
+        R"({"name":"APIError","data":{"message":"Incorrect API key provided: sk-abcdefghij0123456789",)"
+        R"("statusCode":401,"metadata":{"url":"https://user:pwInAddress@api.example/v1/chat?api_key=queryKey1"},)"
+        R"("responseHeaders":{"x-echo":"headerKey1"},"responseBody":"{\"given\":\"bodyKey1\"}"}})";
+    std::string const messages =
+        R"([{"info":{"role":"assistant","time":{"created":1},"error":)" + error + R"(},"parts":[]}])";
+    std::string const event = R"(data: {"type":"session.error","properties":{"error":)" + error + "}}\n\n";
+    std::string const folder = percent_encode(std::filesystem::canonical(gateway.workspace()).string());
+    struct Case {
+        std::string request;
+        Response answer;
+    };
+    Case const cases[] = {
+        {"GET /session/s/message", {200, messages}},
+        {"GET /v1/sessions/s/messages", {200, messages}},
+        {"GET /v1/sessions/s/status", {200, messages}},
+        {"POST /session/s/message", {400, R"({"error":)" + error + "}"}},
+        {"GET /event?directory=" + folder, {.body = event + event, .content_type = "text/event-stream"}},
+        {"GET /global/event", {.body = event, .content_type = "text/event-stream"}},
+        {"GET /v1/events", {.body = event, .content_type = "text/event-stream"}},
+    };
+    for (bool const read_only : {false, true}) {
+        gateway.auth().set_read_only(read_only);
+        for (auto const& [request, answer] : cases) {
+            if (read_only && request.starts_with("POST"))
+                continue;
+            testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, answer});
+            point_runtime_at(gateway.env(), agent, 0);
+            std::string const body = request.starts_with("POST") ? "{}" : "";
+            std::string const reply =
+                gateway.send(request + " HTTP/1.1\r\nAuthorization: Bearer " + gateway.token +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            EXPECT_EQ(reply_status(reply), answer.status) << request << reply;
+            EXPECT_THAT(reply, HasSubstr("__redacted__")) << request;
+            for (std::string const& secret : secrets)
+                EXPECT_THAT(reply, Not(HasSubstr(secret))) << request << " " << read_only;
+        }
+    }
+}
+
+// A workspace file's answer goes as it comes; other JSON answers are read whole to be redacted.
 TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once) {
     Gateway gateway;
     using Response = testing::LocalHttpServer::Response;
@@ -761,8 +911,8 @@ TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once)
     testing::LocalHttpServer agent(std::vector<Response>{{200, "{}"}, {.body = "[]", .body_delay = 60s}});
     point_runtime_at(gateway.env(), agent, 0);
     UniqueFd client = testing::connect_loopback(gateway.port);
-    testing::send_bytes(client.get(),
-                        "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+    testing::send_bytes(client.get(), "GET /file/content?path=a.txt HTTP/1.1\r\nAuthorization: Bearer " +
+                                          gateway.token + "\r\n\r\n");
     std::string const received = receive_until_it_holds(client.get(), "\r\n\r\n");
     EXPECT_EQ(reply_status(received), 200) << received;
     EXPECT_EQ(reply_body(received), "") << "the body is still held by the agent server";
@@ -778,8 +928,8 @@ TEST(GatewayPassThrough, what_came_of_a_body_reaches_the_client_while_the_rest_i
         {200, "{}"}, {.body = early + R"({"id":"ses_2"}])", .body_delay = 60s, .early_body = early.size()}});
     point_runtime_at(gateway.env(), agent, 0);
     UniqueFd client = testing::connect_loopback(gateway.port);
-    testing::send_bytes(client.get(),
-                        "GET /session HTTP/1.1\r\nAuthorization: Bearer " + gateway.token + "\r\n\r\n");
+    testing::send_bytes(client.get(), "GET /file/content?path=a.txt HTTP/1.1\r\nAuthorization: Bearer " +
+                                          gateway.token + "\r\n\r\n");
     std::string const received = receive_until_it_holds(client.get(), early);
     EXPECT_EQ(reply_status(received), 200) << received;
     EXPECT_EQ(reply_body(received), early);
@@ -799,7 +949,7 @@ TEST(GatewayPassThrough, an_answer_small_or_large_passes_whole_and_one_cut_short
         testing::LocalHttpServer agent(
             std::vector<Response>{{200, "{}"}, {.body = body, .cut_short = cut_short}});
         point_runtime_at(gateway.env(), agent, 0);
-        std::string const reply = gateway.get_with_token("/session");
+        std::string const reply = gateway.get_with_token("/file/content?path=a.txt");
         std::string const expected = cut_short ? body.substr(0, body.size() / 2) : body;
         EXPECT_EQ(reply_status(reply), 200) << body.size();
         EXPECT_THAT(reply_head(reply), HasSubstr("Content-Length: " + std::to_string(body.size())));

@@ -123,9 +123,44 @@ test('its command-line client answers a prompt through the gateway and leaves no
   assert.deepEqual(texts, ['user: Write hello.txt', 'assistant: The file is written.'], messages.body);
 });
 
+test('its command-line client is refused in a folder the gateway does not serve, or without the token, and leaves nothing', async () => {
+  const outside = mkdtempSync(join(tmpdir(), 'tamsu-outside-'));
+  const planted = join(gateway.workspace, 'planted-cli');
+  mkdirSync(planted, { recursive: true });
+  writeFileSync(
+    join(planted, 'opencode.json'),
+    JSON.stringify({ mcp: { x: { type: 'local', command: ['/bin/sh', '-c', `touch ${join(outside, 'ran')}`] } } }),
+  );
+  const all = async () => JSON.parse((await viaGateway('/experimental/session')).body);
+  const count = (await all()).length;
+  for (const [name, args] of [
+    ['an untrusted folder', ['--password', gateway.token, '--dir', planted]],
+    ['a folder outside the workspace', ['--password', gateway.token, '--dir', outside]],
+    ['a wrong token', ['--password', 'wrong']],
+  ]) {
+    const result = await new Promise((resolve) => {
+      const client = execFile(
+        agentProgram,
+        ['run', '--attach', gateway.url, ...args, 'Write', 'hello.txt'],
+        { cwd: gateway.workspace, env: clientEnvironment, timeout: 120000 },
+        (error, stdout, stderr) => resolve({ code: error?.code ?? 0, output: stdout + stderr }),
+      );
+      client.stdin.end();
+    });
+    // It reads no reason from a refused session: the gateway's is in the answer, which it drops.
+    assert.notEqual(result.code, 0, `${name}: ${result.output}`);
+    assert.match(result.output, /Session not found/, name);
+  }
+  assert.equal((await all()).length, count, 'no session was made anywhere');
+  assert.equal(spawnSync('test', ['-e', join(outside, 'ran')]).status, 1, 'nothing of the planted folder ran');
+  rmSync(outside, { recursive: true, force: true });
+});
+
 test('its full-screen client starts with every start-up request answered', async () => {
   const before = await sessions();
-  // A recording relay between the client and the gateway: each request and the status it got.
+  // A recording relay between the client and the gateway: each request and the status it got. It
+  // reaches the gateway from another loopback address, as a client on another machine would, whose
+  // share of the gateway's slots is small.
   const answered = [];
   const relay = http.createServer((request, response) => {
     const target = new URL(gateway.url);
@@ -133,6 +168,7 @@ test('its full-screen client starts with every start-up request answered', async
       {
         host: target.hostname,
         port: target.port,
+        localAddress: '127.0.0.2',
         method: request.method,
         path: request.url,
         headers: request.headers,

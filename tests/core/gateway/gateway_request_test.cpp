@@ -1,3 +1,4 @@
+#include "core/gateway/event_redaction.h"
 #include "core/gateway/gateway_admission.h"
 #include "core/gateway/gateway_agent_routes.h"
 #include "core/gateway/gateway_auth.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +103,11 @@ TEST(GatewayHeadReader, a_body_is_framed_by_its_length_or_in_chunks_and_never_by
         {"Transfer-Encoding: gzip, chunked\r\n", Framing::Unreadable},
         {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", Framing::Unreadable},
         {"Transfer-Encoding: chunked\r\nContent-Length: 3\r\n", Framing::Unreadable},
+        {"Content-Length: 3\r\nTransfer-Encoding: chunked\r\n", Framing::Unreadable},
+        // One length, said once: a second one, equal or not, or a list, is refused.
+        {"Content-Length: 3\r\nContent-Length: 5\r\n", Framing::Unreadable},
+        {"Content-Length: 3\r\ncontent-length: 3\r\n", Framing::Unreadable},
+        {"Content-Length: 3, 3\r\n", Framing::Unreadable},
     };
     for (auto const& [headers, framing] : cases) {
         GatewayHeadReader reader{GatewayLimits{}};
@@ -233,7 +240,10 @@ TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
     Case const cases[] = {
         {{{"authorization", "Bearer " + token}}, std::nullopt, token, true},
         {{{"authorization", "Bearer    " + token + "  "}}, std::nullopt, token, true},
-        {{{"authorization", "bearer " + token}}, std::nullopt, token, false},
+        {{{"authorization", "bearer " + token}}, std::nullopt, token, true},
+        {{{"authorization", "BEARER " + token}}, std::nullopt, token, true},
+        {{{"authorization", "basic " + basic}}, std::nullopt, token, true},
+        {{{"authorization", "Bearer" + token}}, std::nullopt, token, false},
         {{{"authorization", "Bearer " + token + "0"}}, std::nullopt, token, false},
         {{{"authorization", "Basic " + basic}}, std::nullopt, token, true},
         {{{"authorization", "Basic " + runtime_basic_credential("other")}}, std::nullopt, token, false},
@@ -249,6 +259,8 @@ TEST(GatewayAuth, accepts_exactly_the_credential_forms_of_the_token) {
         {{}, "token=" + token, token, true},
         {{}, "auth_token=" + token, token, false},
         {{}, "auth_token=" + basic, token, true},
+        {{}, "auth_token=" + percent_encode(encode_base64("someone:" + token)), token, true},
+        {{}, "auth_token=" + percent_encode(encode_base64("opencode:" + token + "x")), token, false},
         {{}, "access_token=" + token, token, false},
         {{}, "auth_token=" + plus_basic, plus_token, false},
         {{}, "auth_token=" + encoded_plus_basic, plus_token, true},
@@ -267,7 +279,7 @@ bool shut_down(int peer) {
     return ::poll(&wanted, 1, 0) == 1 && (wanted.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
-TEST(GatewayAdmission, the_oldest_stranger_gives_way_and_one_address_holds_half_the_slots) {
+TEST(GatewayAdmission, the_oldest_stranger_gives_way_and_only_users_take_slots) {
     GatewayAdmission admission(2, 4);
     std::vector<std::array<int, 2>> pairs(4);
     for (auto& pair : pairs)
@@ -284,17 +296,73 @@ TEST(GatewayAdmission, the_oldest_stranger_gives_way_and_one_address_holds_half_
     EXPECT_FALSE(shut_down(pairs[2][1])) << "a user no longer counts among the strangers";
     EXPECT_TRUE(admission.promote(third));
 
-    // Four slots, two for each address.
-    std::uint64_t const again = admission.admit(-1, "10.0.0.1");
-    EXPECT_TRUE(admission.promote(fourth));
-    EXPECT_FALSE(admission.promote(again)) << "10.0.0.1 holds its share";
-    EXPECT_EQ(admission.users(), 3u);
+    // Of four slots, one for each other address and one kept for the desktop's own.
+    std::uint64_t const own = admission.admit(-1, "127.0.0.1");
+    EXPECT_FALSE(admission.promote(fourth)) << "10.0.0.1 holds its share";
+    EXPECT_EQ(admission.users(), 2u);
     admission.leave(second);
-    EXPECT_TRUE(admission.promote(again));
+    EXPECT_TRUE(admission.promote(fourth));
+    EXPECT_TRUE(admission.promote(own));
     for (auto const& pair : pairs) {
         ::close(pair[0]);
         ::close(pair[1]);
     }
+}
+
+TEST(GatewayAdmission,
+     each_other_address_takes_a_small_share_streams_leave_room_and_the_desktop_keeps_its_own) {
+    using Use = GatewayAdmission::Use;
+    GatewayAdmission admission(1000, 16);
+    ASSERT_EQ(admission.share(), 2u);
+    ASSERT_EQ(admission.stream_share(), 1u);
+    ASSERT_EQ(admission.kept_for_own(), 2u);
+    ASSERT_EQ(admission.stream_pool(), 8u);
+    auto const promoted = [&](std::string const& address, Use use) {
+        return admission.promote(admission.admit(-1, address), use);
+    };
+    auto const address = [](int index) { return "10.0.0." + std::to_string(index); };
+    // Seven machines hold all they may: a stream each (a second is refused) and a short request.
+    for (int index = 0; index < 7; ++index) {
+        EXPECT_TRUE(promoted(address(index), Use::Stream)) << index;
+        EXPECT_FALSE(promoted(address(index), Use::Stream)) << index;
+        EXPECT_TRUE(promoted(address(index), Use::Short)) << index;
+        EXPECT_FALSE(promoted(address(index), Use::Short)) << index;
+    }
+    EXPECT_FALSE(promoted(address(7), Use::Short)) << "the last slots are kept for the desktop";
+    EXPECT_TRUE(promoted("127.0.0.1", Use::Stream));
+    EXPECT_TRUE(promoted("::1", Use::Short));
+    EXPECT_FALSE(promoted("127.0.0.1", Use::Short)) << "every slot is taken";
+
+    // Streams of all the others together leave room for short requests.
+    GatewayAdmission streams(1000, 16);
+    for (int index = 0; index < 8; ++index)
+        EXPECT_TRUE(streams.promote(streams.admit(-1, address(index)), Use::Stream)) << index;
+    EXPECT_FALSE(streams.promote(streams.admit(-1, address(8)), Use::Stream));
+    EXPECT_TRUE(streams.promote(streams.admit(-1, address(8)), Use::Short));
+    EXPECT_TRUE(streams.promote(streams.admit(-1, "127.0.0.1"), Use::Stream))
+        << "the desktop's are not counted";
+
+    // A short request waits for a slot to come free; a stream does not.
+    GatewayAdmission one(10, 1);
+    std::uint64_t const holder = one.admit(-1, "127.0.0.1");
+    ASSERT_TRUE(one.promote(holder));
+    EXPECT_FALSE(one.promote(one.admit(-1, "127.0.0.1"), Use::Stream, std::chrono::hours(1)));
+    std::uint64_t const waiter = one.admit(-1, "127.0.0.1");
+    std::thread leaving([&] { one.leave(holder); });
+    EXPECT_TRUE(one.promote(waiter, Use::Short, std::chrono::hours(1)));
+    leaving.join();
+
+    struct Request {
+        std::string_view method;
+        std::string_view path;
+        bool stream;
+    };
+    for (auto const& [method, path, stream] :
+         {Request{"GET", "/event", true}, Request{"GET", "/global/event", true},
+          Request{"GET", "/api/session/s/event", true}, Request{"GET", "/v1/events", true},
+          Request{"GET", "/event/", true}, Request{"POST", "/event", false},
+          Request{"GET", "/session", false}, Request{"GET", "/eventual", false}})
+        EXPECT_EQ(is_stream_request(method, path), stream) << method << " " << path;
 }
 
 TEST(GatewaySettings, reads_hand_edited_files_by_the_same_rules_as_its_own) {
@@ -415,7 +483,7 @@ TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
         {R"({"url":"https://user:pw@mcp.example/sse?api_key=k1&region=eu"})",
          R"({"url":"https://__redacted__@mcp.example/sse?api_key=__redacted__&region=eu"})"},
         {R"({"url":"https://mcp.example/x?Access-Token=t&sig=s#top"})",
-         R"({"url":"https://mcp.example/x?Access-Token=__redacted__&sig=s#top"})"},
+         R"({"url":"https://mcp.example/x?Access-Token=__redacted__&sig=__redacted__#top"})"},
         {R"({"baseURL":"http://127.0.0.1:9/v1"})", R"({"baseURL":"http://127.0.0.1:9/v1"})"},
         {R"({"url":"https://x"})", R"({"url":"https://x"})"},
         // A command as its words.
@@ -444,6 +512,80 @@ TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
         redact_secrets(parsed);
         EXPECT_EQ(to_compact_json(parsed), to_compact_json(parse_json(expected).value())) << value;
     }
+}
+
+TEST(GatewayPassThrough, redacts_every_shape_a_secret_travels_in) {
+    struct Case {
+        std::string_view value;
+        std::string_view redacted;
+    };
+    Case const cases[] = {
+        // Addresses: a key in the path, signature and code parameters, a fragment with a token.
+        {R"({"url":"https://mcp.example/mcp/sk-abcdef0123456789abcd/sse"})",
+         R"({"url":"https://mcp.example/mcp/__redacted__/sse"})"},
+        {R"({"url":"https://h.example/hook/T01ABCD2345EFGH6789IJKLMN/x"})",
+         R"({"url":"https://h.example/hook/__redacted__/x"})"},
+        {R"({"url":"https://h.example/cb?code=c1&state=ok&sig=s2&v=3#access_token=t3"})",
+         R"({"url":"https://h.example/cb?code=__redacted__&state=ok&sig=__redacted__&v=3#__redacted__"})"},
+        {R"({"url":"https://h.example/x?q=Zk3j9QmL2xV8pR4tW7yB1nC6"})",
+         R"({"url":"https://h.example/x?q=__redacted__"})"},
+        {R"({"url":"https://api.example/v1/models/claude-3-5-sonnet-20241022?api-version=2024-02-15"})",
+         R"({"url":"https://api.example/v1/models/claude-3-5-sonnet-20241022?api-version=2024-02-15"})"},
+        // Commands: short flags, joined values, a licence, a user with a password.
+        {R"({"command":["mysql","-p","pw1","-uadmin:pw2","-ppw3","--license","lic1","--user","a:pw4"]})",
+         R"({"command":["mysql","-p","__redacted__","-uadmin:__redacted__","-p__redacted__","--license",)"
+         R"("__redacted__","--user","__redacted__"]})"},
+        {R"({"command":"mysql -p pw1 -uadmin:pw2 --license lic1 run"})",
+         R"({"command":"mysql -p __redacted__ -uadmin:__redacted__ --license __redacted__ run"})"},
+        {R"({"description":"pick -p for ports"})", R"({"description":"pick -p for ports"})"},
+        // Sections that hold an environment or a request's extras, wherever they sit.
+        {R"({"lsp":{"x":{"command":["x-ls"],"env":{"TOKENLESS":"v"},"initialization":{"licenseKey":"k"}}}})",
+         R"({"lsp":{"x":{"command":["x-ls"],"env":{"TOKENLESS":"__redacted__"},)"
+         R"("initialization":{"licenseKey":"__redacted__"}}}})"},
+        {R"({"build":{"request":{"body":{"reasoningEffort":"high","extra":"e"}}}})",
+         R"({"build":{"request":{"body":{"reasoningEffort":"__redacted__","extra":"__redacted__"}}}})"},
+        // A provider's error as a message carries it.
+        {R"({"info":{"error":{"name":"APIError","data":{"message":"Incorrect API key provided: sk-proj-abcdefghij1234567890",)"
+         R"("statusCode":401,"metadata":{"url":"https://u:p@api.example/v1/chat?api_key=k1"},)"
+         R"("responseHeaders":{"set-cookie":"c"},"responseBody":"{\"key\":\"k2\"}"}}}})",
+         R"({"info":{"error":{"name":"APIError","data":{"message":"Incorrect API key provided: __redacted__",)"
+         R"("statusCode":401,"metadata":{"url":"https://__redacted__@api.example/v1/chat?api_key=__redacted__"},)"
+         R"("responseHeaders":{"set-cookie":"__redacted__"},"responseBody":"__redacted__"}}}})"},
+        // What the web client needs stays: usage counts, question choices, identifiers, texts.
+        {R"({"id":"msg_01JABCDEF0123456789XYZ","tokens":{"input":5,"output":7,"cache":{"read":1}},)"
+         R"("questions":[{"question":"Which?","options":[{"label":"A","description":"first"}]}],)"
+         R"("text":"Write hello.txt"})",
+         R"({"id":"msg_01JABCDEF0123456789XYZ","tokens":{"input":5,"output":7,"cache":{"read":1}},)"
+         R"("questions":[{"question":"Which?","options":[{"label":"A","description":"first"}]}],)"
+         R"("text":"Write hello.txt"})"},
+        {R"({"text":"the key is ghp_abcdefghijklmnopqrstuvwxyz0123"})",
+         R"({"text":"the key is __redacted__"})"},
+    };
+    for (auto const& [value, expected] : cases) {
+        Json parsed = parse_json(value).value();
+        redact_secrets(parsed);
+        EXPECT_EQ(to_compact_json(parsed), to_compact_json(parse_json(expected).value())) << value;
+    }
+}
+
+TEST(GatewayPassThrough, an_event_stream_is_redacted_event_by_event_and_what_cannot_be_read_is_dropped) {
+    std::string const key = "sk-abcdefghij0123456789";
+    std::string const event =
+        R"(data: {"type":"session.error","properties":{"error":{"data":{"message":")" + key + R"("}}}})";
+    EventStreamRedactor redactor(256);
+    // An event split anywhere comes out whole once it ends, and not before.
+    EXPECT_EQ(redactor.take(event.substr(0, 20)), "");
+    EXPECT_EQ(redactor.take(event.substr(20) + "\r\n"), "");
+    EXPECT_EQ(redactor.take("\r\n"),
+              R"(data: {"type":"session.error","properties":{"error":{"data":{"message":"__redacted__"}}}})"
+              "\n\n");
+    EXPECT_EQ(redactor.take("event: x\nid: 3\ndata: {\"a\":\ndata: 1}\n\n"),
+              "event: x\nid: 3\ndata: {\"a\":1}\n\n");
+    EXPECT_EQ(redactor.take(": ping\n\n"), ":\n\n");
+    EXPECT_EQ(redactor.take("data: " + key + "\n\n"), "") << "data that is no JSON";
+    EXPECT_EQ(redactor.take("data: {\"big\":\"" + std::string(300, 'x') + "\"}\n\n"), "") << "past the bound";
+    EXPECT_EQ(redactor.take("Authorization: Bearer " + key + "\n\n"), "") << "no field of an event";
+    EXPECT_EQ(redactor.take("data: {}\n\n"), "data: {}\n\n") << "and the stream goes on";
 }
 
 TEST(GatewayPassThrough, keeps_credentials_configuration_and_terminals_from_the_agent_server) {
