@@ -487,15 +487,25 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     EXPECT_THAT(MUST(get(url + "/mcp" + in_folder, password, 240s)).body, HasSubstr("marker"));
     EXPECT_TRUE(appears(mcp_marker));
 
-    // A project made here is trusted as it is made, and its own skills reach the agent.
+    // A project made here is trusted as it is made; a skill written into it afterwards is asked
+    // about, and reaches the agent before as it does after.
     Json const project = MUST(server.harness.call("create_project", {{"name", "Mine"}}));
     std::filesystem::path const made = project["path"].get<std::string>();
+    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
+              true);
     testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
                         "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
     ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
-    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
-              true);
+    Json const with_skill = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
+    EXPECT_EQ(with_skill["trusted"], false);
+    EXPECT_THAT(with_skill["readWhileUntrusted"].dump(), HasSubstr(".opencode/skills/my-method/SKILL.md"));
     ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
+                HasSubstr("\"my-method\""));
+    ASSERT_EQ(MUST(server.harness.call("trust_folder", {{"directory", made.string()},
+                                                        {"fingerprint", with_skill["fingerprint"]}})),
+              nullptr);
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
     EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
                 HasSubstr("\"my-method\""));
     EXPECT_THAT(environment_of(*server.pid()), ::testing::Not(HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG")));
@@ -547,7 +557,7 @@ TEST(AgentServer, a_folder_with_settings_of_any_kind_runs_and_sends_nothing_unti
     EXPECT_THAT(trust["programs"].dump(), HasSubstr("shell"));
     EXPECT_THAT(trust["requests"].dump(), HasSubstr("package-manager settings .opencode/.npmrc"));
     EXPECT_THAT(trust["requests"].dump(), HasSubstr("skills from " + listener.base_url()));
-    EXPECT_THAT(trust["other"].dump(), HasSubstr("opencode.json: zz_unknown"));
+    EXPECT_THAT(trust.value("other", Json::array()).dump(), HasSubstr("opencode.json: zz_unknown"));
 
     std::string const url = server.call_text("start_runtime");
     std::string const password = server.call_text("runtime_password");
