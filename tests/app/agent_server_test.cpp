@@ -595,13 +595,7 @@ TEST(AgentServer, a_withheld_folders_subfolder_instructions_never_reach_the_mode
     ASSERT_TRUE(model);
     Server server;
     std::filesystem::create_directory_symlink(TAMSU_SHIPPED_RESOURCES, server.harness.root() / "resources");
-    Json config = Json::object();
-    config["provider"] = Json::parse(R"({"scripted":{"npm":"@ai-sdk/openai-compatible","name":"Scripted",
-        "models":{"scripted":{"name":"Scripted","tool_call":true}}}})");
-    config["provider"]["scripted"]["options"] = Json::object(
-        {{"baseURL", "http://127.0.0.1:" + std::to_string(model->port) + "/v1"}, {"apiKey", "x"}});
-    config["model"] = "scripted/scripted";
-    config["small_model"] = "scripted/scripted";
+    Json const config = testing::scripted_model_config(model->port);
     testing::write_text(server.harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json",
                         config.dump());
 

@@ -100,13 +100,7 @@ TEST(McpRouterTurn, the_agent_server_calls_connector_tools_through_the_router_in
     testing::CommandHarness harness;
     std::filesystem::path const config_file =
         harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json";
-    Json config = Json::object();
-    config["provider"] = Json::parse(R"({"scripted":{"npm":"@ai-sdk/openai-compatible","name":"Scripted",
-        "models":{"scripted":{"name":"Scripted","tool_call":true}}}})");
-    config["provider"]["scripted"]["options"] = Json::object(
-        {{"baseURL", "http://127.0.0.1:" + std::to_string(model->port) + "/v1"}, {"apiKey", "x"}});
-    config["model"] = "scripted/scripted";
-    config["small_model"] = "scripted/scripted";
+    Json config = testing::scripted_model_config(model->port);
     config["mcp"] = Json::object({{"papers", local_server(papers_command)},
                                   {"everything", local_server({"node", everything_program, "stdio"})}});
     testing::write_text(config_file, to_compact_json(config));

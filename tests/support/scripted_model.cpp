@@ -73,6 +73,17 @@ bool model_received_tool_result(std::filesystem::path const& request_log, std::s
     return false;
 }
 
+Json scripted_model_config(std::uint16_t port) {
+    Json config = Json::object();
+    config["provider"] = Json::parse(R"({"scripted":{"npm":"@ai-sdk/openai-compatible","name":"Scripted",
+        "models":{"scripted":{"name":"Scripted","tool_call":true}}}})");
+    config["provider"]["scripted"]["options"] =
+        Json::object({{"baseURL", "http://127.0.0.1:" + std::to_string(port) + "/v1"}, {"apiKey", "x"}});
+    config["model"] = "scripted/scripted";
+    config["small_model"] = "scripted/scripted";
+    return config;
+}
+
 bool model_received(std::filesystem::path const& request_log, std::string const& text) {
     std::error_code error;
     return std::filesystem::exists(request_log, error) &&
