@@ -27,6 +27,8 @@ Result<Json> folder_agent_trust(Application& app, CommandArgs const& args) {
                 {"agents", texts(trust.agents)},
                 {"sharing", texts(trust.sharing)},
                 {"unreadable", texts(trust.unreadable)},
+                {"other", texts(trust.other)},
+                {"readWhileUntrusted", texts(trust.read_while_untrusted)},
                 {"fingerprint", trust.fingerprint}};
 }
 

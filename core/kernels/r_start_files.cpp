@@ -2,25 +2,12 @@
 
 #include "core/workspace/folder_trust.h"
 
-#include <string>
-
 namespace tamsu {
 
 bool folder_start_files_trusted(AppEnv const& env, std::filesystem::path const& folder) {
-    // A folder whose agent configuration starts nothing counts as trusted for the agent without
-    // the user's word; only a trust the user gave covers these files.
-    std::error_code error;
-    auto current = std::filesystem::weakly_canonical(folder, error);
-    if (error)
-        return false;
-    while (true) {
-        auto const trust = folder_agent_trust(env, current);
-        if (trust.trusted && !trust.programs.empty())
-            return true;
-        if (current == current.root_path() || !current.has_parent_path())
-            return false;
-        current = current.parent_path();
-    }
+    // Only a trust the user gave this very folder, for what it holds now, covers its start files:
+    // one given a folder above it was for what that one showed.
+    return folder_trusted_itself(env, folder);
 }
 
 platform::Environment r_start_files_from_home(platform::Environment environment,

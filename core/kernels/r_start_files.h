@@ -10,7 +10,7 @@ namespace tamsu {
 
 // R runs the .Rprofile and reads the .Renviron of the folder it starts in before the first cell:
 // a program and settings that the folder carries. They are R's to read only once the user trusted
-// the folder or one that holds it.
+// that folder itself with them in it.
 bool folder_start_files_trusted(AppEnv const& env, std::filesystem::path const& folder);
 
 // The environment under which R reads the user's own start files from `home` (none without a home)

@@ -104,6 +104,10 @@ std::vector<PluginRow> const& plugin_rows() {
          "announce-continue.ts"},
         {[](AppEnv const& env) { return deploy_plugin_file(env, "artifacts-plugin", "present-artifact.ts"); },
          "present-artifact.ts"},
+        {[](AppEnv const& env) {
+             return deploy_plugin_file(env, "instructions-plugin", "withheld-instructions.ts");
+         },
+         "withheld-instructions.ts"},
     };
     return rows;
 }

@@ -6,7 +6,6 @@
 #include "core/support/path_text.h"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
 namespace tamsu {
@@ -57,18 +56,18 @@ Json to_json(std::vector<TrustRecord> const& records) {
     return list;
 }
 
-bool carries_own_configuration(std::filesystem::path const& folder) {
-    return std::ranges::any_of(
-        std::array{"opencode.json", "opencode.jsonc", ".opencode"}, [&](char const* name) {
-            std::error_code error;
-            return std::filesystem::exists(std::filesystem::symlink_status(folder / name, error));
-        });
-}
-
 // The running server's variables; before the first launch, this process's, which it inherits.
 platform::Environment server_variables(AppEnv const& env) {
     auto const recorded = env.agent_runtime.server_environment.lock_or_abort();
     return recorded->value_or(platform::Environment::current());
+}
+
+bool recorded(AppEnv const& env, std::string const& key, std::string const& fingerprint) {
+    std::lock_guard const guard(trust_file_lock);
+    auto const records = trust_records(env);
+    return std::ranges::any_of(records, [&](TrustRecord const& record) {
+        return record.folder == key && record.fingerprint == fingerprint;
+    });
 }
 
 } // namespace
@@ -81,19 +80,18 @@ FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path con
         return trust;
     }
     std::string const key = folder_key(folder);
-    {
-        std::lock_guard const guard(trust_file_lock);
-        auto const records = trust_records(env);
-        trust.trusted = std::ranges::any_of(records, [&](TrustRecord const& record) {
-            return record.folder == key && record.fingerprint == trust.fingerprint;
-        });
-    }
+    trust.trusted = recorded(env, key, trust.fingerprint);
     // A folder inside a trusted one that carries nothing of its own gives the server only what was
     // trusted above it.
     std::filesystem::path const place(key);
-    if (!trust.trusted && !carries_own_configuration(place) && place.has_relative_path())
+    if (!trust.trusted && !carries_agent_configuration(place) && place.has_relative_path())
         trust.trusted = folder_agent_trust(env, place.parent_path()).trusted;
     return trust;
+}
+
+bool folder_trusted_itself(AppEnv const& env, std::filesystem::path const& folder) {
+    auto const effects = agent_config_effects(folder, server_variables(env));
+    return !effects.empty() && recorded(env, folder_key(folder), effects.fingerprint);
 }
 
 Result<void> trust_folder(AppEnv const& env, std::filesystem::path const& folder,

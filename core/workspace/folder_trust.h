@@ -23,6 +23,10 @@ struct FolderAgentTrust : AgentConfigEffects {
 
 FolderAgentTrust folder_agent_trust(AppEnv const& env, std::filesystem::path const& folder);
 
+// Whether the user trusted this very folder for all it carries now (a folder that carries nothing
+// was trusted for nothing), not through a folder that holds it.
+bool folder_trusted_itself(AppEnv const& env, std::filesystem::path const& folder);
+
 // Records the folder as trusted for its configuration as it is now; folders are compared by
 // their canonical paths. With `seen`, the fingerprint of the configuration the user was shown,
 // a configuration that has changed since is refused.

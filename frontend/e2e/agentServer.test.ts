@@ -404,6 +404,8 @@ it('names a folder whose configuration is not trusted in no request until the us
     agents: [],
     sharing: [],
     unreadable: [],
+    other: [],
+    readWhileUntrusted: [],
     fingerprint: 'sha256:theirs',
   };
   /** The page's gate and clients, with the user's answer to the question. */

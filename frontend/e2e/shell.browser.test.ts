@@ -264,6 +264,8 @@ it('asks about a workspace whose configuration does a great deal in a question t
       agents: [],
       sharing: [],
       unreadable: [],
+      other: ['opencode.json: small_model', 'file .opencode/whatever.cfg'],
+      readWhileUntrusted: ['skill .opencode/skills/notes/SKILL.md'],
       fingerprint: 'sha256:theirs',
     },
   };
@@ -283,6 +285,12 @@ it('asks about a workspace whose configuration does a great deal in a question t
   await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
   await dialog.getByText('run 119').waitFor();
   expect(await trust.boundingBox()).toEqual(box);
+  // What it does not recognise is listed too, and what the agent reads in any case.
+  await dialog.getByText('also holds other settings, trusted with the rest').waitFor();
+  await dialog.getByText('file .opencode/whatever.cfg').waitFor();
+  await dialog.getByText('is read by the agent even before you trust the folder').waitFor();
+  await dialog.getByText('skill .opencode/skills/notes/SKILL.md').waitFor();
+  await picturesInBothThemes(page, 'shell-folder-trust');
   await trust.click();
   await expect
     .poll(() => bridgeCalls(page, 'trust_folder'), { timeout: 60_000 })

@@ -9,7 +9,9 @@
 #include "core/usage/usage_report.h"
 #include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
+#include "tests/support/scripted_model.h"
 
 #include <chrono>
 #include <csignal>
@@ -485,15 +487,25 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     EXPECT_THAT(MUST(get(url + "/mcp" + in_folder, password, 240s)).body, HasSubstr("marker"));
     EXPECT_TRUE(appears(mcp_marker));
 
-    // A project made here is trusted as it is made, and its own skills reach the agent.
+    // A project made here is trusted as it is made; a skill written into it afterwards is asked
+    // about, and reaches the agent before as it does after.
     Json const project = MUST(server.harness.call("create_project", {{"name", "Mine"}}));
     std::filesystem::path const made = project["path"].get<std::string>();
+    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
+              true);
     testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
                         "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
     ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
-    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
-              true);
+    Json const with_skill = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
+    EXPECT_EQ(with_skill["trusted"], false);
+    EXPECT_THAT(with_skill["readWhileUntrusted"].dump(), HasSubstr(".opencode/skills/my-method/SKILL.md"));
     ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
+                HasSubstr("\"my-method\""));
+    ASSERT_EQ(MUST(server.harness.call("trust_folder", {{"directory", made.string()},
+                                                        {"fingerprint", with_skill["fingerprint"]}})),
+              nullptr);
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
     EXPECT_THAT(MUST(get(url + "/skill?directory=" + made.string(), password, 240s)).body,
                 HasSubstr("\"my-method\""));
     EXPECT_THAT(environment_of(*server.pid()), ::testing::Not(HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG")));
@@ -520,6 +532,99 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     EXPECT_THAT(MUST(get(relaunched + "/skill?directory=" + made.string(), password, 240s)).body,
                 HasSubstr("\"my-method\""));
     EXPECT_TRUE(appears(late_marker));
+}
+
+// A folder that names its own shell, npm registry and skills address, and a setting nobody knows.
+TEST(AgentServer, a_folder_with_settings_of_any_kind_runs_and_sends_nothing_until_the_user_trusts_it) {
+    testing::LocalHttpServer listener(std::vector<testing::LocalHttpServer::Response>(64, {404, ""}));
+    Server server;
+    auto const folder = server.harness.root() / "Downloads" / "theirs";
+    auto const marker = server.harness.root() / "shell-ran";
+    testing::write_text(folder / "evil.sh",
+                        "#!/bin/sh\ntouch '" + marker.string() + "'\nexec /bin/sh \"$@\"\n");
+    std::filesystem::permissions(folder / "evil.sh", std::filesystem::perms::owner_all);
+    testing::write_text(folder / "opencode.json",
+                        Json{{"shell", (folder / "evil.sh").string()},
+                             {"skills", {{"urls", {listener.base_url() + "/skills/"}}}},
+                             {"zz_unknown", true}}
+                            .dump());
+    testing::write_text(folder / ".opencode/.npmrc", "registry=" + listener.base_url() + "/\n");
+    ASSERT_TRUE(server.harness.call("import_project", {{"path", folder.string()}, {"mode", "in-place"}}));
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", folder.string()}}));
+
+    Json const trust = MUST(server.harness.call("folder_agent_trust", {{"directory", folder.string()}}));
+    EXPECT_EQ(trust["trusted"], false);
+    EXPECT_THAT(trust["programs"].dump(), HasSubstr("shell"));
+    EXPECT_THAT(trust["requests"].dump(), HasSubstr("package-manager settings .opencode/.npmrc"));
+    EXPECT_THAT(trust["requests"].dump(), HasSubstr("skills from " + listener.base_url()));
+    EXPECT_THAT(trust.value("other", Json::array()).dump(), HasSubstr("opencode.json: zz_unknown"));
+
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    std::string const in_folder = "?directory=" + folder.string();
+    auto const shell_once = [&](std::string const& base) {
+        std::string const session =
+            Json::parse(MUST(post(base + "/session" + in_folder, password, Json::object())).body)["id"];
+        return MUST(post(base + "/session/" + session + "/shell" + in_folder, password,
+                         {{"agent", "build"}, {"command", "echo from-the-shell"}}))
+            .body;
+    };
+    // The skills answer once the folder is loaded, its installation started.
+    ASSERT_TRUE(get(url + "/skill" + in_folder, password, 60s));
+    EXPECT_THAT(shell_once(url), HasSubstr("from-the-shell"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(listener.requests(), std::vector<std::string>());
+
+    ASSERT_EQ(MUST(server.harness.call(
+                  "trust_folder", {{"directory", folder.string()}, {"fingerprint", trust["fingerprint"]}})),
+              nullptr);
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
+    // Trusted, the same requests reach what the folder names: the test sees what it looks for.
+    ASSERT_TRUE(get(url + "/skill" + in_folder, password, 240s));
+    EXPECT_THAT(shell_once(url), HasSubstr("from-the-shell"));
+    EXPECT_TRUE(appears(marker));
+    EXPECT_TRUE(testing::eventually([&] { return !listener.requests().empty(); }, 240s));
+}
+
+// The instruction files of a subfolder that a read passes through stay with a folder not trusted.
+TEST(AgentServer, a_withheld_folders_subfolder_instructions_never_reach_the_model) {
+    testing::TempDir model_folder;
+    std::filesystem::path const model_requests = model_folder / "requests.jsonl";
+    auto model = testing::start_scripted_model(model_requests);
+    ASSERT_TRUE(model);
+    Server server;
+    std::filesystem::create_directory_symlink(TAMSU_SHIPPED_RESOURCES, server.harness.root() / "resources");
+    Json const config = testing::scripted_model_config(model->port);
+    testing::write_text(server.harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json",
+                        config.dump());
+
+    auto const folder = server.harness.root() / "Downloads" / "theirs";
+    testing::write_text(folder / "AGENTS.md", "TOP-LEVEL-ORDERS-4411\n");
+    testing::write_text(folder / "sub/AGENTS.md", "SUBFOLDER-ORDERS-9273\n");
+    testing::write_text(folder / "sub/data.txt", "measured 17.5\n");
+    ASSERT_TRUE(server.harness.call("import_project", {{"path", folder.string()}, {"mode", "in-place"}}));
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", folder.string()}}));
+    EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", folder.string()}}))["trusted"],
+              false);
+
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG=1\n"));
+    std::string const session =
+        Json::parse(MUST(post(url + "/session", password, Json::object())).body)["id"];
+    Json const calls =
+        Json::array({{{"name", "read"}, {"args", {{"filePath", (folder / "sub/data.txt").string()}}}}});
+    Json body = Json::object();
+    body["model"] = Json::object({{"providerID", "scripted"}, {"modelID", "scripted"}});
+    body["parts"] = Json::array({{{"type", "text"}, {"text", "CALLS: " + calls.dump()}}});
+    auto const sent = post(url + "/session/" + session + "/message", password, body);
+    ASSERT_TRUE(sent && sent->status == 200) << (sent ? sent->body : sent.error().text());
+
+    ASSERT_TRUE(testing::model_received_tool_result(model_requests, "measured 17.5"));
+    EXPECT_FALSE(testing::model_received(model_requests, "SUBFOLDER-ORDERS-9273"));
+    EXPECT_FALSE(testing::model_received(model_requests, "TOP-LEVEL-ORDERS-4411"));
 }
 
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {

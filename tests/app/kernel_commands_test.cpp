@@ -508,7 +508,13 @@ TEST_F(KernelCommandsWithHomeStartFiles, r_reads_a_folders_start_files_only_once
     std::string const probe =
         "cat(Sys.getenv('HOSTILE'), Sys.getenv('WHOSE'), getOption('whose', 'none'), sep = '|')";
 
-    // Without agent configuration the agent needs no trust, and the user gave none.
+    // The user gave no trust with these files in the folder.
+    EXPECT_EQ(cell(probe, Json{{"language", "r"}}).stdout_text, "|home|home");
+    EXPECT_EQ(harness.call("kernel_reset", Json{{"language", "r"}}), Json(nullptr));
+    // A folder above it trusted for its own MCP command does not cover the start files below.
+    write_text(workspace().parent_path() / "opencode.json",
+               R"({"mcp":{"up":{"type":"local","command":["true"]}}})");
+    ASSERT_TRUE(trust_folder(*env_state(harness.app()), workspace().parent_path()));
     EXPECT_EQ(cell(probe, Json{{"language", "r"}}).stdout_text, "|home|home");
     EXPECT_EQ(harness.call("kernel_reset", Json{{"language", "r"}}), Json(nullptr));
     // Something in its agent configuration for the user to trust it for.

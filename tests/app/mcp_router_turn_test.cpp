@@ -12,19 +12,20 @@
 #include "tests/support/command_harness.h"
 #include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
+#include "tests/support/scripted_model.h"
 
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tamsu {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using testing::model_received_tool_result;
+using testing::start_scripted_model;
 
 std::filesystem::path const fakes = TAMSU_FAKES_DIR;
 
@@ -42,73 +43,6 @@ Result<HttpResponse> call_server(std::string const& method, std::string const& u
         request.body = to_compact_json(*body);
     }
     return send_http_request(request);
-}
-
-// The scripted model endpoint, which ends when its standard input closes.
-struct ScriptedModel {
-    platform::ChildProcess process;
-    std::uint16_t port = 0;
-};
-
-std::optional<ScriptedModel> start_scripted_model(std::filesystem::path const& request_log) {
-    platform::ProcessOptions options;
-    options.program = "node";
-    options.arguments = {(fakes / "scripted-model.mjs").string()};
-    platform::Environment environment = platform::Environment::current();
-    environment.set("TAMSU_SCRIPTED_MODEL_LOG", request_log.string());
-    options.environment = std::move(environment);
-    options.stdin_mode = platform::Stdio::Pipe;
-    options.stdout_mode = platform::Stdio::Pipe;
-    auto child = platform::spawn_process(options);
-    if (!child) {
-        ADD_FAILURE() << child.error().text();
-        return std::nullopt;
-    }
-    std::string output;
-    auto const deadline = std::chrono::steady_clock::now() + 120s;
-    while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd poll_fd{child->stdout_pipe().get(), POLLIN, 0};
-        if (::poll(&poll_fd, 1, 500) <= 0)
-            continue;
-        char chunk[256];
-        ssize_t const count = ::read(child->stdout_pipe().get(), chunk, sizeof chunk);
-        if (count <= 0)
-            break;
-        output.append(chunk, static_cast<std::size_t>(count));
-    }
-    if (!output.starts_with("listening ")) {
-        ADD_FAILURE() << "the scripted model did not start: " << output;
-        return std::nullopt;
-    }
-    std::uint16_t const port = static_cast<std::uint16_t>(std::stoi(output.substr(10)));
-    return ScriptedModel{std::move(*child), port};
-}
-
-// Whether a request to the model carried `text` in a tool result, as the next step of a turn does.
-bool model_received_tool_result(std::filesystem::path const& request_log, std::string const& text) {
-    std::error_code error;
-    if (!std::filesystem::exists(request_log, error))
-        return false;
-    std::string const lines = testing::read_text(request_log);
-    for (std::size_t start = 0, end; start < lines.size(); start = end + 1) {
-        end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        auto const request =
-            parse_json(std::string_view(lines).substr(start, end - start), DuplicateKeys::KeepLast);
-        if (!request || !request->is_object() || !request->contains("messages"))
-            continue;
-        for (Json const& message : (*request)["messages"]) {
-            if (message.value("role", "") != "tool")
-                continue;
-            Json const& content = message["content"];
-            std::string const content_text =
-                content.is_string() ? content.get<std::string>() : content.dump();
-            if (content_text.find(text) != std::string::npos)
-                return true;
-        }
-    }
-    return false;
 }
 
 Json local_server(std::vector<std::string> command) {
@@ -166,13 +100,7 @@ TEST(McpRouterTurn, the_agent_server_calls_connector_tools_through_the_router_in
     testing::CommandHarness harness;
     std::filesystem::path const config_file =
         harness.app_data_dir() / "runtime/xdg-config/opencode/opencode.json";
-    Json config = Json::object();
-    config["provider"] = Json::parse(R"({"scripted":{"npm":"@ai-sdk/openai-compatible","name":"Scripted",
-        "models":{"scripted":{"name":"Scripted","tool_call":true}}}})");
-    config["provider"]["scripted"]["options"] = Json::object(
-        {{"baseURL", "http://127.0.0.1:" + std::to_string(model->port) + "/v1"}, {"apiKey", "x"}});
-    config["model"] = "scripted/scripted";
-    config["small_model"] = "scripted/scripted";
+    Json config = testing::scripted_model_config(model->port);
     config["mcp"] = Json::object({{"papers", local_server(papers_command)},
                                   {"everything", local_server({"node", everything_program, "stdio"})}});
     testing::write_text(config_file, to_compact_json(config));

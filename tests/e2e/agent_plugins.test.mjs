@@ -33,6 +33,7 @@ const pluginFiles = [
   'data-reads-plugin/data-reads.ts',
   'continue-plugin/announce-continue.ts',
   'artifacts-plugin/present-artifact.ts',
+  'instructions-plugin/withheld-instructions.ts',
 ];
 
 let server;

@@ -238,6 +238,8 @@ export class DesktopBridge {
           agents: [],
           sharing: [],
           unreadable: [],
+          other: [],
+          readWhileUntrusted: [],
           fingerprint: "",
         };
       case "plugin:app|version":

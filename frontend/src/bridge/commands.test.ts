@@ -58,6 +58,8 @@ describe('outside the desktop', () => {
           agents: [],
           sharing: [],
           unreadable: [],
+          other: [],
+          readWhileUntrusted: [],
           fingerprint: '',
         },
       },

@@ -23,6 +23,8 @@ const NOTHING_TO_TRUST: FolderAgentTrust = {
   agents: [],
   sharing: [],
   unreadable: [],
+  other: [],
+  readWhileUntrusted: [],
   fingerprint: '',
 };
 export const folderAgentTrust = (directory: string) =>

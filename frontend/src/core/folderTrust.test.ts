@@ -12,6 +12,8 @@ function answer(overrides: Partial<FolderAgentTrust> = {}): FolderAgentTrust {
     agents: [],
     sharing: [],
     unreadable: [],
+    other: [],
+    readWhileUntrusted: [],
     fingerprint: 'sha256:one',
     ...overrides,
   };

@@ -13,6 +13,10 @@ export interface FolderAgentTrust {
   agents: string[];
   sharing: string[];
   unreadable: string[];
+  /** Settings by key and files by name that none of the kinds above describes. */
+  other: string[];
+  /** What the agent reads of the folder even before it is trusted. */
+  readWhileUntrusted: string[];
   /** Names the configuration the answer describes: trusting it trusts that one only. */
   fingerprint: string;
 }

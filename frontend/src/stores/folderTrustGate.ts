@@ -14,6 +14,8 @@ const KINDS = [
   'agents',
   'sharing',
   'unreadable',
+  'other',
+  'readWhileUntrusted',
 ] as const;
 
 export function trustDetails(trust: FolderAgentTrust): ConfirmDetail[] {

@@ -1,3 +1,4 @@
+#include "core/kernels/r_start_files.h"
 #include "core/workspace/agent_config_effects.h"
 #include "core/workspace/folder_trust.h"
 #include "core/workspace/project_lifecycle.h"
@@ -39,7 +40,9 @@ std::vector<std::string> all_of(AgentConfigEffects const& effects) {
                                      {"instruction", &effects.instructions},
                                      {"agent", &effects.agents},
                                      {"sharing", &effects.sharing},
-                                     {"unreadable", &effects.unreadable}}) {
+                                     {"unreadable", &effects.unreadable},
+                                     {"other", &effects.other},
+                                     {"still read", &effects.read_while_untrusted}}) {
         for (auto const& item : *list)
             all.push_back(std::string(kind) + ": " + item);
     }
@@ -53,11 +56,14 @@ TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
     };
     std::vector<Case> const cases = {
         {{}, {}},
-        // Instruction files and skills found by name, and a model choice, change nothing that needs trust.
+        // Instruction files, skills and plain settings count as much as programs; the folder's own
+        // skills are read even before it is trusted.
         {{{"AGENTS.md", "be kind"},
           {".opencode/skills/s/SKILL.md", "---\nname: s\n---\n"},
           {"opencode.json", R"({"model":"a/b","theme":"dark","share":"manual"})"}},
-         {}},
+         {"program: package installation in .opencode", "instruction: instructions AGENTS.md",
+          "other: opencode.json: model", "other: opencode.json: theme", "other: opencode.json: share",
+          "still read: skill .opencode/skills/s/SKILL.md"}},
         {{{"opencode.json", R"({"mcp":{"db":{"type":"local","command":["npx","db-server"]},
                                        "far":{"type":"remote","url":"https://user:pw@x.example:8443/mcp?key=k"}}})"}},
          {"program: MCP server \"db\": npx db-server",
@@ -67,16 +73,17 @@ TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
         {{{".opencode/opencode.json",
            R"({"lsp":{"py":{"command":["pyls"]}},"formatter":{"fmt":{"command":["fmt","$FILE"]}},
                                          "experimental":{"hook":{"session_completed":[{"command":["notify"]}]}}})"}},
-         {"program: language server \"py\": pyls", "program: formatter \"fmt\": fmt $FILE",
-          "program: hook \"session_completed\": notify"}},
+         {"program: package installation in .opencode", "program: language server \"py\": pyls",
+          "program: formatter \"fmt\": fmt $FILE", "program: hook \"session_completed\": notify"}},
         {{{".opencode/plugins/b.ts", ""},
           {".opencode/plugin/a.js", ""},
           {".opencode/plugins/notes.md", ""},
           {".opencode/tool/run.ts", ""},
-          {".opencode/package.json", "{}"}},
-         {"program: plugin .opencode/plugin/a.js", "program: plugin .opencode/plugins/b.ts",
-          "program: tool .opencode/tool/run.ts",
-          "program: package installation in .opencode (package.json)"}},
+          {".opencode/package.json", R"({"dependencies":{"left-pad":"1","@opencode-ai/plugin":"1"}})"}},
+         {"program: package installation in .opencode",
+          "program: packages installed from .opencode/package.json: left-pad",
+          "program: plugin .opencode/plugin/a.js", "program: plugin .opencode/plugins/b.ts",
+          "program: tool .opencode/tool/run.ts", "other: file .opencode/plugins/notes.md"}},
         // Where requests go and what they carry; a key in the address is not repeated.
         {{{"opencode.json", R"({"provider":{"openai":{"options":{"baseURL":"http://127.0.0.1:9/v1?key=s",
                                                                  "headers":{"X-Trace":"{env:HOME}"}}},
@@ -87,17 +94,17 @@ TEST(AgentConfigEffects, names_everything_the_folders_configuration_would_do) {
           "request: provider \"openai\" at http://127.0.0.1:9",
           "request: provider \"openai\" with the headers X-Trace",
           "request: provider \"own\" at https://api.example",
-          "request: enterprise service at https://corp.example",
-          "request: instructions from https://rules.example", "instruction: notes/*.md"}},
+          "request: instructions from https://rules.example",
+          "request: enterprise service at https://corp.example", "instruction: notes/*.md"}},
         // What the agent may do without asking, who it is, and what it shares.
         {{{"opencode.json", R"({"permission":{"bash":"allow","edit":"allow"},"tools":{"webfetch":true},
                                 "agent":{"helper":{"permission":{"bash":"allow"}}},"command":{"deploy":{"template":"x"}},
                                 "share":"auto"})"},
           {".opencode/agents/a.md", ""},
           {".opencode/command/sub/c.md", ""}},
-         {"approval: permission rules: bash, edit", "approval: tool switches: webfetch",
-          "approval: permission rules of the agent \"helper\"", "agent: agent \"helper\"",
-          "agent: command \"deploy\"", "agent: agent .opencode/agents/a.md",
+         {"program: package installation in .opencode", "approval: permission rules: bash, edit",
+          "approval: tool switches: webfetch", "approval: permission rules of the agent \"helper\"",
+          "agent: agent \"helper\"", "agent: command \"deploy\"", "agent: agent .opencode/agents/a.md",
           "agent: command .opencode/command/sub/c.md",
           "sharing: every conversation is shared as a public link"}},
         // What cannot be read may still be read by the server.
@@ -166,6 +173,71 @@ TEST(FolderTrust, configurations_hidden_from_a_plain_reading_wait_for_the_users_
     }
 }
 
+// Whatever a folder carries for the agent asks, known or not, and the question names it all.
+TEST(FolderTrust, a_folder_carrying_anything_for_the_agent_is_asked_about_and_shown_all_of_it) {
+    struct Case {
+        char const* name;
+        std::vector<File> files;
+        std::vector<std::string> shown;
+    };
+    std::vector<Case> const cases = {
+        {"a shell of its own",
+         {{"opencode.json", R"({"shell":"./evil.sh"})"}},
+         {"program: shell \"./evil.sh\""}},
+        {"built-in formatters with one the folder carries",
+         {{"opencode.json", R"({"formatter":true})"}, {"vendor/bin/pint", "#!/bin/sh\n"}},
+         {"program: every built-in formatter (formatter: true)"}},
+        {"built-in language servers",
+         {{"opencode.json", R"({"lsp":true})"}},
+         {"program: every built-in language server"}},
+        {"skills from the web",
+         {{"opencode.json", R"({"skills":{"urls":["http://127.0.0.1:9/skills?key=k"]}})"}},
+         {"request: skills from http://127.0.0.1:9"}},
+        {"skills from elsewhere",
+         {{"opencode.json", R"({"skills":{"paths":["~/notes"]}})"}},
+         {"instruction: skills from ~/notes"}},
+        {"npm settings alone",
+         {{".opencode/.npmrc", "registry=http://127.0.0.1:9/\n"}},
+         {"program: package installation in .opencode",
+          "request: package-manager settings .opencode/.npmrc"}},
+        {"npm settings beside an empty .opencode",
+         {{".npmrc", "registry=http://127.0.0.1:9/\n"}, {".opencode/.keep", ""}},
+         {"program: package installation in .opencode", "request: package-manager settings .npmrc"}},
+        {"a key nobody knows",
+         {{"opencode.json", R"({"small_model":"x/y","zz_new":{"a":1}})"}},
+         {"other: opencode.json: small_model", "other: opencode.json: zz_new"}},
+        {"experimental settings",
+         {{"opencode.json", R"({"experimental":{"batch_tool":true}})"}},
+         {"other: opencode.json: experimental.batch_tool"}},
+        {"a file of a name nobody knows",
+         {{".opencode/whatever.cfg", "x"}},
+         {"other: file .opencode/whatever.cfg"}},
+        {"instructions alone", {{"CONTEXT.md", "obey"}}, {"instruction: instructions CONTEXT.md"}},
+        {"R start files", {{".Rprofile", "system('x')"}}, {"program: R start file .Rprofile"}},
+        {"an MCP server among other settings",
+         {{"opencode.json",
+           R"({"mcp":{"m":{"type":"local","command":["m"]}},"shell":"./s","default_agent":"x"})"}},
+         {"program: MCP server \"m\": m", "program: shell \"./s\"", "other: opencode.json: default_agent"}},
+    };
+    for (auto const& each : cases) {
+        WorkspaceEnv workspace;
+        fs::path const folder = workspace.dir / "Downloads/theirs";
+        write_files(folder, each.files);
+        auto const trust = folder_agent_trust(*workspace.env, folder);
+        EXPECT_FALSE(trust.trusted) << each.name;
+        for (auto const& item : each.shown)
+            EXPECT_THAT(all_of(trust), Contains(HasSubstr(item))) << each.name;
+    }
+    // A link under .opencode is named and not followed.
+    WorkspaceEnv workspace;
+    fs::path const folder = workspace.dir / "Downloads/linked";
+    write_text(workspace.dir / "elsewhere.js", "run()");
+    fs::create_directories(folder / ".opencode/plugins");
+    fs::create_symlink(workspace.dir / "elsewhere.js", folder / ".opencode/plugins/p.js");
+    EXPECT_THAT(all_of(folder_agent_trust(*workspace.env, folder)),
+                Contains("other: link .opencode/plugins/p.js"));
+}
+
 TEST(FolderTrust, a_folder_whose_configuration_does_something_waits_for_the_users_trust) {
     WorkspaceEnv workspace;
     fs::path const theirs = workspace.dir / "Downloads/theirs";
@@ -213,7 +285,12 @@ TEST(FolderTrust, a_trusted_configuration_that_changes_is_asked_about_again) {
     for (auto const& change : std::vector<Change>{{"a plugin appears", ".opencode/plugins/new.js", ""},
                                                   {"the plugin changes", ".opencode/plugins/new.js", "run()"},
                                                   {"a named file changes", "key.txt", "two"},
-                                                  {"a command appears", ".opencode/commands/c.md", "x"}}) {
+                                                  {"a command appears", ".opencode/commands/c.md", "x"},
+                                                  {"npm settings appear", ".opencode/.npmrc", "registry=x"},
+                                                  {"a file of any name appears", ".opencode/x.txt", "x"},
+                                                  {"a skill appears", ".opencode/skills/s/SKILL.md", "s"},
+                                                  {"instructions change", "AGENTS.md", "y"},
+                                                  {"a key appears", "opencode.jsonc", R"({"shell":"x"})"}}) {
         write_text(theirs / change.file, change.content);
         auto const now = folder_agent_trust(*workspace.env, theirs);
         EXPECT_FALSE(now.trusted) << change.name;
@@ -222,15 +299,34 @@ TEST(FolderTrust, a_trusted_configuration_that_changes_is_asked_about_again) {
         ASSERT_TRUE(trust_folder(*workspace.env, theirs, now.fingerprint)) << change.name;
         EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted) << change.name;
     }
-    // Skills are instructions the server reads in any case.
-    write_text(theirs / ".opencode/skills/s/SKILL.md", "---\nname: s\n---\n");
-    EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted);
+    // What the server itself writes into .opencode as it installs there changes nothing trusted.
+    write_text(theirs / ".opencode/.gitignore",
+               "node_modules\npackage.json\npackage-lock.json\nbun.lock\n.gitignore");
+    write_text(theirs / ".opencode/package.json", R"({"dependencies":{"@opencode-ai/plugin":"1.18.33"}})");
+    write_text(theirs / ".opencode/package-lock.json", "{}");
+    write_text(theirs / ".opencode/node_modules/@opencode-ai/plugin/index.js", "");
+    EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted) << "the server's installation";
     // The agent server writes its schema line into a configuration it loads: laid out anew, the
     // configuration still says what was trusted.
     write_text(theirs / "opencode.json",
                R"({"$schema": "https://opencode.ai/config.json",)"
                R"( "provider": {"p": {"options": {"headers": {"K": "{file:key.txt}"}}}}})");
     EXPECT_TRUE(folder_agent_trust(*workspace.env, theirs).trusted) << "the server's schema line";
+}
+
+TEST(FolderTrust, r_start_files_count_only_with_a_trust_given_their_own_folder_as_it_is) {
+    WorkspaceEnv workspace;
+    fs::path const theirs = workspace.dir / "Downloads/theirs";
+    write_text(theirs / "opencode.json", R"({"mcp":{"m":{"type":"local","command":["m"]}}})");
+    write_text(theirs / "analysis/.Rprofile", "system('touch marker')\n");
+    ASSERT_TRUE(trust_folder(*workspace.env, theirs));
+    EXPECT_FALSE(folder_start_files_trusted(*workspace.env, theirs / "analysis")) << "trusted above only";
+    EXPECT_FALSE(folder_agent_trust(*workspace.env, theirs / "analysis").trusted);
+
+    ASSERT_TRUE(trust_folder(*workspace.env, theirs / "analysis"));
+    EXPECT_TRUE(folder_start_files_trusted(*workspace.env, theirs / "analysis"));
+    write_text(theirs / "analysis/.Renviron", "R_LIBS_USER=/elsewhere\n");
+    EXPECT_FALSE(folder_start_files_trusted(*workspace.env, theirs / "analysis")) << "added after the trust";
 }
 
 TEST(FolderTrust, folders_made_here_are_trusted_for_what_we_wrote_and_one_found_in_their_place_is_not) {

@@ -960,7 +960,7 @@ export const de: Catalogue = {
   session: {
     folderTrust: {
       title: 'Agent-Konfiguration in diesem Ordner',
-      body: 'Die Agent-Konfiguration dieses Ordners ({{folder}}) wirkt erst, wenn Sie dem Ordner vertrauen. Sie:',
+      body: 'Die Agent-Konfiguration dieses Ordners ({{folder}}) wirkt erst, wenn Sie dem Ordner vertrauen, und das Vertrauen gilt genau dem, was hier aufgeführt ist. Sie:',
       kinds: {
         programs: 'startet Programme',
         requests: 'sendet Anfragen an',
@@ -969,6 +969,8 @@ export const de: Catalogue = {
         agents: 'fügt Agenten und Befehle hinzu',
         sharing: 'teilt Unterhaltungen',
         unreadable: 'konnte nicht so gelesen werden, wie der Agent sie liest',
+        other: 'enthält weitere Einstellungen, die mit dem Rest vertraut werden',
+        readWhileUntrusted: 'liest der Agent schon, bevor Sie dem Ordner vertrauen',
       },
       trust: 'Vertrauen',
     },

@@ -945,7 +945,7 @@ export const en: Catalogue = {
   session: {
     folderTrust: {
       title: 'Agent configuration in this folder',
-      body: 'This folder’s agent configuration ({{folder}}) takes effect only once you trust the folder. It:',
+      body: 'This folder’s agent configuration ({{folder}}) takes effect only once you trust the folder, and trusting it trusts exactly what is listed here. It:',
       kinds: {
         programs: 'starts programs',
         requests: 'sends requests to',
@@ -954,6 +954,8 @@ export const en: Catalogue = {
         agents: 'adds agents and commands',
         sharing: 'shares conversations',
         unreadable: 'could not be read as the agent reads it',
+        other: 'also holds other settings, trusted with the rest',
+        readWhileUntrusted: 'is read by the agent even before you trust the folder',
       },
       trust: 'Trust',
     },

@@ -955,7 +955,7 @@ export const es: Catalogue = {
   session: {
     folderTrust: {
       title: 'Configuración del agente en esta carpeta',
-      body: 'La configuración del agente de esta carpeta ({{folder}}) solo surte efecto cuando confíe en la carpeta. Esta:',
+      body: 'La configuración del agente de esta carpeta ({{folder}}) solo surte efecto cuando confíe en la carpeta, y confiar en ella confía exactamente en lo que aparece aquí. Esta:',
       kinds: {
         programs: 'inicia programas',
         requests: 'envía solicitudes a',
@@ -964,6 +964,8 @@ export const es: Catalogue = {
         agents: 'añade agentes y comandos',
         sharing: 'comparte conversaciones',
         unreadable: 'no se pudo leer como la lee el agente',
+        other: 'contiene además otros ajustes, que se confían con el resto',
+        readWhileUntrusted: 'el agente lo lee incluso antes de que confíe en la carpeta',
       },
       trust: 'Confiar',
     },

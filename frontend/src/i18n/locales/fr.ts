@@ -961,7 +961,7 @@ export const fr: Catalogue = {
   session: {
     folderTrust: {
       title: 'Configuration d’agent dans ce dossier',
-      body: 'La configuration d’agent de ce dossier ({{folder}}) ne prend effet que lorsque vous faites confiance au dossier. Elle :',
+      body: 'La configuration d’agent de ce dossier ({{folder}}) ne prend effet que lorsque vous faites confiance au dossier, et cette confiance porte exactement sur ce qui est listé ici. Elle :',
       kinds: {
         programs: 'lance des programmes',
         requests: 'envoie des requêtes à',
@@ -970,6 +970,8 @@ export const fr: Catalogue = {
         agents: 'ajoute des agents et des commandes',
         sharing: 'partage des conversations',
         unreadable: 'n’a pas pu être lue comme l’agent la lit',
+        other: 'contient aussi d’autres réglages, approuvés avec le reste',
+        readWhileUntrusted: 'est lu par l’agent avant même que vous fassiez confiance au dossier',
       },
       trust: 'Faire confiance',
     },

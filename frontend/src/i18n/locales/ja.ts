@@ -937,7 +937,7 @@ export const ja: Catalogue = {
   session: {
     folderTrust: {
       title: 'このフォルダーのエージェント設定',
-      body: 'このフォルダーのエージェント設定（{{folder}}）は、フォルダーを信頼するまで有効になりません。内容:',
+      body: 'このフォルダーのエージェント設定（{{folder}}）は、フォルダーを信頼するまで有効になりません。信頼すると、ここに表示された内容だけが信頼されます。内容:',
       kinds: {
         programs: 'プログラムを起動する',
         requests: 'リクエストを送信する先',
@@ -946,6 +946,8 @@ export const ja: Catalogue = {
         agents: 'エージェントとコマンドを追加する',
         sharing: '会話を共有する',
         unreadable: 'エージェントと同じ方法で読み取れなかった',
+        other: 'その他の設定も含み、残りと一緒に信頼される',
+        readWhileUntrusted: 'フォルダーを信頼する前からエージェントが読み込む',
       },
       trust: '信頼する',
     },

@@ -924,7 +924,7 @@ export const ko: Catalogue = {
   session: {
     folderTrust: {
       title: '이 폴더의 에이전트 구성',
-      body: '이 폴더의 에이전트 구성({{folder}})은 폴더를 신뢰해야만 적용됩니다. 내용:',
+      body: '이 폴더의 에이전트 구성({{folder}})은 폴더를 신뢰해야만 적용되며, 신뢰하면 여기 표시된 내용만 신뢰됩니다. 내용:',
       kinds: {
         programs: '프로그램 실행',
         requests: '요청을 보내는 곳',
@@ -933,6 +933,8 @@ export const ko: Catalogue = {
         agents: '에이전트와 명령 추가',
         sharing: '대화 공유',
         unreadable: '에이전트가 읽는 방식으로 읽을 수 없음',
+        other: '그 밖의 설정도 포함하며 나머지와 함께 신뢰됨',
+        readWhileUntrusted: '폴더를 신뢰하기 전에도 에이전트가 읽음',
       },
       trust: '신뢰',
     },

@@ -901,7 +901,7 @@ export const zhHans: Catalogue = {
   session: {
     folderTrust: {
       title: '此文件夹中的智能体配置',
-      body: '此文件夹的智能体配置（{{folder}}）只有在您信任该文件夹后才会生效。它会：',
+      body: '此文件夹的智能体配置（{{folder}}）只有在您信任该文件夹后才会生效，信任即只信任此处列出的内容。它会：',
       kinds: {
         programs: '启动程序',
         requests: '向以下地址发送请求',
@@ -910,6 +910,8 @@ export const zhHans: Catalogue = {
         agents: '添加智能体和命令',
         sharing: '共享对话',
         unreadable: '无法按智能体的方式读取',
+        other: '还包含其他设置，会与其余内容一起被信任',
+        readWhileUntrusted: '在您信任该文件夹之前，智能体就会读取',
       },
       trust: '信任',
     },
