@@ -1,4 +1,5 @@
 #include "tests/support/command_harness.h"
+#include "tests/support/env_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CommandHarness;
+using testing::UmaskOverride;
 using testing::write_text;
 
 // What lies at or below `root`, links not followed, that others than its owner may write.
@@ -35,18 +37,6 @@ std::vector<std::string> writable_by_others(fs::path const& root) {
         check(entries->path());
     return found;
 }
-
-// The umask of the whole process while it lives.
-class UmaskOverride {
-  public:
-    explicit UmaskOverride(mode_t mask) : m_old(::umask(mask)) {}
-    ~UmaskOverride() { ::umask(m_old); }
-    UmaskOverride(UmaskOverride const&) = delete;
-    UmaskOverride& operator=(UmaskOverride const&) = delete;
-
-  private:
-    mode_t m_old;
-};
 
 std::string text_of(Result<Json> const& answer) {
     EXPECT_TRUE(answer) << answer.error().text();
