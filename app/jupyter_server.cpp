@@ -132,6 +132,8 @@ Result<Json> start_jupyter_server(Application const& app, JupyterState& state) {
     options.environment = jupyter_kernel_environment(*env, platform::Environment::current(), root);
     options.environment->set("JUPYTER_TOKEN", meta->token);
     options.working_dir = root;
+    // It writes notebooks and their checkpoints into the workspace.
+    options.withheld_mode_bits = 022;
     options.stdout_mode = platform::Stdio::Pipe;
     options.stderr_mode = platform::Stdio::Pipe;
     auto spawned = platform::spawn_process(options);

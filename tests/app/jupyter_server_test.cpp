@@ -150,6 +150,22 @@ TEST_F(JupyterServerTest, the_server_serves_the_workspace_and_gets_its_token_out
     EXPECT_EQ(starts().size(), 1u);
 }
 
+TEST_F(JupyterServerTest,
+       what_the_server_writes_into_the_workspace_nobody_else_may_write_whatever_our_umask) {
+    install_server(env(), ServerMeta{pick_free_port(), "token"});
+    {
+        testing::UmaskOverride const open_to_all(0);
+        ASSERT_TRUE(harness.call("start_jupyter"));
+    }
+    ASSERT_TRUE(wait_for_starts(1));
+    std::ifstream status("/proc/" + std::to_string(starts()[0]["pid"].get<int>()) + "/status");
+    std::string umask_line;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            umask_line = line;
+    EXPECT_EQ(umask_line, "Umask:\t0022");
+}
+
 TEST_F(JupyterServerTest, a_server_that_ended_by_itself_can_be_started_again) {
     install_server(env(), ServerMeta{pick_free_port(), "token"});
     ASSERT_TRUE(harness.call("start_jupyter"));
