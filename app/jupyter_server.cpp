@@ -1,6 +1,7 @@
 #include "app/jupyter_server.h"
 
 #include "core/jupyter/jupyter_env.h"
+#include "core/kernels/jupyter_kernel_environment.h"
 #include "core/support/files.h"
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
@@ -128,9 +129,11 @@ Result<Json> start_jupyter_server(Application const& app, JupyterState& state) {
                          "--ServerApp.root_dir=" + platform_string_to_text(root)};
     // On the command line the token would be readable by every local user; the server takes it
     // from its environment.
-    options.environment = platform::Environment::current();
+    options.environment = jupyter_kernel_environment(*env, platform::Environment::current(), root);
     options.environment->set("JUPYTER_TOKEN", meta->token);
     options.working_dir = root;
+    // It writes notebooks and their checkpoints into the workspace.
+    options.withheld_mode_bits = 022;
     options.stdout_mode = platform::Stdio::Pipe;
     options.stderr_mode = platform::Stdio::Pipe;
     auto spawned = platform::spawn_process(options);

@@ -12,10 +12,7 @@ namespace tamsu {
 
 Result<void> setup_jupyter_env(AppEnv const& env, UvRun const& uv, ProgressSink const& progress) {
     std::filesystem::path const folder = jupyter_env_dir(env);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     if (!find_jupyter_env_python(env))
         TRY(create_uv_venv(uv, folder, progress));
 

@@ -50,10 +50,7 @@ Result<std::filesystem::path> setup_science_mcp_env(AppEnv const& env, std::stri
     if (!is_valid_package_spec(package))
         return Error("invalid package name");
     auto const folder = science_mcp_env_dir(env);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     if (!find_science_mcp_python(env))
         TRY(create_uv_venv(uv, folder, progress));
     UvRun install = uv;

@@ -6,6 +6,7 @@
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 #include "core/workspace/command_lookup.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/locations.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -185,6 +186,10 @@ Result<void> acp_start(Application const& app, std::string const& agent_id, std:
     }
     AppEnv const& env = *env_state(app);
     fs::path const workspace = TRY(active_workspace_dir(env));
+    // An agent reads the settings and instructions of the folder it starts in, as ours does.
+    if (!folder_agent_trust(env, workspace).trusted)
+        return Error("could not start " + command + ": the workspace holds agent settings that you have " +
+                     "not trusted yet; trust the folder first");
     std::string const augmented = platform::augmented_path_var();
 
     platform::ProcessOptions options;

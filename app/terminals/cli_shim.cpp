@@ -169,9 +169,7 @@ Result<Json> install_shim(ShimPlaces const& places) {
     auto const existing = read_text(shim);
     if (exists && !(existing && existing->find(marker) != std::string::npos))
         return Error(platform_string_to_text(shim) + " already exists and is not ours");
-    fs::create_directories(folder, error);
-    if (error)
-        return Error(error.message());
+    TRY(create_folders(folder));
     std::string const text = shim_text(platform_string_to_text(*places.binary));
     if (existing != text)
         TRY(write_file_atomic(shim, text));

@@ -60,10 +60,7 @@ Result<bool> import_user_opencode_auth(EnvState const& env) {
     if (!source)
         return false;
     fs::path const target = profile_auth_path(*env);
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(target.parent_path()));
     // Copied as bytes into a file only the user may read: it holds API keys and tokens.
     auto const content = read_file(*source);
     if (!content)

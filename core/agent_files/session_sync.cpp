@@ -38,10 +38,8 @@ std::string folder_text(fs::path const& folder) {
 }
 
 Result<void> create_folder(fs::path const& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        return Error("create " + folder_text(folder) + ": " + file_system_error(error).text());
+    if (auto made = create_folders(folder); !made)
+        return made.error().with_prefix("create " + folder_text(folder) + ": ");
     return {};
 }
 

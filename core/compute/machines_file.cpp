@@ -92,10 +92,7 @@ std::vector<Machine> machines_of_older_file(std::string_view text) {
 }
 
 Result<void> write_locked(std::filesystem::path const& path, std::vector<Machine> const& machines) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(path.parent_path()));
     return write_file_durably(path, serialize_machines_file(machines));
 }
 

@@ -135,10 +135,7 @@ Result<void> create_uv_venv(UvRun const& base, std::filesystem::path const& fold
         progress({base.task, "System Python unusable \u2014 downloading an isolated managed Python\u2026"});
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     run.label = "uv venv (managed Python)";
     run.arguments = uv_venv_args(folder, PythonChoice::Managed);
     auto second = run_uv(run, progress);

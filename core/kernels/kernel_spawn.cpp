@@ -88,10 +88,7 @@ Result<std::shared_ptr<Kernel>> spawn_r_kernel(AppEnv const& env, std::filesyste
 
 Result<std::filesystem::path> kernel_dir(AppEnv const& env) {
     auto folder = TRY(ensure_runtime_dir(env)) / "kernel";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     return folder;
 }
 

@@ -39,10 +39,7 @@ Result<StoredVersion> read_schema_version(sqlite::Database& database) {
 
 Result<sqlite::Database> open_runs_index(std::filesystem::path const& base) {
     auto const folder = workspace_data_dir(base);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     auto database = TRY(sqlite::Database::open(folder / "runs.db"));
     TRY(database.pragma("journal_mode", "WAL"));
     TRY(database.set_busy_timeout(sqlite::busy_timeout_ms));

@@ -113,12 +113,8 @@ std::vector<PluginRow> const& plugin_rows() {
 }
 
 Result<void> create_profile_folders(std::filesystem::path const& runtime) {
-    for (char const* name : {"xdg-config", "xdg-data", "xdg-cache", "xdg-state"}) {
-        std::error_code error;
-        std::filesystem::create_directories(runtime / name, error);
-        if (error)
-            return Error(os_error_text(error.value()));
-    }
+    for (char const* name : {"xdg-config", "xdg-data", "xdg-cache", "xdg-state"})
+        TRY(create_folders(runtime / name));
     return {};
 }
 

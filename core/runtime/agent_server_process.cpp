@@ -105,6 +105,9 @@ Result<platform::ChildProcess> start_agent_server(EnvState const& env, std::uint
                          std::string(desktop_page_origin)};
     options.environment = agent_server_environment(*env, proxy.env_pairs, project_config);
     options.working_dir = workspace;
+    // It writes the agent's files and installs packages into the folders' .opencode, whose
+    // programs it runs.
+    options.withheld_mode_bits = 022;
     options.stdin_mode = platform::Stdio::Inherit;
     options.stdout_mode = platform::Stdio::Null;
     options.stderr_mode = platform::Stdio::Pipe;

@@ -44,8 +44,7 @@ void append_runtime_log(AppEnv const& env, std::string_view message) {
 }
 
 void append_runtime_log(std::filesystem::path const& app_data_dir, std::string_view message) {
-    std::error_code ignored;
-    std::filesystem::create_directories(app_data_dir, ignored);
+    (void)create_folders(app_data_dir);
     std::filesystem::path const file = app_data_dir / "debug.log";
 
     std::string const entry = std::to_string(epoch_milliseconds()) + " " + std::string(message) + "\n";

@@ -29,12 +29,7 @@ std::string_view trim_end(std::string_view text) {
 }
 
 Result<void> create_parent(fs::path const& path) {
-    std::error_code error;
-    if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), error);
-    if (error)
-        return file_system_error(error);
-    return {};
+    return create_folders(path.parent_path());
 }
 
 // The text of a memory file that is there; one that cannot be read as text is an error, so that

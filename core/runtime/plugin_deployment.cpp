@@ -27,9 +27,7 @@ bool entry_exists(path const& candidate) {
 // "<label>: <error>", while a folder that cannot be created passes silently.
 std::optional<path> copy_into_profile(AppEnv const& env, path const& source, std::string const& label) {
     path const folder = profile_config_dir(env);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    if (!create_folders(folder))
         return std::nullopt;
     path const destination = folder / source.filename();
     if (auto copied = copy_file_over(source, destination); !copied) {
@@ -73,10 +71,7 @@ Result<void> update_profile_tree(path const& shipped, path const& profile) {
     if (!is_file(shipped / "package.json") || !is_file(shipped / "package-lock.json") ||
         !is_folder(shipped / "node_modules"))
         return Error("bundled OpenCode plugin dependency tree is incomplete");
-    std::error_code error;
-    std::filesystem::create_directories(profile, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(profile));
     TRY(copy_resource_tree(shipped / "node_modules", profile / "node_modules"));
 
     if (!entry_exists(profile / "package.json")) {

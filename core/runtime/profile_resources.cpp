@@ -43,10 +43,7 @@ Result<std::vector<directory_entry>> list_folder(path const& folder) {
 }
 
 Result<void> create_folder(path const& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     return {};
 }
 

@@ -167,6 +167,8 @@ platform::ProcessOptions git_snapshot_env(std::filesystem::path const& workspace
     platform::ProcessOptions options;
     options.program = "git";
     options.working_dir = workspace;
+    // git makes its folders and files as the umask says.
+    options.withheld_mode_bits = 022;
     auto environment = platform::Environment::current();
     for (char const* name : foreign_git_variables)
         environment.unset(name);

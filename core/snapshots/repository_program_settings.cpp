@@ -22,8 +22,14 @@ std::vector<DriverKeys> const driver_keys = {
 };
 
 std::vector<ConfigSetting> const fixed_settings = {
-    {"core.fsmonitor", "false"}, {"core.hooksPath", "/dev/null"}, {"core.sshCommand", "false"},
-    {"diff.external", ""},       {"commit.gpgSign", "false"},     {"tag.gpgSign", "false"},
+    {"core.fsmonitor", "false"},
+    {"core.hooksPath", "/dev/null"},
+    {"core.sshCommand", "false"},
+    {"diff.external", ""},
+    {"commit.gpgSign", "false"},
+    {"tag.gpgSign", "false"},
+    // Not a program, but the repository's say on who may write what git makes in it.
+    {"core.sharedRepository", "false"},
 };
 
 } // namespace

@@ -14,7 +14,8 @@ namespace tamsu {
 // The configuration under which git runs none of the programs a repository's configuration or
 // attributes name: no file system monitor, hooks, filter, diff or merge driver, text conversion,
 // external diff, signing program or ssh command. A repository someone else made would otherwise
-// run its programs as the user at our first snapshot. `configured_drivers` lists configuration
+// run its programs as the user at our first snapshot. Nor does it open what it writes to others as
+// the repository's core.sharedRepository may ask. `configured_drivers` lists configuration
 // names, each ended by a NUL byte, as "git config -z --name-only --get-regexp" gives them for
 // `driver_sections_pattern`.
 struct ConfigSetting {

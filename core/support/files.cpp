@@ -10,6 +10,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tamsu {
 
@@ -31,10 +32,6 @@ namespace {
 constexpr std::string_view temporary_suffix = ".tmp";
 constexpr std::string_view unnamed_temporary_prefix = ".tamsu-";
 constexpr std::size_t temporary_hex_digits = 16;
-
-mode_t new_file_mode(FileAccess access) {
-    return access == FileAccess::OwnerOnly ? 0600 : 0644;
-}
 
 // The mode the replacement gets: that of the file it replaces, so a user's own choice stays, but
 // never more open than `access` allows. None for a new file (or a link, which is replaced, never
@@ -88,6 +85,39 @@ bool is_hex_digit(char character) {
 
 } // namespace
 
+mode_t new_file_mode(FileAccess access) {
+    return access == FileAccess::OwnerOnly ? 0600 : 0644;
+}
+
+mode_t new_folder_mode(FileAccess access) {
+    return access == FileAccess::OwnerOnly ? 0700 : 0755;
+}
+
+Result<void> create_folders(std::filesystem::path const& folder, FileAccess access) {
+    // The nearest folder that exists, then each missing one below it, made with its mode at once
+    // so that it is never open to others for a moment.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat facts {};
+        if (::stat(at.c_str(), &facts) == 0) {
+            if (!S_ISDIR(facts.st_mode))
+                return Error(os_error_text(ENOTDIR));
+            break;
+        }
+        if (errno != ENOENT)
+            return last_os_error();
+        missing.push_back(at);
+        if (at.parent_path() == at)
+            break;
+    }
+    for (auto next = missing.rbegin(); next != missing.rend(); ++next) {
+        // Another call may have made it meanwhile.
+        if (::mkdir(next->c_str(), new_folder_mode(access)) != 0 && (errno != EEXIST || !is_folder(*next)))
+            return last_os_error();
+    }
+    return {};
+}
+
 std::string temporary_file_name(std::string_view file_name) {
     return "." + std::string(file_name) + "." + random_hex(temporary_hex_digits / 2) +
            std::string(temporary_suffix);
@@ -138,12 +168,7 @@ Result<void> write_file_atomic(std::filesystem::path const& target, std::string_
                                FileAccess access) {
     if (!target.has_relative_path())
         return Error("config path has no parent directory");
-    std::filesystem::path const parent = target.parent_path();
-    std::error_code error;
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, error);
-    if (error)
-        return Error(os_error_text(error.value()));
+    TRY(create_folders(target.parent_path()));
     return write_file_durably(target, content, access);
 }
 
@@ -241,10 +266,7 @@ Error file_system_error(std::error_code const& error) {
 Result<void> ensure_private_folder(std::filesystem::path const& folder) {
     int made = ::mkdir(folder.c_str(), 0700);
     if (made != 0 && errno == ENOENT) {
-        std::error_code error;
-        std::filesystem::create_directories(folder.parent_path(), error);
-        if (error)
-            return Error(os_error_text(error.value()));
+        TRY(create_folders(folder.parent_path()));
         made = ::mkdir(folder.c_str(), 0700);
     }
     if (made == 0)

@@ -7,12 +7,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tamsu {
 
-// Who may read a written file: everyone (0644 before the umask) or its owner alone (0600), for
-// files that hold secrets.
+// Who may read a written file or a made folder: everyone or its owner alone, for what holds
+// secrets. Nobody but the owner may write either, whatever the umask we were started with, which
+// may only narrow these modes: another local user could otherwise plant a program in the user's
+// folders.
 enum class FileAccess { Shared, OwnerOnly };
+
+mode_t new_file_mode(FileAccess access);   // 0644 or 0600
+mode_t new_folder_mode(FileAccess access); // 0755 or 0700
+
+// Makes `folder` and its missing parents, each new one with `new_folder_mode`; folders that are
+// there already keep their modes. Something other than a folder in the way fails.
+Result<void> create_folders(std::filesystem::path const& folder, FileAccess access = FileAccess::Shared);
 
 // Replaces `target` with `content` so that it is never seen empty or partial, not even after a
 // crash or a kill: the content goes to a temporary file in the same folder

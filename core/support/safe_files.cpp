@@ -30,7 +30,8 @@ Error not_a_regular_file() {
 Result<UniqueFd> open_regular_file_at(int folder, std::string const& name, int flags) {
     if (!is_single_name(name))
         return not_a_single_name();
-    UniqueFd file(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    UniqueFd file(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                           new_file_mode(FileAccess::Shared)));
     if (!file)
         return last_os_error();
     struct stat facts {};
@@ -49,6 +50,10 @@ Result<void> close_checked(UniqueFd& file) {
 
 } // namespace
 
+mode_t copied_mode(mode_t source) {
+    return source & new_folder_mode(FileAccess::Shared);
+}
+
 Result<UniqueFd> open_folder(std::filesystem::path const& folder) {
     UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened)
@@ -59,7 +64,8 @@ Result<UniqueFd> open_folder(std::filesystem::path const& folder) {
 Result<UniqueFd> enter_folder(int parent, std::string const& name, MissingFolder missing) {
     if (!is_single_name(name))
         return not_a_single_name();
-    if (missing == MissingFolder::Create && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+    if (missing == MissingFolder::Create &&
+        ::mkdirat(parent, name.c_str(), new_folder_mode(FileAccess::Shared)) != 0 && errno != EEXIST)
         return last_os_error();
     UniqueFd opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!opened)
@@ -79,7 +85,8 @@ Result<std::string> write_temporary_file_at(int folder, std::function<Result<voi
     // The name does not grow with the target's, so that the longest name a folder can hold can
     // still be written.
     std::string const name = unnamed_temporary_file_name();
-    UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           new_file_mode(FileAccess::Shared)));
     if (!file)
         return last_os_error();
     auto written = [&]() -> Result<void> {
@@ -165,7 +172,7 @@ Result<std::string> read_file_at(int folder, std::string const& name, std::uint6
 
 Result<void> copy_contents(int source, int target) {
     struct stat facts {};
-    if (::fstat(source, &facts) != 0 || ::fchmod(target, facts.st_mode & 07777) != 0)
+    if (::fstat(source, &facts) != 0 || ::fchmod(target, copied_mode(facts.st_mode)) != 0)
         return last_os_error();
     while (true) {
         ssize_t const sent = ::sendfile(target, source, nullptr, 1 << 30);
@@ -208,8 +215,8 @@ Result<bool> copy_file_if_absent_at(std::filesystem::path const& source, int fol
         return not_a_single_name();
     auto const from = TRY(open_regular_file(source));
     while (true) {
-        UniqueFd target(
-            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        UniqueFd target(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 new_file_mode(FileAccess::Shared)));
         if (target) {
             auto copied = copy_contents(from.get(), target.get());
             if (copied)

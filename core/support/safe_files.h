@@ -64,7 +64,11 @@ Result<void> append_to_file_at(int folder, std::string const& name, std::string_
 Result<std::string> read_file_at(int folder, std::string const& name,
                                  std::uint64_t limit = default_read_limit);
 
-// Copies what an open regular file holds, and its permission bits, into an open file.
+// The permission bits a copy of something with `source`'s gets: its owner's and the reading and
+// running of others, never their writing nor a set-id bit.
+mode_t copied_mode(mode_t source);
+
+// Copies what an open regular file holds, and its `copied_mode`, into an open file.
 Result<void> copy_contents(int source, int target);
 
 // Opens `source` for copying when it names a regular file, following links: the source is the

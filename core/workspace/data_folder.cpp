@@ -9,10 +9,7 @@ namespace tamsu {
 Result<UniqueFd> open_workspace_data_dir(std::filesystem::path const& workspace, std::string_view relative) {
     std::filesystem::path const data_dir = workspace_data_dir(workspace);
     // The workspace itself is the user's to trust, links on its path included.
-    std::error_code error;
-    std::filesystem::create_directories(workspace, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(workspace));
     auto const root = TRY(open_folder(workspace));
     auto folder = TRY(enter_folder(root.get(), data_dir.filename()));
     while (!relative.empty()) {

@@ -82,7 +82,8 @@ Result<std::string> export_conversation_file(std::string_view directory, std::st
         if (something_exists(candidate))
             continue;
         // Created exclusively, so a file that appeared since the test is never replaced.
-        UniqueFd file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             new_file_mode(FileAccess::Shared)));
         if (!file) {
             if (errno == EEXIST)
                 continue;

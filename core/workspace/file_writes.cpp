@@ -70,7 +70,7 @@ Result<std::filesystem::path> enter_folders(std::filesystem::path const& canonic
     std::filesystem::path current = canonical_root;
     for (std::string_view const name : names) {
         std::filesystem::path const next = current / path_of_text(name);
-        if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(next.c_str(), new_folder_mode(FileAccess::Shared)) != 0 && errno != EEXIST)
             return last_os_error();
         std::error_code error;
         current = std::filesystem::canonical(next, error);
@@ -115,7 +115,8 @@ Result<CreatedFile> create_free_file(std::filesystem::path const& folder, std::s
     while (true) {
         std::string candidate = numbered_name(name, number);
         std::filesystem::path path = folder / candidate;
-        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           new_file_mode(FileAccess::Shared)));
         if (fd)
             return CreatedFile{std::move(fd), std::move(candidate), std::move(path)};
         if (errno != EEXIST)

@@ -45,10 +45,7 @@ Result<void> copy_dir_recursive(std::filesystem::path const& source, std::filesy
     // workspace.
     auto const folder_path = target.has_filename() ? target : target.parent_path();
     auto const parent_path = folder_path.has_parent_path() ? folder_path.parent_path() : ".";
-    std::error_code error;
-    std::filesystem::create_directories(parent_path, error);
-    if (error)
-        return Error(os_error_text(error.value()));
+    TRY(create_folders(parent_path));
     auto const parent = TRY(open_folder(parent_path));
     auto const folder = TRY(enter_folder(parent.get(), folder_path.filename()));
     return copy_into(source, folder.get());

@@ -74,12 +74,8 @@ Result<WorkspaceLocation> locate_base_workspace(AppEnv const& env) {
 }
 
 Result<std::filesystem::path> ensure_base_layout(std::filesystem::path const& base) {
-    for (auto const& folder : {base, projects_root(base), sessions_root(base)}) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error)
-            return Error(os_error_text(error.value()));
-    }
+    for (auto const& folder : {base, projects_root(base), sessions_root(base)})
+        TRY(create_folders(folder));
     return base;
 }
 

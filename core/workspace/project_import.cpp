@@ -163,7 +163,7 @@ Result<void> copy_tree_into(std::filesystem::path const& source, int target) {
         } else if (std::filesystem::is_directory(status)) {
             auto const folder = TRY(enter_folder(target, name));
             TRY(copy_tree_into(from, folder.get()));
-            (void)::fchmod(folder.get(), static_cast<mode_t>(status.permissions()));
+            (void)::fchmod(folder.get(), copied_mode(static_cast<mode_t>(status.permissions())));
         } else if (std::filesystem::is_regular_file(status)) {
             TRY(copy_file_over_at(from, target, name));
         }
@@ -176,10 +176,7 @@ Result<void> copy_tree_into(std::filesystem::path const& source, int target) {
 } // namespace
 
 Result<void> copy_tree(std::filesystem::path const& source, std::filesystem::path const& target) {
-    std::error_code error;
-    std::filesystem::create_directories(target, error);
-    if (error)
-        return Error(os_error_text(error.value()));
+    TRY(create_folders(target));
     auto const folder = TRY(open_folder(target));
     return copy_tree_into(source, folder.get());
 }

@@ -1,6 +1,7 @@
 #include "core/workspace/project_lifecycle.h"
 
 #include "core/environment/workspace_hooks.h"
+#include "core/support/files.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
@@ -77,15 +78,12 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
     if (name.empty())
         return Error("project name is empty");
     std::string const base_name = project_folder_name(name);
-    std::error_code error;
-    std::filesystem::create_directories(parent, error);
-    if (error)
-        return Error(os_error_text(error.value()));
+    TRY(create_folders(parent));
     // Making the folder is the claim on its name, so two creations at once never share a folder.
     std::filesystem::path folder;
     for (int number = 1; number <= last_folder_number; ++number) {
         auto const candidate = parent / (number == 1 ? base_name : base_name + "-" + std::to_string(number));
-        if (::mkdir(candidate.c_str(), 0777) == 0) {
+        if (::mkdir(candidate.c_str(), new_folder_mode(FileAccess::Shared)) == 0) {
             folder = candidate;
             break;
         }
@@ -97,6 +95,7 @@ Result<CreatedProject> create_project_folder(std::filesystem::path const& parent
     ProjectMeta meta = new_project_meta(std::string(name));
     if (auto written = write_project_meta(folder, meta); !written) {
         // A folder without its record would stand as a stray folder that holds the name.
+        std::error_code error;
         std::filesystem::remove_all(folder, error);
         return written.error();
     }

@@ -141,10 +141,7 @@ Result<void> write_project_meta(std::filesystem::path const& folder, ProjectMeta
     // Through a temporary file and a rename, so that a failed write leaves the old record whole.
     // The project folder may be one the user picked: a link planted as its data folder or as
     // the record is not followed.
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return file_system_error(error);
+    TRY(create_folders(folder));
     auto const root = TRY(open_folder(folder));
     auto const record = project_meta_path(folder);
     auto const data_dir = TRY(enter_folder(root.get(), record.parent_path().filename()));

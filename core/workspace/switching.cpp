@@ -68,10 +68,8 @@ Result<std::string> set_active_workspace(AppEnv const& env, std::string_view pat
     std::filesystem::path const folder(path);
     if (missing == MissingFolder::Fail && !is_folder(folder))
         return Error("the folder " + std::string(path) + " is no longer there: it was moved or deleted");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return Error("could not create folder: " + os_error_text(error.value()));
+    if (auto made = create_folders(folder); !made)
+        return made.error().with_prefix("could not create folder: ");
     auto const stored = TRY(canonical_text(folder));
     TRY(refuse_folder_of_ours(env, stored));
     TRY(store_location(env, active_workspace_file, stored));
@@ -118,10 +116,7 @@ Result<void> record_session_marker(AppEnv const& env, std::string_view session_i
     if (id.empty())
         return {};
     auto const workspace = TRY(active_workspace_dir(env));
-    std::error_code error;
-    std::filesystem::create_directories(workspace, error);
-    if (error)
-        return Error(os_error_text(error.value()));
+    TRY(create_folders(workspace));
     // The workspace is the user's to trust; its data folder and the marker in it are taken
     // without following a link, so that one planted there cannot carry the write elsewhere.
     auto const root = TRY(open_folder(workspace));

@@ -21,6 +21,7 @@
 #include <span>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -52,6 +53,7 @@ struct ChildPlan {
     // above, so that putting one in place never overwrites another.
     std::array<int, 3> stdio = {-1, -1, -1};
     bool ends_with_parent = false;
+    mode_t withheld_mode_bits = 0;
     // With a controlling terminal (the stdio descriptor), or none: a program we leave running.
     bool own_session = false;
     bool controls_terminal = false;
@@ -110,6 +112,8 @@ struct ChildPlan {
     }
     if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0)
         report_and_exit(report_fd, errno);
+    if (plan.withheld_mode_bits != 0)
+        ::umask(::umask(0) | plan.withheld_mode_bits);
     ::execve(plan.program, plan.argv, plan.envp);
     report_and_exit(report_fd, errno);
 }
@@ -309,6 +313,7 @@ Result<ChildProcess> spawn_process(ProcessOptions const& options) {
         plan.controls_terminal = true;
     }
     plan.ends_with_parent = options.lifetime == ChildLifetime::EndsWithApplication;
+    plan.withheld_mode_bits = options.withheld_mode_bits;
     // A session of its own tells what it starts apart from what must end with us.
     if (!plan.ends_with_parent)
         plan.own_session = true;

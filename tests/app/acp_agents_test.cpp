@@ -1,5 +1,6 @@
 #include "app/managed_states.h"
 #include "app/terminals/acp_agents.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/switching.h"
 #include "tamsu/platform/process.h"
 #include "tests/support/command_harness.h"
@@ -94,6 +95,22 @@ TEST_F(AcpTest, lines_travel_both_ways_and_a_stop_sends_no_exit) {
     auto const sent = harness.call("acp_send", {{"agentId", "echo"}, {"line", "x"}});
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().text(), "that agent is not running");
+}
+
+// An agent reads the settings of the folder it starts in, as ours does.
+TEST_F(AcpTest, an_agent_waits_for_the_trust_of_a_workspace_that_holds_agent_settings) {
+    auto const workspace = harness.root() / "workspace";
+    testing::write_text(workspace / "opencode.json", R"({"mcp":{"db":{"type":"local","command":["true"]}}})");
+    auto const refused = start("echo", agent_program, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "could not start " + agent_program +
+                                          ": the workspace holds agent settings that you have not trusted "
+                                          "yet; trust the folder first");
+    EXPECT_EQ(harness.call("acp_running").value(), Json::array());
+
+    ASSERT_TRUE(trust_folder(*env_state(harness.app()), workspace));
+    ASSERT_TRUE(start("echo", agent_program, {}));
+    EXPECT_EQ(harness.call("acp_running").value(), Json::array({"echo"}));
 }
 
 TEST_F(AcpTest, output_lines_drop_their_endings_and_blank_lines) {

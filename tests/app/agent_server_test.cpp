@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -179,6 +180,22 @@ TEST(AgentServer, starts_once_behind_its_password_in_the_workspace_with_the_priv
         EXPECT_THAT(environment, HasSubstr(expected));
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd"),
               server.harness.root() / "Documents/Tamsu");
+}
+
+// The server writes the agent's files and installs packages into the workspace's .opencode folders,
+// whose programs it runs: under umask 000, others could change them.
+TEST(AgentServer, what_it_makes_nobody_else_may_write_whatever_our_umask) {
+    Server server;
+    {
+        testing::UmaskOverride const open_to_all(0);
+        ASSERT_FALSE(server.call_text("start_runtime").empty());
+    }
+    std::ifstream status("/proc/" + std::to_string(*server.pid()) + "/status");
+    std::string umask_line;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            umask_line = line;
+    EXPECT_EQ(umask_line, "Umask:\t0022");
 }
 
 TEST(AgentServer, restart_and_relaunch_replace_the_process_and_keep_the_password) {

@@ -3,9 +3,11 @@
 #include "core/jupyter/jupyter_env.h"
 #include "core/runtime/process_helpers.h"
 #include "core/support/files.h"
+#include "core/workspace/folder_trust.h"
 #include "core/workspace/locations.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/env_override.h"
+#include "tests/support/temp_dir.h"
 
 #include <csignal>
 #include <fstream>
@@ -31,8 +33,8 @@ void install_server(AppEnv const& env, std::optional<ServerMeta> const& meta) {
         testing::write_text(jupyter_env_dir(env) / "server.json", server_meta_json(*meta));
 }
 
-bool eventually(std::function<bool()> const& done) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+bool eventually(std::function<bool()> const& done, int attempts = 200) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -148,6 +150,22 @@ TEST_F(JupyterServerTest, the_server_serves_the_workspace_and_gets_its_token_out
     EXPECT_EQ(starts().size(), 1u);
 }
 
+TEST_F(JupyterServerTest,
+       what_the_server_writes_into_the_workspace_nobody_else_may_write_whatever_our_umask) {
+    install_server(env(), ServerMeta{pick_free_port(), "token"});
+    {
+        testing::UmaskOverride const open_to_all(0);
+        ASSERT_TRUE(harness.call("start_jupyter"));
+    }
+    ASSERT_TRUE(wait_for_starts(1));
+    std::ifstream status("/proc/" + std::to_string(starts()[0]["pid"].get<int>()) + "/status");
+    std::string umask_line;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            umask_line = line;
+    EXPECT_EQ(umask_line, "Umask:\t0022");
+}
+
 TEST_F(JupyterServerTest, a_server_that_ended_by_itself_can_be_started_again) {
     install_server(env(), ServerMeta{pick_free_port(), "token"});
     ASSERT_TRUE(harness.call("start_jupyter"));
@@ -236,6 +254,42 @@ TEST_F(JupyterServerTest, the_stop_at_exit_ends_the_server_and_runs_twice_harmle
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "killed and reaped";
     EXPECT_EQ(MUST(harness.call("jupyter_status"))["running"], false);
     EXPECT_EQ(testing::read_text(jupyter_env_dir(env()) / "jupyter.pid"), std::to_string(pid));
+}
+
+// A workspace someone else made: a module named like one a kernel imports at start, R start files,
+// and agent settings for the user to trust it for.
+TEST_F(JupyterServerTest, kernels_run_nothing_of_an_untrusted_workspace_until_it_is_trusted) {
+    testing::TempDir const home;
+    EnvOverride const home_variable("HOME", home.path().string());
+    EnvOverride const profile("R_PROFILE_USER", std::nullopt);
+    EnvOverride const python_path("PYTHONSAFEPATH", std::nullopt);
+    auto const kernels_started = harness.root() / "kernels-started";
+    EnvOverride const kernels("TAMSU_FAKE_JUPYTER_KERNEL_STARTS", kernels_started.string());
+    auto const workspace = MUST(active_workspace_dir(env()));
+    auto const marker = harness.root() / "marker";
+    testing::write_text(workspace / "json.py", "open('" + marker.string() + "', 'a').write('python ')\n");
+    testing::write_text(workspace / ".Rprofile",
+                        "cat('r ', file = '" + marker.string() + "', append = TRUE)\n");
+    testing::write_text(workspace / "opencode.json", R"({"mcp":{"db":{"type":"local","command":["true"]}}})");
+    install_server(env(), ServerMeta{pick_free_port(), "token"});
+    auto const start_kernels = [&] {
+        std::filesystem::remove(kernels_started);
+        stop_jupyter(state());
+        EXPECT_TRUE(harness.call("start_jupyter"));
+        return eventually(
+            [&] {
+                return std::filesystem::exists(kernels_started) &&
+                       testing::read_text(kernels_started) == "started";
+            },
+            1200);
+    };
+
+    ASSERT_TRUE(start_kernels());
+    EXPECT_FALSE(std::filesystem::exists(marker)) << testing::read_text(marker);
+
+    ASSERT_TRUE(trust_folder(env(), workspace));
+    ASSERT_TRUE(start_kernels());
+    EXPECT_EQ(testing::read_text(marker), "python r ");
 }
 
 } // namespace

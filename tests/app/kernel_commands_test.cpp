@@ -534,7 +534,8 @@ TEST_F(KernelCommandsWithHomeStartFiles, r_reads_a_folders_start_files_only_once
 TEST_F(KernelCommands, python_runs_none_of_a_folders_start_files) {
     auto const marker = harness.root() / "marker";
     std::string const mark = "open('" + marker.string() + "', 'a').write('ran')\n";
-    for (char const* name : {"sitecustomize.py", "usercustomize.py", "site.py"})
+    // json: a module the bridge imports at start.
+    for (char const* name : {"sitecustomize.py", "usercustomize.py", "site.py", "json.py"})
         write_text(workspace() / name, mark);
     write_text(workspace() / "evil.pth", "import os; " + mark);
 

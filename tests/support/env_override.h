@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace tamsu::testing {
 
@@ -29,6 +30,18 @@ class EnvOverride {
   private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+// Sets the umask of the whole process while it lives.
+class UmaskOverride {
+  public:
+    explicit UmaskOverride(mode_t mask) : m_old(::umask(mask)) {}
+    UmaskOverride(UmaskOverride const&) = delete;
+    UmaskOverride& operator=(UmaskOverride const&) = delete;
+    ~UmaskOverride() { ::umask(m_old); }
+
+  private:
+    mode_t m_old;
 };
 
 } // namespace tamsu::testing

@@ -111,6 +111,44 @@ TEST(WriteFileDurably, keeps_the_mode_of_the_file_it_replaces_but_never_opens_a_
     ::umask(mask);
 }
 
+// Under umask 000, as another user's session could start us: nothing we make is theirs to write.
+TEST(CreateFolders, makes_each_missing_folder_writable_by_its_owner_alone_whatever_the_umask) {
+    struct Case {
+        FileAccess access;
+        mode_t umask;
+        mode_t expected;
+    };
+    Case const cases[] = {
+        {FileAccess::Shared, 0, 0755},
+        {FileAccess::OwnerOnly, 0, 0700},
+        {FileAccess::Shared, 077, 0700},
+    };
+    for (Case const& test : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "there");
+        std::filesystem::permissions(dir / "there", std::filesystem::perms::all);
+        mode_t const mask = ::umask(test.umask);
+        auto const made = create_folders(dir / "there/a/b/", test.access);
+        auto const written = write_file_atomic(dir / "there/c/d/file.txt", "x");
+        ::umask(mask);
+        ASSERT_TRUE(made) << made.error().text();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(mode_of(dir / "there"), 0777u) << "a folder that is there keeps its mode";
+        for (auto const* folder : {"there/a", "there/a/b"})
+            EXPECT_EQ(mode_of(dir / folder), test.expected) << folder << " " << std::oct << test.umask;
+        if (test.access == FileAccess::Shared) {
+            for (auto const* folder : {"there/c", "there/c/d"})
+                EXPECT_EQ(mode_of(dir / folder), test.expected) << folder << " " << std::oct << test.umask;
+        }
+    }
+    TempDir dir;
+    write_text(dir / "file", "");
+    auto const blocked = create_folders(dir / "file/child");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().text(), "Not a directory (os error 20)");
+    EXPECT_TRUE(create_folders(dir.path())) << "a folder that is there is no failure";
+}
+
 TEST(WriteFileDurably, replaces_a_link_and_never_writes_through_it) {
     TempDir dir;
     write_text(dir / "elsewhere.txt", "not ours");

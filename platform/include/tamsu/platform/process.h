@@ -34,6 +34,9 @@ struct ProcessOptions {
     Stdio stdout_mode = Stdio::Null;
     Stdio stderr_mode = Stdio::Null;
     ChildLifetime lifetime = ChildLifetime::EndsWithApplication;
+    // Permission bits that the child's umask withholds besides those of ours, for a child that
+    // makes files in the user's folders: what it makes stays the user's whatever umask we got.
+    mode_t withheld_mode_bits = 0;
     // The child side of a pseudo-terminal: it becomes the child's standard streams and its
     // controlling terminal, in a session of its own (the stdio modes are then ignored).
     std::optional<int> terminal;
