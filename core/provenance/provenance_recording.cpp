@@ -1,5 +1,6 @@
 #include "core/provenance/provenance_recording.h"
 
+#include "core/provenance/provenance_index.h"
 #include "core/provenance/provenance_log_file.h"
 #include "core/provenance/versions_store.h"
 #include "core/provenance/workspace_names.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 
 namespace tamsu {
 
@@ -43,13 +43,8 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
     TRY(check_user_file(workspace, relative));
     TRY(make_provenance_dir(workspace));
 
-    std::uint32_t highest = 0;
-    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
-    for (auto const& record : logged) {
-        if (record.path == relative)
-            highest = std::max(highest, record.version);
-    }
-    std::uint32_t const version = highest + 1;
+    auto const highest = TRY(highest_provenance_versions(workspace, {relative}));
+    std::uint32_t const version = highest.at(relative) + 1;
 
     auto snapshot = save_version_snapshot(workspace, relative, version, saved_copy_limit);
     if (snapshot)
@@ -73,26 +68,28 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
     return record;
 }
 
-Result<void> record_run_output_provenance(std::filesystem::path const& workspace,
-                                          std::vector<std::string> const& outputs, RunOrigin const& run) {
+Result<std::vector<UnversionedOutput>> record_run_output_provenance(std::filesystem::path const& workspace,
+                                                                    std::vector<std::string> const& outputs,
+                                                                    RunOrigin const& run) {
+    std::vector<UnversionedOutput> unversioned;
     if (outputs.empty())
-        return {};
+        return unversioned;
     TRY(make_provenance_dir(workspace));
-    std::map<std::string, std::uint32_t> highest;
-    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
-    for (auto const& record : logged) {
-        auto& version = highest[record.path];
-        version = std::max(version, record.version);
+    std::vector<std::string> versioned;
+    for (auto const& output : outputs) {
+        std::string relative = TRY(resolve_in_workspace(workspace, output));
+        // What was swapped for a pipe or a link out since the run's walk gets no version.
+        if (auto const usable = check_user_file(workspace, relative); !usable)
+            unversioned.push_back({std::move(relative), usable.error().text()});
+        else
+            versioned.push_back(std::move(relative));
     }
+    auto highest = TRY(highest_provenance_versions(workspace, versioned));
     std::uint64_t const ts = seconds_since_epoch();
     std::uint64_t budget_left = run_copy_budget;
     PendingFlushes pending;
     std::vector<ProvenanceRecord> records;
-    for (auto const& output : outputs) {
-        std::string relative = TRY(resolve_in_workspace(workspace, output));
-        // What was swapped for a pipe or a link out since the run's walk gets no version.
-        if (!check_user_file(workspace, relative))
-            continue;
+    for (auto& relative : versioned) {
         std::uint32_t const version = ++highest[relative];
         ProvenanceRecord record;
         record.snapshot = save_version_snapshot(workspace, relative, version, budget_left, pending);
@@ -118,10 +115,11 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
         lines += provenance_record_json(record);
         lines += '\n';
     }
-    TRY(append_provenance_lines(workspace, lines));
+    if (!lines.empty())
+        TRY(append_provenance_lines(workspace, lines));
     if (budget_left < run_copy_budget)
         prune_versions_store(workspace);
-    return {};
+    return unversioned;
 }
 
 } // namespace tamsu

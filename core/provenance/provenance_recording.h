@@ -50,8 +50,18 @@ struct RunOrigin {
 // The copies of one run's outputs may take this many bytes in all.
 constexpr std::uint64_t run_copy_budget = 25'000'000;
 
-// Appends one version per output, all in one write or none. The caller holds the provenance lock.
-Result<void> record_run_output_provenance(std::filesystem::path const& workspace,
-                                          std::vector<std::string> const& outputs, RunOrigin const& run);
+// An output of a run that got no version, and why.
+struct UnversionedOutput {
+    std::string path;
+    std::string reason;
+
+    bool operator==(UnversionedOutput const&) const = default;
+};
+
+// Appends one version per output, all in one write or none; answers the outputs that are no
+// longer user files and so got none. The caller holds the provenance lock.
+Result<std::vector<UnversionedOutput>> record_run_output_provenance(std::filesystem::path const& workspace,
+                                                                    std::vector<std::string> const& outputs,
+                                                                    RunOrigin const& run);
 
 } // namespace tamsu
