@@ -126,6 +126,14 @@ export function FilePreview({
           onClose={onClose}
         />
       </PreviewHeader>
+      {!collapsed && draft.unrecorded !== null && (
+        <SaveFailure
+          error={draft.unrecorded}
+          saving={draft.saving}
+          refused="version"
+          onRetry={() => void saver.retryRecord()}
+        />
+      )}
       {!collapsed && (
         <PreviewBody path={path} history={historyOpen}>
           {historyOpen ? (

@@ -25,6 +25,7 @@ export function NotebookHeader({
   onClose,
   onReload,
   onRetrySave,
+  onRetryVersion,
 }: {
   path: string;
   root: NotebookRoot;
@@ -37,6 +38,7 @@ export function NotebookHeader({
   onClose?: () => void;
   onReload: () => void;
   onRetrySave?: () => void;
+  onRetryVersion?: () => void;
 }) {
   const { t } = useTranslation('session');
   const openJupyter = () =>
@@ -65,6 +67,15 @@ export function NotebookHeader({
           {t('notebook.notSaved', { error: state.saveError })}
           {onRetrySave && (
             <Button size="sm" variant="secondary" onClick={onRetrySave}>
+              {t('common:actions.retry')}
+            </Button>
+          )}
+        </span>
+      ) : state.saved && state.versionError !== null ? (
+        <span className="notebook__state notebook__state--failed" role="alert">
+          {t('notebook.versionFailed', { error: state.versionError })}
+          {onRetryVersion && (
+            <Button size="sm" variant="secondary" onClick={onRetryVersion}>
               {t('common:actions.retry')}
             </Button>
           )}
