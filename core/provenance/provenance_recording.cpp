@@ -26,6 +26,24 @@ std::optional<std::string> cut_if_present(std::optional<std::string> text) {
     return cut_recorded_text(std::move(*text));
 }
 
+// A save by hand that needs room takes it from the same file's earlier saves by hand, oldest
+// first, before any other file's copy or any copy the agent or a run made.
+std::vector<std::string> earlier_copies_by_hand(std::filesystem::path const& workspace,
+                                                std::string const& relative, std::string const& tool) {
+    std::vector<std::string> copies;
+    if (tool != manual_edit_tool)
+        return copies;
+    auto const records = indexed_provenance_records(workspace, relative);
+    if (!records)
+        return copies;
+    for (auto const& record : *records) {
+        if (record.tool == manual_edit_tool && record.snapshot &&
+            record.snapshot->path == saved_version_path(relative, record.version))
+            copies.push_back(record.snapshot->path);
+    }
+    return copies;
+}
+
 } // namespace
 
 std::string cut_recorded_text(std::string text) {
@@ -38,7 +56,8 @@ std::string cut_recorded_text(std::string text) {
 
 Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
                                                  EnvironmentCapture const& capture_environment,
-                                                 std::optional<std::string> run_id) {
+                                                 std::optional<std::string> run_id,
+                                                 std::uint64_t store_budget) {
     std::string const relative = TRY(resolve_in_workspace(workspace, edit.path));
     TRY(check_user_file(workspace, relative));
     TRY(make_provenance_dir(workspace));
@@ -48,7 +67,7 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
 
     auto snapshot = save_version_snapshot(workspace, relative, version, saved_copy_limit);
     if (snapshot)
-        prune_versions_store(workspace);
+        prune_versions_store(workspace, store_budget, earlier_copies_by_hand(workspace, relative, edit.tool));
 
     ProvenanceRecord record;
     record.path = relative;
