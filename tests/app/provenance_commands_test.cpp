@@ -253,6 +253,24 @@ TEST_F(ProvenanceCommands, refused_versions_are_answered_with_their_reason) {
     EXPECT_TRUE(named.contains("out.csv")) << to_compact_json(*run);
 }
 
+// A save hands its snapshot to the snapshot thread, whose pause joins a burst of saves into one;
+// it never commits one itself while the editor waits.
+TEST_F(ProvenanceCommands, a_save_queues_its_snapshot_and_takes_none) {
+    int taken = 0;
+    std::vector<std::filesystem::path> queued;
+    auto& hooks = env_state(harness.app())->workspace_hooks;
+    hooks.snapshot_workspace = [&](std::filesystem::path const&, std::string_view) -> Result<void> {
+        ++taken;
+        return {};
+    };
+    hooks.queue_snapshot_path = [&](std::filesystem::path const& folder) { queued.push_back(folder); };
+    write_text(workspace / "notes.md", "x");
+    for (int save = 0; save < 3; ++save)
+        ASSERT_TRUE(harness.call("record_provenance", {{"path", "notes.md"}, {"tool", "manual-edit"}}));
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(queued.size(), 3u);
+}
+
 TEST_F(ProvenanceCommands, refuses_malformed_arguments_by_name) {
     auto const refused = harness.call("record_provenance", {{"path", "a"}});
     ASSERT_FALSE(refused);
