@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { Button } from '../Button/Button';
+import type { DraftSaver, DraftState } from '../../core/draftSaver';
 
 /**
  * A save that failed, above the text it did not write, or a written save whose version was
@@ -28,5 +29,18 @@ export function SaveFailure({
         {t('common:actions.retry')}
       </Button>
     </div>
+  );
+}
+
+/** A written save whose version the back end refused, while it stays refused. */
+export function VersionRefusal({ draft, saver }: { draft: DraftState; saver: DraftSaver }) {
+  if (draft.unrecorded === null) return null;
+  return (
+    <SaveFailure
+      error={draft.unrecorded}
+      saving={draft.saving}
+      refused="version"
+      onRetry={() => void saver.retryRecord()}
+    />
   );
 }

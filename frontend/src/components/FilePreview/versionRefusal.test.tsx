@@ -10,13 +10,11 @@ interface FakeBridge {
 
 // Installed before the bundle computes whether it runs in the desktop.
 await vi.hoisted(async () => {
-  const { readFileSync } = await import('node:fs');
-  const { resolve } = await import('node:path');
-  const script = readFileSync(
-    resolve(process.cwd(), '../tests/fakes/scripted-desktop-bridge.js'),
-    'utf8',
-  );
-  new Function(script)();
+  const fs = await import('node:fs');
+  const path = await import('node:path');
+  const vm = await import('node:vm');
+  const script = path.resolve(process.cwd(), '../tests/fakes/scripted-desktop-bridge.js');
+  vm.runInThisContext(fs.readFileSync(script, 'utf8'));
 });
 const bridge = (window as unknown as { __fakeBridge: FakeBridge }).__fakeBridge;
 
@@ -69,7 +67,7 @@ it('says why the saved text got no version, and Retry records it once .veyra is 
   expect(versionCalls()).toHaveLength(1);
 
   bridge.answers.record_provenance = { path: 'notes.txt', version: 1 };
-  await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'Retry' })));
+  await act(() => Promise.resolve(fireEvent.click(screen.getByRole('button', { name: 'Retry' }))));
   expect(screen.queryByRole('alert')).toBeNull();
   expect(versionCalls()).toHaveLength(2);
   expect(versionCalls()[1]?.args).toMatchObject({
