@@ -76,7 +76,9 @@ Result<Json> record_provenance(Application& app, CommandArgs const& args) {
                   args.optional_text("log")};
     auto recorded = TRY(record_under_lock(args.state<ProvenanceState>("state"), *env, std::move(edit),
                                           args.optional_text("root")));
-    snapshot_or_report(env->workspace_hooks, recorded.workspace, "Record " + recorded.record.path);
+    // The snapshot thread takes it after its pause: a save never waits on git, and a burst of
+    // saves is one snapshot.
+    queue_snapshot_path(env->workspace_hooks, recorded.workspace);
     return provenance_record_value(recorded.record);
 }
 

@@ -14,8 +14,8 @@ namespace tamsu {
 namespace {
 
 // The run lock first, then the provenance lock, since the run's outputs become provenance records.
-Result<RunRecord> append_under_locks(RunState& runs, ProvenanceState& provenance,
-                                     std::filesystem::path const& workspace, FinishedRun run, EnvInfo env) {
+Result<RecordedRun> append_under_locks(RunState& runs, ProvenanceState& provenance,
+                                       std::filesystem::path const& workspace, FinishedRun run, EnvInfo env) {
     auto run_lock = runs.log_lock.lock();
     if (!run_lock)
         return Error("run lock poisoned");
@@ -43,11 +43,19 @@ Result<Json> record_run(Application& app, CommandArgs const& args) {
     EnvInfo captured = capture_environment(workspace, env->version, run.command,
                                            interpreter ? std::optional<std::string>(interpreter->interpreter)
                                                        : std::nullopt);
-    RunRecord const record =
+    auto const recorded =
         TRY(append_under_locks(args.state<RunState>("state"), args.state<ProvenanceState>("provState"),
                                workspace, std::move(run), std::move(captured)));
-    snapshot_or_report(env->workspace_hooks, workspace, "Record run " + record.run_id);
-    return run_record_value(record);
+    snapshot_or_report(env->workspace_hooks, workspace, "Record run " + recorded.record.run_id);
+    Json reply = run_record_value(recorded.record);
+    // Beside the record, never in it: the log's line stays what it was.
+    if (!recorded.unversioned.empty()) {
+        Json unversioned = Json::array();
+        for (auto const& output : recorded.unversioned)
+            unversioned.push_back(Json{{"path", output.path}, {"reason", output.reason}});
+        reply["unversioned"] = std::move(unversioned);
+    }
+    return reply;
 }
 
 Result<Json> list_runs(Application& app, CommandArgs const& args) {

@@ -1,5 +1,6 @@
 #include "core/provenance/provenance_recording.h"
 
+#include "core/provenance/provenance_index.h"
 #include "core/provenance/provenance_log_file.h"
 #include "core/provenance/versions_store.h"
 #include "core/provenance/workspace_names.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 
 namespace tamsu {
 
@@ -26,6 +26,24 @@ std::optional<std::string> cut_if_present(std::optional<std::string> text) {
     return cut_recorded_text(std::move(*text));
 }
 
+// A save by hand that needs room takes it from the same file's earlier saves by hand, oldest
+// first, before any other file's copy or any copy the agent or a run made.
+std::vector<std::string> earlier_copies_by_hand(std::filesystem::path const& workspace,
+                                                std::string const& relative, std::string const& tool) {
+    std::vector<std::string> copies;
+    if (tool != manual_edit_tool)
+        return copies;
+    auto const records = indexed_provenance_records(workspace, relative);
+    if (!records)
+        return copies;
+    for (auto const& record : *records) {
+        if (record.tool == manual_edit_tool && record.snapshot &&
+            record.snapshot->path == saved_version_path(relative, record.version))
+            copies.push_back(record.snapshot->path);
+    }
+    return copies;
+}
+
 } // namespace
 
 std::string cut_recorded_text(std::string text) {
@@ -38,22 +56,18 @@ std::string cut_recorded_text(std::string text) {
 
 Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& workspace, FileEdit edit,
                                                  EnvironmentCapture const& capture_environment,
-                                                 std::optional<std::string> run_id) {
+                                                 std::optional<std::string> run_id,
+                                                 std::uint64_t store_budget) {
     std::string const relative = TRY(resolve_in_workspace(workspace, edit.path));
     TRY(check_user_file(workspace, relative));
     TRY(make_provenance_dir(workspace));
 
-    std::uint32_t highest = 0;
-    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
-    for (auto const& record : logged) {
-        if (record.path == relative)
-            highest = std::max(highest, record.version);
-    }
-    std::uint32_t const version = highest + 1;
+    auto const highest = TRY(highest_provenance_versions(workspace, {relative}));
+    std::uint32_t const version = highest.at(relative) + 1;
 
     auto snapshot = save_version_snapshot(workspace, relative, version, saved_copy_limit);
     if (snapshot)
-        prune_versions_store(workspace);
+        prune_versions_store(workspace, store_budget, earlier_copies_by_hand(workspace, relative, edit.tool));
 
     ProvenanceRecord record;
     record.path = relative;
@@ -73,26 +87,28 @@ Result<ProvenanceRecord> record_provenance_entry(std::filesystem::path const& wo
     return record;
 }
 
-Result<void> record_run_output_provenance(std::filesystem::path const& workspace,
-                                          std::vector<std::string> const& outputs, RunOrigin const& run) {
+Result<std::vector<UnversionedOutput>> record_run_output_provenance(std::filesystem::path const& workspace,
+                                                                    std::vector<std::string> const& outputs,
+                                                                    RunOrigin const& run) {
+    std::vector<UnversionedOutput> unversioned;
     if (outputs.empty())
-        return {};
+        return unversioned;
     TRY(make_provenance_dir(workspace));
-    std::map<std::string, std::uint32_t> highest;
-    auto const logged = TRY(read_provenance_log(provenance_log_path(workspace)));
-    for (auto const& record : logged) {
-        auto& version = highest[record.path];
-        version = std::max(version, record.version);
+    std::vector<std::string> versioned;
+    for (auto const& output : outputs) {
+        std::string relative = TRY(resolve_in_workspace(workspace, output));
+        // What was swapped for a pipe or a link out since the run's walk gets no version.
+        if (auto const usable = check_user_file(workspace, relative); !usable)
+            unversioned.push_back({std::move(relative), usable.error().text()});
+        else
+            versioned.push_back(std::move(relative));
     }
+    auto highest = TRY(highest_provenance_versions(workspace, versioned));
     std::uint64_t const ts = seconds_since_epoch();
     std::uint64_t budget_left = run_copy_budget;
     PendingFlushes pending;
     std::vector<ProvenanceRecord> records;
-    for (auto const& output : outputs) {
-        std::string relative = TRY(resolve_in_workspace(workspace, output));
-        // What was swapped for a pipe or a link out since the run's walk gets no version.
-        if (!check_user_file(workspace, relative))
-            continue;
+    for (auto& relative : versioned) {
         std::uint32_t const version = ++highest[relative];
         ProvenanceRecord record;
         record.snapshot = save_version_snapshot(workspace, relative, version, budget_left, pending);
@@ -118,10 +134,11 @@ Result<void> record_run_output_provenance(std::filesystem::path const& workspace
         lines += provenance_record_json(record);
         lines += '\n';
     }
-    TRY(append_provenance_lines(workspace, lines));
+    if (!lines.empty())
+        TRY(append_provenance_lines(workspace, lines));
     if (budget_left < run_copy_budget)
         prune_versions_store(workspace);
-    return {};
+    return unversioned;
 }
 
 } // namespace tamsu

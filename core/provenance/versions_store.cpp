@@ -240,11 +240,22 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
     return std::nullopt;
 }
 
-void prune_versions_store(std::filesystem::path const& workspace, std::uint64_t budget) {
+void prune_versions_store(std::filesystem::path const& workspace, std::uint64_t budget,
+                          std::vector<std::string> const& first) {
     auto copies = stored_copies(workspace_data_dir(workspace) / "versions");
     std::uintmax_t total = 0;
     for (auto const& copy : copies)
         total += copy.size;
+    std::vector<StoredCopy> chosen;
+    for (auto const& name : first) {
+        auto const path = workspace / path_of_text(name);
+        auto const found = std::find_if(copies.begin(), copies.end(),
+                                        [&](StoredCopy const& copy) { return copy.path == path; });
+        if (found == copies.end())
+            continue;
+        chosen.push_back(*found);
+        copies.erase(found);
+    }
     std::sort(copies.begin(), copies.end(), [](StoredCopy const& a, StoredCopy const& b) {
         if (a.modified != b.modified)
             return a.modified < b.modified;
@@ -252,7 +263,8 @@ void prune_versions_store(std::filesystem::path const& workspace, std::uint64_t 
             return a.size < b.size;
         return a.path < b.path;
     });
-    for (auto const& copy : copies) {
+    chosen.insert(chosen.end(), copies.begin(), copies.end());
+    for (auto const& copy : chosen) {
         if (total <= budget)
             return;
         std::error_code error;

@@ -52,10 +52,12 @@ std::optional<VersionSnapshot> save_version_snapshot(std::filesystem::path const
                                                      std::string_view relative_path, std::uint32_t version,
                                                      std::uint64_t limit, PendingFlushes& pending);
 
-// Deletes the oldest copies (then the smaller, then by path) until the store holds at most
-// `budget` bytes. Links are never entered, counted or deleted.
+// Deletes copies until the store holds at most `budget` bytes: first those of `first` (named as
+// records name them, in that order), then the oldest (then the smaller, then by path). Links are
+// never entered, counted or deleted.
 void prune_versions_store(std::filesystem::path const& workspace,
-                          std::uint64_t budget = versions_store_budget);
+                          std::uint64_t budget = versions_store_budget,
+                          std::vector<std::string> const& first = {});
 
 // The saved bytes of a version, checked against its record.
 Result<std::string> load_saved_version(std::filesystem::path const& workspace, std::string_view path,

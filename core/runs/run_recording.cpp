@@ -68,8 +68,8 @@ Result<std::string> store_run_log(std::filesystem::path const& workspace, std::s
     return id;
 }
 
-Result<RunRecord> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
-                                    std::optional<EnvInfo> env) {
+Result<RecordedRun> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
+                                      std::optional<EnvInfo> env) {
     std::uint64_t const start = run.started_at.value_or(now_ms());
     RunRecord record;
     record.run_id = new_run_id(start, run.command);
@@ -98,14 +98,20 @@ Result<RunRecord> append_run_record(std::filesystem::path const& workspace, Fini
 
     TRY(append_run_line(workspace, serialize_run_record(record)));
 
+    RecordedRun recorded;
     if (record.status == "ok" && !record.outputs.empty()) {
         std::vector<std::string> paths;
         for (auto const& output : record.outputs)
             paths.push_back(output.path);
         RunOrigin const origin{record.run_id, record.session_id, record.model, record.command, record.env};
-        (void)record_run_output_provenance(workspace, paths, origin);
+        if (auto versioned = record_run_output_provenance(workspace, paths, origin))
+            recorded.unversioned = std::move(*versioned);
+        else
+            for (auto& path : paths)
+                recorded.unversioned.push_back({std::move(path), versioned.error().text()});
     }
-    return record;
+    recorded.record = std::move(record);
+    return recorded;
 }
 
 } // namespace tamsu

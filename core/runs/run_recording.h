@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/provenance/provenance_recording.h"
 #include "core/runs/run_record.h"
 #include "core/support/result.h"
 
@@ -35,10 +36,17 @@ std::string stored_run_log_text(std::string log);
 // its id, or "log not stored: " and the cause.
 Result<std::string> store_run_log(std::filesystem::path const& workspace, std::string const& text);
 
+// A recorded run, and those of its outputs that got no version, each with why.
+struct RecordedRun {
+    RunRecord record;
+    std::vector<UnversionedOutput> unversioned;
+};
+
 // Appends one run record to .veyra/runs.jsonl with its files, stored log and environment, and the
 // provenance of the outputs of an "ok" run. A log that cannot be stored fails the recording before
-// anything is appended. The caller holds the run lock and the provenance lock.
-Result<RunRecord> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
-                                    std::optional<EnvInfo> env);
+// anything is appended. Outputs whose versions could not be recorded are named in the answer, so
+// the run is never taken for fully recorded. The caller holds the run lock and the provenance lock.
+Result<RecordedRun> append_run_record(std::filesystem::path const& workspace, FinishedRun run,
+                                      std::optional<EnvInfo> env);
 
 } // namespace tamsu

@@ -4,6 +4,7 @@
 #include "tests/support/command_harness.h"
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
@@ -155,6 +156,119 @@ TEST_F(ProvenanceCommands, a_save_in_a_scope_is_a_version_in_the_workspace_holdi
         EXPECT_EQ((*history)[0]["tool"], "manual-edit");
     }
     EXPECT_FALSE(std::filesystem::exists(active / ".veyra/provenance.jsonl"));
+}
+
+std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+}
+
+std::vector<std::uint32_t> versions_of(Json const& records) {
+    std::vector<std::uint32_t> versions;
+    for (auto const& record : records)
+        versions.push_back(record["version"].get<std::uint32_t>());
+    return versions;
+}
+
+// The log only grows: one far past what a single read takes in still numbers, lists and versions
+// a run's outputs, and the runs index tells the same history.
+TEST_F(ProvenanceCommands, a_log_past_64_mib_keeps_recording_and_listing) {
+    write_text(harness.app_data_dir() / "runtime/base-workspace.txt", harness.root().string());
+    std::filesystem::create_directories(workspace / ".veyra");
+    {
+        std::ofstream log(workspace / ".veyra/provenance.jsonl", std::ios::binary);
+        auto const line = [&](std::string path, std::uint32_t version, std::size_t log_size) {
+            ProvenanceRecord record;
+            record.path = std::move(path);
+            record.version = version;
+            record.ts = 1;
+            record.tool = "write";
+            record.log = std::string(log_size, 'x');
+            log << provenance_record_json(record) << '\n';
+        };
+        line("notes.md", 1, 10);
+        // Lines that hold no record make the size quickly: every reader passes over them.
+        for (int index = 0; index < 70; ++index) {
+            log << std::string(1u << 20, '#') << '\n';
+            if (index == 35)
+                line("notes.md", 2, 10);
+        }
+        line("filler.txt", 1, 1u << 20);
+    }
+    ASSERT_GT(std::filesystem::file_size(workspace / ".veyra/provenance.jsonl"), 64u << 20);
+
+    write_text(workspace / "notes.md", "# notes\n");
+    std::filesystem::last_write_time(workspace / "notes.md",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    auto const saved = harness.call("record_provenance", {{"path", "notes.md"}, {"tool", "manual-edit"}});
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_EQ((*saved)["version"], 3);
+    auto const history = harness.call("list_provenance", {{"path", "notes.md"}});
+    ASSERT_TRUE(history) << history.error().text();
+    EXPECT_EQ(versions_of(*history), (std::vector<std::uint32_t>{1, 2, 3}));
+
+    std::uint64_t const started = now_ms() - 5000;
+    write_text(workspace / "results/out.csv", "1\n");
+    auto const run = harness.call("record_run", {{"command", "python fit.py"},
+                                                 {"status", "ok"},
+                                                 {"startedAt", started},
+                                                 {"endedAt", now_ms() + 5000}});
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_FALSE(run->contains("unversioned")) << to_compact_json(*run);
+    auto const output = harness.call("list_provenance", {{"path", "results/out.csv"}});
+    ASSERT_TRUE(output) << output.error().text();
+    ASSERT_EQ(output->size(), 1u);
+    EXPECT_EQ((*output)[0]["runId"], (*run)["runId"]);
+
+    Json const args = {{"workspace", workspace.string()}, {"path", "notes.md"}};
+    auto const indexed = harness.call("artifact_versions_cmd", args);
+    ASSERT_TRUE(indexed) << indexed.error().text();
+    EXPECT_EQ(versions_of(*indexed), (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_EQ(to_compact_json(*harness.call("artifact_history_cmd", args)), to_compact_json(*history));
+}
+
+// What refuses a version is answered, never dropped: a save gets the error, and a run that was
+// recorded names each output left without a version and why.
+TEST_F(ProvenanceCommands, refused_versions_are_answered_with_their_reason) {
+    write_text(workspace / "notes.md", "x");
+    std::filesystem::create_directories(workspace / ".veyra/provenance.jsonl");
+    auto const saved = harness.call("record_provenance", {{"path", "notes.md"}, {"tool", "manual-edit"}});
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().text().find("not a regular file"), std::string::npos) << saved.error().text();
+
+    write_text(workspace / "out.csv", "1\n");
+    auto const run = harness.call("record_run", {{"command", "python fit.py"},
+                                                 {"status", "ok"},
+                                                 {"startedAt", now_ms() - 5000},
+                                                 {"endedAt", now_ms() + 5000}});
+    ASSERT_TRUE(run) << run.error().text();
+    ASSERT_TRUE(run->contains("unversioned")) << to_compact_json(*run);
+    std::set<std::string> named;
+    for (auto const& output : (*run)["unversioned"]) {
+        named.insert(output["path"].get<std::string>());
+        EXPECT_NE(output["reason"].get<std::string>().find("not a regular file"), std::string::npos)
+            << to_compact_json(output);
+    }
+    EXPECT_TRUE(named.contains("out.csv")) << to_compact_json(*run);
+}
+
+// A save hands its snapshot to the snapshot thread, whose pause joins a burst of saves into one;
+// it never commits one itself while the editor waits.
+TEST_F(ProvenanceCommands, a_save_queues_its_snapshot_and_takes_none) {
+    int taken = 0;
+    std::vector<std::filesystem::path> queued;
+    auto& hooks = env_state(harness.app())->workspace_hooks;
+    hooks.snapshot_workspace = [&](std::filesystem::path const&, std::string_view) -> Result<void> {
+        ++taken;
+        return {};
+    };
+    hooks.queue_snapshot_path = [&](std::filesystem::path const& folder) { queued.push_back(folder); };
+    write_text(workspace / "notes.md", "x");
+    for (int save = 0; save < 3; ++save)
+        ASSERT_TRUE(harness.call("record_provenance", {{"path", "notes.md"}, {"tool", "manual-edit"}}));
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(queued.size(), 3u);
 }
 
 TEST_F(ProvenanceCommands, refuses_malformed_arguments_by_name) {

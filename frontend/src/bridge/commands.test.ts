@@ -234,6 +234,16 @@ describe('in the desktop', () => {
     expect(Object.keys(sent![1])).toEqual(Object.keys(args));
   });
 
+  it('a run recorded with outputs left without a version answers which and why', async () => {
+    const reason = 'provenance open failed: Read-only file system';
+    const { commands } = await desktop({
+      record_run: () => ({ runId: 'run_1', unversioned: [{ path: 'out.csv', reason }] }),
+    });
+    await expect(commands.recordRun({ command: 'make', status: 'ok' })).resolves.toBe(
+      `out.csv: ${reason}`,
+    );
+  });
+
   // The back end refuses null for these keys, and a text where it wants a number.
   it.each<[string, (c: Commands) => Promise<unknown>, Record<string, unknown>]>([
     ['set_proxy_setting', (c) => c.setProxySetting('none', null), { mode: 'none', url: '' }],

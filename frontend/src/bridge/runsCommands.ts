@@ -19,7 +19,18 @@ export interface RunRecord {
   model?: string | null;
 }
 
-/** Never fails, as `recordProvenance`: answers why, or null; the logged command is cut to 60 characters. */
+/** Why the outputs a recorded run names got no version, or null when every one did. */
+function unversionedReason(recorded: Json): string | null {
+  const outputs = (recorded as { unversioned?: { path: string; reason: string }[] } | null)
+    ?.unversioned;
+  if (!Array.isArray(outputs) || outputs.length === 0) return null;
+  return outputs.map((output) => `${output.path}: ${output.reason}`).join('; ');
+}
+
+/**
+ * Never fails, as `recordProvenance`: answers why the run or some of its outputs' versions were
+ * not recorded, or null; the logged command is cut to 60 characters.
+ */
 export async function recordRun(run: RunRecord): Promise<string | null> {
   if (!shellBridge()) return null;
   const args = {
@@ -33,7 +44,13 @@ export async function recordRun(run: RunRecord): Promise<string | null> {
     model: run.model ?? null,
   };
   try {
-    await call<Json>('record_run', args, nothing);
+    const recorded = await call<Json>('record_run', args, nothing);
+    const unversioned = unversionedReason(recorded ?? null);
+    if (unversioned !== null) {
+      const reason = maskSecrets(unversioned);
+      void logDebug(`run recorded without versions for ${run.command.slice(0, 60)}: ${reason}`);
+      return reason;
+    }
     void logDebug(`run ✓ ${run.command.slice(0, 60)}`);
     return null;
   } catch (error) {

@@ -9,6 +9,8 @@ function slowFile(initial: string) {
     records: [] as string[],
     held: [] as (() => void)[],
     holdWrites: false,
+    /** Why the back end refuses versions, while it does. */
+    refuseVersions: null as string | null,
     deps: {
       write: (text: string) =>
         new Promise<void>((done) => {
@@ -21,8 +23,8 @@ function slowFile(initial: string) {
           else finish();
         }),
       record: (text: string) => {
-        file.records.push(text);
-        return Promise.resolve();
+        if (file.refuseVersions === null) file.records.push(text);
+        return Promise.resolve(file.refuseVersions);
       },
       read: () => Promise.resolve(file.disk),
     },

@@ -12,12 +12,14 @@ export interface DraftState {
   saving: boolean;
   changedOnDisk: boolean;
   error: string | null;
+  /** Why the saved text got no version: the file is written, its history is not. */
+  unrecorded: string | null;
 }
 
 export interface DraftDeps {
   write(text: string): Promise<void>;
-  /** Records the saved text; its failures are its own business. */
-  record(text: string): Promise<unknown>;
+  /** Records the saved text as a version; answers why it could not, or null. */
+  record(text: string): Promise<string | null>;
   /** The file's current text on disk, or null when it is not text. */
   read(): Promise<string | null>;
 }
@@ -39,6 +41,7 @@ const initial: DraftState = {
   saving: false,
   changedOnDisk: false,
   error: null,
+  unrecorded: null,
 };
 
 export class DraftSaver {
@@ -142,7 +145,7 @@ export class DraftSaver {
         ...(!this.autosave && !typedMeanwhile ? { draft: null } : {}),
       });
       if (this.disposed && !typedMeanwhile) this.keeper?.drop();
-      await this.deps.record(snapshot).catch(() => undefined);
+      await this.recordVersion(snapshot);
       this.failed = false;
     } catch (error) {
       this.failed = true;
@@ -156,6 +159,23 @@ export class DraftSaver {
     // Typed during the write: a disposed editor has no later moment to save it.
     if (this.disposed) await this.save();
     else this.armAutosave();
+  }
+
+  private async recordVersion(text: string): Promise<void> {
+    const reason = await this.deps.record(text).catch(errorMessage);
+    this.set({ unrecorded: reason });
+  }
+
+  /** Records the last saved text again, once the cause of its refusal may be gone. */
+  async retryRecord(): Promise<void> {
+    const { lastSaved } = this.state;
+    if (lastSaved === null || this.state.saving) return;
+    this.set({ saving: true });
+    try {
+      await this.recordVersion(lastSaved);
+    } finally {
+      this.set({ saving: false });
+    }
   }
 
   /** True while the draft holds text that no save has written. */

@@ -1,10 +1,12 @@
-// The notebook's file as the session keeps it: what was last read or written, and saving shortly
-// after each change of the cells.
+// The notebook's file as the session keeps it: what was last read or written, saving shortly
+// after each change of the cells, and a version of what was written once typing pauses and when
+// the notebook closes: a version per save would copy the whole notebook, images too, twice a second.
 import type { StoreApi } from 'zustand/vanilla';
 import { notebookLanguage, parseNotebook, serializeNotebook, type NotebookCell } from './format';
 import { errorText, type NotebookIo, type NotebookState } from './sessionTypes';
 
 export const SAVE_DELAY_MS = 500;
+export const VERSION_PAUSE_MS = 5000;
 
 export function createNotebookDisk(store: StoreApi<NotebookState>, io: NotebookIo) {
   const get = store.getState;
@@ -13,10 +15,30 @@ export function createNotebookDisk(store: StoreApi<NotebookState>, io: NotebookI
   let document: Record<string, unknown> = {};
   let saveTimer: ReturnType<typeof setTimeout> | null = null;
   let writing = false;
+  let versionTimer: ReturnType<typeof setTimeout> | null = null;
+  let recorded: string | null = null;
+  let closing = false;
+
+  const recordVersion = async () => {
+    if (versionTimer) clearTimeout(versionTimer);
+    versionTimer = null;
+    const text = lastDisk;
+    if (text === null || text === recorded) return;
+    const reason = await io.record(text).catch(errorText);
+    if (reason === null) recorded = text;
+    set({ versionError: reason });
+  };
+
+  const scheduleVersion = () => {
+    if (closing) return void recordVersion();
+    if (versionTimer) clearTimeout(versionTimer);
+    versionTimer = setTimeout(() => void recordVersion(), VERSION_PAUSE_MS);
+  };
 
   const take = (text: string) => {
     const parsed = parseNotebook(text);
     lastDisk = text;
+    recorded ??= text;
     document = parsed.document;
     set({
       status: 'loaded',
@@ -37,6 +59,7 @@ export function createNotebookDisk(store: StoreApi<NotebookState>, io: NotebookI
     try {
       await io.write(text);
       lastDisk = text;
+      scheduleVersion();
       // Cells changed during the write are not on disk: they stay unsaved and are written next.
       if (get().cells === cells) set({ saved: true, saveError: null });
       else scheduleSave();
@@ -65,11 +88,15 @@ export function createNotebookDisk(store: StoreApi<NotebookState>, io: NotebookI
     changeCells,
     /** Unsaved cells that no pending save will write: the last save failed. */
     wouldLoseText: () => !get().saved && saveTimer === null && !writing,
-    /** Writes a save still waiting for its delay now. */
+    /** Records the last written text again, once the cause of its refusal may be gone. */
+    retryVersion: recordVersion,
+    /** Writes a save still waiting for its delay now, and records the version it waits for. */
     flush: () => {
-      if (!saveTimer) return;
-      clearTimeout(saveTimer);
-      void save();
+      closing = true;
+      if (saveTimer) {
+        clearTimeout(saveTimer);
+        void save();
+      } else if (versionTimer) void recordVersion();
     },
   };
 }

@@ -5,6 +5,7 @@ import {
   ENGLISH_TEXTS,
   POLL_MS,
   SAVE_DELAY_MS,
+  VERSION_PAUSE_MS,
   type NotebookIo,
 } from './session';
 
@@ -17,7 +18,14 @@ function fakeDisk(text: string) {
   );
   const reset = vi.fn<NotebookIo['reset']>(() => Promise.resolve());
   const saveFailed = vi.fn<NotebookIo['saveFailed']>();
-  const disk = { text, reads: 0, writes: [] as string[], failWrite: null as string | null };
+  const disk = {
+    text,
+    reads: 0,
+    writes: [] as string[],
+    failWrite: null as string | null,
+    versions: [] as string[],
+    refuseVersions: null as string | null,
+  };
   const io: NotebookIo = {
     read: () => {
       disk.reads += 1;
@@ -28,6 +36,10 @@ function fakeDisk(text: string) {
       disk.writes.push(written);
       disk.text = written;
       return Promise.resolve(null);
+    },
+    record: (written) => {
+      if (disk.refuseVersions === null) disk.versions.push(written);
+      return Promise.resolve(disk.refuseVersions);
     },
     execute: (code, language) => execute(code, language),
     reset: (language) => reset(language),
@@ -215,4 +227,51 @@ it('shows why a notebook cannot be opened', async () => {
     await session.load();
     expect(session.store.getState()).toMatchObject({ status: 'error', error });
   }
+});
+
+it('a minute of typing writes the file often but records a version per pause and at close', async () => {
+  const { disk, io } = fakeDisk(newNotebookText('python'));
+  const session = createNotebookSession(io);
+  await session.load();
+  let code = '';
+  // A word a second: five keys 100 ms apart, then a short pause in which the file is written.
+  for (let second = 0; second < 60; second += 1) {
+    for (let key = 0; key < 5; key += 1) {
+      code += 'x';
+      session.edit(1, code);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    code += ' ';
+    session.edit(1, code);
+    await vi.advanceTimersByTimeAsync(500);
+  }
+  expect(disk.writes).toHaveLength(60);
+  expect(disk.versions).toHaveLength(0);
+  await vi.advanceTimersByTimeAsync(VERSION_PAUSE_MS);
+  expect(disk.versions).toEqual([disk.text]);
+
+  // Typed just before closing: written and recorded as the notebook closes.
+  session.edit(1, code + 'last');
+  session.dispose();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(disk.versions).toHaveLength(2);
+  expect(parseNotebook(disk.versions[1]!).cells[0]?.code).toBe(code + 'last');
+});
+
+it('says why a version was refused, and a retry records it once the cause is gone', async () => {
+  const { disk, io } = fakeDisk(newNotebookText('python'));
+  const session = createNotebookSession(io);
+  await session.load();
+  disk.refuseVersions = 'provenance open failed: Read-only file system';
+  session.edit(1, 'a = 1');
+  await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS + VERSION_PAUSE_MS);
+  expect(session.store.getState()).toMatchObject({
+    saved: true,
+    versionError: 'provenance open failed: Read-only file system',
+  });
+  disk.refuseVersions = null;
+  await session.retryVersion();
+  expect(session.store.getState().versionError).toBeNull();
+  expect(disk.versions).toEqual([disk.text]);
+  session.dispose();
 });

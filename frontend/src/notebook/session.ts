@@ -12,7 +12,7 @@ import {
   type NotebookTexts,
 } from './sessionTypes';
 
-export { SAVE_DELAY_MS } from './notebookDisk';
+export { SAVE_DELAY_MS, VERSION_PAUSE_MS } from './notebookDisk';
 export { ENGLISH_TEXTS, type NotebookIo, type NotebookState } from './sessionTypes';
 
 export const POLL_MS = 2000;
@@ -25,6 +25,7 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
     cells: [],
     saved: true,
     saveError: null,
+    versionError: null,
     running: null,
   }));
   let pollTimer: ReturnType<typeof setInterval> | null = null;
@@ -69,6 +70,9 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
 
     /** Tries the failed save again, once its cause may be gone. */
     retrySave: () => disk.save(),
+
+    /** Tries the refused version again. */
+    retryVersion: () => disk.retryVersion(),
 
     wouldLoseText: disk.wouldLoseText,
 

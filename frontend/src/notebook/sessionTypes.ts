@@ -20,7 +20,10 @@ export const ENGLISH_TEXTS: NotebookTexts = {
 export interface NotebookIo {
   /** The file's text, or null when it cannot be read as text. */
   read(): Promise<string | null>;
+  /** Writes the file alone. */
   write(text: string): Promise<unknown>;
+  /** Records written text as a version; answers why it could not, or null. */
+  record(text: string): Promise<string | null>;
   /** Null outside the desktop. */
   execute(code: string, language: KernelLanguage): Promise<KernelReply | null>;
   reset(language: KernelLanguage): Promise<unknown>;
@@ -35,6 +38,8 @@ export interface NotebookState {
   saved: boolean;
   /** Why the last save failed; the cells stay unsaved until a save succeeds. */
   saveError: string | null;
+  /** Why the written text got no version. */
+  versionError: string | null;
   running: number | null;
 }
 

@@ -135,6 +135,33 @@ TEST_F(ProvenanceRecording, a_write_during_the_environment_capture_does_not_beco
     EXPECT_TRUE(recorded->env);
 }
 
+// Autosaves of one file past the store's budget make room from that file's own earlier saves by
+// hand; the agent's and a run's copies of other files, and of this one, stay; every record stays.
+TEST_F(ProvenanceRecording, autosaves_past_the_budget_evict_only_their_own_earlier_copies) {
+    std::uint64_t const budget = 10'000;
+    auto const save = [&](std::string const& path, std::string const& tool, char fill) {
+        write_text(workspace / path, std::string(1'000, fill));
+        FileEdit edit;
+        edit.path = path;
+        edit.tool = tool;
+        auto recorded = record_provenance_entry(workspace, std::move(edit), plain_env, std::nullopt, budget);
+        EXPECT_TRUE(recorded && recorded->snapshot) << path;
+    };
+    save("results.csv", "write", 'a');
+    save("fit.py", "write", 'b');
+    save("notes.md", "write", 'c');
+    write_text(workspace / "plot.png", std::string(1'000, 'p'));
+    ASSERT_TRUE(record_run_output_provenance(workspace, {"plot.png"}, RunOrigin{"r", {}, {}, {}, {}}));
+    for (int autosave = 0; autosave < 30; ++autosave)
+        save("notes.md", "manual-edit", static_cast<char>('d' + autosave % 20));
+
+    for (auto const& [path, version] : std::vector<std::pair<std::string, std::uint32_t>>{
+             {"results.csv", 1}, {"fit.py", 1}, {"plot.png", 1}, {"notes.md", 1}, {"notes.md", 31}})
+        EXPECT_TRUE(load_saved_version(workspace, path, version)) << path << " v" << version;
+    EXPECT_EQ(load_saved_version(workspace, "notes.md", 2).error().text(), "saved version unavailable");
+    EXPECT_EQ(read_provenance_records(workspace, "notes.md")->size(), 31u);
+}
+
 TEST_F(ProvenanceRecording, run_outputs_are_written_together_with_consecutive_versions) {
     write_text(workspace / ".veyra/provenance.jsonl", R"({"path":"a.csv","version":1,"ts":1,"tool":"t"})"
                                                       "\n"

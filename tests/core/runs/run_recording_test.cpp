@@ -229,7 +229,9 @@ TEST_F(RunFiles, outputs_are_the_users_files_and_a_pipe_cannot_hang_the_walk) {
 
 class RunRecording : public ::testing::Test {
   protected:
-    Result<RunRecord> append(FinishedRun run) { return append_run_record(workspace, std::move(run), env()); }
+    Result<RunRecord> append(FinishedRun run) {
+        return TRY(append_run_record(workspace, std::move(run), env())).record;
+    }
     static EnvInfo env() {
         EnvInfo info;
         info.platform = "linux-x86_64";

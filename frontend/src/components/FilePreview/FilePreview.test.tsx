@@ -21,16 +21,7 @@ vi.mock('../../bridge/commands', async (original) => ({
   },
   recordProvenance: () => Promise.resolve(null),
 }));
-// The full editor needs a laid-out page; a text field stands in for its typing.
-vi.mock('../CodeEditor/CodeEditor', () => ({
-  CodeEditor: (props: { value: string; ariaLabel: string; onChange: (text: string) => void }) => (
-    <textarea
-      aria-label={props.ariaLabel}
-      value={props.value}
-      onChange={(event) => props.onChange(event.target.value)}
-    />
-  ),
-}));
+vi.mock('../CodeEditor/CodeEditor', () => import('../../testing/textFieldEditor'));
 
 beforeAll(() => setupI18n('en'));
 afterEach(cleanup);

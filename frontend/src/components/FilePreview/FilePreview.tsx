@@ -14,7 +14,7 @@ import { PreviewBody } from './PreviewBody';
 import { PreviewHeader } from './PreviewHeader';
 import { previewRequest } from './previewRequest';
 import { PreviewSpinner } from './PreviewSpinner';
-import { SaveFailure } from './SaveFailure';
+import { SaveFailure, VersionRefusal } from './SaveFailure';
 import { useDraftSaver } from './useDraftSaver';
 import { useFileOpeners } from './useFileOpeners';
 import { useHistoryToggle } from './useHistoryToggle';
@@ -126,6 +126,7 @@ export function FilePreview({
           onClose={onClose}
         />
       </PreviewHeader>
+      {!collapsed && <VersionRefusal draft={draft} saver={saver} />}
       {!collapsed && (
         <PreviewBody path={path} history={historyOpen}>
           {historyOpen ? (

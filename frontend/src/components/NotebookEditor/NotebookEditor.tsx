@@ -45,6 +45,7 @@ export function NotebookEditor({
         onClose={onClose}
         onReload={() => void session.load()}
         onRetrySave={() => void session.retrySave()}
+        onRetryVersion={() => void session.retryVersion()}
       />
       {state.status === 'loading' && <p className="notebook__message">{t('notebook.loading')}</p>}
       {state.status === 'error' && <p className="notebook__message">{state.error}</p>}

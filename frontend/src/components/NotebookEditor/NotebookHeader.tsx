@@ -25,6 +25,7 @@ export function NotebookHeader({
   onClose,
   onReload,
   onRetrySave,
+  onRetryVersion,
 }: {
   path: string;
   root: NotebookRoot;
@@ -37,6 +38,7 @@ export function NotebookHeader({
   onClose?: () => void;
   onReload: () => void;
   onRetrySave?: () => void;
+  onRetryVersion?: () => void;
 }) {
   const { t } = useTranslation('session');
   const openJupyter = () =>
@@ -61,14 +63,15 @@ export function NotebookHeader({
       <span className="notebook__badge">{languageName}</span>
       {state.language === 'python' && interpreter && <InterpreterLabel interpreter={interpreter} />}
       {!state.saved && state.saveError !== null ? (
-        <span className="notebook__state notebook__state--failed" role="alert">
-          {t('notebook.notSaved', { error: state.saveError })}
-          {onRetrySave && (
-            <Button size="sm" variant="secondary" onClick={onRetrySave}>
-              {t('common:actions.retry')}
-            </Button>
-          )}
-        </span>
+        <StateFailure
+          text={t('notebook.notSaved', { error: state.saveError })}
+          onRetry={onRetrySave}
+        />
+      ) : state.saved && state.versionError !== null ? (
+        <StateFailure
+          text={t('notebook.versionFailed', { error: state.versionError })}
+          onRetry={onRetryVersion}
+        />
       ) : (
         <span className="notebook__state" data-saved={state.saved || undefined}>
           {state.saved ? t('notebook.saved') : t('notebook.unsaved')}
@@ -109,5 +112,20 @@ function InterpreterLabel({ interpreter }: { interpreter: Interpreter }) {
         {t('notebook.noPython')}
       </span>
     </Tooltip>
+  );
+}
+
+/** What the last save or its version could not do, and a second try. */
+function StateFailure({ text, onRetry }: { text: string; onRetry: (() => void) | undefined }) {
+  const { t } = useTranslation('session');
+  return (
+    <span className="notebook__state notebook__state--failed" role="alert">
+      {text}
+      {onRetry && (
+        <Button size="sm" variant="secondary" onClick={onRetry}>
+          {t('common:actions.retry')}
+        </Button>
+      )}
+    </span>
   );
 }

@@ -10,7 +10,7 @@ import {
   kernelReset,
   pythonInterpreter,
 } from '../../bridge/commands';
-import { saveEditedFile } from '../../agent/editorSave';
+import { editorSaveSteps } from '../../agent/editorSave';
 import { runMode } from '../../bridge/runMode';
 import type { KernelReply, NotebookCell } from '../../notebook/format';
 import { createNotebookSession } from '../../notebook/session';
@@ -34,7 +34,7 @@ function sessionFor(path: string, root: NotebookRoot, t: TFunction<'session'>) {
   return createNotebookSession(
     {
       read: () => readNotebookText(path, root, conversationFolder(useSessionStore.getState())),
-      write: (text) => saveEditedFile(path, text, root),
+      ...editorSaveSteps(path, root),
       execute: async (code, language) => {
         if (!runMode.desktopApp) return null;
         return (await kernelExecute(code, language, path, root)) as KernelReply | null;

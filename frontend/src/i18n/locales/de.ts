@@ -1463,6 +1463,7 @@ export const de: Catalogue = {
       askFailed: 'Es schlug fehl mit:',
       notSaved: 'Nicht gespeichert: {{error}}',
       askAdded: 'Zelle in den Eingabebereich übernommen',
+      versionFailed: 'Gespeichert, aber keine Version im Verlauf festgehalten: {{error}}',
       saveFailed: 'Speichern fehlgeschlagen: {{error}}',
       readFailed: 'Das Notebook konnte nicht gelesen werden',
       interrupted:
@@ -1670,6 +1671,7 @@ export const de: Catalogue = {
       pdfZoomOut: 'Verkleinern',
       pdfZoomIn: 'Vergrößern',
       pdfFitWidth: 'An Breite anpassen',
+      versionFailed: 'Gespeichert, aber keine Version im Verlauf festgehalten: {{error}}',
       saveFailed:
         'Nicht gespeichert: {{error}}. Ihr Text bleibt hier erhalten; versuchen Sie es erneut, sobald die Ursache behoben ist.',
       tabs: {

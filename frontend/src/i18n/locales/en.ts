@@ -1446,6 +1446,7 @@ export const en: Catalogue = {
       askFailed: 'It failed with:',
       notSaved: 'Not saved: {{error}}',
       askAdded: 'Cell added to the composer',
+      versionFailed: 'Saved, but no version was recorded in History: {{error}}',
       saveFailed: 'Could not save: {{error}}',
       readFailed: 'could not read the notebook',
       interrupted: 'Interrupted — the kernel was restarted; variables were reset.',
@@ -1649,6 +1650,7 @@ export const en: Catalogue = {
       pdfZoomOut: 'Zoom out',
       pdfZoomIn: 'Zoom in',
       pdfFitWidth: 'Fit to width',
+      versionFailed: 'Saved, but no version was recorded in History: {{error}}',
       saveFailed:
         'Not saved: {{error}}. Your text is kept here; try again once the cause is mended.',
       tabs: {

@@ -1455,6 +1455,7 @@ export const es: Catalogue = {
       askFailed: 'Falló con:',
       notSaved: 'No se guardó: {{error}}',
       askAdded: 'Celda añadida al compositor',
+      versionFailed: 'Guardado, pero no se registró ninguna versión en el historial: {{error}}',
       saveFailed: 'No se pudo guardar: {{error}}',
       readFailed: 'no se pudo leer el cuaderno',
       interrupted: 'Interrumpido — se reinició el kernel; las variables se perdieron.',
@@ -1660,6 +1661,7 @@ export const es: Catalogue = {
       pdfZoomOut: 'Alejar',
       pdfZoomIn: 'Acercar',
       pdfFitWidth: 'Ajustar al ancho',
+      versionFailed: 'Guardado, pero no se registró ninguna versión en el historial: {{error}}',
       saveFailed:
         'No se guardó: {{error}}. Tu texto se conserva aquí; vuelve a intentarlo cuando se resuelva la causa.',
       tabs: {

@@ -1465,6 +1465,8 @@ export const fr: Catalogue = {
       askFailed: 'Elle a échoué avec :',
       notSaved: 'Non enregistré : {{error}}',
       askAdded: 'Cellule ajoutée à la zone de saisie',
+      versionFailed:
+        'Enregistré, mais aucune version n’a été consignée dans l’historique : {{error}}',
       saveFailed: 'Enregistrement impossible : {{error}}',
       readFailed: 'impossible de lire le notebook',
       interrupted: 'Interrompu — le noyau a été redémarré ; les variables ont été réinitialisées.',
@@ -1671,6 +1673,8 @@ export const fr: Catalogue = {
       pdfZoomOut: 'Zoom arrière',
       pdfZoomIn: 'Zoom avant',
       pdfFitWidth: 'Ajuster à la largeur',
+      versionFailed:
+        'Enregistré, mais aucune version n’a été consignée dans l’historique : {{error}}',
       saveFailed:
         'Non enregistré : {{error}}. Votre texte reste ici ; réessayez une fois la cause corrigée.',
       tabs: {

@@ -1420,6 +1420,7 @@ export const ja: Catalogue = {
       askFailed: 'エラー:',
       notSaved: '保存されていません: {{error}}',
       askAdded: 'セルを入力欄に追加しました',
+      versionFailed: '保存しましたが、履歴にバージョンを記録できませんでした: {{error}}',
       saveFailed: '保存できませんでした: {{error}}',
       readFailed: 'ノートブックを読み込めませんでした',
       interrupted: '中断しました — カーネルを再起動したため、変数はリセットされました。',
@@ -1620,6 +1621,7 @@ export const ja: Catalogue = {
       pdfZoomOut: '縮小',
       pdfZoomIn: '拡大',
       pdfFitWidth: '幅に合わせる',
+      versionFailed: '保存しましたが、履歴にバージョンを記録できませんでした: {{error}}',
       saveFailed:
         '保存されていません: {{error}}。テキストはここに残っています。原因を解消してから再試行してください。',
       tabs: {

@@ -1400,6 +1400,7 @@ export const ko: Catalogue = {
       askFailed: '다음 오류로 실패했습니다:',
       notSaved: '저장되지 않았습니다: {{error}}',
       askAdded: '셀을 입력창에 추가했습니다',
+      versionFailed: '저장했지만 기록에 버전을 남기지 못했습니다: {{error}}',
       saveFailed: '저장하지 못했습니다: {{error}}',
       readFailed: '노트북을 읽지 못했습니다',
       interrupted: '중단됨 — 커널을 다시 시작했으며 변수가 초기화되었습니다.',
@@ -1597,6 +1598,7 @@ export const ko: Catalogue = {
       pdfZoomOut: '축소',
       pdfZoomIn: '확대',
       pdfFitWidth: '너비에 맞춤',
+      versionFailed: '저장했지만 기록에 버전을 남기지 못했습니다: {{error}}',
       saveFailed:
         '저장되지 않았습니다: {{error}}. 입력한 텍스트는 여기에 남아 있습니다. 원인을 해결한 뒤 다시 시도하세요.',
       tabs: {

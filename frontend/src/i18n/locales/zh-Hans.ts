@@ -1372,6 +1372,7 @@ export const zhHans: Catalogue = {
       askFailed: '失败信息：',
       notSaved: '未保存：{{error}}',
       askAdded: '单元格已加入输入框',
+      versionFailed: '已保存，但未能在历史中记录版本：{{error}}',
       saveFailed: '无法保存：{{error}}',
       readFailed: '无法读取笔记本',
       interrupted: '已中断 — 内核已重启，变量已重置。',
@@ -1567,6 +1568,7 @@ export const zhHans: Catalogue = {
       pdfZoomOut: '缩小',
       pdfZoomIn: '放大',
       pdfFitWidth: '适合宽度',
+      versionFailed: '已保存，但未能在历史中记录版本：{{error}}',
       saveFailed: '未保存：{{error}}。你的文本仍保留在这里；排除原因后请重试。',
       tabs: {
         preview: '预览',
