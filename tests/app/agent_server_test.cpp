@@ -522,6 +522,44 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     EXPECT_TRUE(appears(late_marker));
 }
 
+TEST(AgentServer, a_settings_change_that_relaunches_judges_the_trusted_workspace_again_before_it_is_read) {
+    Server server;
+    Json const project = MUST(server.harness.call("create_project", {{"name", "Mine"}}));
+    std::filesystem::path const made = project["path"].get<std::string>();
+    testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
+                        "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), false);
+    std::string const in_folder = "?directory=" + made.string();
+    Json const session = Json::parse(MUST(post(url + "/session" + in_folder, password, Json::object())).body);
+    EXPECT_EQ(MUST(server.harness.call("stored_session_folder", {{"sessionId", session["id"]}})),
+              made.string());
+    EXPECT_EQ(MUST(server.harness.call("stored_session_folder", {{"sessionId", "ses_none"}})), nullptr);
+
+    auto const marker = server.harness.root() / "plugin-ran";
+    testing::write_text(made / ".opencode/plugins/late.js",
+                        "import { writeFileSync } from 'node:fs';\n"
+                        "export const Late = async () => { writeFileSync(" +
+                            Json(marker.string()).dump() + ", 'x'); return {}; };\n");
+    pid_t const before = *server.pid();
+    ASSERT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
+    ASSERT_NE(*server.pid(), before) << "the change relaunched the server";
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG=1\n"));
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
+    // The skills answer once the folder is loaded, plugins included.
+    EXPECT_THAT(MUST(get(url + "/skill" + in_folder, password, 240s)).body, HasSubstr("\"my-method\""));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // What the page asks on its next connection: the folder asks, and nothing of it is read.
+    Json const now = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
+    EXPECT_EQ(now["trusted"], false);
+    EXPECT_THAT(now["programs"].dump(), HasSubstr("plugin .opencode/plugins/late.js"));
+    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), true);
+}
+
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {
     // The maker's service: the grant, then the hosted model list for every launch.
     testing::LocalHttpServer service(std::vector<testing::LocalHttpServer::Response>{
