@@ -6,18 +6,6 @@ import { runInThisContext } from 'node:vm';
 import { beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 
-const theirs = (fingerprint: string) => ({
-  trusted: false,
-  programs: ['plugin .opencode/plugins/late.js'],
-  requests: [],
-  approvals: [],
-  instructions: [],
-  agents: [],
-  sharing: [],
-  unreadable: [],
-  fingerprint,
-});
-
 interface FakeBridge {
   answers: Record<string, unknown>;
   calls: { command: string; args: Record<string, unknown> }[];
@@ -26,6 +14,14 @@ interface FakeBridge {
 let bridge: FakeBridge;
 let page: Awaited<ReturnType<typeof loadPage>>;
 let fingerprint = 'sha256:one';
+/** What the bridge answers for a folder that holds nothing to trust. */
+let nothing: Record<string, unknown> = {};
+const theirs = () => ({
+  ...nothing,
+  trusted: false,
+  programs: ['plugin .opencode/plugins/late.js'],
+  fingerprint,
+});
 
 async function loadPage() {
   // The run mode is fixed when the modules load, so they load after the bridge is in place.
@@ -44,15 +40,15 @@ beforeAll(async () => {
   const script = readFileSync(resolve(process.cwd(), '../tests/fakes/scripted-desktop-bridge.js'));
   runInThisContext(script.toString());
   bridge = (window as unknown as { __fakeBridge: FakeBridge }).__fakeBridge;
+  nothing = bridge.answers.folder_agent_trust as Record<string, unknown>;
   page = await loadPage();
 });
 
 beforeEach(() => {
   bridge.answers.stored_session_folder = ({ sessionId }: { sessionId: string }) =>
     sessionId.startsWith('theirs') ? '/dl/theirs' : '/w';
-  const trusted = bridge.answers.folder_agent_trust;
   bridge.answers.folder_agent_trust = ({ directory }: { directory: string }) =>
-    directory === '/dl/theirs' ? theirs(fingerprint) : trusted;
+    directory === '/dl/theirs' ? theirs() : nothing;
   bridge.answers.runtime_withholds_folder_config = false;
 });
 
