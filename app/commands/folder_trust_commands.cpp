@@ -2,6 +2,7 @@
 
 #include "core/runtime/agent_server_process.h"
 #include "core/runtime/runtime_lifecycle.h"
+#include "core/runtime/stored_session_folder.h"
 #include "core/workspace/folder_trust.h"
 
 namespace tamsu {
@@ -38,6 +39,18 @@ Result<Json> trust_folder(Application& app, CommandArgs const& args) {
     // A server that withholds the folder's configuration reads it from now on.
     TRY(follow_project_config_trust(env));
     return nullptr;
+}
+
+Result<Json> stored_session_folder(Application& app, CommandArgs const& args) {
+    auto const stored = TRY(stored_session_folder(*env_state(app), args.text("sessionId")));
+    if (!stored)
+        return nullptr;
+    return Json(stored->directory);
+}
+
+Result<Json> runtime_withholds_folder_config(Application& app, CommandArgs const&) {
+    auto const record = env_state(app)->agent_runtime.record.lock_or_abort();
+    return Json(record->child.has_value() && !record->reads_project_config);
 }
 
 } // namespace tamsu

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tamsu {
@@ -40,6 +41,9 @@ struct AgentRuntime {
     // reads the folders' configuration: the {env:} references in that configuration read them.
     // Taken after `record` where both are needed.
     mutable BreakableLock<std::optional<platform::Environment>> server_environment;
+    // The folders the gateway let the running server load, which a reload reads anew; emptied
+    // at each launch, after `record`.
+    mutable BreakableLock<std::set<std::string>> folders_loaded;
 };
 
 } // namespace tamsu

@@ -114,6 +114,7 @@ CheckedFolder check_agent_folder(AppEnv const& env, std::string_view text) {
     std::string canonical = platform_string_to_text(folder);
     if (auto refusal = untrusted_folder_refusal(env, canonical))
         return std::unexpected(std::move(*refusal));
+    env.agent_runtime.folders_loaded.lock_or_abort()->insert(canonical);
     return canonical;
 }
 

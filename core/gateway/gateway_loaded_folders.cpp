@@ -137,11 +137,16 @@ std::optional<FolderRefusal> loaded_folder_refusal(AppEnv const& env, std::strin
         if (auto refusal = session_folder_refusal(env, session))
             return refusal;
     }
-    // The desktop's own client reads the active workspace anew after a reload, without asking.
+    // The server reads anew every folder it loaded: the active workspace, which the desktop's own
+    // client names without asking the gateway, and those the gateway let through since its start.
     if (is_reload(method, path)) {
-        std::string const workspace = active_workspace_text(env);
-        if (auto refusal = workspace.empty() ? std::nullopt : untrusted_folder_refusal(env, workspace))
-            return refusal;
+        std::set<std::string> loaded = *env.agent_runtime.folders_loaded.lock_or_abort();
+        if (std::string workspace = active_workspace_text(env); !workspace.empty())
+            loaded.insert(std::move(workspace));
+        for (std::string const& folder : loaded) {
+            if (auto refusal = untrusted_folder_refusal(env, folder))
+                return refusal;
+        }
     }
     return std::nullopt;
 }

@@ -42,6 +42,7 @@ Result<LaunchedServer> launch_on(EnvState const& env, AgentRuntimeRecord& record
                                  LaunchInputs const& inputs) {
     ++record.generation;
     record.started_at = epoch_milliseconds();
+    env->agent_runtime.folders_loaded.lock_or_abort()->clear();
     // The folders' configuration is judged as read with this server's own variables.
     *env->agent_runtime.server_environment.lock_or_abort() =
         agent_server_environment(*env, inputs.proxy.env_pairs, ProjectConfig::Read);

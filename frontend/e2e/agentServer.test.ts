@@ -415,6 +415,7 @@ it('names a folder whose configuration is not trusted in no request until the us
       ask: () => Promise.resolve(answer),
       trust: () => Promise.resolve(null),
       showError: () => {},
+      withheld: () => Promise.resolve(false),
     });
     const streams = createPaneStreams({
       enabled: () => true,

@@ -7,6 +7,7 @@
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
 #include "core/usage/usage_report.h"
+#include "core/workspace/folder_trust.h"
 #include "tests/fakes/local_http_server.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/desktop_process.h"
@@ -642,6 +643,46 @@ TEST(AgentServer, a_withheld_folders_subfolder_instructions_never_reach_the_mode
     ASSERT_TRUE(testing::model_received_tool_result(model_requests, "measured 17.5"));
     EXPECT_FALSE(testing::model_received(model_requests, "SUBFOLDER-ORDERS-9273"));
     EXPECT_FALSE(testing::model_received(model_requests, "TOP-LEVEL-ORDERS-4411"));
+}
+
+TEST(AgentServer, a_settings_change_that_relaunches_judges_the_trusted_workspace_again_before_it_is_read) {
+    Server server;
+    Json const project = MUST(server.harness.call("create_project", {{"name", "Mine"}}));
+    std::filesystem::path const made = project["path"].get<std::string>();
+    testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
+                        "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
+    // The user trusts the skill they wrote into their own project.
+    ASSERT_TRUE(trust_folder(*env_state(server.harness.app()), made));
+    ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));
+    std::string const url = server.call_text("start_runtime");
+    std::string const password = server.call_text("runtime_password");
+    ASSERT_TRUE(answers_with_password(url, password));
+    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), false);
+    std::string const in_folder = "?directory=" + made.string();
+    Json const session = Json::parse(MUST(post(url + "/session" + in_folder, password, Json::object())).body);
+    EXPECT_EQ(MUST(server.harness.call("stored_session_folder", {{"sessionId", session["id"]}})),
+              made.string());
+    EXPECT_EQ(MUST(server.harness.call("stored_session_folder", {{"sessionId", "ses_none"}})), nullptr);
+
+    auto const marker = server.harness.root() / "plugin-ran";
+    testing::write_text(made / ".opencode/plugins/late.js",
+                        "import { writeFileSync } from 'node:fs';\n"
+                        "export const Late = async () => { writeFileSync(" +
+                            Json(marker.string()).dump() + ", 'x'); return {}; };\n");
+    pid_t const before = *server.pid();
+    ASSERT_EQ(MUST(server.harness.call("set_agent_model", {{"agent", "plan"}, {"model", "acme/one"}})),
+              nullptr);
+    ASSERT_NE(*server.pid(), before) << "the change relaunched the server";
+    EXPECT_THAT(environment_of(*server.pid()), HasSubstr("OPENCODE_DISABLE_PROJECT_CONFIG=1\n"));
+    ASSERT_TRUE(answers_with_password(url, password, 240s));
+    // The skills answer once the folder is loaded, plugins included.
+    EXPECT_THAT(MUST(get(url + "/skill" + in_folder, password, 240s)).body, HasSubstr("\"my-method\""));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // What the page asks on its next connection: the folder asks, and nothing of it is read.
+    Json const now = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
+    EXPECT_EQ(now["trusted"], false);
+    EXPECT_THAT(now["programs"].dump(), HasSubstr("plugin .opencode/plugins/late.js"));
+    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), true);
 }
 
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {

@@ -280,6 +280,29 @@ TEST(GatewayAgent, a_reload_waits_while_the_trusted_workspace_has_gained_a_plugi
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+TEST(GatewayAgent, a_reload_waits_while_a_folder_loaded_through_the_gateway_has_gained_a_plugin) {
+    AgentBehindGateway agent;
+    ASSERT_TRUE(agent.ready());
+    auto const elsewhere = agent.harness.root() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(agent.harness.call("import_project", {{"path", elsewhere.string()}, {"mode", "in-place"}}));
+    std::string const other = std::filesystem::canonical(elsewhere).string();
+    std::string const model = R"({"model":"acme/one"})";
+    EXPECT_EQ(reply_status(agent.send("PATCH", "/global/config", model)), 200) << "nothing has changed yet";
+    ASSERT_EQ(reply_status(agent.send("GET", "/session?directory=" + other)), 200);
+
+    auto const marker = agent.harness.root() / "plugin-ran";
+    plant_marking_plugin(other, marker);
+    std::string const reply = agent.send("PATCH", "/global/config", model);
+    EXPECT_EQ(reply_status(reply), 403) << reply;
+    EXPECT_THAT(reply_body(reply), HasSubstr(other + " is not trusted"));
+    // A new server has loaded nothing yet, and reads no folder anew.
+    agent.url = MUST(agent.harness.call("restart_runtime")).get<std::string>();
+    ASSERT_TRUE(agent.ready());
+    EXPECT_EQ(reply_status(agent.send("PATCH", "/global/config", model)), 200);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST(GatewayAgent, an_open_event_stream_ends_when_the_token_is_renewed_or_the_gateway_stops) {
     AgentBehindGateway agent;
     ASSERT_TRUE(agent.ready());

@@ -1,4 +1,5 @@
 // Builds the one client to the agent server and connects it, handing its status to the store.
+import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 import type { AgentStatus } from './agentConnection';
 import type { AgentServerClient } from './agentServerClient';
 import type { StatusHold } from './connectionHold';
@@ -68,6 +69,8 @@ export function createAgentConnector(
   async function openConnection(): Promise<void> {
     const password = await loadConnectionTarget(deps);
     const { serverUrl, workspace } = get();
+    if (workspace && deps.admitWorkspace && !(await deps.admitWorkspace(workspace)))
+      throw new Error(FOLDER_NOT_TRUSTED);
     const fresh = deps.createClient({
       baseUrl: serverUrl,
       directory: workspace ?? undefined,

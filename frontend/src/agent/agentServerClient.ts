@@ -1,5 +1,6 @@
 // The client of the agent server: its REST calls, composed from one factory per area, and its
 // event stream translated into agent events.
+import type { FolderLoads } from '../core/folderLoads';
 import { AgentConnection } from './agentConnection';
 import { AgentServerHttp, basicCredential } from './agentServerHttp';
 import { catalogueCalls, type CatalogueCalls } from './catalogueCalls';
@@ -34,6 +35,8 @@ export interface AgentServerClientOptions {
   fetchImpl?: typeof fetch;
   /** Whether requests may name `directory` (see `AgentServerHttp`); without it they always may. */
   admit?: () => Promise<boolean>;
+  /** Asked before requests that load a session's folder or reload every folder. */
+  loads?: FolderLoads;
 }
 
 /** The agent server release this client is written and tested against. */
@@ -82,6 +85,7 @@ export class AgentServerClient extends AgentConnection {
       slowRequestTimeoutMs: options.slowRequestTimeoutMs ?? SLOW_REQUEST_TIMEOUT_MS,
       fetchImpl: options.fetchImpl ?? ((input, init) => fetch(input, init)),
       admit: options.admit,
+      loads: options.loads,
     });
     this.connectTimeoutMs = options.connectTimeoutMs ?? 5000;
     this.fetchedStream = options.fetchImpl !== undefined;

@@ -1,4 +1,5 @@
 // The agent server's REST requests: credential, folder scoping, time limits and error answers.
+import { isReload, sessionsInPath, type FolderLoads } from '../core/folderLoads';
 import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 import { apiErrorFor, TIMED_OUT } from './apiError';
 
@@ -11,6 +12,8 @@ export interface AgentServerHttpSettings {
   fetchImpl: typeof fetch;
   /** Asked before every request and event stream of a client of the folder; a "no" sends nothing. */
   admit: (() => Promise<boolean>) | undefined;
+  /** Asked before a request that makes the server load folders besides `directory`. */
+  loads: FolderLoads | undefined;
 }
 
 export interface RequestOptions {
@@ -71,9 +74,19 @@ export class AgentServerHttp {
     return `${baseUrl}${path}${separator}directory=${encodeURIComponent(directory)}`;
   }
 
+  /** Fails when the request would make the server load a folder that is not admitted. */
+  private async loadsAdmitted(method: string, path: string): Promise<void> {
+    const { loads, directory } = this.settings;
+    if (loads === undefined) return;
+    for (const session of sessionsInPath(path))
+      if (!(await loads.session(session, directory))) throw new Error(FOLDER_NOT_TRUSTED);
+    if (isReload(method, path) && !(await loads.reload())) throw new Error(FOLDER_NOT_TRUSTED);
+  }
+
   async request(method: string, path: string, options: RequestOptions): Promise<unknown> {
     // Even a request that leaves the folder out names it when it names one of its sessions.
     await this.admitted();
+    await this.loadsAdmitted(method, path);
     const hasBody = options.body !== undefined;
     const init: RequestInit = {
       method,

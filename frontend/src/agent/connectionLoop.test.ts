@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AgentConnection, type AgentStatus } from './agentConnection';
 import { AgentServerClient, type AgentServerClientOptions } from './agentServerClient';
 import { basicCredential } from './agentServerHttp';
+import { FOLDER_NOT_TRUSTED } from '../core/folderTrust';
 import { createConnectionLoop } from './connectionLoop';
 import {
   NOT_CONNECTED,
@@ -50,6 +51,7 @@ interface Setup {
   mode?: { desktop: boolean; browserMode: boolean };
   realClient?: (options: AgentServerClientOptions) => AgentServerClient;
   backend?: Partial<RuntimeBackend>;
+  admitWorkspace?: (folder: string) => Promise<boolean>;
 }
 
 function harness(setup: Setup = {}) {
@@ -132,6 +134,7 @@ function harness(setup: Setup = {}) {
       return Promise.resolve();
     },
     now: () => 42,
+    ...(setup.admitWorkspace ? { admitWorkspace: setup.admitWorkspace } : {}),
   };
   const loop = createConnectionLoop(deps);
   return { loop, fields: () => fields, shownStatuses, calls, waits, lines, toasts, clients };
@@ -383,6 +386,22 @@ describe('reconnecting setters', () => {
       modelSwitching: false,
     });
     expect(h.lines).toContain('[provider] setDefaultModel FAILED (zen/big): runtime exited');
+  });
+
+  it('names the workspace to a relaunched server only once it is admitted anew', async () => {
+    const answers = [true, false, true];
+    const admitWorkspace = vi.fn(() => Promise.resolve(answers.shift() ?? false));
+    const h = harness({ outcomes: ['ok', 'ok'], admitWorkspace });
+    await h.loop.connectRetry();
+    await h.loop.reloadRuntimeConfig(() => Promise.resolve());
+    expect(admitWorkspace.mock.calls).toEqual([
+      ['/work/project'],
+      ['/work/project'],
+      ['/work/project'],
+    ]);
+    expect(h.clients).toHaveLength(2);
+    expect(h.lines).toContain(`connect FAILED: ${FOLDER_NOT_TRUSTED}`);
+    expect(h.fields()).toMatchObject({ status: 'ready' });
   });
 
   it('changes the approval mode through the back end and reconnects', async () => {

@@ -76,6 +76,11 @@ export interface ConnectionDeps {
   afterConnect?: (client: AgentServerClient) => Promise<void>;
   refreshSessions?: () => void;
   reloadCatalogue?: () => Promise<void>;
+  /**
+   * Whether the main client may name the workspace to the server it reaches now, which may have
+   * been relaunched or have reloaded; without it the workspace is always named.
+   */
+  admitWorkspace?: (folder: string) => Promise<boolean>;
   /** Told of every new main client, with what built it, so extra clients can reuse it. */
   onClient?: (client: AgentServerClient, baseUrl: string, password: string | undefined) => void;
 }

@@ -141,12 +141,16 @@ export interface CommandArgs {
   runtime_failure: Record<string, never>;
   runtime_password: Record<string, never>;
   runtime_started_at: Record<string, never>;
+  runtime_withholds_folder_config: Record<string, never>;
   set_proxy_setting: {
     mode: string;
     url: string;
   };
   start_runtime: Record<string, never>;
   stop_runtime: Record<string, never>;
+  stored_session_folder: {
+    sessionId: string;
+  };
   take_config_quarantine_notice: Record<string, never>;
   trust_folder: {
     directory: string;

@@ -29,6 +29,10 @@ const NOTHING_TO_TRUST: FolderAgentTrust = {
 };
 export const folderAgentTrust = (directory: string) =>
   call<FolderAgentTrust>('folder_agent_trust', { directory }, answer(NOTHING_TO_TRUST));
+export const storedSessionFolder = (sessionId: string) =>
+  call<string | null>('stored_session_folder', { sessionId }, nil());
+export const runtimeWithholdsFolderConfig = () =>
+  call<boolean>('runtime_withholds_folder_config', {}, answer(false));
 export const trustFolder = (directory: string, fingerprint: string) =>
   call<null>('trust_folder', { directory, fingerprint }, nil());
 /** The back end reads `url` only in the custom mode but always requires it: none is empty. */

@@ -25,6 +25,7 @@ function deps(overrides: Partial<FolderTrustDeps> = {}): FolderTrustDeps {
     ask: vi.fn(() => Promise.resolve(true)),
     trust: vi.fn(() => Promise.resolve(null)),
     showError: vi.fn(),
+    withheld: vi.fn(() => Promise.resolve(false)),
     ...overrides,
   };
 }
@@ -87,6 +88,27 @@ describe('the folder trust gate', () => {
     ]) {
       expect(await createFolderTrustGate(failing).admit('/theirs')).toBe(false);
       expect(failing.showError).toHaveBeenCalledTimes(1);
+    }
+  });
+
+  it('lets a server that withholds every folder load an untrusted one, asking meanwhile', async () => {
+    const cases = [
+      { withheld: true, yes: false, admitted: true },
+      { withheld: false, yes: false, admitted: false },
+      { withheld: false, yes: true, admitted: true },
+    ];
+    for (const { withheld, yes, admitted } of cases) {
+      let answerQuestion: (yes: boolean) => void = () => {};
+      const gated = deps({
+        withheld: vi.fn(() => Promise.resolve(withheld)),
+        ask: vi.fn(() => new Promise<boolean>((resolve) => (answerQuestion = resolve))),
+      });
+      const decision = createFolderTrustGate(gated).admitLoaded('/theirs');
+      await vi.waitFor(() => expect(gated.ask).toHaveBeenCalledTimes(1));
+      if (withheld) expect(await decision).toBe(true);
+      answerQuestion(yes);
+      expect(await decision).toBe(admitted);
+      expect(gated.trust).toHaveBeenCalledTimes(yes ? 1 : 0);
     }
   });
 });

@@ -27,6 +27,8 @@ export interface FolderTrustDeps {
   ask: (folder: string, trust: FolderAgentTrust) => Promise<boolean>;
   trust: (folder: string, fingerprint: string) => Promise<unknown>;
   showError: (message: string) => void;
+  /** Whether the running server withholds every folder's own configuration. */
+  withheld: () => Promise<boolean>;
 }
 
 export const FOLDER_NOT_TRUSTED = 'This folder’s agent configuration is not trusted';
@@ -34,6 +36,11 @@ export const FOLDER_NOT_TRUSTED = 'This folder’s agent configuration is not tr
 export interface FolderTrustGate {
   /** Whether requests may name the folder, asking the user first where that is needed. */
   admit: (folder: string) => Promise<boolean>;
+  /**
+   * Whether the running server may load the folder: trusted, or the server withholds every
+   * folder's configuration, in which case the question comes meanwhile and holds up nothing.
+   */
+  admitLoaded: (folder: string) => Promise<boolean>;
 }
 
 export function createFolderTrustGate(deps: FolderTrustDeps): FolderTrustGate {
@@ -62,21 +69,29 @@ export function createFolderTrustGate(deps: FolderTrustDeps): FolderTrustGate {
     return question(folder, answer);
   }
 
+  function admit(folder: string): Promise<boolean> {
+    let pending = asking.get(folder);
+    if (!pending) {
+      pending = decide(folder).catch((error: unknown) => {
+        deps.showError(error instanceof Error ? error.message : String(error));
+        return false;
+      });
+      asking.set(folder, pending);
+      const settled = pending;
+      void settled.finally(() => {
+        if (asking.get(folder) === settled) asking.delete(folder);
+      });
+    }
+    return pending;
+  }
+
   return {
-    admit: async (folder) => {
-      let pending = asking.get(folder);
-      if (!pending) {
-        pending = decide(folder).catch((error: unknown) => {
-          deps.showError(error instanceof Error ? error.message : String(error));
-          return false;
-        });
-        asking.set(folder, pending);
-        const settled = pending;
-        void settled.finally(() => {
-          if (asking.get(folder) === settled) asking.delete(folder);
-        });
-      }
-      return pending;
+    admit,
+    admitLoaded: async (folder) => {
+      const withheld = await deps.withheld().catch(() => false);
+      if (!withheld) return admit(folder);
+      void admit(folder);
+      return true;
     },
   };
 }

@@ -23,6 +23,7 @@ import {
 import { gatewayOrigin, getGatewayToken } from '../bridge/gateway';
 import { runMode } from '../bridge/runMode';
 import { i18n } from '../i18n';
+import { admitNamedFolder, folderLoads } from './folderTrustGate';
 import type { ConversationParts } from './sessionConversationParts';
 import type { SessionContext } from './sessionStoreTypes';
 import type { WorkspaceParts } from './sessionWorkspaceParts';
@@ -64,7 +65,10 @@ export function createSessionConnection(context: SessionContext, parts: Connecte
     mode: { desktop: runMode.desktopApp, browserMode: runMode.browserMode },
     get,
     set,
-    createClient: (options) => new AgentServerClient(options),
+    // In a browser the gateway judges every folder a request loads.
+    createClient: (options) =>
+      new AgentServerClient(runMode.desktopApp ? { ...options, loads: folderLoads } : options),
+    ...(runMode.desktopApp ? { admitWorkspace: admitNamedFolder } : {}),
     log,
     showError: showErrorToast,
     configRebuiltText: (path) => i18n.t('settings:toast.configRebuilt', { path }),

@@ -7,7 +7,7 @@ import { runMode } from '../bridge/runMode';
 import { pageStorage, STORAGE_KEYS, writeKey } from '../core/storageKeys';
 import { i18n } from '../i18n';
 import { createConversations } from './conversations';
-import { folderTrustGate } from './folderTrustGate';
+import { admitNamedFolder, folderLoads } from './folderTrustGate';
 import { useLayoutStore } from './layout';
 import { createPaneStreams } from './paneStreams';
 import { scrollPositions } from './scrollPositions';
@@ -40,8 +40,8 @@ export function createConversationParts(
   const streams = createPaneStreams({
     enabled: () => mode.desktop && !mode.browserMode,
     workspace: () => get().workspace,
-    createClient: (options) => new AgentServerClient(options),
-    admit: folderTrustGate.admit,
+    createClient: (options) => new AgentServerClient({ ...options, loads: folderLoads }),
+    admit: admitNamedFolder,
     onEvent: (event) => seams.onEvent(event),
     log,
   });
