@@ -6,6 +6,7 @@
 #include "core/support/base64.h"
 #include "core/support/http_client.h"
 #include "core/support/random.h"
+#include "core/workspace/folder_trust.h"
 #include "tests/support/command_harness.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
@@ -41,8 +42,11 @@ struct AgentBehindGateway {
 
     // `workspace_config` is the workspace's own agent configuration, read by the server at start.
     explicit AgentBehindGateway(std::string const& workspace_config = "", bool lan = false) {
-        if (!workspace_config.empty())
+        if (!workspace_config.empty()) {
             testing::write_text(harness.root() / "Documents/Tamsu/opencode.json", workspace_config);
+            // The user's own configuration, which they trust.
+            EXPECT_TRUE(trust_folder(*env_state(harness.app()), harness.root() / "Documents/Tamsu"));
+        }
         state->sessions_changed = [this] { ++sessions_changed; };
         auto started = harness.call("start_runtime");
         url = started && started->is_string() ? started->get<std::string>() : "";

@@ -57,13 +57,13 @@ TEST_F(RunsQuery, two_runs_of_one_command_started_together_are_both_queried) {
     run.status = "error";
     auto const failed = append_run_record(dir / "ws", run, std::nullopt);
     ASSERT_TRUE(passed && failed);
-    EXPECT_NE(passed->run_id, failed->run_id);
+    EXPECT_NE(passed->record.run_id, failed->record.run_id);
 
     RunPage const all = page({});
     EXPECT_EQ(all.total, 2u);
     RunQuery only_failed;
     only_failed.status = "error";
-    EXPECT_EQ(ids(page(only_failed)), std::vector<std::string>{failed->run_id});
+    EXPECT_EQ(ids(page(only_failed)), std::vector<std::string>{failed->record.run_id});
 }
 
 // A full disk or another writer holding the index must not turn every read into an error: the
