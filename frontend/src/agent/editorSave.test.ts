@@ -1,19 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
-import { saveEditedFile } from './editorSave';
+import { editorSaveSteps } from './editorSave';
 
 describe('saving in the editor', () => {
-  it('writes the file, then records the saved text as a version made by hand', async () => {
-    const order: string[] = [];
+  it('writes the file in its root, and records the saved text as a version made by hand', async () => {
     const backend = {
-      writeWorkspaceFile: vi.fn(() => Promise.resolve(void order.push('write'))),
-      recordProvenance: vi.fn(() => {
-        order.push('record');
-        return Promise.resolve(null);
-      }),
+      writeWorkspaceFile: vi.fn(() => Promise.resolve()),
+      recordProvenance: vi.fn(() => Promise.resolve(null)),
     };
-    await saveEditedFile('notes/plan.md', '# Plan\n', 'base', backend);
-    expect(order).toEqual(['write', 'record']);
+    const steps = editorSaveSteps('notes/plan.md', 'base', backend);
+    await steps.write('# Plan\n');
     expect(backend.writeWorkspaceFile).toHaveBeenCalledWith('notes/plan.md', '# Plan\n', 'base');
+    expect(backend.recordProvenance).not.toHaveBeenCalled();
+    await expect(steps.record('# Plan\n')).resolves.toBeNull();
     expect(backend.recordProvenance).toHaveBeenCalledWith({
       path: 'notes/plan.md',
       tool: 'manual-edit',
@@ -26,12 +24,13 @@ describe('saving in the editor', () => {
     });
   });
 
-  it('records nothing when the write fails', async () => {
+  it('answers why a version was refused', async () => {
     const backend = {
-      writeWorkspaceFile: vi.fn(() => Promise.reject(new Error('disk full'))),
-      recordProvenance: vi.fn(() => Promise.resolve(null)),
+      writeWorkspaceFile: vi.fn(() => Promise.resolve()),
+      recordProvenance: vi.fn(() => Promise.resolve('provenance write failed: disk full')),
     };
-    await expect(saveEditedFile('a.txt', 'x', null, backend)).rejects.toThrow('disk full');
-    expect(backend.recordProvenance).not.toHaveBeenCalled();
+    await expect(editorSaveSteps('a.txt', null, backend).record('x')).resolves.toBe(
+      'provenance write failed: disk full',
+    );
   });
 });

@@ -47,18 +47,3 @@ export function editorSaveSteps(
     record: (text: string) => backend.recordProvenance(manualEditRecord(path, text, root)),
   };
 }
-
-/**
- * Throws when the file could not be written; nothing is recorded then. Answers why the version
- * could not be recorded, or null.
- */
-export async function saveEditedFile(
-  path: string,
-  text: string,
-  root: string | null,
-  backend: EditorSaveBackend = bridge,
-): Promise<string | null> {
-  const steps = editorSaveSteps(path, root, backend);
-  await steps.write(text);
-  return steps.record(text);
-}
