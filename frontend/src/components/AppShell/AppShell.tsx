@@ -14,6 +14,7 @@ import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { DragGhost } from '../DragGhost/DragGhost';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
 // In the first script: signed out, it is the first paint, which a chunk of its own would hold
@@ -25,6 +26,8 @@ import { useShellShortcuts } from './useShellShortcuts';
 import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
 import { useFolderTrustPrompt } from './useFolderTrustPrompt';
+import { takeRestartNotice } from './pageRestart';
+import { showSuccessToast } from '../../stores/toasts';
 import { useSshStore } from '../../stores/ssh';
 import { startUpdateSchedule } from '../../stores/updates';
 
@@ -106,6 +109,9 @@ function Workspace() {
   const navigate = useNavigate();
 
   useEffect(startServices, []);
+  useEffect(() => {
+    if (takeRestartNotice()) showSuccessToast(t('errors:pageRestarted'));
+  }, [t]);
   useEffect(startTurnWatchers, []);
   useEffect(() => useConnectorSetupStore.getState().listen(), []);
   useShellShortcuts(narrow, (path) => void navigate(path));
@@ -141,7 +147,9 @@ function Workspace() {
               <IconButton label={expandLabel} icon={<PanelLeftOpen />} onClick={expand} />
             </div>
           )}
-          <Outlet />
+          <ErrorBoundary kind="screen" resetKey={pathname}>
+            <Outlet />
+          </ErrorBoundary>
         </div>
         {runMode.desktopApp && (
           <Suspense>

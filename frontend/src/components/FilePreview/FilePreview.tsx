@@ -127,7 +127,7 @@ export function FilePreview({
         />
       </PreviewHeader>
       {!collapsed && (
-        <PreviewBody path={path} history={historyOpen}>
+        <PreviewBody path={path} history={historyOpen} text={text} drawn={`${tab}\n${editing}`}>
           {historyOpen ? (
             <HistoryPanel
               path={history?.path ?? path}
