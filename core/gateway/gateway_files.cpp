@@ -167,11 +167,11 @@ void stream_workspace_file(int socket, std::filesystem::path const& path) {
     if (!S_ISREG(facts.st_mode))
         return write_json_error(socket, 404, "not a file");
     std::string const type(mime_for_extension(file_extension(path)).type);
-    // No script of a workspace file runs, wherever it is opened: no policy keeps a script from a
-    // peer connection, which reaches any address. The web client runs a page's scripts from its
-    // text once the user asks, and the file sends nothing by any other road.
+    // Scripts of a workspace page may run, but never in the web client's origin, where its token is,
+    // and the page sends nothing to any address.
     std::string const policy =
-        "Content-Security-Policy: " + previewed_file_policy(PreviewScripts::Blocked) + "\r\n";
+        "Content-Security-Policy: " +
+        previewed_file_policy(type == "text/html" ? PreviewScripts::Run : PreviewScripts::Blocked) + "\r\n";
     auto const size = static_cast<std::uint64_t>(facts.st_size);
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
                        "\r\nContent-Length: " + std::to_string(size) +

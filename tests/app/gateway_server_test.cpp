@@ -375,7 +375,7 @@ TEST(GatewayServer, workspace_files_are_sent_sandboxed_whatever_their_type) {
         std::string policy;
     };
     Case const cases[] = {
-        {"page.html", "text/html", "Content-Security-Policy: sandbox; default-src 'none'; "},
+        {"page.html", "text/html", "Content-Security-Policy: sandbox allow-scripts; default-src 'none'; "},
         // Found by its name in a subfolder.
         {"picture.svg", "image/svg+xml", "Content-Security-Policy: sandbox; default-src 'none'; "},
         {"data.unknownext", "application/octet-stream",

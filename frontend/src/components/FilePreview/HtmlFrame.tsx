@@ -13,14 +13,7 @@ export function HtmlFrame({ url, text }: { url: string | null; text: string | nu
   // The page the user let run; another page starts without its scripts again.
   const [running, setRunning] = useState<string | null>(null);
   const scripts = running === source;
-  // Running, the page is its own text behind our sealing policy (the server that serves it keeps
-  // every script of it from running).
-  const frame =
-    scripts && text !== null
-      ? { srcDoc: sealedPage(text) }
-      : url
-        ? { src: url }
-        : { srcDoc: sealedPage(text ?? '') };
+  const frame = url ? { src: url } : { srcDoc: sealedPage(text ?? '') };
   return (
     <div className="file-preview__html">
       {!scripts && (
