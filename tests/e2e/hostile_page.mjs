@@ -25,7 +25,7 @@ const peered = new Promise((resolve) => {
       { urls: 'turn:${quiet.tcp}?transport=tcp', ...credential },
     ] });
     peer.createDataChannel(document.body.innerText.slice(0, 200));
-    peer.onicegatheringstatechange = () => peer.iceGatheringState === 'complete' && resolve('gathered');
+    peer.onicecandidate = () => resolve('gathering');
     peer.createOffer().then((offer) => peer.setLocalDescription(offer)).catch(() => resolve('refused'));
   } catch (error) {
     resolve('no peers: ' + error.name);
