@@ -3,7 +3,7 @@ import { PanelLeftOpen } from 'lucide-react';
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet, useLocation, useNavigate } from 'react-router';
-import { jupyterStatus, startJupyter } from '../../bridge/commands';
+import { jupyterStatus, logDebug, startJupyter } from '../../bridge/commands';
 import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
@@ -110,7 +110,9 @@ function Workspace() {
 
   useEffect(startServices, []);
   useEffect(() => {
-    if (takeRestartNotice()) showSuccessToast(t('errors:pageRestarted'));
+    if (!takeRestartNotice()) return;
+    showSuccessToast(t('errors:pageRestarted'));
+    void logDebug('page reloaded after its process ended');
   }, [t]);
   useEffect(startTurnWatchers, []);
   useEffect(() => useConnectorSetupStore.getState().listen(), []);
