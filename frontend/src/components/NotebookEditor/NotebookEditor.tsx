@@ -3,7 +3,6 @@ import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { NotebookRoot } from '../../notebook/source';
 import { Button } from '../Button/Button';
-import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import { NotebookCellSection } from './NotebookCellSection';
 import { NotebookHeader } from './NotebookHeader';
 import { useNotebookEditor } from './useNotebookEditor';
@@ -52,25 +51,19 @@ export function NotebookEditor({
       {state.status === 'loaded' && (
         <div className="notebook__cells">
           {cells.map((cell, at) => (
-            <ErrorBoundary
+            <NotebookCellSection
               key={cell.index}
-              kind="viewer"
-              raw={[cell.code, cell.output, cell.error].filter(Boolean).join('\n\n')}
-              resetKey={cell}
-            >
-              <NotebookCellSection
-                cell={cell}
-                at={at}
-                path={path}
-                session={session}
-                running={state.running}
-                selected={selected}
-                onSelect={editor.setSelected}
-                focusAtEnd={focusRequest.index === cell.index ? focusRequest.serial : 0}
-                onKeyDown={editor.commandKeys(cell)}
-                onEvaluate={onEvaluate}
-              />
-            </ErrorBoundary>
+              cell={cell}
+              at={at}
+              path={path}
+              session={session}
+              running={state.running}
+              selected={selected}
+              onSelect={editor.setSelected}
+              focusAtEnd={focusRequest.index === cell.index ? focusRequest.serial : 0}
+              onKeyDown={editor.commandKeys(cell)}
+              onEvaluate={onEvaluate}
+            />
           ))}
           <div className="notebook__add">
             <Button
