@@ -198,10 +198,13 @@ it('browses the base folder and previews each kind of file', async () => {
   await page.getByRole('tab', { name: 'Code' }).click();
   await page.locator('.code-view').getByText('# Melting-point survey').waitFor();
 
-  // HTML: its scripts run, in a frame of its own origin.
+  // HTML: drawn without its scripts until the user asks; then they run, in a frame of its own
+  // origin.
   await page.locator('.files-view__crumb', { hasText: 'alpha' }).click();
   await entry(page, 'page.html').click();
   const frame = page.locator('iframe[title="HTML preview"]');
+  expect(await frame.getAttribute('sandbox')).toBe('');
+  await page.getByRole('button', { name: 'Run scripts', exact: true }).click();
   expect(await frame.getAttribute('sandbox')).toBe('allow-scripts');
   await page.frameLocator('iframe[title="HTML preview"]').getByText('scripted null').waitFor();
 
@@ -290,7 +293,9 @@ it('browses the base folder and previews each kind of file', async () => {
   await page.getByText('directory is not a Tamsu workspace').waitFor();
   await page.goto(harness.base + '/detached?path=x.py');
   await page.getByRole('alert').getByText('Invalid viewer link.').waitFor();
-  expect(pageErrors(errors)).toEqual([]);
+  // The engine names the script it held back while the page waited for the user's click.
+  const heldBack = /page\.html' because the document's frame is sandboxed and the 'allow-scripts'/;
+  expect(pageErrors(errors).filter((text) => !heldBack.test(text))).toEqual([]);
   await page.close();
 });
 

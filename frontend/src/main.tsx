@@ -7,6 +7,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter } from 'react-router';
 import { App } from './App';
+import { takeRestartMark } from './components/AppShell/pageRestart';
 import { captureGatewayToken, installUnauthorizedHook } from './bridge/gateway';
 import { runMode } from './bridge/runMode';
 import { languageReady, setupI18n } from './i18n';
@@ -17,6 +18,7 @@ const locale = usePreferencesStore.getState().locale;
 setupI18n(locale);
 // Before the router reads the address, so the token never enters its history.
 captureGatewayToken();
+takeRestartMark();
 const router = createBrowserRouter(routes);
 installUnauthorizedHook();
 document.documentElement.toggleAttribute('data-tamsu-desktop', runMode.desktopApp);

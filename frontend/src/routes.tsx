@@ -1,6 +1,7 @@
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
+import { RouteFailure } from './components/ErrorBoundary/RouteFailure';
 import { FilesView } from './components/FilesView/FilesView';
 import { NotFound } from './components/NotFound/NotFound';
 
@@ -39,14 +40,17 @@ function screen(Screen: LazyExoticComponent<ComponentType>) {
 }
 
 const toLive = <Navigate to="/live" replace />;
+// Only a failure of the frame itself reaches the router; screens, panes and turns keep theirs.
+const failure = <RouteFailure />;
 const live = screen(ScreenView);
 const settings = screen(SettingsPage);
 
 export const routes: RouteObject[] = [
-  { path: '/detached', element: screen(DetachedViewer) },
+  { path: '/detached', element: screen(DetachedViewer), errorElement: failure },
   {
     path: '/',
     element: <AppShell />,
+    errorElement: failure,
     children: [
       { index: true, element: toLive },
       // The desktop window opens the page by its file name.

@@ -2,9 +2,11 @@
 #include "call_reply.h"
 #include "core/support/random.h"
 #include "file_drag.h"
+#include "link_hints.h"
 #include "main_loop_tasks.h"
 #include "page_bridge.h"
 #include "page_permissions.h"
+#include "page_restart.h"
 #include "processor_painting.h"
 #include "tamsu/platform/webview_shell.h"
 #include "view_origin.h"
@@ -90,12 +92,15 @@ class GtkWebviewShell final : public WebviewShell {
                          "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
         g_object_unref(content);
         // A page restored from history would keep the token of a load that has been replaced.
-        webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(window->view), FALSE);
+        WebKitSettings* settings = webkit_web_view_get_settings(window->view);
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        withhold_link_hints(settings);
         g_signal_connect(window->view, "load-failed", G_CALLBACK(&GtkWebviewShell::load_failed),
                          window.get());
         g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkWebviewShell::decide_policy),
                          window.get());
         connect_page_permissions(window->view, m_options.application_name);
+        connect_page_restart(window->view);
         window->file_drag = FileDragTracker::attach(window->view);
 
         window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -19,6 +19,7 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { PDF_WORDS, writePdfs } from './pdf_files.mjs';
 import { hostilePage } from './hostile_page.mjs';
+import { quietListeners } from './quiet_listeners.mjs';
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -194,8 +195,9 @@ test('a workspace file opened through a ticket cannot read the token', async () 
   await page.close();
 });
 
-test('a page opened from the Files screen reads nothing and sends nothing', async () => {
-  // A listener on loopback stands for the page's author.
+test('a page opened from the Files screen sends nothing until its scripts run, and then reads and sends nothing', async () => {
+  // Listeners on loopback stand for the page's author.
+  const quiet = await quietListeners();
   const received = [];
   const listener = createServer((request, response) => {
     received.push(`${request.method} ${request.url}`);
@@ -213,7 +215,7 @@ test('a page opened from the Files screen reads nothing and sends nothing', asyn
   ];
   writeFileSync(
     join(gateway.workspace, 'report.html'),
-    hostilePage({ label: 'report', beacon: collector, reads, token: gateway.token }),
+    hostilePage({ label: 'report', beacon: collector, reads, token: gateway.token, quiet }),
   );
   const page = await browser.newPage();
   // Chromium names a request its policy stops as one that failed; one that was sent, as finished.
@@ -226,6 +228,8 @@ test('a page opened from the Files screen reads nothing and sends nothing', asyn
       localStorage.setItem('ruvo.onboarding.tour.v1', '1');
       window.__previewed = [];
       window.__violations = [];
+      window.__frameLoads = 0;
+      document.addEventListener('load', (event) => event.target?.tagName === 'IFRAME' && window.__frameLoads++, true);
       addEventListener('message', (event) => window.__previewed.push(event.data));
       document.addEventListener('securitypolicyviolation', (event) => window.__violations.push(event.effectiveDirective));
     });
@@ -241,6 +245,12 @@ test('a page opened from the Files screen reads nothing and sends nothing', asyn
       await entry.waitFor({ timeout: 60000 });
       await entry.click();
     }
+    // Drawn without its scripts, the page asked the engine for connections in its markup alone.
+    await until(() => page.evaluate(() => window.__frameLoads > 0), 'the page loaded');
+    assert.deepEqual(quiet.heard, [], 'what the page sent before the user let it run');
+    assert.deepEqual(received, []);
+    // Asked to, it runs: what a peer connection sends then is the user's choice.
+    await page.getByRole('button', { name: 'Run scripts', exact: true }).click();
     let told;
     await until(async () => {
       told = await page.evaluate(() => window.__previewed.find((data) => data?.previewed === 'report'));
@@ -257,6 +267,7 @@ test('a page opened from the Files screen reads nothing and sends nothing', asyn
   } finally {
     await page.close();
     await new Promise((resolve) => listener.close(resolve));
+    await quiet.close();
   }
 });
 

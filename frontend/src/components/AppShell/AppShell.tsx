@@ -3,7 +3,7 @@ import { PanelLeftOpen } from 'lucide-react';
 import { lazy, Suspense, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet, useLocation, useNavigate } from 'react-router';
-import { jupyterStatus, startJupyter } from '../../bridge/commands';
+import { jupyterStatus, logDebug, startJupyter } from '../../bridge/commands';
 import { getGatewayToken, onUnauthorized } from '../../bridge/gateway';
 import { runMode } from '../../bridge/runMode';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
@@ -14,6 +14,7 @@ import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { DragGhost } from '../DragGhost/DragGhost';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
 import { IconButton } from '../IconButton/IconButton';
 // In the first script: signed out, it is the first paint, which a chunk of its own would hold
@@ -26,6 +27,8 @@ import { sidebarShortcut, useShellBehaviour } from './useShellBehaviour';
 import { usePaneStreams } from './usePaneStreams';
 import { useFolderTrustPrompt } from './useFolderTrustPrompt';
 import { useWatchNotice } from './useWatchNotice';
+import { takeRestartNotice } from './pageRestart';
+import { showSuccessToast } from '../../stores/toasts';
 import { useSshStore } from '../../stores/ssh';
 import { startUpdateSchedule } from '../../stores/updates';
 
@@ -107,6 +110,11 @@ function Workspace() {
   const navigate = useNavigate();
 
   useEffect(startServices, []);
+  useEffect(() => {
+    if (!takeRestartNotice()) return;
+    showSuccessToast(t('errors:pageRestarted'));
+    void logDebug('page reloaded after its process ended');
+  }, [t]);
   useEffect(startTurnWatchers, []);
   useEffect(() => useConnectorSetupStore.getState().listen(), []);
   useShellShortcuts(narrow, (path) => void navigate(path));
@@ -143,7 +151,9 @@ function Workspace() {
               <IconButton label={expandLabel} icon={<PanelLeftOpen />} onClick={expand} />
             </div>
           )}
-          <Outlet />
+          <ErrorBoundary kind="screen" resetKey={pathname}>
+            <Outlet />
+          </ErrorBoundary>
         </div>
         {runMode.desktopApp && (
           <Suspense>

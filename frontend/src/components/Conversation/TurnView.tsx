@@ -2,6 +2,7 @@
 import { AlertTriangle, ChevronRight } from 'lucide-react';
 import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import { BlockView, type DrawProps } from './BlockView';
 import { formatDuration } from './formatting';
 import { turnFinished, uncheckedCitations } from './literatureCheck';
@@ -86,13 +87,37 @@ function Answer({ answer, all, ...draw }: DrawProps & { answer: Placed[]; all: P
   return <Items items={answer} {...draw} />;
 }
 
+/** The words of a turn as they were written: the user's message and the agent's answers. */
+function turnText(turn: Turn): string {
+  const blocks = [turn.lead, ...turn.segments.flatMap((segment) => segment.items), ...turn.answer];
+  return blocks
+    .map((placed) => {
+      const block = placed?.block;
+      if (block?.kind === 'user') return block.text;
+      if (block?.kind === 'agent') return block.markdown;
+      return '';
+    })
+    .filter((text) => text.trim() !== '')
+    .join('\n\n');
+}
+
 function TurnViewBody({ turn, number, ...draw }: TurnProps) {
+  return (
+    <div className="turn" data-turn={number}>
+      <ErrorBoundary kind="turn" raw={turnText(turn)} resetKey={turn}>
+        <TurnContent turn={turn} number={number} {...draw} />
+      </ErrorBoundary>
+    </div>
+  );
+}
+
+function TurnContent({ turn, ...draw }: TurnProps) {
   const all = useMemo(
     () => [...turn.segments.flatMap((segment) => segment.items), ...turn.answer],
     [turn],
   );
   return (
-    <div className="turn" data-turn={number}>
+    <>
       {turn.lead && <BlockView block={turn.lead.block} {...draw} />}
       {turn.segments.map((segment) =>
         turn.folded && segment.foldable ? (
@@ -102,7 +127,7 @@ function TurnViewBody({ turn, number, ...draw }: TurnProps) {
         ),
       )}
       {turn.answer.length > 0 && <Answer answer={turn.answer} all={all} {...draw} />}
-    </div>
+    </>
   );
 }
 

@@ -5,10 +5,10 @@ import { CodeView } from '../CodeView/CodeView';
 import { isScienceKind, ScienceViewer } from '../ScienceViewers/ScienceViewer';
 import { documentViewer } from './documentViewers';
 import type { LoadedFile } from './loadFile';
+import { HtmlFrame } from './HtmlFrame';
 import { MarkdownDocument } from './MarkdownDocument';
 import { PdfView } from './PdfView';
 import { PreviewSpinner } from './PreviewSpinner';
-import { sealedPage } from '../../core/sealedPage';
 
 export type Tab = 'preview' | 'code';
 
@@ -64,14 +64,7 @@ export function FileContent({
     if (tab === 'code')
       return text === null ? notice('sourceDesktopOnly') : <CodeView code={text} language="html" />;
     if (!loaded.url && text === null) return notice('desktopOnly');
-    return (
-      <iframe
-        className="file-preview__frame file-preview__frame--html"
-        title={t('filePreview.htmlPreviewTitle')}
-        sandbox="allow-scripts"
-        {...(loaded.url ? { src: loaded.url } : { srcDoc: sealedPage(text ?? '') })}
-      />
-    );
+    return <HtmlFrame url={loaded.url} text={text} />;
   }
   if (kind === 'pdf') return loaded.url ? <PdfView url={loaded.url} /> : notice('desktopOnly');
   if (kind === 'image')

@@ -128,7 +128,7 @@ export function FilePreview({
       </PreviewHeader>
       {!collapsed && <VersionRefusal draft={draft} saver={saver} />}
       {!collapsed && (
-        <PreviewBody path={path} history={historyOpen}>
+        <PreviewBody path={path} history={historyOpen} text={text} drawn={`${tab}\n${editing}`}>
           {historyOpen ? (
             <HistoryPanel
               path={history?.path ?? path}

@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import {
   rememberedScroll,
   rememberScroll,
@@ -6,14 +7,21 @@ import {
   wheelOverSidewaysChild,
 } from './previewScroll';
 
-/** The scrolling body: remembers where each file was scrolled to. */
+/**
+ * The scrolling body: remembers where each file was scrolled to. A view that fails to draw shows
+ * the file's `text` as written, until the file or what is `drawn` of it changes.
+ */
 export function PreviewBody({
   path,
   history,
+  text,
+  drawn,
   children,
 }: {
   path: string;
   history: boolean;
+  text: string | null;
+  drawn: string;
   children: ReactNode;
 }) {
   const body = useRef<HTMLDivElement>(null);
@@ -51,7 +59,9 @@ export function PreviewBody({
       className="file-preview__body scroll"
       onScroll={(event) => rememberScroll(key, event.currentTarget.scrollTop)}
     >
-      {children}
+      <ErrorBoundary kind="viewer" raw={text} resetKey={`${path}\n${history}\n${drawn}`}>
+        {children}
+      </ErrorBoundary>
     </div>
   );
 }

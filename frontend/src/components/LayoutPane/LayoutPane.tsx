@@ -30,6 +30,7 @@ import { PaneBody } from './PaneBody';
 import { PaneTitle } from './PaneTitle';
 import { TerminalCloseDialog } from './TerminalCloseDialog';
 import { usePaneClose } from './usePaneClose';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import './LayoutPane.css';
 
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {
@@ -158,15 +159,17 @@ export function LayoutPane({
           </>
         }
       >
-        <PaneBody
-          leaf={leaf}
-          focused={focused}
-          alone={alone}
-          zoom={zoom}
-          findRequest={findRequest}
-          onRename={() => setRenaming(true)}
-          onClose={close}
-        />
+        <ErrorBoundary kind="pane" resetKey={leaf.content ?? leaf.artifact ?? leaf.sessionId}>
+          <PaneBody
+            leaf={leaf}
+            focused={focused}
+            alone={alone}
+            zoom={zoom}
+            findRequest={findRequest}
+            onRename={() => setRenaming(true)}
+            onClose={close}
+          />
+        </ErrorBoundary>
       </Pane>
       <TerminalCloseDialog
         open={confirmingClose}

@@ -15,11 +15,28 @@ import { Button } from '../Button/Button';
 import { IconButton } from '../IconButton/IconButton';
 import { Tooltip } from '../Tooltip/Tooltip';
 import { CellEditor } from './CellEditor';
+import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
 import { toast } from './notebookToast';
 import type { CellSelection } from './useNotebookEditor';
 
-/** One cell: its count, its tools, its code and what running it printed or drew. */
-export function NotebookCellSection({
+/**
+ * One cell: its count, its tools, its code and what running it printed or drew. A cell that fails
+ * to draw shows its code and outputs as written, and the other cells go on.
+ */
+export function NotebookCellSection(props: Parameters<typeof CellSection>[0]) {
+  const { cell } = props;
+  return (
+    <ErrorBoundary
+      kind="viewer"
+      raw={[cell.code, cell.output, cell.error].filter(Boolean).join('\n\n')}
+      resetKey={cell}
+    >
+      <CellSection {...props} />
+    </ErrorBoundary>
+  );
+}
+
+function CellSection({
   cell,
   at,
   path,

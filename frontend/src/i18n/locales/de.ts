@@ -1665,6 +1665,10 @@ export const de: Catalogue = {
       loading: '{{filename}} wird geladen …',
       sourceDesktopOnly: 'Der Quelltext ist in der Desktop-App verfügbar.',
       htmlPreviewTitle: 'HTML-Vorschau',
+      htmlScriptsOff: 'Die Skripte dieser Seite sind aus, sie kann also nichts irgendwohin senden.',
+      htmlRunScripts: 'Skripte ausführen',
+      htmlRunScriptsTitle:
+        'Die Skripte dieser Seite ausführen: Sie können den Inhalt der Seite an die Adressen senden, die sie nennt',
       pdfPreviewTitle: 'PDF-Vorschau',
       pdfLoadError: 'Dieses PDF kann nicht angezeigt werden: {{message}}',
       pdfZoom: 'Zoom',
@@ -1948,7 +1952,23 @@ export const de: Catalogue = {
       unknownFormat: 'unbekanntes Format',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: 'Dieser Durchgang konnte nicht gezeichnet werden.',
+        viewer: 'Diese Datei konnte nicht angezeigt werden.',
+        pane: 'Dieser Bereich funktioniert nicht mehr.',
+        screen: 'Diese Ansicht funktioniert nicht mehr.',
+        app: 'Tamsu funktioniert nicht mehr.',
+      },
+      reason: 'Grund: {{reason}}',
+      asWritten: 'Wie geschrieben',
+      retry: 'Erneut versuchen',
+      reload: 'Neu laden',
+    },
+    pageRestarted:
+      'Das Fenster hat aufgehört zu zeichnen und wurde neu geladen. Nichts Eingetipptes ging verloren.',
+  },
   pages: {
     notebooks: {
       title: 'Notebooks',

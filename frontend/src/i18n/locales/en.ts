@@ -1644,6 +1644,10 @@ export const en: Catalogue = {
       loading: 'Loading {{filename}}…',
       sourceDesktopOnly: 'Source is available in the desktop app.',
       htmlPreviewTitle: 'HTML preview',
+      htmlScriptsOff: "This page's scripts are off, so it cannot send anything anywhere.",
+      htmlRunScripts: 'Run scripts',
+      htmlRunScriptsTitle:
+        "Run this page's scripts: they may send what the page holds to the addresses it names",
       pdfPreviewTitle: 'PDF preview',
       pdfLoadError: 'Could not show this PDF: {{message}}',
       pdfZoom: 'Zoom',
@@ -1920,7 +1924,22 @@ export const en: Catalogue = {
       unknownFormat: 'unknown format',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: 'This turn could not be drawn.',
+        viewer: 'This file could not be shown.',
+        pane: 'This pane stopped working.',
+        screen: 'This screen stopped working.',
+        app: 'Tamsu stopped working.',
+      },
+      reason: 'Reason: {{reason}}',
+      asWritten: 'As written',
+      retry: 'Retry',
+      reload: 'Reload',
+    },
+    pageRestarted: 'The window stopped drawing and was reloaded. Nothing you typed was lost.',
+  },
   pages: {
     notebooks: {
       title: 'Notebooks',

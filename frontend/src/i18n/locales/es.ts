@@ -1655,6 +1655,11 @@ export const es: Catalogue = {
       loading: 'Cargando {{filename}}…',
       sourceDesktopOnly: 'El código fuente está disponible en la aplicación de escritorio.',
       htmlPreviewTitle: 'Vista previa HTML',
+      htmlScriptsOff:
+        'Los scripts de esta página están desactivados, así que no puede enviar nada a ningún sitio.',
+      htmlRunScripts: 'Ejecutar scripts',
+      htmlRunScriptsTitle:
+        'Ejecutar los scripts de esta página: pueden enviar lo que contiene a las direcciones que nombra',
       pdfPreviewTitle: 'Vista previa PDF',
       pdfLoadError: 'No se puede mostrar este PDF: {{message}}',
       pdfZoom: 'Zoom',
@@ -1937,7 +1942,23 @@ export const es: Catalogue = {
       unknownFormat: 'formato desconocido',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: 'No se pudo dibujar este turno.',
+        viewer: 'No se pudo mostrar este archivo.',
+        pane: 'Este panel dejó de funcionar.',
+        screen: 'Esta pantalla dejó de funcionar.',
+        app: 'Tamsu dejó de funcionar.',
+      },
+      reason: 'Motivo: {{reason}}',
+      asWritten: 'Tal como está escrito',
+      retry: 'Reintentar',
+      reload: 'Recargar',
+    },
+    pageRestarted:
+      'La ventana dejó de dibujarse y se ha recargado. No se ha perdido nada de lo que escribiste.',
+  },
   pages: {
     notebooks: {
       title: 'Cuadernos',

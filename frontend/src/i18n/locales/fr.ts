@@ -1667,6 +1667,11 @@ export const fr: Catalogue = {
       loading: 'Chargement de {{filename}}…',
       sourceDesktopOnly: 'La source est disponible dans l’application de bureau.',
       htmlPreviewTitle: 'Aperçu HTML',
+      htmlScriptsOff:
+        'Les scripts de cette page sont désactivés : elle ne peut rien envoyer nulle part.',
+      htmlRunScripts: 'Exécuter les scripts',
+      htmlRunScriptsTitle:
+        'Exécuter les scripts de cette page : ils peuvent envoyer son contenu aux adresses qu’elle nomme',
       pdfPreviewTitle: 'Aperçu PDF',
       pdfLoadError: 'Impossible d’afficher ce PDF : {{message}}',
       pdfZoom: 'Zoom',
@@ -1951,7 +1956,23 @@ export const fr: Catalogue = {
       unknownFormat: 'format inconnu',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: 'Ce tour n’a pas pu être affiché.',
+        viewer: 'Ce fichier n’a pas pu être affiché.',
+        pane: 'Ce panneau a cessé de fonctionner.',
+        screen: 'Cet écran a cessé de fonctionner.',
+        app: 'Tamsu a cessé de fonctionner.',
+      },
+      reason: 'Raison : {{reason}}',
+      asWritten: 'Tel qu’écrit',
+      retry: 'Réessayer',
+      reload: 'Recharger',
+    },
+    pageRestarted:
+      'La fenêtre a cessé de s’afficher et a été rechargée. Rien de ce que vous avez saisi n’a été perdu.',
+  },
   pages: {
     notebooks: {
       title: 'Notebooks',

@@ -1615,6 +1615,10 @@ export const ja: Catalogue = {
       loading: '{{filename}} を読み込み中…',
       sourceDesktopOnly: 'ソースはデスクトップアプリで利用できます。',
       htmlPreviewTitle: 'HTML プレビュー',
+      htmlScriptsOff: 'このページのスクリプトはオフのため、どこにも何も送信できません。',
+      htmlRunScripts: 'スクリプトを実行',
+      htmlRunScriptsTitle:
+        'このページのスクリプトを実行します。ページの内容を、ページが指定するアドレスに送信する可能性があります',
       pdfPreviewTitle: 'PDF プレビュー',
       pdfLoadError: 'この PDF を表示できません: {{message}}',
       pdfZoom: 'ズーム',
@@ -1880,7 +1884,23 @@ export const ja: Catalogue = {
       unknownFormat: '不明な形式',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: 'このターンを表示できませんでした。',
+        viewer: 'このファイルを表示できませんでした。',
+        pane: 'このペインが動作しなくなりました。',
+        screen: 'この画面が動作しなくなりました。',
+        app: 'Tamsu が動作しなくなりました。',
+      },
+      reason: '理由: {{reason}}',
+      asWritten: '書かれたとおり',
+      retry: '再試行',
+      reload: '再読み込み',
+    },
+    pageRestarted:
+      'ウィンドウの描画が止まったため再読み込みしました。入力した内容は失われていません。',
+  },
   pages: {
     notebooks: {
       title: 'ノートブック',

@@ -1592,6 +1592,10 @@ export const ko: Catalogue = {
       loading: '{{filename}} 불러오는 중…',
       sourceDesktopOnly: '소스는 데스크톱 앱에서 볼 수 있습니다.',
       htmlPreviewTitle: 'HTML 미리 보기',
+      htmlScriptsOff: '이 페이지의 스크립트가 꺼져 있어 어디에도 아무것도 보낼 수 없습니다.',
+      htmlRunScripts: '스크립트 실행',
+      htmlRunScriptsTitle:
+        '이 페이지의 스크립트를 실행합니다. 페이지 내용을 페이지가 지정한 주소로 보낼 수 있습니다',
       pdfPreviewTitle: 'PDF 미리 보기',
       pdfLoadError: '이 PDF를 표시할 수 없습니다: {{message}}',
       pdfZoom: '확대/축소',
@@ -1856,7 +1860,22 @@ export const ko: Catalogue = {
       unknownFormat: '알 수 없는 형식',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: '이 턴을 표시할 수 없습니다.',
+        viewer: '이 파일을 표시할 수 없습니다.',
+        pane: '이 창이 작동을 멈췄습니다.',
+        screen: '이 화면이 작동을 멈췄습니다.',
+        app: 'Tamsu가 작동을 멈췄습니다.',
+      },
+      reason: '이유: {{reason}}',
+      asWritten: '작성된 그대로',
+      retry: '다시 시도',
+      reload: '다시 불러오기',
+    },
+    pageRestarted: '창이 그리기를 멈춰 다시 불러왔습니다. 입력한 내용은 잃지 않았습니다.',
+  },
   pages: {
     notebooks: {
       title: '노트북',

@@ -1562,6 +1562,9 @@ export const zhHans: Catalogue = {
       loading: '正在加载 {{filename}}…',
       sourceDesktopOnly: '源代码仅在桌面应用中可用。',
       htmlPreviewTitle: 'HTML 预览',
+      htmlScriptsOff: '此页面的脚本已关闭，因此它无法向任何地方发送任何内容。',
+      htmlRunScripts: '运行脚本',
+      htmlRunScriptsTitle: '运行此页面的脚本：它们可能会把页面内容发送到页面指定的地址',
       pdfPreviewTitle: 'PDF 预览',
       pdfLoadError: '无法显示此 PDF：{{message}}',
       pdfZoom: '缩放',
@@ -1818,7 +1821,22 @@ export const zhHans: Catalogue = {
       unknownFormat: '未知格式',
     },
   },
-  errors: {},
+  errors: {
+    boundary: {
+      title: {
+        turn: '无法显示此轮对话。',
+        viewer: '无法显示此文件。',
+        pane: '此窗格已停止工作。',
+        screen: '此屏幕已停止工作。',
+        app: 'Tamsu 已停止工作。',
+      },
+      reason: '原因：{{reason}}',
+      asWritten: '原文',
+      retry: '重试',
+      reload: '重新加载',
+    },
+    pageRestarted: '窗口停止绘制，已重新加载。你输入的内容没有丢失。',
+  },
   pages: {
     notebooks: {
       title: '笔记本',
