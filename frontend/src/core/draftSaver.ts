@@ -51,6 +51,8 @@ export class DraftSaver {
   /** Counts saves begun, so a disk read that overlapped one is not taken for an outside write. */
   private saves = 0;
   private disposed = false;
+  /** Those waiting for the save under way to end. */
+  private readonly saveEnded: (() => void)[] = [];
   /** Set by a failed save; only the next change tries again, so a broken disk is not hammered. */
   private failed = false;
 
@@ -150,12 +152,24 @@ export class DraftSaver {
     } finally {
       this.writing = null;
       this.set({ saving: false });
+      for (const settled of this.saveEnded.splice(0)) settled();
     }
     const { draft, text } = this.state;
     if (!this.autosave || this.failed || draft === null || draft === text) return;
     // Typed during the write: a disposed editor has no later moment to save it.
     if (this.disposed) await this.save();
     else this.armAutosave();
+  }
+
+  /**
+   * Writes at once a change still waiting for its autosave, and settles once no save is under way:
+   * the window waits for it before it closes.
+   */
+  async flush(): Promise<void> {
+    if (!this.autosave) return;
+    this.clearAutosave();
+    while (this.state.saving) await new Promise<void>((settled) => this.saveEnded.push(settled));
+    if (this.hasUnsavedText() && !this.wouldLoseText()) await this.save();
   }
 
   /** True while the draft holds text that no save has written. */
