@@ -1,6 +1,7 @@
 // The Files screen of the real desktop window with a researcher's everyday files, driven through
 // WebKitWebDriver: a sequencing run's FASTQ of about 25 MB shows its top, scrolls and lets another
-// file open while the page keeps answering within a second.
+// file open while the page keeps answering within a second, and a notebook opens in the notebook
+// editor rather than as its JSON.
 // Usage: node desktop_files.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -131,4 +132,16 @@ test('a 25 MB FASTQ shows its top, scrolls and gives way to another file, the pa
       );
       await desktop.settled();
     });
+});
+
+test('a notebook opens in the notebook editor, not as its JSON', async () => {
+  await open('growth.ipynb');
+  await until(
+    () => execute(`return !!document.querySelector('.files-view__preview .notebook .notebook__cells');`),
+    'the notebook editor',
+    60000,
+  );
+  const text = await execute(`return document.querySelector('.files-view__preview').textContent;`);
+  assert.ok(text.includes('Growth curves'), text.slice(0, 300));
+  assert.ok(!text.includes('"nbformat"'), 'not the JSON');
 });
