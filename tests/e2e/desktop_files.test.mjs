@@ -40,19 +40,7 @@ const NOTEBOOK = {
   nbformat_minor: 5,
 };
 
-async function open(name) {
-  await until(
-    () =>
-      execute(
-        `const entry = [...document.querySelectorAll('.files-view__entry')]
-           .find((entry) => entry.textContent.includes(arguments[0]));
-         entry?.click();
-         return !!entry;`,
-        [name],
-      ),
-    `the entry of ${name}`,
-  );
-}
+const open = (name) => desktop.openEntry(name);
 
 /**
  * Waits for `condition` while timing a script round trip to the page each turn: every one of them

@@ -58,19 +58,7 @@ async function pointAt(css, px, py) {
 }
 
 /** Opens a file of the workspace from the files pane. */
-async function open(name) {
-  await until(
-    () =>
-      execute(
-        `const entry = [...document.querySelectorAll('.files-view__entry')]
-           .find((entry) => entry.textContent.includes(arguments[0]));
-         entry?.click();
-         return !!entry;`,
-        [name],
-      ),
-    `the entry of ${name}`,
-  );
-}
+const open = (name) => desktop.openEntry(name);
 
 async function screenshots(file, name) {
   if (!pictures) return;
