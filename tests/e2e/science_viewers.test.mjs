@@ -169,6 +169,7 @@ test('genome tracks, a coded transcript, a phase diagram and an anomaly map rend
       60000,
     );
   }
+  await screenshots('genes.gff3', 'science-viewer-genome');
   const viewers = [
     ['interviews.qcode', '2 sources · 4 codes', '.coding-viewer__span'],
     ['li-si.phase', 'Li–Si · 10 phases · 7 stable', '.science-chart polyline'],
