@@ -148,7 +148,13 @@ Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, Ga
             return Error("port " + std::to_string(*port) + " is not available: " + bound.error().text());
         listener = std::move(*bound);
     } else {
-        auto bound = bind_listener(settings.lan, default_port);
+        std::optional<std::uint16_t> const kept = settings.last_port;
+        Result<UniqueFd> bound = Error("no port kept");
+        if (kept)
+            bound = released == kept ? bind_released_port(settings.lan, *kept)
+                                     : bind_listener(settings.lan, *kept);
+        if (!bound && kept != default_port)
+            bound = bind_listener(settings.lan, default_port);
         if (!bound)
             bound = bind_listener(settings.lan, 0);
         if (!bound)
@@ -176,6 +182,8 @@ Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, Ga
     {
         std::lock_guard const guard(state.lock);
         state.running = std::move(running);
+        state.moved_from =
+            !port && settings.last_port && *settings.last_port != actual ? settings.last_port : std::nullopt;
     }
 
     // The record keeps naming a port where something answers, such as another copy's gateway.
@@ -184,6 +192,8 @@ Result<std::uint16_t> start_running(EnvState const& env, GatewayState& state, Ga
     (void)update_gateway_settings(*env, [&](GatewaySettings& stored) {
         note_damage(state, stored);
         stored.port = actual;
+        if (!port)
+            stored.last_port = actual;
     });
     return actual;
 }
@@ -228,10 +238,13 @@ void start_gateway_if_enabled(EnvState const& env, GatewayState& state) {
 Json gateway_status_core(AppEnv const& env, GatewayState& state) {
     GatewaySettings const settings = read_settings(env, state);
     std::optional<std::uint16_t> port;
+    std::optional<std::uint16_t> moved_from;
     {
         std::lock_guard const guard(state.lock);
-        if (state.running)
+        if (state.running) {
             port = state.running->port;
+            moved_from = state.moved_from;
+        }
     }
     Json status = Json::object();
     status["enabled"] = settings.enabled;
@@ -240,6 +253,7 @@ Json gateway_status_core(AppEnv const& env, GatewayState& state) {
     status["running"] = port.has_value();
     status["port"] = optional_port(port);
     status["configuredPort"] = optional_port(settings.preferred_port);
+    status["movedFrom"] = optional_port(moved_from);
     status["loopbackUrl"] = port ? Json("http://127.0.0.1:" + std::to_string(*port)) : Json(nullptr);
     std::optional<std::string> address = port && settings.lan ? lan_address() : std::nullopt;
     status["lanUrl"] = address ? Json("http://" + *address + ":" + std::to_string(*port)) : Json(nullptr);

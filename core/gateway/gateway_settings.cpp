@@ -83,6 +83,8 @@ GatewaySettings parse_gateway_settings(std::string_view text) {
             settings.port = parse_port(value);
         else if (key == "preferredPort")
             settings.preferred_port = parse_port(value);
+        else if (key == "lastPort")
+            settings.last_port = parse_port(value);
     }
     if (any_line && !mode_read) {
         settings.mode = "read-only";
@@ -94,7 +96,8 @@ GatewaySettings parse_gateway_settings(std::string_view text) {
 std::string format_gateway_settings(GatewaySettings const& settings) {
     return std::string("enabled ") + (settings.enabled ? "1" : "0") + "\nlan " + (settings.lan ? "1" : "0") +
            "\nmode " + settings.mode + "\ntoken " + settings.token + "\nport " + port_text(settings.port) +
-           "\npreferredPort " + port_text(settings.preferred_port) + "\n";
+           "\npreferredPort " + port_text(settings.preferred_port) + "\n" +
+           (settings.last_port ? "lastPort " + port_text(settings.last_port) + "\n" : "");
 }
 
 GatewaySettings read_gateway_settings(AppEnv const& env) {

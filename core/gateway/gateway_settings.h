@@ -22,6 +22,9 @@ struct GatewaySettings {
     std::optional<std::uint16_t> port;
     // The port the user chose.
     std::optional<std::uint16_t> preferred_port;
+    // The port the gateway last chose itself, taken again while it is free so that a copied
+    // address keeps working; kept across stops.
+    std::optional<std::uint16_t> last_port;
     bool enabled = false;
     bool lan = false;
 

@@ -68,6 +68,8 @@ struct GatewayState {
     // Guards `running`; held only for short decisions and swaps, and taken before a token lock.
     std::mutex lock;
     std::optional<RunningGateway> running;
+    // The port the running gateway had last time, when it was taken and another had to be chosen.
+    std::optional<std::uint16_t> moved_from;
     // Set when gateway.txt was found without a readable mode (and so taken as read-only), until the
     // user sets a mode again: the settings screen says so.
     std::atomic<bool> settings_damaged = false;

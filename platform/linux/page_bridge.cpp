@@ -40,9 +40,11 @@ bool is_web_address(std::string_view uri) {
 }
 
 // Both sides talk through events on the top document: a call goes down as
-// "tamsu-bridge:call" {id, command, args}, its answer comes back as "tamsu-bridge:reply"
-// {id, ok, value | error}, and an event of the shell as "tamsu-bridge:event" {event, payload}.
-// Details are JSON texts, which cross between script worlds unchanged.
+// "tamsu-bridge:call" {id, command, args}, its answer comes back as "tamsu-bridge:reply", and an
+// event of the shell as "tamsu-bridge:event" {event, payload}. Details are texts, which cross
+// between script worlds unchanged. A value's answer is its id, a line break and the value's JSON
+// text as the back end wrote it, so that a large value is parsed once and never copied into
+// another JSON text; a failure is the JSON text {id, error}.
 
 std::string page_script(bool paints_on_processor) {
     return R"JS((() => {
@@ -52,16 +54,19 @@ std::string page_script(bool paints_on_processor) {
   const errorText = (error) =>
     typeof error === 'string' ? error : String((error && error.message) || error);
   document.addEventListener('tamsu-bridge:reply', (event) => {
-    const answer = JSON.parse(event.detail);
-    const call = pending.get(answer.id);
+    const detail = event.detail;
+    const failed = detail.startsWith('{');
+    const cut = detail.indexOf('\n');
+    const id = failed ? JSON.parse(detail).id : Number(detail.slice(0, cut));
+    const call = pending.get(id);
     if (!call) return;
-    pending.delete(answer.id);
-    if (!answer.ok) {
-      call.reject(answer.error);
+    pending.delete(id);
+    if (failed) {
+      call.reject(JSON.parse(detail).error);
       return;
     }
     try {
-      call.resolve(JSON.parse(answer.value));
+      call.resolve(JSON.parse(detail.slice(cut + 1)));
     } catch (error) {
       call.reject(errorText(error));
     }
@@ -120,8 +125,7 @@ std::string channel_script(std::string const& token) {
            channel_name + R"JS(;
   const errorText = (error) =>
     typeof error === 'string' ? error : String((error && error.message) || error);
-  const reply = (answer) =>
-    document.dispatchEvent(new CustomEvent('tamsu-bridge:reply', { detail: JSON.stringify(answer) }));
+  const reply = (detail) => document.dispatchEvent(new CustomEvent('tamsu-bridge:reply', { detail }));
   document.addEventListener('tamsu-bridge:call', (event) => {
     let call;
     try {
@@ -134,8 +138,8 @@ std::string channel_script(std::string const& token) {
     Promise.resolve()
       .then(() => channel.postMessage({ token, command, args }))
       .then(
-        (value) => reply({ id, ok: true, value }),
-        (error) => reply({ id, ok: false, error: errorText(error) }),
+        (value) => reply(`${id}\n${typeof value === 'string' ? value : JSON.stringify(value)}`),
+        (error) => reply(JSON.stringify({ id, ok: false, error: errorText(error) })),
       );
   });
   Object.defineProperty(globalThis, '__tamsuDeliver', {

@@ -47,7 +47,15 @@ struct ShellWindow {
     // The theme this window asked for; none follows the system.
     std::optional<WindowTheme> theme;
     std::shared_ptr<FileDragTracker> file_drag;
+    // Closing waits until the page has written what it still had to save, or the bound passed.
+    bool saves_flushed = false;
+    bool flushing = false;
 };
+
+// How long a closing window waits for its page's saves: a page that hangs does not keep it open.
+constexpr guint flush_bound_ms = 2000;
+// Answers once every pending save of the page is written; a page without editors answers at once.
+constexpr char flush_saves_script[] = "await window.__tamsuFlushSaves?.(); return true;";
 
 class GtkWebviewShell final : public WebviewShell {
   public:
@@ -319,9 +327,58 @@ class GtkWebviewShell final : public WebviewShell {
             gtk_main_quit();
     }
 
+    // The close goes on once the page answered or the bound passed, whichever comes first.
+    struct FlushWait {
+        GtkWebviewShell* shell;
+        std::string label;
+        guint timer = 0;
+    };
+
+    void saves_flushed(std::string const& label) {
+        auto found = m_windows.find(label);
+        if (found == m_windows.end() || found->second->saves_flushed)
+            return;
+        found->second->saves_flushed = true;
+        gtk_window_close(GTK_WINDOW(found->second->window));
+    }
+
+    static void page_flushed(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* wait = static_cast<FlushWait*>(data);
+        // The answer itself carries nothing; a failed script counts as answered too.
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error))
+            g_object_unref(value);
+        g_clear_error(&error);
+        if (wait->timer != 0) {
+            g_source_remove(wait->timer);
+            wait->shell->saves_flushed(wait->label);
+        }
+        delete wait;
+    }
+
+    static gboolean flush_bound_passed(gpointer data) {
+        auto* wait = static_cast<FlushWait*>(data);
+        wait->timer = 0;
+        // The script's callback still comes, with an error once the view has gone, and frees `wait`.
+        wait->shell->saves_flushed(wait->label);
+        return G_SOURCE_REMOVE;
+    }
+
     static gboolean window_closing(GtkWidget*, GdkEvent*, gpointer data) {
         auto* window = static_cast<ShellWindow*>(data);
         GtkWebviewShell* self = window->shell;
+        if (!window->saves_flushed && shows_own_origin(window->view)) {
+            if (!window->flushing) {
+                window->flushing = true;
+                auto* wait = new FlushWait{self, window->label};
+                wait->timer = g_timeout_add(flush_bound_ms, &GtkWebviewShell::flush_bound_passed, wait);
+                webkit_web_view_call_async_javascript_function(window->view, flush_saves_script, -1, nullptr,
+                                                               nullptr, nullptr, nullptr,
+                                                               &GtkWebviewShell::page_flushed, wait);
+            }
+            return TRUE;
+        }
         if (self->m_windows.size() == 1 && !self->m_exit_requested) {
             self->m_exit_requested = true;
             self->m_on_event(RunEvent::ExitRequested);

@@ -263,6 +263,41 @@ TEST(GatewayLifecycle,
     }
 }
 
+TEST(GatewayLifecycle, keeps_its_last_port_across_restarts_while_it_is_free_and_says_when_it_moved) {
+    testing::CommandHarness harness;
+    auto const state = harness.app().states().get<GatewayState>();
+    EnvState const env = env_state(harness.app());
+    std::uint16_t const last = platform::probe_free_loopback_port().value();
+    std::filesystem::path const file = harness.app_data_dir() / "runtime/gateway.txt";
+    testing::write_text(file, "enabled 1\nlan 0\nmode full\ntoken abc\nport \npreferredPort \nlastPort " +
+                                  std::to_string(last) + "\n");
+
+    // Two restarts in a row: the same address each time.
+    for (int start = 0; start < 2; ++start) {
+        start_gateway_if_enabled(env, *state);
+        ASSERT_TRUE(state->running.has_value());
+        EXPECT_EQ(state->running->port, last);
+        EXPECT_EQ(MUST(harness.call("gateway_status"))["movedFrom"], nullptr);
+        stop_gateway(*env, *state);
+        EXPECT_EQ(read_gateway_settings(*env).last_port, last) << "a stop keeps it";
+    }
+
+    // Another program took it meanwhile: another port, and the settings screen is told.
+    auto other = platform::listen_on_loopback(4).value();
+    testing::write_text(file, "enabled 1\nlan 0\nmode full\ntoken abc\nport \npreferredPort \nlastPort " +
+                                  std::to_string(other.port) + "\n");
+    start_gateway_if_enabled(env, *state);
+    ASSERT_TRUE(state->running.has_value());
+    std::uint16_t const moved = state->running->port;
+    EXPECT_NE(moved, other.port);
+    EXPECT_EQ(health_with(moved, "abc"), 200);
+    Json const status = MUST(harness.call("gateway_status"));
+    EXPECT_EQ(status["movedFrom"], other.port);
+    EXPECT_EQ(status["port"], moved);
+    EXPECT_EQ(read_gateway_settings(*env).last_port, moved) << "the new port is kept from now on";
+    stop_gateway(*env, *state);
+}
+
 TEST(GatewayLifecycle, changes_of_the_settings_at_once_never_undo_each_other) {
     testing::CommandHarness harness;
     AppEnv const& env = *env_state(harness.app());

@@ -2,7 +2,8 @@
 // screen's editor of a project that is not the active one is one version in that project's own
 // History; a save into a folder that refuses writes keeps the text, says why and saves on Retry
 // once the folder takes writes again; unsaved text comes back after a change of screen; and the
-// composer's unsent draft is back after the window is closed and the application started again.
+// composer's unsent draft is back after the window is closed and the application started again;
+// a line typed into an autosaving editor pane just before the window closes is saved.
 // Usage: node desktop_saving.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -155,4 +156,26 @@ test("the composer's unsent draft is back after the window is closed and the app
     'the draft after the restart',
     60000,
   );
+});
+
+test('a line typed into an editor pane 100 ms before the window closes is there after the restart', async () => {
+  const workspace = await invoke('workspace_path', {});
+  writeFileSync(join(workspace, 'rates.py'), 'k_on = 1.2\n');
+  const tree = { kind: 'leaf', id: 'p1', sessionId: null, content: { kind: 'editor', path: 'rates.py', root: 'workspace' } };
+  await desktop.setLayout({
+    groups: [{ id: 'g1', name: '', tree, focusedLeafId: 'p1', zoomedLeafId: null }],
+    activeGroupId: 'g1',
+  });
+  await go('/');
+  await until(async () => (await editorText()).includes('k_on = 1.2'), 'the file in its editor pane', 60000);
+  await typeLineAtEnd('k_off = 0.03');
+  // The user closes the window well before the autosave's 600 ms, as the window's own close does.
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  // The window may go before the driver hears back from it.
+  await execute(`window.__TAMSU__.invoke('plugin:window|close', {}); return true;`).catch(() => undefined);
+  await desktop.close();
+  desktop = null;
+  assert.match(readFileSync(join(workspace, 'rates.py'), 'utf8'), /^k_on = 1\.2\n+k_off = 0\.03\n?$/);
+  await openWindow();
+  await until(async () => (await editorText()).includes('k_off = 0.03'), 'the line in its pane after the restart', 60000);
 });

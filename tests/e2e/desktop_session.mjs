@@ -258,6 +258,21 @@ export class DesktopWindow {
     return this.execute('return document.querySelector(arguments[0])?.textContent ?? null;', [css]);
   }
 
+  /** Clicks the entry of a files list that names `name`, once one does. */
+  async openEntry(name) {
+    await until(
+      () =>
+        this.execute(
+          `const entry = [...document.querySelectorAll('.files-view__entry')]
+             .find((entry) => entry.textContent.includes(arguments[0]));
+           entry?.click();
+           return !!entry;`,
+          [name],
+        ),
+      `the entry of ${name}`,
+    );
+  }
+
   exists(css) {
     return this.execute('return !!document.querySelector(arguments[0]);', [css]);
   }

@@ -336,6 +336,66 @@ test('a user sends a prompt, sees the answer and the written file, and opens it 
   await page.close();
 });
 
+test("the web client lists every project's conversations and opens each in its own folder", async () => {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.addInitScript(() => localStorage.setItem('ruvo.onboarding.tour.v1', '1'));
+  await openWithToken(page);
+  const created = await untilOk(page, '/v1/projects', { method: 'POST', body: JSON.stringify({ name: 'Second assay' }) });
+  assert.equal(created.status, 200, created.body);
+  const second = JSON.parse(created.body).path;
+  const opened = {};
+  for (const [folder, title] of [
+    [gateway.workspace, 'Binding curve in the first project'],
+    [second, 'Titration in the second project'],
+  ]) {
+    const session = await untilOk(page, `/session?directory=${encodeURIComponent(folder)}`, {
+      method: 'POST',
+      body: JSON.stringify({ title }),
+    });
+    assert.equal(session.status, 200, session.body);
+    opened[title] = { id: JSON.parse(session.body).id, folder };
+  }
+
+  const requests = [];
+  page.on('request', (request) => requests.push(new URL(request.url())));
+  await page.goto(`${gateway.url}/`);
+  // The second project's conversations are under its row, unfolded as a user would.
+  const row = page.locator('.project__button').filter({ hasText: 'Second assay' });
+  await row.waitFor({ timeout: 180000 });
+  if ((await row.getAttribute('aria-expanded')) !== 'true') await row.click();
+  for (const title of Object.keys(opened))
+    await page
+      .locator('.session__title')
+      .filter({ hasText: title })
+      .first()
+      .waitFor({ timeout: 180000 })
+      .catch(async (error) => {
+        const listed = await page.evaluate(() => {
+          const { sessions, projects, workspace } = window.__tamsuSessionStore.getState();
+          return { sessions: sessions.map((s) => [s.title, s.directory]), projects: projects.map((p) => p.path), workspace };
+        });
+        if (process.env.TAMSU_PICTURES) await page.screenshot({ path: join(process.env.TAMSU_PICTURES, 'web-two-projects.png') });
+        const direct = await untilOk(page, `/experimental/session?directory=${encodeURIComponent(second)}`);
+        throw new Error(`${error.message}\nthe page holds ${JSON.stringify(listed)}; the second folder lists ${direct.status} ${direct.body.slice(0, 300)}`);
+      });
+
+  // Each opens in its own folder: the page works there and names it in its requests.
+  for (const [title, { id, folder }] of Object.entries(opened)) {
+    requests.length = 0;
+    await page.locator('.session__title').filter({ hasText: title }).first().click();
+    await until(async () => {
+      const { currentId, workspace } = await page.evaluate(() => window.__tamsuSessionStore.getState());
+      return (
+        currentId === id &&
+        workspace === folder &&
+        requests.some((url) => url.searchParams.get('directory') === folder)
+      );
+    }, `"${title}" open in ${folder}`);
+  }
+  await page.close();
+});
+
 test('a web image in a Markdown file is fetched and drawn only after the user clicks it', async () => {
   const address = `http://127.0.0.1:${web.address().port}/chart.png?opened=yes`;
   writeFileSync(join(gateway.workspace, 'figures.md'), `# Figures\n\n![the chart](${address})\n`);

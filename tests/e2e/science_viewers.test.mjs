@@ -3,13 +3,15 @@
 // from a files pane, read by the real back end and drawn by the front end's own readers.
 // Usage: node science_viewers.test.mjs <tamsu executable> [screenshot folder]   (needs a display)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDesktopWindow, signIn, until } from './desktop_session.mjs';
+import { decodePng } from './png_pixels.mjs';
+import { windowScreenshot } from './webdriver_client.mjs';
 
 const [executable, pictures] = process.argv.slice(2);
 if (!executable) throw new Error('usage: science_viewers.test.mjs <tamsu executable> [screenshot folder]');
@@ -56,19 +58,7 @@ async function pointAt(css, px, py) {
 }
 
 /** Opens a file of the workspace from the files pane. */
-async function open(name) {
-  await until(
-    () =>
-      execute(
-        `const entry = [...document.querySelectorAll('.files-view__entry')]
-           .find((entry) => entry.textContent.includes(arguments[0]));
-         entry?.click();
-         return !!entry;`,
-        [name],
-      ),
-    `the entry of ${name}`,
-  );
-}
+const open = (name) => desktop.openEntry(name);
 
 async function screenshots(file, name) {
   if (!pictures) return;
@@ -88,6 +78,7 @@ before(async () => {
   const workspace = (await desktop.invoke('workspace_path', {})).value;
   mkdirSync(workspace, { recursive: true });
   execFileSync('/usr/bin/python3', [join(here, 'science_files.py'), workspace], { timeout: 60000 });
+  for (const [name, text] of Object.entries(MOLECULES)) writeFileSync(join(workspace, name), text);
 
   const tree = { kind: 'leaf', id: 'p1', sessionId: null, content: { kind: 'files', path: '' } };
   await desktop.setLayout({
@@ -178,6 +169,7 @@ test('genome tracks, a coded transcript, a phase diagram and an anomaly map rend
       60000,
     );
   }
+  await screenshots('genes.gff3', 'science-viewer-genome');
   const viewers = [
     ['interviews.qcode', '2 sources · 4 codes', '.coding-viewer__span'],
     ['li-si.phase', 'Li–Si · 10 phases · 7 stable', '.science-chart polyline'],
@@ -195,5 +187,93 @@ test('genome tracks, a coded transcript, a phase diagram and an anomaly map rend
       const hull = (await execute('return document.querySelector(".science-chart polyline").getAttribute("points");')).split(' ');
       assert.equal(new Set(hull.map((point) => point.split(',')[0])).size, hull.length);
     }
+  }
+});
+
+// Glycine's heavy atoms, as each format writes them.
+const GLYCINE = [
+  ['N', 'N', -1.195, 0.634, 0.0],
+  ['CA', 'C', 0.0, -0.2, 0.0],
+  ['C', 'C', 1.283, 0.61, 0.0],
+  ['O', 'O', 1.283, 1.84, 0.0],
+  ['OXT', 'O', 2.4, -0.1, 0.0],
+];
+const pdbLine = ([name, element, x, y, z], index) =>
+  'HETATM' + String(index + 1).padStart(5) + '  ' + name.padEnd(3) + ' GLY A   1    ' +
+  [x, y, z].map((v) => v.toFixed(3).padStart(8)).join('') + '  1.00  0.00          ' + element.padStart(2);
+const MOLECULES = {
+  'glycine.pdb': `${GLYCINE.map(pdbLine).join('\n')}\nEND\n`,
+  'glycine.cif': [
+    'data_GLY',
+    'loop_',
+    ...['group_PDB', 'id', 'type_symbol', 'label_atom_id', 'label_comp_id', 'label_asym_id',
+      'label_seq_id', 'Cartn_x', 'Cartn_y', 'Cartn_z', 'auth_seq_id', 'auth_asym_id'].map((f) => `_atom_site.${f}`),
+    ...GLYCINE.map(([name, element, x, y, z], index) => `HETATM ${index + 1} ${element} ${name} GLY A 1 ${x} ${y} ${z} 1 A`),
+    '',
+  ].join('\n'),
+  'glycine.sdf': [
+    'glycine',
+    '  hand-written',
+    '',
+    '  5  4  0  0  0  0  0  0  0  0999 V2000',
+    ...GLYCINE.map(([, element, x, y, z]) =>
+      [x, y, z].map((v) => v.toFixed(4).padStart(10)).join('') + ` ${element.padEnd(3)} 0  0  0  0  0  0  0  0  0  0  0  0`),
+    '  1  2  1  0',
+    '  2  3  1  0',
+    '  3  4  2  0',
+    '  3  5  1  0',
+    'M  END',
+    '$$$$',
+    '',
+  ].join('\n'),
+};
+
+/** Pixels of the middle of the viewer's area that are not its white, from a picture of the window. */
+async function drawnPixels() {
+  const box = await execute(`const box = document.querySelector('.viewer3d__area').getBoundingClientRect();
+    return { x: box.left, y: box.top, width: box.width, height: box.height, scale: devicePixelRatio };`);
+  const picture = decodePng(await windowScreenshot(desktop.webdriver, desktop.session));
+  let drawn = 0;
+  // The middle half holds the fitted molecule and none of the controls in the corners.
+  const [left, right] = [box.x + box.width / 4, box.x + (box.width * 3) / 4].map((v) => Math.round(v * box.scale));
+  const [top, bottom] = [box.y + box.height / 4, box.y + (box.height * 3) / 4].map((v) => Math.round(v * box.scale));
+  for (let y = top; y < Math.min(bottom, picture.height); y += 1) {
+    const row = picture.rows[y];
+    for (let x = left; x < Math.min(right, picture.width); x += 1) {
+      const at = x * picture.channels;
+      if (765 - row[at] - row[at + 1] - row[at + 2] > 90) drawn += 1;
+    }
+  }
+  return drawn;
+}
+
+test('PDB, mmCIF and SDF files draw their molecule', async () => {
+  await execute(`history.pushState(null, '', '/files'); dispatchEvent(new PopStateEvent('popstate'));`);
+  await until(() => exists('.files-view__entry'), 'the files screen');
+  for (const [name, format] of [
+    ['glycine.pdb', 'PDB'],
+    ['glycine.cif', 'CIF'],
+    ['glycine.sdf', 'SDF'],
+  ]) {
+    await open(name);
+    await until(
+      async () => {
+        const failed = await textOf('.viewer3d__status[data-failed]');
+        if (failed) throw new Error(`${name}: ${failed}`);
+        return (await textOf('.viewer3d__info'))?.startsWith(`${format}5 atoms`);
+      },
+      `the molecule of ${name}`,
+      60000,
+    );
+    let drawn = 0;
+    await until(async () => (drawn = await drawnPixels()) > 300, `the pixels of ${name}`, 30000).catch((error) => {
+      throw new Error(`${error.message}: ${drawn} drawn`);
+    });
+    if (pictures && name.endsWith('.pdb'))
+      await desktop.screenshots(pictures, 'molecule-viewer-pdb', async () => {
+        await open(name);
+        await until(() => exists('.viewer3d__info'), 'the molecule after a reload', 60000);
+        await desktop.settled();
+      });
   }
 });

@@ -8,6 +8,8 @@ export interface SessionQuery {
   cursor?: number | null;
   search?: string;
   archived?: boolean;
+  /** The folder whose sessions to list, named in the request; the server's own when left out. */
+  directory?: string;
 }
 
 export interface SessionPage {
@@ -40,8 +42,9 @@ export function sessionCalls(http: AgentServerHttp) {
       return asText(asObject(answer)?.id) ?? '';
     },
 
-    async listSessions(): Promise<SessionSummary[]> {
-      return (await calls.querySessions({ limit: 200 })).sessions.slice(0, 200);
+    async listSessions(directory?: string): Promise<SessionSummary[]> {
+      const query = { limit: 200, ...(directory !== undefined ? { directory } : {}) };
+      return (await calls.querySessions(query)).sessions.slice(0, 200);
     },
 
     async querySessions(options: SessionQuery = {}): Promise<SessionPage> {
@@ -54,6 +57,7 @@ export function sessionCalls(http: AgentServerHttp) {
           limit: Math.max(limit, MIN_SESSION_PAGE),
           cursor,
           search: options.search,
+          ...(options.directory !== undefined ? { directory: options.directory } : {}),
         });
         let added = 0;
         for (const session of raw.sessions) {
@@ -74,6 +78,7 @@ export function sessionCalls(http: AgentServerHttp) {
       if (options.cursor !== undefined && options.cursor !== null)
         query.set('cursor', String(options.cursor));
       if (options.search) query.set('search', options.search);
+      if (options.directory !== undefined) query.set('directory', options.directory);
       const failure = 'Failed to list sessions';
       let answer: unknown;
       try {
@@ -83,7 +88,11 @@ export function sessionCalls(http: AgentServerHttp) {
       } catch {
         if (options.cursor !== undefined && options.cursor !== null)
           return { sessions: [], nextCursor: null };
-        const whole = await http.request('GET', '/session', { failure });
+        const folder =
+          options.directory !== undefined
+            ? `?directory=${encodeURIComponent(options.directory)}`
+            : '';
+        const whole = await http.request('GET', `/session${folder}`, { failure });
         return { sessions: summaries(whole), nextCursor: null };
       }
       const sessions = summaries(answer);

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { pollDeviceCode, readDeviceCode, type DeviceCode, type PollDeps } from './deviceSignIn';
+import {
+  pollDeviceCode,
+  readDeviceCode,
+  unreachableReason,
+  type DeviceCode,
+  type PollDeps,
+} from './deviceSignIn';
 
 const code = (fields: Partial<DeviceCode> = {}): DeviceCode => ({
   device_code: 'dev-1',
@@ -133,5 +139,16 @@ describe('the start answer', () => {
     ['not an object', 'text', null],
   ])('%s', (_name, raw, expected) => {
     expect(readDeviceCode(raw)).toEqual(expected);
+  });
+});
+
+describe('the reason a sign-in could not reach the service', () => {
+  it.each([
+    ['could not reach Tamsu: connection refused', 'connection refused'],
+    ['Could not reach Tamsu:timed out', 'timed out'],
+    ["could not read Tamsu's answer: cut short", "could not read Tamsu's answer: cut short"],
+    ['not running in the desktop app', 'not running in the desktop app'],
+  ])('%j is told as %j', (text, reason) => {
+    expect(unreachableReason(text)).toBe(reason);
   });
 });

@@ -62,3 +62,8 @@ export async function pollDeviceCode(code: DeviceCode, deps: PollDeps): Promise<
     if (outcome === 'slow_down') interval += SLOW_DOWN_SECONDS;
   }
 }
+
+/** What went wrong, without the back end's own "could not reach Tamsu" that the page says itself. */
+export function unreachableReason(text: string): string {
+  return text.replace(/^could not reach tamsu:\s*/i, '');
+}

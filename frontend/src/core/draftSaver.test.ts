@@ -177,6 +177,36 @@ describe('closing an editor', () => {
     expect(file.writes).toEqual(['ab', 'abc']);
   });
 
+  it.each([
+    ['waiting for its autosave', false],
+    ['typed during a save still running', true],
+  ])(
+    'settles the flush a closing window waits for once a change %s is written',
+    async (_, busy) => {
+      const file = slowFile('a');
+      const saver = new DraftSaver(file.deps, true);
+      saver.loaded('a');
+      if (busy) {
+        saver.edit('ab');
+        file.holdWrites = true;
+        await vi.advanceTimersByTimeAsync(AUTOSAVE_MS);
+      }
+      saver.edit('abc');
+      let settled = false;
+      const flushed = saver.flush().then(() => (settled = true));
+      if (busy) {
+        await vi.advanceTimersByTimeAsync(0);
+        expect(settled).toBe(false);
+        file.holdWrites = false;
+        file.releaseWrites();
+      }
+      // No timer passes: the flush writes at once, not after the autosave's wait.
+      await flushed;
+      expect(file.disk).toBe('abc');
+      expect(file.writes).toEqual(busy ? ['ab', 'abc'] : ['abc']);
+    },
+  );
+
   it('counts text as lost on closing only where no autosave will write it', () => {
     const file = slowFile('t');
     const byHand = new DraftSaver(file.deps, false);

@@ -54,6 +54,8 @@ export class DraftSaver {
   /** Counts saves begun, so a disk read that overlapped one is not taken for an outside write. */
   private saves = 0;
   private disposed = false;
+  /** Those waiting for the save under way to end. */
+  private readonly saveEnded: (() => void)[] = [];
   /** Set by a failed save; only the next change tries again, so a broken disk is not hammered. */
   private failed = false;
 
@@ -152,7 +154,7 @@ export class DraftSaver {
       this.set({ error: errorMessage(error) });
     } finally {
       this.writing = null;
-      this.set({ saving: false });
+      this.endSaving();
     }
     const { draft, text } = this.state;
     if (!this.autosave || this.failed || draft === null || draft === text) return;
@@ -174,8 +176,25 @@ export class DraftSaver {
     try {
       await this.recordVersion(lastSaved);
     } finally {
-      this.set({ saving: false });
+      this.endSaving();
     }
+  }
+
+  /** Ends a write or a record, and wakes whoever waits for no save to be under way. */
+  private endSaving(): void {
+    this.set({ saving: false });
+    for (const settled of this.saveEnded.splice(0)) settled();
+  }
+
+  /**
+   * Writes at once a change still waiting for its autosave, and settles once no save is under way:
+   * the window waits for it before it closes.
+   */
+  async flush(): Promise<void> {
+    if (!this.autosave) return;
+    this.clearAutosave();
+    while (this.state.saving) await new Promise<void>((settled) => this.saveEnded.push(settled));
+    if (this.hasUnsavedText() && !this.wouldLoseText()) await this.save();
   }
 
   /** True while the draft holds text that no save has written. */

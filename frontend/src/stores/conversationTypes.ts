@@ -90,6 +90,11 @@ export interface ConversationDeps extends StoreAccess {
    * sessions the agent does not know are shown read-only.
    */
   besideClient?: () => TurnClient | null;
+  /**
+   * In a browser, the folders of the projects, each listed by naming it: a request that names no
+   * folder is the desktop's active project's.
+   */
+  projectFolders?: () => Promise<string[]>;
   /** Signs the computer out of the maker's service, with the notice the sign-in screen shows. */
   signOut?: (notice: string) => void;
   /** Asks the ssh session store to connect to a host the agent is about to use. */

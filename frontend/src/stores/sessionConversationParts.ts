@@ -34,7 +34,7 @@ function signOut(notice: string): void {
 export function createConversationParts(
   context: SessionContext,
   seams: SessionSeams,
-  { catalog, drafts }: WorkspaceParts,
+  { catalog, drafts, projects }: WorkspaceParts,
 ) {
   const { get, set, log, mode, sleep } = context;
   const streams = createPaneStreams({
@@ -50,6 +50,15 @@ export function createConversationParts(
     set,
     client: () => seams.loop().client(),
     streamClient: streams.clientFor,
+    ...(mode.browserMode
+      ? {
+          projectFolders: async () => {
+            if (!get().projectsLoaded) await projects.refreshProjects();
+            const workspace = get().workspace;
+            return [...(workspace ? [workspace] : []), ...get().projects.map((p) => p.path)];
+          },
+        }
+      : {}),
     streamCount: streams.count,
     signOut,
     sshConnect: (host) => void useSshStore.getState().connect(host),

@@ -106,3 +106,30 @@ describe('read-only sessions of an external agent runtime', () => {
     expect(state().readOnlySessions).toEqual({});
   });
 });
+
+describe('the sessions of every project in a browser', () => {
+  const inFolder: Record<string, SessionSummary[]> = {
+    '/w/assay': [{ id: 'a1', title: 'Binding curve', directory: '/w/assay', updated: 2 }],
+    '/w/second': [{ id: 'b1', title: 'Titration', directory: '/w/second', updated: 3 }],
+  };
+  const listSessions = (folder?: string) =>
+    folder !== undefined && inFolder[folder]
+      ? Promise.resolve(inFolder[folder])
+      : Promise.reject(new Error(`Failed to list sessions (403): ${folder} is not trusted`));
+
+  it.each<[string, string[], string[] | 'error']>([
+    ['each folder named in its own request', ['/w/assay', '/w/second'], ['b1', 'a1']],
+    ['a folder that refuses lists none', ['/w/assay', '/w/untrusted', '/w/second'], ['b1', 'a1']],
+    ['every folder refusing fails the list', ['/w/untrusted'], 'error'],
+  ])('%s', async (_name, folders, listed) => {
+    const { conversations, state, fake } = setup(
+      { listSessions: vi.fn(listSessions) },
+      {},
+      { projectFolders: () => Promise.resolve(folders) },
+    );
+    await conversations.ops.refreshSessions();
+    if (listed === 'error') expect(state().sessionsStatus).toBe('error');
+    else expect(state().sessions.map((session) => session.id)).toEqual(listed);
+    expect(fake.listSessions).not.toHaveBeenCalledWith();
+  });
+});

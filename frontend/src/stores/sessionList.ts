@@ -1,12 +1,29 @@
 // The list of sessions: reading it from the server, renaming, moving, archiving and deleting.
 import type { SessionSummary } from '../agent/records';
 import type { ConversationState } from './conversationState';
-import type { ConversationDeps } from './conversationTypes';
+import type { ConversationDeps, TurnClient } from './conversationTypes';
 import { without } from './sessionFields';
 
 function newestFirst(sessions: SessionSummary[]): SessionSummary[] {
   const time = (session: SessionSummary) => session.updated ?? session.created ?? 0;
   return sessions.slice().sort((a, b) => time(b) - time(a));
+}
+
+/**
+ * The sessions of every folder, each asked for by name; a folder that refuses (one not trusted, say)
+ * lists none, and only when every folder refuses does the list fail.
+ */
+async function listEveryFolder(
+  client: TurnClient,
+  projectFolders: () => Promise<string[]>,
+): Promise<SessionSummary[]> {
+  const folders = [...new Set(await projectFolders())];
+  if (folders.length === 0) return client.listSessions();
+  const lists = await Promise.allSettled(folders.map((folder) => client.listSessions(folder)));
+  const listed = lists.flatMap((list) => (list.status === 'fulfilled' ? [list.value] : []));
+  if (listed.length === 0) throw (lists[0] as PromiseRejectedResult).reason;
+  const seen = new Set<string>();
+  return listed.flat().filter((session) => !seen.has(session.id) && !!seen.add(session.id));
 }
 
 export function createSessionList(deps: ConversationDeps, state: ConversationState) {
@@ -22,7 +39,7 @@ export function createSessionList(deps: ConversationDeps, state: ConversationSta
     try {
       const beside = get().runtimeKind === 'acp' ? (deps.besideClient?.() ?? null) : null;
       const [own, others] = await Promise.all([
-        client.listSessions(),
+        deps.projectFolders ? listEveryFolder(client, deps.projectFolders) : client.listSessions(),
         beside ? beside.listSessions() : Promise.resolve([]),
       ]);
       if (call !== refreshes || client !== deps.client()) return;

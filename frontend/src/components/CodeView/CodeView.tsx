@@ -1,5 +1,6 @@
-import { useEffect, useMemo, useState } from 'react';
-import { highlightCode, lineCount, splitIntoChunks } from './highlight';
+import { type RefObject, useEffect, useMemo, useRef, useState } from 'react';
+import { highlightCode, knowsLanguage } from './highlight';
+import { blocksInView, lineStarts, linesOf } from './lineIndex';
 import './CodeView.css';
 
 export interface CodeViewProps {
@@ -9,8 +10,13 @@ export interface CodeViewProps {
   className?: string;
 }
 
-/** Lines drawn per step: a long file shows its top at once and the rest follows. */
-const CHUNK_LINES = 2000;
+/** Lines coloured and drawn as one piece. */
+const BLOCK_LINES = 200;
+/** Up to this many lines the whole text is in the page; beyond, only the blocks near the view. */
+const WHOLE_LINES = 2000;
+/** The height of a line in pixels, fixed so that any line's place is known without drawing it. */
+const LINE_PX = 20;
+const PAD_PX = 12;
 
 /** One piece, coloured once when it is first drawn. */
 function CodeChunk({ code, language }: { code: string; language: string | undefined }) {
@@ -18,35 +24,105 @@ function CodeChunk({ code, language }: { code: string; language: string | undefi
   return <code className="hljs" dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
-/** Read-only code with line numbers and syntax colours; needs no editor. */
-export function CodeView({ code, language, startLine = 1, className }: CodeViewProps) {
-  const chunks = useMemo(() => splitIntoChunks(code, CHUNK_LINES), [code]);
-  const [drawn, setDrawn] = useState({ chunks, count: 1 });
-  const shown = drawn.chunks === chunks ? drawn.count : 1;
-  if (drawn.chunks !== chunks) setDrawn({ chunks, count: 1 });
+function scroller(element: HTMLElement): HTMLElement | null {
+  for (let at = element.parentElement; at; at = at.parentElement) {
+    const { overflowY } = getComputedStyle(at);
+    if (overflowY === 'auto' || overflowY === 'scroll') return at;
+  }
+  return null;
+}
 
+/** The blocks that meet the view of the element's scroller, with a screenful either side. */
+function useBlocksInView(view: RefObject<HTMLDivElement | null>, blocks: number, whole: boolean) {
+  const [range, setRange] = useState({ first: 0, last: 0 });
   useEffect(() => {
-    if (shown >= chunks.length) return;
-    const timer = setTimeout(() => setDrawn({ chunks, count: shown + 1 }), 0);
-    return () => clearTimeout(timer);
-  }, [chunks, shown]);
+    const element = view.current;
+    if (whole || !element) return;
+    const outer = scroller(element);
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const box = element.getBoundingClientRect();
+      const seen = outer
+        ? outer.getBoundingClientRect()
+        : { top: 0, height: document.documentElement.clientHeight };
+      const top = seen.top - box.top - PAD_PX;
+      const next = blocksInView(
+        top - seen.height,
+        top + 2 * seen.height,
+        LINE_PX,
+        BLOCK_LINES,
+        blocks,
+      );
+      setRange((shown) => (shown.first === next.first && shown.last === next.last ? shown : next));
+    };
+    const later = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    measure();
+    const target: HTMLElement | Window = outer ?? window;
+    target.addEventListener('scroll', later, { passive: true });
+    const resize = new ResizeObserver(later);
+    resize.observe(outer ?? document.documentElement);
+    return () => {
+      cancelAnimationFrame(frame);
+      target.removeEventListener('scroll', later);
+      resize.disconnect();
+    };
+  }, [view, blocks, whole]);
+  return whole ? { first: 0, last: blocks - 1 } : range;
+}
 
-  const numbers = useMemo(() => {
-    const count = lineCount(code);
-    const lines = new Array<number>(count);
-    for (let i = 0; i < count; i += 1) lines[i] = startLine + i;
-    return lines;
-  }, [code, startLine]);
-  const shownLines = Math.min(numbers.length, shown * CHUNK_LINES);
+/**
+ * Read-only code with line numbers and syntax colours; needs no editor. A long text keeps only
+ * the lines near the view in the page, so its cost does not grow with its length.
+ */
+export function CodeView({ code, language, startLine = 1, className }: CodeViewProps) {
+  const starts = useMemo(() => lineStarts(code), [code]);
+  const lines = starts.length;
+  const blocks = Math.ceil(lines / BLOCK_LINES);
+  const whole = lines <= WHOLE_LINES;
+  const view = useRef<HTMLDivElement>(null);
+  const { first, last } = useBlocksInView(view, blocks, whole);
+
+  const firstLine = first * BLOCK_LINES;
+  const endLine = Math.min(lines, (last + 1) * BLOCK_LINES);
+  const numbers: number[] = [];
+  for (let line = firstLine; line < endLine; line += 1) numbers.push(startLine + line);
+  const pieces: { index: number; text: string }[] = [];
+  for (let block = first; block <= last; block += 1) {
+    const end = Math.min(lines, (block + 1) * BLOCK_LINES);
+    pieces.push({ index: block, text: linesOf(code, starts, block * BLOCK_LINES, end) });
+  }
+  // The lines not in the page keep their room, above and below those that are.
+  const room = whole
+    ? undefined
+    : {
+        paddingTop: PAD_PX + firstLine * LINE_PX,
+        paddingBottom: PAD_PX + (lines - endLine) * LINE_PX,
+      };
+  const digits = String(startLine + lines - 1).length;
+  // Guessing the language block by block costs more than drawing them, and a long text without a
+  // language the highlighter knows is data (reads, alignments, logs), not code.
+  const coloured = whole || knowsLanguage(language) ? language : 'plaintext';
 
   return (
-    <div className={['code-view', className].filter(Boolean).join(' ')} data-hscroll="">
-      <pre className="code-view__gutter" aria-hidden="true">
-        {numbers.slice(0, shownLines).join('\n')}
+    <div
+      ref={view}
+      className={['code-view', className].filter(Boolean).join(' ')}
+      data-hscroll=""
+      data-lines={lines}
+    >
+      <pre
+        className="code-view__gutter"
+        aria-hidden="true"
+        style={{ ...room, minWidth: `max(3.5em, calc(${digits}ch + 2 * var(--space-3)))` }}
+      >
+        {numbers.join('\n')}
       </pre>
-      <pre className="code-view__code">
-        {chunks.slice(0, shown).map((chunk, index) => (
-          <CodeChunk key={index} code={chunk} language={language} />
+      <pre className="code-view__code" style={room}>
+        {pieces.map((piece) => (
+          <CodeChunk key={piece.index} code={piece.text} language={coloured} />
         ))}
       </pre>
     </div>

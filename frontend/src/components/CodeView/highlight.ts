@@ -40,3 +40,7 @@ export function splitIntoChunks(code: string, lines: number): string[] {
   }
   return chunks.length > 0 ? chunks : [''];
 }
+
+/** Whether the highlighter colours this language by its own rules, without guessing. */
+export const knowsLanguage = (language: string | undefined): boolean =>
+  language !== undefined && hljs.getLanguage(language) !== undefined;

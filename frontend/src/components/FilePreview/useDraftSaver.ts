@@ -23,6 +23,15 @@ function keeperOf(fileKey: string): DraftKeeper {
   };
 }
 
+/** The savers of the editors on screen. */
+const liveSavers = new Set<DraftSaver>();
+
+// The window asks before it closes, and waits a bounded while for the answer.
+if (typeof window !== 'undefined')
+  Object.assign(window, {
+    __tamsuFlushSaves: () => Promise.all([...liveSavers].map((saver) => saver.flush())),
+  });
+
 /** One draft saver per previewed file; another file's editor keeps this one's draft for later. */
 export function useDraftSaver(request: LoadRequest, autosave: boolean, fileKey: string) {
   const [saver, setSaver] = useState(() => makeSaver(request, autosave, fileKey));
@@ -34,8 +43,10 @@ export function useDraftSaver(request: LoadRequest, autosave: boolean, fileKey: 
   // Disposing writes a change still waiting for its autosave, also when the window goes.
   useEffect(() => {
     const flush = () => saver.dispose();
+    liveSavers.add(saver);
     window.addEventListener('pagehide', flush);
     return () => {
+      liveSavers.delete(saver);
       window.removeEventListener('pagehide', flush);
       saver.dispose();
     };

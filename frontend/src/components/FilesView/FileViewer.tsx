@@ -1,8 +1,12 @@
-import type { ReactNode } from 'react';
+import { lazy, Suspense, type ReactNode } from 'react';
 import { artifactCategory, extensionOf } from '../../core/fileKinds';
 import { previewLanguage, type FolderEntry, type HistoryTarget } from '../../core/filesBrowsing';
 import type { RootScope } from '../../core/layoutTree';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
+
+const NotebookEditor = lazy(() =>
+  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
+);
 
 /** The preview of one entry of a files list. */
 export function FileViewer({
@@ -20,6 +24,19 @@ export function FileViewer({
   archived?: boolean;
   history?: HistoryTarget | null;
 }) {
+  // A saved version of a notebook is its text as it was; the notebook itself opens to work in.
+  if (!archived && extensionOf(entry.name) === 'ipynb')
+    return (
+      <Suspense>
+        <NotebookEditor
+          key={`${root}:${entry.path}`}
+          path={entry.path}
+          root={root}
+          controls={controls}
+          {...(onClose ? { onClose } : {})}
+        />
+      </Suspense>
+    );
   const language = previewLanguage(entry.name);
   return (
     <FilePreview

@@ -10,10 +10,23 @@ export type MoleculeStatus =
   | { phase: 'done'; atoms: number; notShown: number }
   | { phase: 'failed'; message: string };
 
-function hasWebGl(): boolean {
+/**
+ * Where the library can draw. It takes an offscreen WebGL 2 context whenever OffscreenCanvas
+ * exists, which some engines offer without WebGL behind it; a one-cell grid makes it draw on its
+ * own canvas in the page instead.
+ */
+function drawingSurface(): 'offscreen' | 'page' | null {
+  try {
+    if (typeof OffscreenCanvas !== 'undefined' && new OffscreenCanvas(1, 1).getContext('webgl2'))
+      return 'offscreen';
+  } catch {
+    // An engine that refuses the context by throwing has none to give.
+  }
   const canvas = document.createElement('canvas');
-  return !!(canvas.getContext('webgl2') ?? canvas.getContext('webgl'));
+  return canvas.getContext('webgl2') || canvas.getContext('webgl') ? 'page' : null;
 }
+
+const ON_THE_PAGE = { rows: 1, cols: 1, row: 0, col: 0 };
 
 function applyStyle(viewer: Viewer, style: MoleculeStyle, proteinLike: boolean) {
   if (style === 'sphere') viewer.setStyle({}, { sphere: { scale: 0.36, colorscheme: 'Jmol' } });
@@ -68,11 +81,15 @@ export function useMoleculeRender(drawn: {
           notShown = converted.notShown;
         }
         if (!current) return;
-        if (!hasWebGl())
-          return report({ phase: 'failed', message: t('molecule.webglUnavailable') });
+        const surface = drawingSurface();
+        if (!surface) return report({ phase: 'failed', message: t('molecule.webglUnavailable') });
         const $3Dmol = await import('3dmol');
         if (!current) return;
-        const created = $3Dmol.createViewer(element, { backgroundColor: 'white', nomouse: true });
+        const created = $3Dmol.createViewer(element, {
+          backgroundColor: 'white',
+          nomouse: true,
+          ...(surface === 'page' ? ON_THE_PAGE : {}),
+        });
         viewer.current = created;
         created.setBackgroundColor(0xffffff, 0);
         created.addModel(data, format);

@@ -81,6 +81,17 @@ describe('workbookSheets', () => {
     );
   });
 
+  it('shows a formula without a calculated value as the formula, and one with it as the value', async () => {
+    const bytes = await workbook((book) => {
+      const sheet = book.addWorksheet('Sums');
+      sheet.getCell('A1').value = 2;
+      sheet.getCell('A2').value = { formula: 'A1*3' };
+      sheet.getCell('A3').value = { formula: 'A1+1', result: 3 };
+    });
+    const [sheet] = await workbookSheets(bytes);
+    expect(cells(sheet!.html).map((row) => row[0]!.textContent)).toEqual(['2', '=A1*3', '3']);
+  });
+
   it('shows 500 of 600 rows and marks the sheet truncated', async () => {
     const bytes = await workbook((book) => {
       const sheet = book.addWorksheet('Long');

@@ -136,6 +136,9 @@ function cellStyle(cell: Cell, numeric: boolean): string {
 function cellText(cell: Cell | undefined): string {
   if (!cell) return '';
   try {
+    // A workbook saved by a program that does not calculate holds formulas without their values.
+    const { formula, result } = cell;
+    if (formula && (result === undefined || result === null)) return `=${formula}`;
     return cell.text ?? '';
   } catch {
     return '';

@@ -42,3 +42,15 @@ it('says when the settings file was damaged, and only then', async () => {
   await screen.findAllByRole('radio');
   expect(screen.queryByRole('alert')).toBeNull();
 });
+
+it('says when the last port was taken and the gateway listens on another', async () => {
+  gateway.status = { ...running, port: 4099, movedFrom: 4098 };
+  render(
+    <TooltipProvider>
+      <RemoteAccessBlock />
+    </TooltipProvider>,
+  );
+  expect((await screen.findByRole('status')).textContent).toBe(
+    'Port 4098 was taken by another program, so the gateway now listens on 4099: links copied before need the new port.',
+  );
+});

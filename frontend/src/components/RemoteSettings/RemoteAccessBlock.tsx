@@ -55,7 +55,21 @@ export function RemoteAccessBlock() {
               <AddressLine address={gateway.status.lanUrl} token={token} />
             </SettingsRow>
           )}
-          <SettingsRow title={t('remote.port')} hint={t('remote.portHint')}>
+          <SettingsRow
+            title={t('remote.port')}
+            hint={
+              gateway.status.movedFrom !== null && gateway.status.port !== null ? (
+                <span className="settings-warning" role="status">
+                  {t('remote.portMoved', {
+                    from: gateway.status.movedFrom,
+                    port: gateway.status.port,
+                  })}
+                </span>
+              ) : (
+                t('remote.portHint')
+              )
+            }
+          >
             <GatewayPortField
               status={gateway.status}
               busy={gateway.busy}

@@ -5,6 +5,8 @@ export interface GatewayStatus {
   mode: 'full' | 'read-only';
   port: number | null;
   configuredPort: number | null;
+  /** The port it had last time, taken by another program meanwhile. */
+  movedFrom: number | null;
   token: string;
   loopbackUrl: string | null;
   lanUrl: string | null;
@@ -23,6 +25,7 @@ export function readGatewayStatus(answer: unknown): GatewayStatus {
     mode: raw.mode === 'read-only' ? 'read-only' : 'full',
     port: number(raw.port),
     configuredPort: number(raw.configuredPort),
+    movedFrom: number(raw.movedFrom),
     token: typeof raw.token === 'string' ? raw.token : '',
     loopbackUrl: text(raw.loopbackUrl),
     lanUrl: text(raw.lanUrl),

@@ -7,7 +7,7 @@ import {
   annotationFormat,
   categoriesOf,
   drawnFeatures,
-  rulerTicks,
+  rulerLabels,
   type Contig,
   type Track,
   type Tracks,
@@ -154,22 +154,16 @@ function ContigTrack({
       >
         <svg width={width} height={drawingHeight} role="img" aria-label={contig.name}>
           <line className="science-chart__axis" x1={0} x2={width} y1={RULER - 8} y2={RULER - 8} />
-          {rulerTicks(view).map((tick) => (
+          {rulerLabels(view, width, formatNumber).map(({ tick, x, anchor, text }) => (
             <g key={tick}>
-              <line
-                className="science-chart__axis"
-                x1={xOf(tick)}
-                x2={xOf(tick)}
-                y1={RULER - 13}
-                y2={RULER - 8}
-              />
+              <line className="science-chart__axis" x1={x} x2={x} y1={RULER - 13} y2={RULER - 8} />
               <text
                 className="genome-viewer__tick"
-                x={xOf(tick) > width - 60 ? xOf(tick) - 3 : xOf(tick) + 3}
+                x={anchor === 'end' ? x - 3 : x + 3}
                 y={RULER - 15}
-                textAnchor={xOf(tick) > width - 60 ? 'end' : 'start'}
+                textAnchor={anchor}
               >
-                {formatNumber(Math.round(tick))}
+                {text}
               </text>
             </g>
           ))}

@@ -9,7 +9,9 @@ import {
   panView,
   parseLine,
   readAnnotations,
+  rulerLabels,
   rulerTicks,
+  tickLabelWidth,
   tracksOf,
   zoomView,
   type GenomeFeature,
@@ -153,8 +155,32 @@ describe('view', () => {
   });
 
   it('puts ruler ticks at round positions', () => {
-    expect(rulerTicks({ start: 0, end: 1000 })).toEqual([0, 200, 400, 600, 800, 1000]);
-    expect(rulerTicks({ start: 13, end: 33 })).toEqual([15, 20, 25, 30]);
+    expect(rulerTicks({ start: 0, end: 1000 }, 500, 5)).toEqual([0, 200, 400, 600, 800, 1000]);
+    expect(rulerTicks({ start: 13, end: 33 }, 300, 2)).toEqual([15, 20, 25, 30]);
+  });
+
+  const grouped = (value: number) => value.toLocaleString('en-US');
+  it.each([
+    [{ start: 1, end: 248_956_422 }, 1000],
+    [{ start: 1, end: 248_956_422 }, 420],
+    [{ start: 10_000_000, end: 10_004_000 }, 1000],
+    [{ start: 1, end: 5_000 }, 300],
+    [{ start: 1, end: 5_000 }, 1400],
+  ])('labels of %j on %i px stand apart and on the ruler', (view, width) => {
+    const labels = rulerLabels(view, width, grouped);
+    expect(labels.length).toBeGreaterThan(0);
+    const extents = labels.map(({ x, anchor, text }) =>
+      anchor === 'start'
+        ? [x + 3, x + 3 + tickLabelWidth(text)]
+        : [x - 3 - tickLabelWidth(text), x - 3],
+    );
+    extents.forEach(([left, right], index) => {
+      expect(left).toBeGreaterThanOrEqual(0);
+      expect(right).toBeLessThanOrEqual(width);
+      if (index > 0) expect(left).toBeGreaterThan(extents[index - 1]![1]!);
+    });
+    // Ticks by width: a wider ruler never has fewer of them.
+    expect(rulerLabels(view, width * 2, grouped).length).toBeGreaterThanOrEqual(labels.length);
   });
 });
 

@@ -291,10 +291,18 @@ export function panView(view: View, dx: number, width: number, bounds: View): Vi
   return clampView({ start: view.start - shift, end: view.end - shift }, bounds);
 }
 
-/** Ruler ticks: the step s ÷ 6 rounded up to 1, 2, 5 or 10 times its power of ten. */
-export function rulerTicks(view: View): number[] {
+/** The width of a tick label in pixels: 10 px monospace digits and separators. */
+export const tickLabelWidth = (label: string) => label.length * 6.2;
+
+/**
+ * Ruler ticks for a ruler `width` pixels wide whose labels are at most `labelChars` long: the
+ * step rounded up to 1, 2, 5 or 10 times its power of ten, so that two labels, even the last one
+ * turned to the left of its tick, always have room between them.
+ */
+export function rulerTicks(view: View, width: number, labelChars: number): number[] {
   const span = view.end - view.start;
-  const raw = span / 6;
+  const room = 2 * tickLabelWidth('0'.repeat(labelChars)) + 16;
+  const raw = span / Math.max(1, Math.floor(width / room));
   const power = 10 ** Math.floor(Math.log10(raw));
   const step =
     [1, 2, 5, 10].map((m) => m * power).find((candidate) => candidate >= raw) ?? power * 10;
@@ -302,6 +310,29 @@ export function rulerTicks(view: View): number[] {
   for (let tick = Math.ceil(view.start / step) * step; tick <= view.end; tick += step)
     ticks.push(tick);
   return ticks;
+}
+
+export interface RulerLabel {
+  tick: number;
+  x: number;
+  /** Where the text stands: right of its tick, or left of it where it would run off the ruler. */
+  anchor: 'start' | 'end';
+  text: string;
+}
+
+/** The ticks of a ruler `width` pixels wide and their labels, written by `format`. */
+export function rulerLabels(
+  view: View,
+  width: number,
+  format: (value: number) => string,
+): RulerLabel[] {
+  const span = view.end - view.start;
+  return rulerTicks(view, width, format(Math.round(view.end)).length).map((tick) => {
+    const x = ((tick - view.start) / span) * width;
+    const text = format(Math.round(tick));
+    const anchor = x + 3 + tickLabelWidth(text) > width ? 'end' : 'start';
+    return { tick, x, anchor, text };
+  });
 }
 
 export interface Category {

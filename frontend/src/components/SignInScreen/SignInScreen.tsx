@@ -4,13 +4,19 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { openExternal, tamsuDevicePoll, tamsuDeviceStart } from '../../bridge/commands';
-import { pollDeviceCode, readDeviceCode, type DeviceCode } from '../../core/deviceSignIn';
+import {
+  pollDeviceCode,
+  readDeviceCode,
+  unreachableReason,
+  type DeviceCode,
+} from '../../core/deviceSignIn';
 import { useSignInStore } from '../../stores/signIn';
 import { Button } from '../Button/Button';
 import { BrandMark } from '../BrandMark/BrandMark';
 import { Spinner } from '../Spinner/Spinner';
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const reason = (error: unknown) => unreachableReason(errorText(error));
 
 /** Until the user has confirmed this computer in the browser, the application shows only this. */
 export function SignInScreen() {
@@ -39,7 +45,7 @@ export function SignInScreen() {
       started = readDeviceCode(await tamsuDeviceStart());
       if (!started) throw new Error(t('signIn.badAnswer'));
     } catch (error) {
-      if (isCurrent()) setMessage(t('signIn.unreachable', { message: errorText(error) }));
+      if (isCurrent()) setMessage(t('signIn.unreachable', { message: reason(error) }));
       return;
     } finally {
       if (isCurrent()) setStarting(false);
@@ -52,7 +58,7 @@ export function SignInScreen() {
       sleep,
       now: () => Date.now(),
       isCurrent,
-      onFailure: (error) => setMessage(t('signIn.unreachable', { message: errorText(error) })),
+      onFailure: (error) => setMessage(t('signIn.unreachable', { message: reason(error) })),
     });
     if (end === 'stopped') return;
     if (end === 'granted') {

@@ -381,6 +381,8 @@ export const de: Catalogue = {
       portHint:
         'Der Port, auf dem das Gateway lauscht. Standard ist 4098; legen Sie einen eigenen Port für Firewall-Regeln oder mehrere Instanzen fest.',
       apply: 'Übernehmen',
+      portMoved:
+        'Port {{from}} war von einem anderen Programm belegt, daher lauscht das Gateway jetzt auf {{port}}: zuvor kopierte Links brauchen den neuen Port.',
       resetPort: 'Auf Standard zurücksetzen',
       portInvalid: 'Geben Sie eine gültige Portnummer ein (1-65535).',
       accessLevel: 'Zugriffsstufe',

@@ -377,6 +377,8 @@ export const en: Catalogue = {
       portHint:
         'The port the gateway listens on. Default is 4098; set a custom port for firewall rules or multi-instance setups.',
       apply: 'Apply',
+      portMoved:
+        'Port {{from}} was taken by another program, so the gateway now listens on {{port}}: links copied before need the new port.',
       resetPort: 'Reset to default',
       portInvalid: 'Enter a valid port number (1-65535).',
       accessLevel: 'Access level',

@@ -378,6 +378,8 @@ export const es: Catalogue = {
       portHint:
         'El puerto en el que escucha la pasarela. Por defecto 4098; fija un puerto propio para reglas de cortafuegos o varias instancias.',
       apply: 'Aplicar',
+      portMoved:
+        'Otro programa ocupaba el puerto {{from}}, así que la pasarela escucha ahora en {{port}}: los enlaces copiados antes necesitan el puerto nuevo.',
       resetPort: 'Restablecer el predeterminado',
       portInvalid: 'Introduce un número de puerto válido (1-65535).',
       accessLevel: 'Nivel de acceso',

@@ -380,6 +380,8 @@ export const fr: Catalogue = {
       portHint:
         'Le port sur lequel la passerelle écoute. 4098 par défaut ; choisissez un port personnalisé pour des règles de pare-feu ou plusieurs instances.',
       apply: 'Appliquer',
+      portMoved:
+        'Le port {{from}} était pris par un autre programme : la passerelle écoute désormais sur {{port}}, les liens copiés avant doivent utiliser le nouveau port.',
       resetPort: 'Rétablir la valeur par défaut',
       portInvalid: 'Saisissez un numéro de port valide (1-65535).',
       accessLevel: 'Niveau d’accès',

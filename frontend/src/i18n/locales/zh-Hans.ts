@@ -363,6 +363,8 @@ export const zhHans: Catalogue = {
       port: '网关端口',
       portHint: '网关监听的端口。默认是 4098;可为防火墙规则或多实例设置自定义端口。',
       apply: '应用',
+      portMoved:
+        '端口 {{from}} 已被其他程序占用，网关现在监听 {{port}}：之前复制的链接需要使用新端口。',
       resetPort: '恢复默认',
       portInvalid: '请输入有效的端口号(1-65535)。',
       accessLevel: '访问级别',
