@@ -3,10 +3,10 @@
 #include "core/support/ascii_text.h"
 #include "core/support/base64.h"
 #include "core/support/hashing.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/random.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
-#include "core/workspace/preview_request.h"
 
 #include <algorithm>
 #include <array>

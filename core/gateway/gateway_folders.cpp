@@ -7,7 +7,6 @@
 #include "core/support/utf8.h"
 #include "core/workspace/folder_trust.h"
 #include "core/workspace/locations.h"
-#include "core/workspace/preview_request.h"
 #include "core/workspace/root_scope.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "core/gateway/gateway_redaction.h"
 #include "core/support/hex.h"
 #include "core/support/json.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
-#include "core/workspace/preview_request.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,8 +1,8 @@
 #include "core/gateway/gateway_redaction.h"
 
 #include "core/support/ascii_text.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
-#include "core/workspace/preview_request.h"
 
 #include <algorithm>
 #include <array>

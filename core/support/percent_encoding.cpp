@@ -23,6 +23,19 @@ std::optional<char> escape_at(std::string_view text, std::size_t index) {
     return static_cast<char>(*high * 16 + *low);
 }
 
+// Two characters read as one hexadecimal byte; a leading "+" with one digit reads as well.
+std::optional<char> escaped_byte(char high, char low) {
+    auto const low_value = hex_digit_value(low);
+    if (!low_value)
+        return std::nullopt;
+    if (high == '+')
+        return static_cast<char>(*low_value);
+    auto const high_value = hex_digit_value(high);
+    if (!high_value)
+        return std::nullopt;
+    return static_cast<char>(*high_value * 16 + *low_value);
+}
+
 } // namespace
 
 std::string percent_encode(std::string_view text, std::string_view kept) {
@@ -52,6 +65,23 @@ std::string percent_decode(std::string_view text) {
         } else {
             bytes.push_back(text[index]);
         }
+    }
+    return bytes;
+}
+
+std::string decode_form_escapes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        char const character = text[index];
+        if (character == '%' && index + 2 < text.size()) {
+            if (auto const byte = escaped_byte(text[index + 1], text[index + 2])) {
+                bytes += *byte;
+                index += 2;
+                continue;
+            }
+        }
+        bytes += character == '+' ? ' ' : character;
     }
     return bytes;
 }

@@ -1,7 +1,7 @@
 #include "core/workspace/preview_request.h"
 
 #include "core/support/ascii_text.h"
-#include "core/support/hex.h"
+#include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
 #include "core/support/utf8.h"
 
@@ -29,19 +29,6 @@ std::optional<std::string_view> next_word(std::string_view& line) {
     std::string_view const word = line.substr(start, end - start);
     line.remove_prefix(end);
     return word;
-}
-
-// Two characters read as one hexadecimal byte; a leading "+" with one digit reads as well.
-std::optional<char> escaped_byte(char high, char low) {
-    auto const low_value = hex_digit_value(low);
-    if (!low_value)
-        return std::nullopt;
-    if (high == '+')
-        return static_cast<char>(*low_value);
-    auto const high_value = hex_digit_value(high);
-    if (!high_value)
-        return std::nullopt;
-    return static_cast<char>(*high_value * 16 + *low_value);
 }
 
 std::optional<std::uint64_t> parse_offset(std::string_view text) {
@@ -85,23 +72,6 @@ std::optional<std::string> find_host_header(std::string_view head) {
 }
 
 } // namespace
-
-std::string decode_form_escapes(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        char const character = text[index];
-        if (character == '%' && index + 2 < text.size()) {
-            if (auto const byte = escaped_byte(text[index + 1], text[index + 2])) {
-                bytes += *byte;
-                index += 2;
-                continue;
-            }
-        }
-        bytes += character == '+' ? ' ' : character;
-    }
-    return bytes;
-}
 
 std::optional<std::string_view> find_range_header(std::string_view received) {
     while (true) {

@@ -49,11 +49,6 @@ class PreviewHeadReader {
 // Everything received of the request, head and any bytes after it.
 PreviewRequest parse_preview_request(std::string_view received);
 
-// "%41" gives "A", "+" a space; a "%" that starts no escape stays as it is. The result is bytes.
-// Unlike percent_decode, "+" is a blank here, as in a form's query, which is how the preview server
-// and the gateway's query parameters have always read it; "%+5" reads as the byte 5 for the same reason.
-std::string decode_form_escapes(std::string_view text);
-
 // The first line whose name is "range" in any letter case, directly followed by ":".
 std::optional<std::string_view> find_range_header(std::string_view received);
 

@@ -1,6 +1,7 @@
 // The preview server's reading of a request head: bytes arrive in pieces of any size, and
 // whatever the head holds, the reading gives a method, a target and a range that the answer can
 // trust.
+#include "core/support/percent_encoding.h"
 #include "core/support/utf8.h"
 #include "core/workspace/preview_request.h"
 

@@ -42,5 +42,22 @@ TEST(PercentEncoding, encodes_all_but_the_kept_bytes_and_decodes_whole_escapes_o
     }
 }
 
+TEST(FormEscapes, read_escapes_pluses_as_blanks_and_leave_broken_escapes) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    std::vector<Case> const cases = {
+        {"a%20b", "a b"},       {"a+b", "a b"},
+        {"a%2Bb", "a+b"},       {"sub%2fc", "sub/c"},
+        {"100%", "100%"},       {"%zz", "%zz"},
+        {"%4", "%4"},           {"%+5x", std::string("\x05x")},
+        {"%C3%A9", "\xC3\xA9"}, {"%00", std::string(1, '\0')},
+        {"%%41", "%A"},
+    };
+    for (Case const& item : cases)
+        EXPECT_EQ(decode_form_escapes(item.text), item.bytes) << item.text;
+}
+
 } // namespace
 } // namespace tamsu

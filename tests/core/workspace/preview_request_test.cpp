@@ -5,23 +5,6 @@
 namespace tamsu {
 namespace {
 
-TEST(PercentDecode, reads_escapes_pluses_and_leaves_broken_escapes) {
-    struct Case {
-        std::string text;
-        std::string bytes;
-    };
-    std::vector<Case> const cases = {
-        {"a%20b", "a b"},       {"a+b", "a b"},
-        {"a%2Bb", "a+b"},       {"sub%2fc", "sub/c"},
-        {"100%", "100%"},       {"%zz", "%zz"},
-        {"%4", "%4"},           {"%+5x", std::string("\x05x")},
-        {"%C3%A9", "\xC3\xA9"}, {"%00", std::string(1, '\0')},
-        {"%%41", "%A"},
-    };
-    for (Case const& item : cases)
-        EXPECT_EQ(decode_form_escapes(item.text), item.bytes) << item.text;
-}
-
 TEST(ParsePreviewRequest, takes_the_method_exactly_and_the_target_without_query_or_leading_slashes) {
     struct Case {
         std::string received;
