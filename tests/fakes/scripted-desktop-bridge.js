@@ -16,6 +16,8 @@
       agents: [],
       sharing: [],
       unreadable: [],
+      other: [],
+      readWhileUntrusted: [],
       fingerprint: "",
     },
   };
