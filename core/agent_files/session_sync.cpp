@@ -66,11 +66,6 @@ std::string trimmed_error_output(std::string const& bytes) {
     return std::string(trim_white_space(decode_utf8_lossy(bytes)));
 }
 
-bool is_blank(std::string_view bytes) {
-    return std::ranges::all_of(
-        bytes, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
-}
-
 // Exports of one process never meet on a file: each goes through its own temporary name, and
 // exports of the same session follow one another.
 std::mutex& mirror_write_lock() {

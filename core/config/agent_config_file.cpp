@@ -130,10 +130,6 @@ std::string without_trailing_commas(std::string_view text) {
     return out;
 }
 
-bool is_blank(std::string_view text) {
-    return is_valid_utf8(text) && trim_white_space(text).empty();
-}
-
 } // namespace
 
 std::filesystem::path opencode_config_path(AppEnv const& env) {
@@ -155,7 +151,7 @@ std::mutex& agent_config_lock() {
 Result<Json> parse_agent_config(std::string_view text) {
     if (text.starts_with(byte_order_mark))
         text.remove_prefix(byte_order_mark.size());
-    if (is_blank(text))
+    if (is_valid_utf8(text) && is_blank(text))
         return Json::object();
     auto root = parse_strict(text);
     if (!root)

@@ -15,10 +15,6 @@ namespace tamsu {
 
 namespace {
 
-bool is_blank(std::optional<std::string> const& text) {
-    return !text || trim_white_space(*text).empty();
-}
-
 // How long a cell's reply is looked for before the thread waiting for it sleeps: the time a short
 // cell takes, which waking the thread would add again. A long cell pays that much processor time
 // once.
@@ -68,7 +64,7 @@ Result<KernelLanguage> parse_kernel_language(std::string_view text) {
 Result<KernelTarget> kernel_target(AppEnv const& env, KernelLanguage language,
                                    std::optional<std::string> const& notebook,
                                    std::optional<std::string> const& root) {
-    if (is_blank(notebook)) {
+    if (!notebook || is_blank(*notebook)) {
         auto workspace = TRY(active_workspace_dir(env));
         return KernelTarget{std::move(workspace), key_for(language, workspace_place)};
     }
@@ -171,7 +167,7 @@ Result<KernelReply> run_notebook_cell(AppEnv const& env, KernelState& state, std
                                       std::optional<std::string> const& notebook,
                                       std::optional<std::string> const& root) {
     KernelLanguage const parsed = TRY(parse_kernel_language(language.value_or("python")));
-    if (is_blank(notebook)) {
+    if (!notebook || is_blank(*notebook)) {
         // The workspace's kernel is kept under a key that names no folder, which only its start
         // needs: a cell in a running one reads none of the workspace's location files.
         std::string const key = key_for(parsed, workspace_place);
@@ -204,7 +200,7 @@ void shutdown_kernels(KernelState& state) {
 Result<void> reset_kernels(AppEnv const& env, KernelState& state, std::optional<std::string> const& language,
                            std::optional<std::string> const& notebook,
                            std::optional<std::string> const& root) {
-    if (!is_blank(notebook)) {
+    if (notebook && !is_blank(*notebook)) {
         KernelLanguage const parsed = TRY(parse_kernel_language(language.value_or("python")));
         KernelTarget const target = TRY(kernel_target(env, parsed, notebook, root));
         stop_kernels_where(state, [&](std::string const& key) { return key == target.key; });

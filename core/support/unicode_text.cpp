@@ -67,4 +67,8 @@ std::string to_lower_case(std::string_view text) {
     return lowered;
 }
 
+bool is_blank(std::string_view text) {
+    return trim_white_space(text).empty();
+}
+
 } // namespace tamsu

@@ -10,6 +10,9 @@ namespace tamsu {
 // be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether the text holds nothing but White_Space characters (or nothing at all).
+bool is_blank(std::string_view text);
+
 // The pieces of valid UTF-8 `text` between runs of White_Space characters, in order, never empty.
 std::vector<std::string_view> split_at_white_space(std::string_view text);
 

@@ -50,10 +50,6 @@ std::string agents_block(std::string const& source) {
            "` \u2014 see `.veyra/IMPORTED_FROM.md` for the original location and caveats.\n";
 }
 
-bool is_blank(std::string_view text) {
-    return trim_white_space(text).empty();
-}
-
 Result<ProjectEntry> adopt_folder_in_base(std::filesystem::path const& base,
                                           std::filesystem::path const& source) {
     if (source == base || source == projects_root(base) || source == sessions_root(base))
