@@ -99,6 +99,7 @@ describe('the gateway', () => {
       loopbackUrl: null,
       lanUrl: null,
       settingsDamaged: false,
+      movedFrom: null,
     });
     expect(readGatewayStatus(null).enabled).toBe(false);
   });
