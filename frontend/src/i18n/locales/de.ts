@@ -11,6 +11,8 @@ export const de: Catalogue = {
     remoteImage: 'Bild von {{host}}. Zum Laden klicken.',
     remoteImageLoading: 'Bild von {{host}} wird geladen…',
     remoteImageFailed: 'Das Bild von {{host}} konnte nicht geladen werden: {{reason}}',
+    tooDeep:
+      'Dieser Text ist mehr als {{limit}} Ebenen tief verschachtelt, tiefer als er sicher dargestellt werden kann; er wird daher so gezeigt, wie er geschrieben ist.',
   },
   nav: {
     projects: {

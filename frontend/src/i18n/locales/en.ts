@@ -12,6 +12,8 @@ export const en: Catalogue = {
     remoteImage: 'Image from {{host}}. Click to load it.',
     remoteImageLoading: 'Loading the image from {{host}}…',
     remoteImageFailed: 'The image from {{host}} could not be loaded: {{reason}}',
+    tooDeep:
+      'This text nests more than {{limit}} levels deep, deeper than it can be laid out safely, so it is shown as written.',
   },
   nav: {
     projects: {

@@ -11,6 +11,8 @@ export const es: Catalogue = {
     remoteImage: 'Imagen de {{host}}. Haz clic para cargarla.',
     remoteImageLoading: 'Cargando la imagen de {{host}}…',
     remoteImageFailed: 'No se pudo cargar la imagen de {{host}}: {{reason}}',
+    tooDeep:
+      'Este texto anida más de {{limit}} niveles, más de lo que puede maquetarse con seguridad, así que se muestra tal como está escrito.',
   },
   nav: {
     projects: {

@@ -11,6 +11,8 @@ export const fr: Catalogue = {
     remoteImage: 'Image de {{host}}. Cliquez pour la charger.',
     remoteImageLoading: 'Chargement de l’image de {{host}}…',
     remoteImageFailed: 'L’image de {{host}} n’a pas pu être chargée : {{reason}}',
+    tooDeep:
+      'Ce texte s’imbrique sur plus de {{limit}} niveaux, plus qu’il ne peut être mis en page sans risque ; il est donc affiché tel qu’il est écrit.',
   },
   nav: {
     projects: {

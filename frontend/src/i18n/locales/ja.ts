@@ -11,6 +11,8 @@ export const ja: Catalogue = {
     remoteImage: '{{host}} の画像。クリックすると読み込みます。',
     remoteImageLoading: '{{host}} の画像を読み込んでいます…',
     remoteImageFailed: '{{host}} の画像を読み込めませんでした: {{reason}}',
+    tooDeep:
+      'このテキストは {{limit}} 階層を超えて入れ子になっており、安全に表示できる深さを超えているため、書かれたままの形で表示しています。',
   },
   nav: {
     projects: {

@@ -11,6 +11,8 @@ export const ko: Catalogue = {
     remoteImage: '{{host}}의 이미지. 클릭하면 불러옵니다.',
     remoteImageLoading: '{{host}}의 이미지를 불러오는 중…',
     remoteImageFailed: '{{host}}의 이미지를 불러오지 못했습니다: {{reason}}',
+    tooDeep:
+      '이 텍스트는 {{limit}}단계보다 깊게 중첩되어 안전하게 배치할 수 있는 깊이를 넘으므로, 작성된 그대로 표시합니다.',
   },
   nav: {
     projects: {

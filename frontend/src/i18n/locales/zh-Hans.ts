@@ -11,6 +11,7 @@ export const zhHans: Catalogue = {
     remoteImage: '来自 {{host}} 的图片。点击加载。',
     remoteImageLoading: '正在加载来自 {{host}} 的图片…',
     remoteImageFailed: '无法加载来自 {{host}} 的图片：{{reason}}',
+    tooDeep: '此文本嵌套超过 {{limit}} 层，超出了可安全排版的深度，因此按原文显示。',
   },
   nav: {
     projects: {
