@@ -1665,6 +1665,14 @@ export const de: Catalogue = {
       pdfZoomOut: 'Verkleinern',
       pdfZoomIn: 'Vergrößern',
       pdfFitWidth: 'An Breite anpassen',
+      pdfShownPages: '{{shown}} von {{total}} Seiten werden angezeigt.',
+      pdfShowMore: '{{count}} weitere Seiten anzeigen',
+      pdfOversizeImages_one:
+        '{{count}} Bild über {{megapixels}} Megapixel fehlt auf diesen Seiten; öffnen Sie die Datei in Ihrer Systemanwendung, um es zu sehen.',
+      pdfOversizeImages_other:
+        '{{count}} Bilder über {{megapixels}} Megapixel fehlen auf diesen Seiten; öffnen Sie die Datei in Ihrer Systemanwendung, um sie zu sehen.',
+      pdfPageTooComplex:
+        'Diese Seite ist zu aufwendig, um sie vollständig zu zeichnen; öffnen Sie die Datei in Ihrer Systemanwendung, um sie ganz zu sehen.',
       saveFailed:
         'Nicht gespeichert: {{error}}. Ihr Text bleibt hier erhalten; versuchen Sie es erneut, sobald die Ursache behoben ist.',
       tabs: {

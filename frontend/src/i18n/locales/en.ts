@@ -1644,6 +1644,14 @@ export const en: Catalogue = {
       pdfZoomOut: 'Zoom out',
       pdfZoomIn: 'Zoom in',
       pdfFitWidth: 'Fit to width',
+      pdfShownPages: 'Showing {{shown}} of {{total}} pages.',
+      pdfShowMore: 'Show {{count}} more pages',
+      pdfOversizeImages_one:
+        '{{count}} image larger than {{megapixels}} megapixels is left out of these pages; open the file in your system app to see it.',
+      pdfOversizeImages_other:
+        '{{count}} images larger than {{megapixels}} megapixels are left out of these pages; open the file in your system app to see them.',
+      pdfPageTooComplex:
+        'This page takes too much work to draw in full; open the file in your system app to see all of it.',
       saveFailed:
         'Not saved: {{error}}. Your text is kept here; try again once the cause is mended.',
       tabs: {

@@ -1655,6 +1655,14 @@ export const es: Catalogue = {
       pdfZoomOut: 'Alejar',
       pdfZoomIn: 'Acercar',
       pdfFitWidth: 'Ajustar al ancho',
+      pdfShownPages: 'Se muestran {{shown}} de {{total}} páginas.',
+      pdfShowMore: 'Mostrar {{count}} páginas más',
+      pdfOversizeImages_one:
+        '{{count}} imagen de más de {{megapixels}} megapíxeles no se muestra en estas páginas; abra el archivo en la aplicación del sistema para verla.',
+      pdfOversizeImages_other:
+        '{{count}} imágenes de más de {{megapixels}} megapíxeles no se muestran en estas páginas; abra el archivo en la aplicación del sistema para verlas.',
+      pdfPageTooComplex:
+        'Esta página cuesta demasiado trabajo para dibujarla entera; abra el archivo en la aplicación del sistema para verla completa.',
       saveFailed:
         'No se guardó: {{error}}. Tu texto se conserva aquí; vuelve a intentarlo cuando se resuelva la causa.',
       tabs: {

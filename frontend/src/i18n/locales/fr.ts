@@ -1666,6 +1666,14 @@ export const fr: Catalogue = {
       pdfZoomOut: 'Zoom arrière',
       pdfZoomIn: 'Zoom avant',
       pdfFitWidth: 'Ajuster à la largeur',
+      pdfShownPages: '{{shown}} pages sur {{total}} affichées.',
+      pdfShowMore: 'Afficher {{count}} pages de plus',
+      pdfOversizeImages_one:
+        '{{count}} image de plus de {{megapixels}} mégapixels est omise de ces pages ; ouvrez le fichier dans l’application du système pour la voir.',
+      pdfOversizeImages_other:
+        '{{count}} images de plus de {{megapixels}} mégapixels sont omises de ces pages ; ouvrez le fichier dans l’application du système pour les voir.',
+      pdfPageTooComplex:
+        'Cette page demande trop de travail pour être dessinée en entier ; ouvrez le fichier dans l’application du système pour la voir en entier.',
       saveFailed:
         'Non enregistré : {{error}}. Votre texte reste ici ; réessayez une fois la cause corrigée.',
       tabs: {

@@ -1615,6 +1615,12 @@ export const ja: Catalogue = {
       pdfZoomOut: '縮小',
       pdfZoomIn: '拡大',
       pdfFitWidth: '幅に合わせる',
+      pdfShownPages: '{{total}} ページ中 {{shown}} ページを表示しています。',
+      pdfShowMore: 'さらに {{count}} ページを表示',
+      pdfOversizeImages_other:
+        '{{megapixels}} メガピクセルを超える画像 {{count}} 枚はこれらのページに表示されません。見るにはシステムのアプリでファイルを開いてください。',
+      pdfPageTooComplex:
+        'このページは描画の負荷が大きすぎるため、すべては描画されていません。全体を見るにはシステムのアプリでファイルを開いてください。',
       saveFailed:
         '保存されていません: {{error}}。テキストはここに残っています。原因を解消してから再試行してください。',
       tabs: {

@@ -1593,6 +1593,12 @@ export const ko: Catalogue = {
       pdfZoomOut: '축소',
       pdfZoomIn: '확대',
       pdfFitWidth: '너비에 맞춤',
+      pdfShownPages: '{{total}}페이지 중 {{shown}}페이지를 표시합니다.',
+      pdfShowMore: '{{count}}페이지 더 보기',
+      pdfOversizeImages_other:
+        '{{megapixels}}메가픽셀보다 큰 이미지 {{count}}개는 이 페이지에 표시되지 않습니다. 보려면 시스템 앱에서 파일을 여세요.',
+      pdfPageTooComplex:
+        '이 페이지는 전부 그리기에 작업이 너무 많습니다. 전체를 보려면 시스템 앱에서 파일을 여세요.',
       saveFailed:
         '저장되지 않았습니다: {{error}}. 입력한 텍스트는 여기에 남아 있습니다. 원인을 해결한 뒤 다시 시도하세요.',
       tabs: {

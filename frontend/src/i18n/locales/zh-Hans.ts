@@ -1562,6 +1562,11 @@ export const zhHans: Catalogue = {
       pdfZoomOut: '缩小',
       pdfZoomIn: '放大',
       pdfFitWidth: '适合宽度',
+      pdfShownPages: '显示 {{total}} 页中的 {{shown}} 页。',
+      pdfShowMore: '再显示 {{count}} 页',
+      pdfOversizeImages_other:
+        '{{count}} 张超过 {{megapixels}} 百万像素的图像未显示在这些页面中；请在系统应用中打开文件查看。',
+      pdfPageTooComplex: '此页面绘制工作量过大，未能完整绘制；请在系统应用中打开文件查看全部内容。',
       saveFailed: '未保存：{{error}}。你的文本仍保留在这里；排除原因后请重试。',
       tabs: {
         preview: '预览',
