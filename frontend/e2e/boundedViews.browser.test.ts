@@ -11,7 +11,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
 import { startHarness, type Harness } from './harness';
-import { pageErrors, picturesInBothThemes } from './pictures';
+import { pageErrors, picturesFolder, picturesInBothThemes } from './pictures';
 
 const generator = resolve(import.meta.dirname, '../../tests/e2e/hostile_files.py');
 // What the page's processes may take above their rest for any of these files, at any zoom: the
@@ -229,6 +229,8 @@ it.each([
   const peak = await peakMemoryDuring(async () => {
     await openPdf(page, file);
     await drawnInView(page);
+    if (file === 'shared-stream.pdf')
+      await page.screenshot({ path: join(picturesFolder, 'bounded-pdf-cut-page.png') });
     for (const share of [0.5, 1]) {
       await scrollTo(page, share);
       await drawnInView(page);

@@ -86,10 +86,12 @@ test('a PDF says which image and which pages it leaves out', async () => {
   const leftOut = async () => (await pdfText()).includes('Showing 50 of 60 pages.');
   await until(leftOut, 'the left-out pages', 60000);
   await screenshots('desktop-pdf-left-out', leftOut);
-  await desktop.clickText('button', 'Show 10 more pages');
-  await until(
-    () => execute(`return document.querySelectorAll('.pdf-pages__page').length === 60;`),
-    'all sixty pages laid out',
-  );
+  // The pictures reload the page.
+  await until(leftOut, 'the left-out pages after the pictures', 60000);
+  assert.ok(await desktop.clickText('button', 'Show 10 more pages'));
+  const laidOut = () => execute(`return document.querySelectorAll('.pdf-pages__page').length;`);
+  await until(async () => (await laidOut()) === 60, 'all sixty pages laid out').catch(async (error) => {
+    throw new Error(`${error.message}: ${await laidOut()} pages, ${await pdfText()}`);
+  });
   assert.equal(await leftOut(), false);
 });

@@ -88,11 +88,19 @@ export function PdfView({ url }: { url: string }) {
         />
       </div>
       {pages !== null && pages.oversizeImages > 0 && (
-        <p className="file-preview__notice" role="note">
+        <p className="pdf-note" role="note">
           {t('filePreview.pdfOversizeImages', {
             count: pages.oversizeImages,
             megapixels: Math.round(MAX_IMAGE_PIXELS / 1e5) / 10,
           })}
+        </p>
+      )}
+      {pages !== null && pages.next > 0 && (
+        <p className="pdf-note" role="status">
+          {t('filePreview.pdfShownPages', { shown: pages.shown, total: pages.total })}{' '}
+          <Button size="sm" variant="secondary" onClick={() => drawn?.showMore()}>
+            {t('filePreview.pdfShowMore', { count: pages.next })}
+          </Button>
         </p>
       )}
       <div
@@ -101,14 +109,6 @@ export function PdfView({ url }: { url: string }) {
         role="document"
         aria-label={t('filePreview.pdfPreviewTitle')}
       />
-      {pages !== null && pages.next > 0 && (
-        <p className="pdf-more" role="status">
-          {t('filePreview.pdfShownPages', { shown: pages.shown, total: pages.total })}{' '}
-          <Button size="sm" variant="secondary" onClick={() => drawn?.showMore()}>
-            {t('filePreview.pdfShowMore', { count: pages.next })}
-          </Button>
-        </p>
-      )}
     </>
   );
 }
