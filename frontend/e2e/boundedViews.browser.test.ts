@@ -9,8 +9,9 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
-import { startHarness, type Harness } from './harness';
+import { makeFolder } from '../../tests/fakes/desktop-bridge';
+import { fileEntry, openFilesScreen, startBridgedHarness } from './filesScreen';
+import type { Harness } from './harness';
 import { pageErrors, picturesFolder, picturesInBothThemes } from './pictures';
 
 const generator = resolve(import.meta.dirname, '../../tests/e2e/hostile_files.py');
@@ -29,9 +30,7 @@ beforeAll(async () => {
   await makeFolder(base, { 'notes.txt': 'plain notes after the deep ones\n' });
   await mkdir(join(base, 'sessions'));
   execFileSync('/usr/bin/python3', [generator, join(base, 'hostile')], { timeout: 300_000 });
-  const bridge = new DesktopBridge(base);
-  harness = await startHarness((request, response) => bridge.handle(request, response));
-  await harness.context.addInitScript(pageBridgeScript);
+  harness = await startBridgedHarness(base);
 });
 
 afterAll(async () => {
@@ -84,19 +83,12 @@ async function peakMemoryDuring(work: () => Promise<void>): Promise<number> {
 }
 
 async function openFiles(page: Page) {
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(harness.base + '/files');
-  await page.evaluate(() => {
-    localStorage.clear();
-    localStorage.setItem('ruvo.theme.v2', 'system');
-  });
-  await page.reload();
+  await openFilesScreen(page, harness);
   await page.locator('.files-view__entry', { hasText: 'hostile' }).first().click();
   await page.locator('.files-view__entry', { hasText: 'deep-list.md' }).first().waitFor();
 }
 
-const entry = (page: Page, name: string) =>
-  page.locator('.files-view__entry', { hasText: name }).first();
+const entry = fileEntry;
 
 /** Milliseconds from `start` until `ready` holds, waited for as a state. */
 async function timeUntil(start: () => Promise<void>, ready: () => Promise<void>): Promise<number> {
