@@ -529,3 +529,32 @@ it('draws answers of one long word whole', async () => {
   }
   expect(errors).toEqual([]);
 });
+
+it.each([
+  ['nested list items', '- '.repeat(10_000) + 'the deepest item'],
+  ['nested quotes', '>'.repeat(10_000) + ' the deepest quote'],
+])('draws an answer of %s 10,000 levels deep as written, and the app goes on', async (_, text) => {
+  const { page, errors } = await open('answer');
+  const started = Date.now();
+  await page.evaluate((markdown) => {
+    const page = (window as unknown as { conversationPage: { load(blocks: unknown[]): void } })
+      .conversationPage;
+    setTimeout(() =>
+      page.load([
+        { kind: 'user', text: 'Nest it.' },
+        { kind: 'agent', markdown, created: Date.now() - 1000, completed: Date.now() },
+      ]),
+    );
+  }, text);
+  const shown = page.locator('.agent-message [data-as-written]');
+  await shown.locator('pre', { hasText: text.slice(-16) }).waitFor({ timeout: 60_000 });
+  // A generous ceiling: unbounded, the page ran out of stack or took tens of seconds.
+  expect(Date.now() - started).toBeLessThan(10_000);
+  expect(await shown.getByRole('note').textContent()).toContain('nests more than 64 levels deep');
+  // Still usable: the composer takes a prompt.
+  const box = page.locator('.composer__input');
+  await box.fill('Thanks, that is deep enough.');
+  expect(await box.inputValue()).toBe('Thanks, that is deep enough.');
+  await picture(page, `answer-as-written-${text.startsWith('-') ? 'list' : 'quote'}`);
+  expect(errors).toEqual([]);
+});

@@ -15,6 +15,7 @@ import {
   READ_LIMIT,
 } from '../../tests/fakes/desktop-bridge';
 import { sizeText } from '../src/core/filesBrowsing';
+import { fileEntry, openFilesScreen } from './filesScreen';
 import { startHarness, type Harness } from './harness';
 import { picturesInBothThemes, pageErrors } from './pictures';
 
@@ -149,18 +150,9 @@ afterAll(async () => {
   if (base) await rm(base, { recursive: true, force: true });
 });
 
-async function openFiles(page: Page) {
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(harness.base + '/files');
-  await page.evaluate(() => {
-    localStorage.clear();
-    localStorage.setItem('ruvo.theme.v2', 'system');
-  });
-  await page.reload();
-}
+const openFiles = (page: Page) => openFilesScreen(page, harness);
 
-const entry = (page: Page, name: string) =>
-  page.locator('.files-view__entry', { hasText: name }).first();
+const entry = fileEntry;
 
 it('browses the base folder and previews each kind of file', async () => {
   const { page, errors } = await harness.openPage();

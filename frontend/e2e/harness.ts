@@ -33,6 +33,8 @@ async function fileFor(root: string, urlPath: string): Promise<string> {
 export interface Harness {
   base: string;
   context: BrowserContext;
+  /** Chromium's profile folder, named on its browser process's command line. */
+  profile: string;
   openPage(): Promise<{ page: Page; errors: string[] }>;
   close(): Promise<void>;
 }
@@ -83,6 +85,7 @@ export async function startHarness(extraRoute?: ExtraRoute, root = dist): Promis
   return {
     base: `http://127.0.0.1:${address.port}`,
     context,
+    profile,
     async openPage() {
       const page = await context.newPage();
       const errors: string[] = [];

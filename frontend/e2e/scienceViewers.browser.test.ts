@@ -9,6 +9,7 @@ import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
+import { fileEntry, openFilesScreen } from './filesScreen';
 import { startHarness, type Harness } from './harness';
 import { picturesInBothThemes, pageErrors } from './pictures';
 
@@ -50,18 +51,11 @@ afterAll(async () => {
   if (base) await rm(base, { recursive: true, force: true });
 });
 
-const entry = (page: Page, name: string) =>
-  page.locator('.files-view__entry', { hasText: name }).first();
+const entry = fileEntry;
 const footer = (page: Page) => page.locator('.science-viewer__footer');
 
 async function openScience(page: Page) {
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(harness.base + '/files');
-  await page.evaluate(() => {
-    localStorage.clear();
-    localStorage.setItem('ruvo.theme.v2', 'system');
-  });
-  await page.reload();
+  await openFilesScreen(page, harness);
   await entry(page, 'science').click();
 }
 

@@ -8,8 +8,9 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { DesktopBridge, makeFolder, pageBridgeScript } from '../../tests/fakes/desktop-bridge';
-import { startHarness, type Harness } from './harness';
+import { makeFolder } from '../../tests/fakes/desktop-bridge';
+import { startBridgedHarness } from './filesScreen';
+import type { Harness } from './harness';
 import { cubeTriangles, ETHANOL_SDF, gltfTriangle, helixPdb, stl } from './molecules';
 import { picturesInBothThemes, pageErrors } from './pictures';
 
@@ -43,9 +44,7 @@ beforeAll(async () => {
     'triangle.gltf': gltfTriangle(false),
     'outside.gltf': gltfTriangle(true),
   });
-  const bridge = new DesktopBridge(base);
-  harness = await startHarness((request, response) => bridge.handle(request, response));
-  await harness.context.addInitScript(pageBridgeScript);
+  harness = await startBridgedHarness(base);
 });
 
 afterAll(async () => {

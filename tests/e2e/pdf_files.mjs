@@ -2,14 +2,17 @@
 // with a line of text and an OpenAction script that would mark the page, and one written by R's
 // pdf() device.
 import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 /** The words on each file's first page, by file name. */
 export const PDF_WORDS = { 'python.pdf': 'Michaelis constant from Python', 'r.pdf': 'Rates measured in R' };
 
-// Offsets of the cross-reference table are counted as the file is written.
+// The cross-reference table is counted by hostile_files.py's writer.
 const PYTHON_PDF = String.raw`
 import sys
+sys.path.insert(0, sys.argv[2])
+from hostile_files import pdf
 objects = [
     b"<< /Type /Catalog /Pages 2 0 R /OpenAction 5 0 R >>",
     b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -21,22 +24,14 @@ objects = [
 ]
 text = b"BT /F1 28 Tf 72 700 Td (Michaelis constant from Python) Tj ET 0 0 1 rg 72 400 300 200 re f"
 objects[3] = b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream"
-out = bytearray(b"%PDF-1.4\n")
-offsets = []
-for number, body in enumerate(objects, 1):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-for offset in offsets:
-    out += b"%010d 00000 n \n" % offset
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[1], "wb").write(out)
+open(sys.argv[1], "wb").write(pdf(objects))
 `;
 
 /** Writes python.pdf and r.pdf into `directory`. */
 export function writePdfs(directory) {
-  execFileSync('/usr/bin/python3', ['-c', PYTHON_PDF, join(directory, 'python.pdf')], { timeout: 60000 });
+  execFileSync('/usr/bin/python3', ['-c', PYTHON_PDF, join(directory, 'python.pdf'), dirname(fileURLToPath(import.meta.url))], {
+    timeout: 60000,
+  });
   execFileSync(
     'Rscript',
     ['-e', `pdf(commandArgs(TRUE)[1]); plot(1:10, main = "${PDF_WORDS['r.pdf']}"); invisible(dev.off())`, join(directory, 'r.pdf')],

@@ -4,6 +4,7 @@ import {
   kernelReplyOutputs,
   newNotebookText,
   NO_CELLS,
+  TOO_DEEP,
   notebookLanguage,
   parseNotebook,
   serializeNotebook,
@@ -196,6 +197,10 @@ describe('reading a notebook', () => {
   it('refuses a file without a cells list', () => {
     expect(() => parseNotebook('{"metadata": {}}')).toThrow(NO_CELLS);
     expect(() => parseNotebook('not json')).toThrow();
+    // An output nested past any real data, which saving could not write back.
+    const deep = '['.repeat(20_000) + ']'.repeat(20_000);
+    const notebook = `{"cells": [{"cell_type": "code", "source": "", "outputs": [{"data": {"application/json": ${deep}}}]}]}`;
+    expect(() => parseNotebook(notebook)).toThrow(TOO_DEEP);
   });
 });
 

@@ -2,6 +2,8 @@
 // failure that ended the run, one image and a count. Saving rewrites only what the editor changed: everything else of a cell as
 // it was read (metadata, attachments, ids, every output and image) goes back unchanged.
 
+import { bracketDepth, DATA_DEPTH_LIMIT } from '../core/nestingDepth';
+
 export type KernelLanguage = 'python' | 'r';
 
 type JsonObject = Record<string, unknown>;
@@ -44,6 +46,7 @@ export const KERNELSPECS: Record<KernelLanguage, { display_name: string; name: s
 };
 
 export const NO_CELLS = 'not a Jupyter notebook (no cells array)';
+export const TOO_DEEP = `not a Jupyter notebook (nests deeper than ${DATA_DEPTH_LIMIT} levels)`;
 
 const isObject = (value: unknown): value is JsonObject =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -113,6 +116,8 @@ function outputsOf(outputs: unknown): { output?: string; error?: string; image?:
 }
 
 export function parseNotebook(text: string): ParsedNotebook {
+  // Saving writes the whole document back, and writing JSON recurses once per level.
+  if (bracketDepth(text) > DATA_DEPTH_LIMIT) throw new Error(TOO_DEEP);
   const document: unknown = JSON.parse(text);
   if (!isObject(document) || !Array.isArray(document.cells)) throw new Error(NO_CELLS);
   const language = languageOf(document);

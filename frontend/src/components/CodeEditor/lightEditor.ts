@@ -20,6 +20,7 @@ import { EditorView, keymap, lineNumbers, placeholder as placeholderText } from 
 import { tags } from '@lezer/highlight';
 import { applyLinePrefix, wrapSelection } from '../../core/markdownEdits';
 import type { EditorHandle, LightEditorOptions } from './editorHandle';
+import { markdownTooDeep } from '../../core/nestingDepth';
 
 const colours = HighlightStyle.define([
   {
@@ -62,9 +63,10 @@ const look = EditorView.theme({
   '.cm-activeLine': { backgroundColor: 'transparent' },
 });
 
-function languageSupport(language: LightEditorOptions['language']): Extension {
+/** A text's language; Markdown too deep for its parser, which recurses once per level, stays plain. */
+function languageSupport(language: LightEditorOptions['language'], doc: string): Extension {
   if (language === 'python') return python();
-  if (language === 'markdown') return markdown();
+  if (language === 'markdown') return markdownTooDeep(doc) ? [] : markdown();
   if (language === 'json') return json();
   return [];
 }
@@ -92,7 +94,7 @@ export function mountEditor(options: LightEditorOptions): EditorHandle {
         indentOnInput(),
         bracketMatching(),
         syntaxHighlighting(colours),
-        languageSupport(options.language),
+        languageSupport(options.language, options.doc),
         options.lineNumbers ? lineNumbers() : [],
         options.placeholder ? placeholderText(options.placeholder) : [],
         keymap.of([

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { GUESSED_CHARS, HIGHLIGHTED_CHARS } from '../../core/highlightLimits';
 import { highlightCode, lineCount, splitIntoChunks } from './highlight';
 
 describe('the read-only code view', () => {
@@ -27,5 +28,47 @@ describe('the read-only code view', () => {
     );
     expect(highlightCode('<b>&</b>', 'plaintext')).toBe('&lt;b&gt;&amp;&lt;/b&gt;');
     expect(highlightCode('<img src=x onerror=alert(1)>', 'no-such-language')).not.toContain('<img');
+  });
+
+  const entities: Record<string, string> = {
+    '&lt;': '<',
+    '&gt;': '>',
+    '&amp;': '&',
+    '&quot;': '"',
+    '&#x27;': "'",
+  };
+  const plain = (html: string) =>
+    html
+      .replace(/<[^>]*>/g, '')
+      .replace(/&(?:lt|gt|amp|quot|#x27);/g, (entity) => entities[entity]!);
+
+  it.each([
+    [
+      'a log of one line repeated',
+      '2024-01-01 12:00:00 INFO worker-7 done in 12 ms <ok>\n',
+      undefined,
+    ],
+    ['a language it does not know', 'x = [1, 2, 3] & y\n', 'no-such-language'],
+  ])('guesses no language for %s past a few kilobytes', (_, line, language) => {
+    const code = line.repeat(Math.ceil((GUESSED_CHARS + 1) / line.length));
+    const html = highlightCode(code, language);
+    expect(html).not.toContain('<span');
+    expect(plain(html)).toBe(code);
+    expect(highlightCode(line, language)).toContain('<span');
+  });
+
+  it.each([
+    ['one long line of JSON', JSON.stringify(Array.from({ length: 40_000 }, (_, i) => ({ i })))],
+    [
+      'JSON over lines',
+      Array.from({ length: 20_000 }, (_, i) => `{"i": ${i}, "s": "<${i}>"}`).join('\n'),
+    ],
+  ])('colours only the head of %s and shows the rest plain', (_, code) => {
+    expect(code.length).toBeGreaterThan(4 * HIGHLIGHTED_CHARS);
+    const html = highlightCode(code, 'json');
+    const lastSpan = html.lastIndexOf('<span');
+    expect(lastSpan).toBeGreaterThan(0);
+    expect(plain(html.slice(0, lastSpan)).length).toBeLessThanOrEqual(HIGHLIGHTED_CHARS);
+    expect(plain(html)).toBe(code);
   });
 });

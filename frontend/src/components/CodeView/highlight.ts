@@ -1,15 +1,33 @@
 // The read-only view's highlighter: the common languages only, colours from the page's variables.
+// Grammars see a bounded part of a text and guess only short texts; the rest is shown plain.
 import hljs from 'highlight.js/lib/common';
+import { GUESSED_CHARS, HIGHLIGHTED_CHARS } from '../../core/highlightLimits';
 
 const escapeHtml = (text: string) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-/** Highlighted HTML of a text; plain escaped text when the highlighter fails. */
+/** Where the coloured part of a long text ends: at a line's end when one is near, never inside a
+ * character written as two code units. */
+function colouredEnd(code: string, limit: number): number {
+  if (code.length <= limit) return code.length;
+  const line = code.lastIndexOf('\n', limit);
+  if (line > limit / 2) return line + 1;
+  const low = code.charCodeAt(limit);
+  return low >= 0xdc00 && low <= 0xdfff ? limit - 1 : limit;
+}
+
+/** Highlighted HTML of a text; plain escaped text when the highlighter fails, when no language
+ * is known for a text too long to guess, and past what a grammar may colour. */
 export function highlightCode(code: string, language?: string): string {
+  const known = language !== undefined && hljs.getLanguage(language) !== undefined;
+  if (!known && code.length > GUESSED_CHARS) return escapeHtml(code);
+  const end = colouredEnd(code, HIGHLIGHTED_CHARS);
+  const head = code.slice(0, end);
   try {
-    if (language && hljs.getLanguage(language))
-      return hljs.highlight(code, { language, ignoreIllegals: true }).value;
-    return hljs.highlightAuto(code).value;
+    const html = known
+      ? hljs.highlight(head, { language, ignoreIllegals: true }).value
+      : hljs.highlightAuto(head).value;
+    return end === code.length ? html : html + escapeHtml(code.slice(end));
   } catch {
     return escapeHtml(code);
   }

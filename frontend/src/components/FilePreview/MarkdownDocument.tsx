@@ -1,7 +1,9 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
+import { AsWritten } from '../MarkdownView/AsWritten';
 import remarkHideComments from '../MarkdownView/remarkHideComments';
+import { markdownTooDeep } from '../../core/nestingDepth';
 import { resolveRelativeImage } from '../../core/relativeImage';
 import { webImageHost } from '../../core/webImage';
 import { RemoteImage } from '../RemoteImage/RemoteImage';
@@ -73,12 +75,17 @@ export function MarkdownDocument({
       </a>
     ),
   };
+  const deep = useMemo(() => markdownTooDeep(text), [text]);
   return (
     <div className="markdown-page">
       <article className="markdown-document">
-        <Markdown remarkPlugins={[remarkGfm, remarkHideComments]} components={components}>
-          {text}
-        </Markdown>
+        {deep ? (
+          <AsWritten text={text} />
+        ) : (
+          <Markdown remarkPlugins={[remarkGfm, remarkHideComments]} components={components}>
+            {text}
+          </Markdown>
+        )}
       </article>
     </div>
   );

@@ -9,9 +9,11 @@ import {
   latexDelimitersToDollars,
   localImagePath,
 } from '../../core/markdownText';
+import { markdownTooDeep } from '../../core/nestingDepth';
 import { webImageHost } from '../../core/webImage';
 import { RemoteImage } from '../RemoteImage/RemoteImage';
 import { activateLink, classifyLink } from '../LinkMenu/links';
+import { AsWritten } from './AsWritten';
 import { loadExtras } from './markdownExtras';
 import { prepareMarkdown, renderMarkdown } from './preparedMarkdown';
 import './MarkdownView.css';
@@ -167,10 +169,15 @@ export const MarkdownView = memo(function MarkdownView({
   resolveImage = workspaceImage,
 }: MarkdownViewProps) {
   const source = useMemo(() => latexDelimitersToDollars(text), [text]);
-  useExtras(source);
+  const deep = useMemo(() => markdownTooDeep(source), [source]);
+  useExtras(deep ? '' : source);
   return (
     <div className={`markdown markdown--${variant}`}>
-      {renderMarkdown(source, componentsFor(links, resolveImage))}
+      {deep ? (
+        <AsWritten text={text} />
+      ) : (
+        renderMarkdown(source, componentsFor(links, resolveImage))
+      )}
     </div>
   );
 });

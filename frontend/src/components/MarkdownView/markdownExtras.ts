@@ -1,6 +1,8 @@
 // The plugins a text is rendered with: GitHub Markdown always; mathematics and highlighting only
 // for texts that need them, loaded on first use so that a page without them never pays for them.
+import type { Element, Root } from 'hast';
 import type { Options } from 'react-markdown';
+import { HIGHLIGHTED_CHARS } from '../../core/highlightLimits';
 import remarkGfm from 'remark-gfm';
 import remarkHideComments from './remarkHideComments';
 
@@ -34,9 +36,34 @@ function loadHighlight(): Promise<void> {
     // One highlighter for every text: set up per render, it built all its grammars again for each
     // answer drawn.
     const highlightTree = highlight.default({ detect: false });
-    extras.highlight = [() => highlightTree];
+    extras.highlight = [
+      () => (tree: Root, file: Parameters<typeof highlightTree>[1]) => {
+        markLongCode(tree);
+        highlightTree(tree, file);
+      },
+    ];
   });
   return highlightLoading;
+}
+
+/** Code blocks longer than a grammar may colour are marked to be left plain. */
+function markLongCode(tree: Root) {
+  const stack: (Root | Element)[] = [tree];
+  for (let node = stack.pop(); node; node = stack.pop()) {
+    for (const child of node.children) {
+      if (child.type !== 'element') continue;
+      if (child.tagName === 'code' && codeLength(child) > HIGHLIGHTED_CHARS) {
+        const classes = Array.isArray(child.properties.className) ? child.properties.className : [];
+        child.properties.className = [...classes, 'no-highlight'];
+      } else stack.push(child);
+    }
+  }
+}
+
+function codeLength(code: Element): number {
+  let length = 0;
+  for (const child of code.children) if (child.type === 'text') length += child.value.length;
+  return length;
 }
 
 const needsMath = (source: string) => source.includes('$');

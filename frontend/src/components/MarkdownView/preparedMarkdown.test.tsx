@@ -99,3 +99,14 @@ it('draws a text too long to parse as it is written, with nothing left to prepar
   expect(html).toContain('&lt;b&gt;x&lt;/b&gt;');
   expect(html).not.toContain('<strong>');
 });
+
+it('colours a short code block and leaves one past what a grammar may colour plain', () => {
+  const components = componentsFor(true, noImage);
+  const block = (lines: number) =>
+    '```json\n' + '{"key": [1, true, null]}\n'.repeat(lines) + '```\n';
+  const short = renderToStaticMarkup(renderMarkdown(block(3), components));
+  expect(short).toContain('hljs-');
+  const long = renderToStaticMarkup(renderMarkdown(block(4_000), components));
+  expect(long.length).toBeGreaterThan(4_000 * 20);
+  expect(long).not.toContain('hljs-');
+});

@@ -10,6 +10,7 @@ import remarkParse from 'remark-parse';
 import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
 import { safeAddress } from '../../core/markdownText';
+import { markdownTooDeep } from '../../core/nestingDepth';
 import { pluginsFor, type Plugins } from './markdownExtras';
 
 // Enough for the turns prepared ahead and drawn since; the least recently drawn go first. Kept for
@@ -130,6 +131,8 @@ export function prepareMarkdown(
   let stepped = false;
   for (const source of sources) {
     if (source.length > LONGEST_PARSED || texts.get(keyOf(source))?.done) continue;
+    // Drawn as written by the view, never parsed.
+    if (markdownTooDeep(source)) continue;
     if (stepped && performance.now() >= deadline) return false;
     stepped = true;
     if (!prepareOne(source, components, deadline)) return false;

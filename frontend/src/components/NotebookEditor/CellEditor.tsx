@@ -7,6 +7,7 @@ import { EditorView, keymap, placeholder } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { minimalSetup } from 'codemirror';
 import { useEffect, useRef } from 'react';
+import { markdownTooDeep } from '../../core/nestingDepth';
 
 const highlight = HighlightStyle.define([
   { tag: [tags.keyword, tags.controlKeyword, tags.operatorKeyword], color: 'var(--hl-keyword)' },
@@ -24,14 +25,15 @@ const highlight = HighlightStyle.define([
   { tag: tags.link, color: 'var(--link)' },
 ]);
 
-function languageFor(language: string): Extension {
+/** A cell's language; Markdown too deep for its parser, which recurses once per level, stays plain. */
+function languageFor(language: string, code: string): Extension {
   switch (language) {
     case 'python':
     case 'py':
       return python();
     case 'markdown':
     case 'md':
-      return markdown();
+      return markdownTooDeep(code) ? [] : markdown();
     case 'json':
     case 'ipynb':
       return json();
@@ -85,7 +87,7 @@ export function CellEditor({
             },
           ]),
           minimalSetup,
-          languageFor(language),
+          languageFor(language, code),
           syntaxHighlighting(highlight),
           EditorView.lineWrapping,
           placeholder(' '),

@@ -11,6 +11,8 @@ export const de: Catalogue = {
     remoteImage: 'Bild von {{host}}. Zum Laden klicken.',
     remoteImageLoading: 'Bild von {{host}} wird geladen…',
     remoteImageFailed: 'Das Bild von {{host}} konnte nicht geladen werden: {{reason}}',
+    tooDeep:
+      'Dieser Text ist mehr als {{limit}} Ebenen tief verschachtelt, tiefer als er sicher dargestellt werden kann; er wird daher so gezeigt, wie er geschrieben ist.',
   },
   nav: {
     projects: {
@@ -1678,6 +1680,14 @@ export const de: Catalogue = {
       pdfZoomIn: 'Vergrößern',
       pdfFitWidth: 'An Breite anpassen',
       versionFailed: 'Gespeichert, aber keine Version im Verlauf festgehalten: {{error}}',
+      pdfShownPages: '{{shown}} von {{total}} Seiten werden angezeigt.',
+      pdfShowMore: '{{count}} weitere Seiten anzeigen',
+      pdfOversizeImages_one:
+        '{{count}} Bild über {{megapixels}} Megapixel fehlt auf diesen Seiten; öffnen Sie die Datei in Ihrer Systemanwendung, um es zu sehen.',
+      pdfOversizeImages_other:
+        '{{count}} Bilder über {{megapixels}} Megapixel fehlen auf diesen Seiten; öffnen Sie die Datei in Ihrer Systemanwendung, um sie zu sehen.',
+      pdfPageTooComplex:
+        'Diese Seite ist zu aufwendig, um sie vollständig zu zeichnen; öffnen Sie die Datei in Ihrer Systemanwendung, um sie ganz zu sehen.',
       saveFailed:
         'Nicht gespeichert: {{error}}. Ihr Text bleibt hier erhalten; versuchen Sie es erneut, sobald die Ursache behoben ist.',
       tabs: {

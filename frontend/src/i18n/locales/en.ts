@@ -12,6 +12,8 @@ export const en: Catalogue = {
     remoteImage: 'Image from {{host}}. Click to load it.',
     remoteImageLoading: 'Loading the image from {{host}}…',
     remoteImageFailed: 'The image from {{host}} could not be loaded: {{reason}}',
+    tooDeep:
+      'This text nests more than {{limit}} levels deep, deeper than it can be laid out safely, so it is shown as written.',
   },
   nav: {
     projects: {
@@ -1657,6 +1659,14 @@ export const en: Catalogue = {
       pdfZoomIn: 'Zoom in',
       pdfFitWidth: 'Fit to width',
       versionFailed: 'Saved, but no version was recorded in History: {{error}}',
+      pdfShownPages: 'Showing {{shown}} of {{total}} pages.',
+      pdfShowMore: 'Show {{count}} more pages',
+      pdfOversizeImages_one:
+        '{{count}} image larger than {{megapixels}} megapixels is left out of these pages; open the file in your system app to see it.',
+      pdfOversizeImages_other:
+        '{{count}} images larger than {{megapixels}} megapixels are left out of these pages; open the file in your system app to see them.',
+      pdfPageTooComplex:
+        'This page takes too much work to draw in full; open the file in your system app to see all of it.',
       saveFailed:
         'Not saved: {{error}}. Your text is kept here; try again once the cause is mended.',
       tabs: {

@@ -11,6 +11,8 @@ export const es: Catalogue = {
     remoteImage: 'Imagen de {{host}}. Haz clic para cargarla.',
     remoteImageLoading: 'Cargando la imagen de {{host}}…',
     remoteImageFailed: 'No se pudo cargar la imagen de {{host}}: {{reason}}',
+    tooDeep:
+      'Este texto anida más de {{limit}} niveles, más de lo que puede maquetarse con seguridad, así que se muestra tal como está escrito.',
   },
   nav: {
     projects: {
@@ -1669,6 +1671,14 @@ export const es: Catalogue = {
       pdfZoomIn: 'Acercar',
       pdfFitWidth: 'Ajustar al ancho',
       versionFailed: 'Guardado, pero no se registró ninguna versión en el historial: {{error}}',
+      pdfShownPages: 'Se muestran {{shown}} de {{total}} páginas.',
+      pdfShowMore: 'Mostrar {{count}} páginas más',
+      pdfOversizeImages_one:
+        '{{count}} imagen de más de {{megapixels}} megapíxeles no se muestra en estas páginas; abra el archivo en la aplicación del sistema para verla.',
+      pdfOversizeImages_other:
+        '{{count}} imágenes de más de {{megapixels}} megapíxeles no se muestran en estas páginas; abra el archivo en la aplicación del sistema para verlas.',
+      pdfPageTooComplex:
+        'Esta página cuesta demasiado trabajo para dibujarla entera; abra el archivo en la aplicación del sistema para verla completa.',
       saveFailed:
         'No se guardó: {{error}}. Tu texto se conserva aquí; vuelve a intentarlo cuando se resuelva la causa.',
       tabs: {

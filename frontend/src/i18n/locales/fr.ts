@@ -11,6 +11,8 @@ export const fr: Catalogue = {
     remoteImage: 'Image de {{host}}. Cliquez pour la charger.',
     remoteImageLoading: 'Chargement de l’image de {{host}}…',
     remoteImageFailed: 'L’image de {{host}} n’a pas pu être chargée : {{reason}}',
+    tooDeep:
+      'Ce texte s’imbrique sur plus de {{limit}} niveaux, plus qu’il ne peut être mis en page sans risque ; il est donc affiché tel qu’il est écrit.',
   },
   nav: {
     projects: {
@@ -1682,6 +1684,14 @@ export const fr: Catalogue = {
       pdfFitWidth: 'Ajuster à la largeur',
       versionFailed:
         'Enregistré, mais aucune version n’a été consignée dans l’historique : {{error}}',
+      pdfShownPages: '{{shown}} pages sur {{total}} affichées.',
+      pdfShowMore: 'Afficher {{count}} pages de plus',
+      pdfOversizeImages_one:
+        '{{count}} image de plus de {{megapixels}} mégapixels est omise de ces pages ; ouvrez le fichier dans l’application du système pour la voir.',
+      pdfOversizeImages_other:
+        '{{count}} images de plus de {{megapixels}} mégapixels sont omises de ces pages ; ouvrez le fichier dans l’application du système pour les voir.',
+      pdfPageTooComplex:
+        'Cette page demande trop de travail pour être dessinée en entier ; ouvrez le fichier dans l’application du système pour la voir en entier.',
       saveFailed:
         'Non enregistré : {{error}}. Votre texte reste ici ; réessayez une fois la cause corrigée.',
       tabs: {

@@ -11,6 +11,8 @@ export const ja: Catalogue = {
     remoteImage: '{{host}} の画像。クリックすると読み込みます。',
     remoteImageLoading: '{{host}} の画像を読み込んでいます…',
     remoteImageFailed: '{{host}} の画像を読み込めませんでした: {{reason}}',
+    tooDeep:
+      'このテキストは {{limit}} 階層を超えて入れ子になっており、安全に表示できる深さを超えているため、書かれたままの形で表示しています。',
   },
   nav: {
     projects: {
@@ -1628,6 +1630,12 @@ export const ja: Catalogue = {
       pdfZoomIn: '拡大',
       pdfFitWidth: '幅に合わせる',
       versionFailed: '保存しましたが、履歴にバージョンを記録できませんでした: {{error}}',
+      pdfShownPages: '{{total}} ページ中 {{shown}} ページを表示しています。',
+      pdfShowMore: 'さらに {{count}} ページを表示',
+      pdfOversizeImages_other:
+        '{{megapixels}} メガピクセルを超える画像 {{count}} 枚はこれらのページに表示されません。見るにはシステムのアプリでファイルを開いてください。',
+      pdfPageTooComplex:
+        'このページは描画の負荷が大きすぎるため、すべては描画されていません。全体を見るにはシステムのアプリでファイルを開いてください。',
       saveFailed:
         '保存されていません: {{error}}。テキストはここに残っています。原因を解消してから再試行してください。',
       tabs: {

@@ -11,6 +11,8 @@ export const ko: Catalogue = {
     remoteImage: '{{host}}의 이미지. 클릭하면 불러옵니다.',
     remoteImageLoading: '{{host}}의 이미지를 불러오는 중…',
     remoteImageFailed: '{{host}}의 이미지를 불러오지 못했습니다: {{reason}}',
+    tooDeep:
+      '이 텍스트는 {{limit}}단계보다 깊게 중첩되어 안전하게 배치할 수 있는 깊이를 넘으므로, 작성된 그대로 표시합니다.',
   },
   nav: {
     projects: {
@@ -1605,6 +1607,12 @@ export const ko: Catalogue = {
       pdfZoomIn: '확대',
       pdfFitWidth: '너비에 맞춤',
       versionFailed: '저장했지만 기록에 버전을 남기지 못했습니다: {{error}}',
+      pdfShownPages: '{{total}}페이지 중 {{shown}}페이지를 표시합니다.',
+      pdfShowMore: '{{count}}페이지 더 보기',
+      pdfOversizeImages_other:
+        '{{megapixels}}메가픽셀보다 큰 이미지 {{count}}개는 이 페이지에 표시되지 않습니다. 보려면 시스템 앱에서 파일을 여세요.',
+      pdfPageTooComplex:
+        '이 페이지는 전부 그리기에 작업이 너무 많습니다. 전체를 보려면 시스템 앱에서 파일을 여세요.',
       saveFailed:
         '저장되지 않았습니다: {{error}}. 입력한 텍스트는 여기에 남아 있습니다. 원인을 해결한 뒤 다시 시도하세요.',
       tabs: {

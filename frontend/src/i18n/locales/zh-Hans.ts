@@ -11,6 +11,7 @@ export const zhHans: Catalogue = {
     remoteImage: '来自 {{host}} 的图片。点击加载。',
     remoteImageLoading: '正在加载来自 {{host}} 的图片…',
     remoteImageFailed: '无法加载来自 {{host}} 的图片：{{reason}}',
+    tooDeep: '此文本嵌套超过 {{limit}} 层，超出了可安全排版的深度，因此按原文显示。',
   },
   nav: {
     projects: {
@@ -1574,6 +1575,11 @@ export const zhHans: Catalogue = {
       pdfZoomIn: '放大',
       pdfFitWidth: '适合宽度',
       versionFailed: '已保存，但未能在历史中记录版本：{{error}}',
+      pdfShownPages: '显示 {{total}} 页中的 {{shown}} 页。',
+      pdfShowMore: '再显示 {{count}} 页',
+      pdfOversizeImages_other:
+        '{{count}} 张超过 {{megapixels}} 百万像素的图像未显示在这些页面中；请在系统应用中打开文件查看。',
+      pdfPageTooComplex: '此页面绘制工作量过大，未能完整绘制；请在系统应用中打开文件查看全部内容。',
       saveFailed: '未保存：{{error}}。你的文本仍保留在这里；排除原因后请重试。',
       tabs: {
         preview: '预览',
