@@ -43,7 +43,7 @@ Result<LogLineIndexer> line_indexer(sqlite::Database& database) {
     });
 }
 
-LogIndexKind const index_kind{index_schema, lines_table, longest_line, line_indexer};
+LogIndexKind const index_kind{index_schema, lines_table, "WAL", longest_line, line_indexer};
 
 // The index, up to date with the log.
 Result<sqlite::Database> open_synced(std::filesystem::path const& workspace, OpenLog const& log) {

@@ -27,7 +27,7 @@ Result<LogLineIndexer> line_indexer(sqlite::Database& database) {
     });
 }
 
-LogIndexKind const index_kind{1, lines_table, longest_run_line, line_indexer};
+LogIndexKind const index_kind{1, lines_table, "DELETE", longest_run_line, line_indexer};
 
 } // namespace
 
@@ -37,9 +37,7 @@ Result<sqlite::Database> open_run_log_index(std::filesystem::path const& log, Op
 }
 
 Result<std::uint64_t> indexed_run_count(sqlite::Database& database) {
-    auto count = TRY(database.prepare("SELECT COUNT(*) FROM lines"));
-    TRY(count.step());
-    return static_cast<std::uint64_t>(TRY(count.integer(0)));
+    return log_index_lines(database);
 }
 
 Result<std::vector<IndexedRun>>

@@ -51,6 +51,14 @@ Result<void> set_meta(sqlite::Database& database, std::string_view key, std::int
     return {};
 }
 
+// How many lines are indexed from `offset` on.
+Result<std::int64_t> lines_from(sqlite::Database& database, std::uint64_t offset) {
+    auto count = TRY(database.prepare("SELECT COUNT(*) FROM lines WHERE offset >= ?1"));
+    TRY(count.bind(1, static_cast<std::int64_t>(offset)));
+    TRY(count.step());
+    return count.integer(0);
+}
+
 // Whether the index was made from this very log, up to where it reached: the same file, at least
 // that long, the same bytes just before that point.
 Result<bool> index_matches(sqlite::Database& database, OpenLogFile const& log,
@@ -74,14 +82,17 @@ Result<void> catch_up(sqlite::Database& database, OpenLogFile const& log, std::f
                       LogIndexKind const& kind) {
     auto transaction = TRY(sqlite::Transaction::begin(database, sqlite::TransactionKind::Immediate));
     std::uint64_t covered = 0;
-    if (TRY(index_matches(database, log, shown, kind.schema)))
+    std::int64_t kept = 0; // lines indexed; -1 when not counted yet
+    if (TRY(index_matches(database, log, shown, kind.schema))) {
         covered = static_cast<std::uint64_t>(TRY(meta(database, "covered")));
-    else
+        kept = TRY(meta(database, "lines"));
+    } else
         TRY(database.execute("DELETE FROM lines; DELETE FROM meta;"));
     auto const size = static_cast<std::uint64_t>(log.facts.st_size);
-    if (covered == size && covered > 0)
+    if (covered == size && covered > 0 && kept >= 0)
         return transaction.commit();
     // An unfinished last line was indexed for the moment; it is read again with what follows it.
+    std::int64_t const dropped = TRY(lines_from(database, covered));
     auto drop = TRY(database.prepare("DELETE FROM lines WHERE offset >= ?1"));
     TRY(drop.bind(1, static_cast<std::int64_t>(covered)));
     TRY(drop.step());
@@ -93,6 +104,8 @@ Result<void> catch_up(sqlite::Database& database, OpenLogFile const& log, std::f
                                                              indexed = index_line(offset, line);
                                                      }));
     TRY(indexed);
+    std::int64_t const added = TRY(lines_from(database, kept < 0 ? 0 : covered));
+    TRY(set_meta(database, "lines", kept < 0 ? added : kept - dropped + added));
     TRY(set_meta(database, "schema", kind.schema));
     TRY(set_meta(database, "device", static_cast<std::int64_t>(log.facts.st_dev)));
     TRY(set_meta(database, "inode", static_cast<std::int64_t>(log.facts.st_ino)));
@@ -116,7 +129,7 @@ Result<sqlite::Database> open_synced_once(std::filesystem::path const& index, Op
         return Error(index.filename().string() + " is no regular file");
     auto database = TRY(sqlite::Database::open(index));
     TRY(database.set_busy_timeout(sqlite::busy_timeout_ms));
-    TRY(database.pragma("journal_mode", "WAL"));
+    TRY(database.pragma("journal_mode", kind.journal_mode));
     TRY(database.pragma("synchronous", "NORMAL"));
     TRY(database.execute(meta_table));
     TRY(database.execute(kind.tables));
@@ -209,6 +222,10 @@ Result<sqlite::Database> open_log_index(std::filesystem::path const& index, Open
         return open_synced_once(index, log, shown, kind);
     }
     return database;
+}
+
+Result<std::uint64_t> log_index_lines(sqlite::Database& database) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, TRY(meta(database, "lines"))));
 }
 
 Result<void> forget_log_index(sqlite::Database& database) {

@@ -43,10 +43,13 @@ Result<std::uint64_t> scan_log_lines(int fd, std::uint64_t from, std::uint64_t t
 using LogLineIndexer = std::function<Result<void>(std::uint64_t offset, std::string_view line)>;
 
 // What a kind of index keeps: `tables` creates (IF NOT EXISTS) a table `lines` keyed by the
-// line's `offset`, and what else it needs; `indexer` is made once for each catch-up.
+// line's `offset`, and what else it needs; `indexer` is made once for each catch-up. An index read
+// far more often than it gains lines is best kept with a rollback journal, which costs a reader
+// no file of its own; one written with each line, with a write-ahead log.
 struct LogIndexKind {
     std::int64_t schema = 1;
     std::string_view tables;
+    std::string_view journal_mode;
     std::size_t longest_line = 0;
     std::function<Result<LogLineIndexer>(sqlite::Database&)> indexer;
 };
@@ -55,6 +58,9 @@ struct LogIndexKind {
 // file of our own is opened: a link planted in its place is never written through.
 Result<sqlite::Database> open_log_index(std::filesystem::path const& index, OpenLogFile const& log,
                                         std::filesystem::path const& shown, LogIndexKind const& kind);
+
+// How many lines the index holds, kept as it catches up so that no page counts them.
+Result<std::uint64_t> log_index_lines(sqlite::Database& database);
 
 // Marks the index as not the log's, for a line found other than it says; the next use rebuilds it.
 Result<void> forget_log_index(sqlite::Database& database);
