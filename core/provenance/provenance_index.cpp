@@ -4,14 +4,7 @@
 #include "core/workspace/locations.h"
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <functional>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace tamsu {
 
