@@ -1,7 +1,9 @@
 // One page of 50 runs of a workspace's run log of 300,000 runs, as `list_runs` and the gateway
 // answer it, against the sqlite3 command-line program running the runs index's statement for the
-// same page over an index of the same runs. The first page, which reads the whole log once, and a
-// bare sqlite3 start are printed beside them.
+// same page over an index of the same runs. The first page after a start is timed in a fresh
+// process each round (this program started again to answer one page) against sqlite3 started the
+// same way; later pages in this process. The page that first makes the log's offset index, bare
+// starts of both programs and the memory of ten first pages at once are printed beside them.
 #include "bench/harness.h"
 #include "bench/memory_use.h"
 #include "core/runs/run_list_page.h"
@@ -63,16 +65,37 @@ void fill(std::filesystem::path const& log, tamsu::sqlite::Database& database) {
     MUST(transaction.commit());
 }
 
+// Started again with these arguments, the program answers one first page and exits, printing its
+// peak memory; or only prints it. (The peak of the process image, not rusage's, which counts what
+// the parent had when it forked.)
+constexpr char page_argument[] = "--one-page";
+constexpr char bare_argument[] = "--bare";
+
 long peak_kilobytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
+int one_page(std::filesystem::path const& workspace) {
+    auto const listed = tamsu::list_workspace_run_page(workspace, page_size, std::nullopt);
+    if (!listed || listed->runs.size() != page_size || listed->total != run_count)
+        return 1;
+    std::printf("%ld\n", tamsu::bench::peak_resident_kilobytes());
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tamsu;
+    if (argc == 3 && std::string_view(argv[1]) == page_argument)
+        return one_page(argv[2]);
+    if (argc == 2 && std::string_view(argv[1]) == bare_argument) {
+        std::printf("%ld\n", bench::peak_resident_kilobytes());
+        return 0;
+    }
+    auto const self = std::filesystem::read_symlink("/proc/self/exe");
     auto const root =
         std::filesystem::temp_directory_path() / ("tamsu-bench-runs-page-" + std::to_string(::getpid()));
     auto const workspace = root / "ws";
@@ -82,6 +105,31 @@ int main() {
         fill(workspace / ".veyra/runs.jsonl", database);
     }
     auto const index = root / ".veyra/runs.db";
+
+    // A whole process, its standard output (a peak memory in KB for ours) the answer.
+    auto const process = [](std::filesystem::path const& program, std::vector<std::string> arguments) {
+        platform::ProcessOptions options;
+        options.program = program;
+        options.arguments = std::move(arguments);
+        auto const ran = platform::run_captured(options);
+        if (!ran || !ran->status.success())
+            std::abort();
+        return ran->stdout_text;
+    };
+    auto const fresh_page = [&] { return std::stol(process(self, {page_argument, workspace.string()})); };
+    auto const sqlite3 = [&](std::string const& statement) {
+        process("sqlite3", {index.string(), statement});
+    };
+    std::string const page_query = "SELECT rowid, ts, json FROM runs ORDER BY ts DESC, rowid DESC LIMIT 51;";
+
+    // The page that finds no offset index and makes it, as after an upgrade or a lost data folder.
+    auto const making_start = clock_type::now();
+    fresh_page();
+    double const making = std::chrono::duration<double, std::nano>(clock_type::now() - making_start).count();
+    auto const cold = bench::interleaved_medians(
+        21, [&](int) { fresh_page(); }, [&](int) { sqlite3(page_query); });
+    auto const bare = bench::interleaved_medians(
+        21, [&](int) { process(self, {bare_argument}); }, [&](int) { sqlite3("SELECT 1;"); });
 
     auto const page_of = [&](std::filesystem::path const& runs_workspace) {
         auto const listed = MUST(list_workspace_run_page(runs_workspace, page_size, std::nullopt));
@@ -96,18 +144,8 @@ int main() {
     double const first = std::chrono::duration<double, std::nano>(clock_type::now() - first_start).count();
     long const after_first = peak_kilobytes();
 
-    auto const sqlite3 = [&](std::string const& statement) {
-        platform::ProcessOptions options;
-        options.program = "sqlite3";
-        options.arguments = {index.string(), statement};
-        auto const ran = platform::run_captured(options);
-        if (!ran || !ran->status.success())
-            std::abort();
-    };
     auto const medians = bench::interleaved_medians(
-        21, [&](int) { page(); },
-        [&](int) { sqlite3("SELECT rowid, ts, json FROM runs ORDER BY ts DESC, rowid DESC LIMIT 51;"); });
-    double const bare_start = bench::nanoseconds_per_call([&] { sqlite3("SELECT 1;"); });
+        21, [&](int) { page(); }, [&](int) { sqlite3(page_query); });
     long const after_pages = peak_kilobytes();
 
     // Ten pages at once over a second workspace whose log no page has read yet, then ten more once
@@ -127,17 +165,40 @@ int main() {
     };
     long const ten_first = ten_at_once_kilobytes();
     long const ten_later = ten_at_once_kilobytes();
+    // Ten fresh processes answering a first page at once, above ten that only start.
+    auto const ten_processes_kilobytes = [&](std::vector<std::string> const& arguments) {
+        std::vector<std::thread> started;
+        std::vector<long> peaks(10);
+        for (int i = 0; i < 10; ++i)
+            started.emplace_back([&, i] { peaks[i] = std::stol(process(self, arguments)); });
+        for (auto& thread : started)
+            thread.join();
+        long sum = 0;
+        for (long const peak : peaks)
+            sum += peak;
+        return sum;
+    };
+    long const ten_processes = ten_processes_kilobytes({page_argument, workspace.string()}) -
+                               ten_processes_kilobytes({bare_argument});
 
     bench::print_ratio("runs page of 50 (300,000 runs)", medians.candidate_ns,
                        "sqlite3 CLI, the index's page query", medians.reference_ns);
-    bench::print_ratio("runs page of 50 (300,000 runs)", medians.candidate_ns, "sqlite3 CLI, SELECT 1",
-                       bare_start);
-    bench::print_ratio("first runs page (reads the log once)", first, "sqlite3 CLI, the index's page query",
+    bench::print_ratio("first runs page, fresh process", cold.candidate_ns,
+                       "sqlite3 CLI, the index's page query", cold.reference_ns);
+    bench::print_ratio("bare start of this program", bare.candidate_ns, "sqlite3 CLI, SELECT 1",
+                       bare.reference_ns);
+    bench::print_ratio("first page making the offset index", making, "sqlite3 CLI, the index's page query",
+                       cold.reference_ns);
+    bench::print_ratio("first runs page in this process", first, "sqlite3 CLI, the index's page query",
                        medians.reference_ns);
     std::printf("peak memory: %ld KB before the first page, %ld KB after it, %ld KB after %d more pages\n",
                 before_first, after_first, after_pages, 21);
-    std::printf("ten runs pages at once: %+ld KB at the peak above rest for a log not read yet, %+ld KB once "
-                "read\n",
-                ten_first, ten_later);
+    std::printf(
+        "ten runs pages at once: %+ld KB at the peak above rest for a log not indexed yet, %+ld KB once "
+        "indexed\n",
+        ten_first, ten_later);
+    std::printf("ten fresh processes each answering a first page at once: %+ld KB of peaks above ten bare "
+                "starts\n",
+                ten_processes);
     std::filesystem::remove_all(root);
 }

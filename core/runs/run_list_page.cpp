@@ -1,5 +1,6 @@
 #include "core/runs/run_list_page.h"
 
+#include "core/runs/run_log_index.h"
 #include "core/runs/run_log_offsets.h"
 #include "core/support/files.h"
 #include "core/support/unique_fd.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +34,19 @@ bool comes_before(RunPlace const& a, RunPlace const& b) {
     return a.offset < b.offset;
 }
 
+// A log being paged: by its index beside it, or, when that cannot be had (a read-only data
+// folder, a full disk) or proves wrong, by the offset table this process keeps of it.
 struct OpenLog {
-    UniqueFd fd;
+    std::filesystem::path path;
+    OpenLogFile file;
+    std::optional<sqlite::Database> index;
     LoggedRuns runs;
 };
+
+void use_offset_table(OpenLog& log) {
+    log.index.reset();
+    log.runs = logged_runs(log.path, log.file.fd.get(), log.file.facts);
+}
 
 // A log to read: none when it is missing; anything but a regular file is refused, naming the log,
 // without waiting on a pipe put in its place.
@@ -51,8 +62,12 @@ Result<std::optional<OpenLog>> open_log(std::filesystem::path const& file) {
         return last_os_error().with_prefix(file.string() + ": ");
     if (!S_ISREG(facts.st_mode))
         return not_a_regular_file_error(file);
-    LoggedRuns runs = logged_runs(file, fd.get(), facts);
-    return std::optional<OpenLog>(OpenLog{std::move(fd), std::move(runs)});
+    OpenLog log{file, OpenLogFile{std::move(fd), facts}, std::nullopt, {}};
+    if (auto index = open_run_log_index(file, log.file))
+        log.index.emplace(std::move(*index));
+    else
+        use_offset_table(log);
+    return std::optional<OpenLog>(std::move(log));
 }
 
 // The runs of one log that come after `after`, at most `most` of them in order, and how many
@@ -77,6 +92,29 @@ std::pair<std::vector<RunPlace>, std::uint64_t> places_after(LoggedRuns const& r
             places.pop_back();
     }
     return {std::move(places), count};
+}
+
+// The same by the log's index: up to one more than `most`, which is enough to say whether another
+// page follows; none when the index cannot answer.
+std::optional<std::pair<std::vector<RunPlace>, std::uint64_t>>
+indexed_places_after(sqlite::Database& index, std::uint32_t log, std::optional<RunPlace> const& after,
+                     std::uint64_t most) {
+    std::optional<RunsAfter> bound;
+    if (after) {
+        // Runs of the cursor's second come after it in a later log, and not in an earlier one.
+        std::int64_t const offset = after->log == log  ? static_cast<std::int64_t>(after->offset)
+                                    : after->log < log ? -1
+                                                       : std::numeric_limits<std::int64_t>::max();
+        bound = RunsAfter{after->ts, offset};
+    }
+    auto const runs = indexed_runs_after(index, bound, most + 1);
+    if (!runs)
+        return std::nullopt;
+    std::vector<RunPlace> places;
+    for (IndexedRun const& run : *runs)
+        places.push_back({run.ts, log, run.offset});
+    std::uint64_t const count = places.size();
+    return std::pair{std::move(places), count};
 }
 
 // The record of the line at `offset`. The line is read in growing pieces: a record is short,
@@ -117,6 +155,54 @@ Result<RunPlace> read_cursor(std::string_view text) {
     return place;
 }
 
+// The page; none when a log's index proved not to be the log's, which is then read through its
+// offset table instead.
+std::optional<RunListPage> page_of(std::optional<OpenLog> (&logs)[2], std::optional<RunPlace> const& after,
+                                   std::uint64_t size) {
+    RunListPage page;
+    std::vector<RunPlace> places;
+    std::uint64_t remaining = 0;
+    for (std::uint32_t log = 0; log < 2; ++log) {
+        if (!logs[log])
+            continue;
+        OpenLog& open = *logs[log];
+        std::optional<std::pair<std::vector<RunPlace>, std::uint64_t>> found;
+        std::optional<std::uint64_t> total;
+        if (open.index) {
+            if (auto const counted = indexed_run_count(*open.index))
+                total = *counted;
+            if (total)
+                found = indexed_places_after(*open.index, log, after, size);
+            if (!found)
+                use_offset_table(open);
+        }
+        if (!found) {
+            total = open.runs.complete->size() + (open.runs.unfinished ? 1 : 0);
+            found = places_after(open.runs, log, after, size);
+        }
+        page.total += *total;
+        remaining += found->second;
+        auto const middle = places.insert(places.end(), found->first.begin(), found->first.end());
+        std::inplace_merge(places.begin(), middle, places.end(), comes_before);
+    }
+    if (places.size() > size)
+        places.resize(size);
+    for (RunPlace const& place : places) {
+        OpenLog& open = *logs[place.log];
+        auto record = record_at(open.file.fd.get(), place.offset);
+        if (open.index && (!record || record->ts != place.ts)) {
+            (void)forget_log_index(*open.index);
+            use_offset_table(open);
+            return std::nullopt;
+        }
+        if (record)
+            page.runs.push_back(std::move(*record));
+    }
+    if (remaining > places.size() && !places.empty())
+        page.next = cursor_text(places.back());
+    return page;
+}
+
 } // namespace
 
 Result<RunListPage> list_workspace_run_page(std::filesystem::path const& workspace,
@@ -128,30 +214,12 @@ Result<RunListPage> list_workspace_run_page(std::filesystem::path const& workspa
     std::uint64_t const size =
         std::clamp<std::uint64_t>(limit.value_or(default_run_list_limit), 1, largest_run_list_limit);
     std::filesystem::path const folder = workspace_data_dir(workspace);
-    std::optional<OpenLog> const logs[2] = {TRY(open_log(folder / "runs.jsonl")),
-                                            TRY(open_log(folder / "remote-runs.jsonl"))};
-
-    RunListPage page;
-    std::vector<RunPlace> places;
-    std::uint64_t remaining = 0;
-    for (std::uint32_t log = 0; log < 2; ++log) {
-        if (!logs[log])
-            continue;
-        page.total += logs[log]->runs.complete->size() + (logs[log]->runs.unfinished ? 1 : 0);
-        auto [found, count] = places_after(logs[log]->runs, log, after, size);
-        remaining += count;
-        auto const middle = places.insert(places.end(), found.begin(), found.end());
-        std::inplace_merge(places.begin(), middle, places.end(), comes_before);
+    std::optional<OpenLog> logs[2] = {TRY(open_log(folder / "runs.jsonl")),
+                                      TRY(open_log(folder / "remote-runs.jsonl"))};
+    for (;;) {
+        if (auto page = page_of(logs, after, size))
+            return std::move(*page);
     }
-    if (places.size() > size)
-        places.resize(size);
-    for (RunPlace const& place : places) {
-        if (auto record = record_at(logs[place.log]->fd.get(), place.offset))
-            page.runs.push_back(std::move(*record));
-    }
-    if (remaining > places.size() && !places.empty())
-        page.next = cursor_text(places.back());
-    return page;
 }
 
 Json run_list_page_value(RunListPage const& page) {

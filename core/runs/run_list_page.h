@@ -15,8 +15,9 @@ namespace tamsu {
 
 // One page of a workspace's runs (local log, then remote log), newest first; runs of the same
 // second keep their log order. A page reads what the logs gained since the last one and its own
-// records (`logged_runs`), so neither its time nor its memory grows with the logs. A log that is
-// there but is not a regular file is an error that names it, not an empty list.
+// records, by the index beside each log (`open_run_log_index`) or, when none can be kept, the
+// process's offset table (`logged_runs`), so neither its time nor its memory grows with the logs.
+// A log that is there but is not a regular file is an error that names it, not an empty list.
 
 inline constexpr std::uint64_t default_run_list_limit = 200;
 inline constexpr std::uint64_t largest_run_list_limit = 1000;

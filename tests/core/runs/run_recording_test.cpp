@@ -6,6 +6,7 @@
 #include "core/runs/run_listing.h"
 #include "core/runs/run_recording.h"
 #include "core/support/hashing.h"
+#include "core/support/sqlite.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
@@ -419,46 +420,127 @@ TEST(RunListing, a_log_rewritten_or_replaced_between_pages_is_listed_as_it_now_i
         {"a torn record at the end", [&] { replace(line("k", 1) + torn.substr(0, 10)); }, {"k"}},
         {"the torn record finished", [&] { write_text(log, line("k", 1) + torn); }, {"t", "k"}},
     };
-    for (Step const& step : steps) {
-        step.change();
-        auto const page = list_workspace_run_page(dir.path(), {}, {});
-        ASSERT_TRUE(page) << step.what << ": " << page.error().text();
-        EXPECT_EQ(ids_of(*page), step.listed) << step.what;
-        EXPECT_EQ(page->total, step.listed.size()) << step.what;
+    // With the index beside the log, and through the offset table when none can be kept.
+    for (bool const kept : {true, false}) {
+        std::filesystem::remove_all(dir / ".veyra");
+        if (!kept)
+            std::filesystem::create_directories(dir / ".veyra/runs-offsets.db");
+        for (Step const& step : steps) {
+            step.change();
+            auto const page = list_workspace_run_page(dir.path(), {}, {});
+            ASSERT_TRUE(page) << step.what << ": " << page.error().text();
+            EXPECT_EQ(ids_of(*page), step.listed) << step.what << " " << kept;
+            EXPECT_EQ(page->total, step.listed.size()) << step.what << " " << kept;
+        }
+    }
+}
+
+// The index kept beside a log is a cache: changed, broken or swapped behind its back, pages still
+// list the log as it is.
+TEST(RunListing, an_index_changed_behind_its_back_is_not_believed) {
+    auto const line = [](std::string const& id, int ts) {
+        return R"({"runId":")" + id + R"(","ts":)" + std::to_string(ts) + R"(,"command":"c","status":"ok"})" +
+               "\n";
+    };
+    auto const tamper = [](std::filesystem::path const& index, char const* statement) {
+        auto database = sqlite::Database::open(index);
+        ASSERT_TRUE(database) << database.error().text();
+        ASSERT_TRUE(database->execute(statement));
+    };
+    struct Case {
+        char const* what;
+        std::function<void(TempDir const&, std::filesystem::path const& log,
+                           std::filesystem::path const& index)>
+            change;
+        std::vector<std::string> listed;
+    };
+    Case const cases[] = {
+        {"overwritten with other bytes",
+         [](TempDir const&, auto const&, auto const& index) { write_text(index, std::string(8192, 'x')); },
+         {"c", "b", "a"}},
+        {"its offsets moved",
+         [&](TempDir const&, auto const&, auto const& index) {
+             tamper(index, "UPDATE lines SET offset = offset + 1");
+         },
+         {"c", "b", "a"}},
+        {"its seconds turned around",
+         [&](TempDir const&, auto const&, auto const& index) {
+             tamper(index, "UPDATE lines SET ts = 10 - ts");
+         },
+         {"c", "b", "a"}},
+        {"the log rewritten in place at the same length",
+         [&](TempDir const&, auto const& log, auto const&) {
+             write_text(log, line("x", 1) + line("y", 2) + line("z", 3));
+         },
+         {"z", "y", "x"}},
+        {"another log's index put in its place",
+         [&](TempDir const& dir, auto const&, auto const& index) {
+             write_text(dir / "other/.veyra/runs.jsonl", line("o", 5) + line("p", 6) + line("q", 7));
+             ASSERT_TRUE(list_workspace_run_page(dir / "other", {}, {}));
+             std::filesystem::copy_file(dir / "other/.veyra/runs-offsets.db", index,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         {"c", "b", "a"}},
+    };
+    for (Case const& test : cases) {
+        TempDir dir;
+        auto const log = dir / ".veyra/runs.jsonl";
+        auto const index = dir / ".veyra/runs-offsets.db";
+        write_text(log, line("a", 1) + line("b", 2) + line("c", 3));
+        ASSERT_TRUE(list_workspace_run_page(dir.path(), {}, {}));
+        ASSERT_TRUE(std::filesystem::is_regular_file(index)) << "the first page keeps an index";
+        test.change(dir, log, index);
+        for (int again = 0; again < 2; ++again) {
+            auto const page = list_workspace_run_page(dir.path(), 2, {});
+            ASSERT_TRUE(page) << test.what << ": " << page.error().text();
+            EXPECT_EQ(ids_of(*page), (std::vector<std::string>(test.listed.begin(), test.listed.begin() + 2)))
+                << test.what;
+            EXPECT_EQ(page->total, 3u) << test.what;
+            ASSERT_TRUE(page->next) << test.what;
+            auto const rest = list_workspace_run_page(dir.path(), 2, *page->next);
+            ASSERT_TRUE(rest) << test.what;
+            EXPECT_EQ(ids_of(*rest), (std::vector<std::string>{test.listed[2]})) << test.what;
+        }
     }
 }
 
 // A log long enough to be read in parts side by side lists each run once, in order, whichever
 // part its line fell in.
 TEST(RunListing, a_long_log_read_in_parts_lists_every_run_once_in_order) {
-    TempDir dir;
-    std::string const padding(2000, 'p');
-    std::string log;
-    std::size_t const count = 9000; // some 18 MB
-    for (std::size_t run = 0; run < count; ++run) {
-        // Seconds go up and down, so that order comes from the table, not from the log.
-        log += R"({"runId":")" + std::to_string(run) + R"(","ts":)" + std::to_string((run * 7919) % count) +
-               R"(,"command":")" + padding + R"(","status":"ok"})" + "\n";
-    }
-    write_text(dir / ".veyra/runs.jsonl", log);
-    std::vector<std::string> listed;
-    std::uint64_t previous_ts = count;
-    std::optional<std::string> cursor;
-    do {
-        auto const page =
-            list_workspace_run_page(dir.path(), largest_run_list_limit,
-                                    cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
-        ASSERT_TRUE(page) << page.error().text();
-        ASSERT_EQ(page->total, count);
-        for (auto const& record : page->runs) {
-            EXPECT_LT(record.ts, previous_ts) << record.run_id; // every second is one run's
-            previous_ts = record.ts;
-            listed.push_back(record.run_id);
+    // With the index beside the log, and through the offset table when none can be kept.
+    for (bool const kept : {true, false}) {
+        TempDir dir;
+        if (!kept)
+            std::filesystem::create_directories(dir / ".veyra/runs-offsets.db");
+        std::string const padding(2000, 'p');
+        std::string log;
+        std::size_t const count = 9000; // some 18 MB
+        for (std::size_t run = 0; run < count; ++run) {
+            // Seconds go up and down, so that order comes from the table, not from the log.
+            log += R"({"runId":")" + std::to_string(run) + R"(","ts":)" +
+                   std::to_string((run * 7919) % count) + R"(,"command":")" + padding +
+                   R"(","status":"ok"})" + "\n";
         }
-        cursor = page->next;
-    } while (cursor);
-    EXPECT_EQ(listed.size(), count);
-    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), count);
+        write_text(dir / ".veyra/runs.jsonl", log);
+        std::vector<std::string> listed;
+        std::uint64_t previous_ts = count;
+        std::optional<std::string> cursor;
+        do {
+            auto const page =
+                list_workspace_run_page(dir.path(), largest_run_list_limit,
+                                        cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
+            ASSERT_TRUE(page) << kept << ": " << page.error().text();
+            ASSERT_EQ(page->total, count);
+            for (auto const& record : page->runs) {
+                EXPECT_LT(record.ts, previous_ts) << record.run_id; // every second is one run's
+                previous_ts = record.ts;
+                listed.push_back(record.run_id);
+            }
+            cursor = page->next;
+        } while (cursor);
+        EXPECT_EQ(listed.size(), count) << kept;
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), count);
+    }
 }
 
 TEST_F(RunRecording, a_data_folder_planted_as_a_link_receives_nothing) {
