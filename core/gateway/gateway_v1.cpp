@@ -196,15 +196,17 @@ void get_run_log(GetCall const& call) {
     write_http_response(call.socket, 200, "text/plain; charset=utf-8", *log);
 }
 
-void get_run_query(GetCall const& call) {
-    auto query = parse_run_query_text(query_param(call.request.query, "q").value_or("{}"));
-    if (!query)
-        return write_json_error(call.socket, 400, "bad query: " + query.error().text());
-    auto const page = query_runs(*call.context.env, std::move(*query));
+// A runs or artifacts query: its JSON in `q`, its page written straight into the answer.
+template <typename Parse, typename Query, typename Write>
+void answer_query(GetCall const& call, Parse parse, Query query, Write write) {
+    auto parsed = parse(query_param(call.request.query, "q").value_or("{}"));
+    if (!parsed)
+        return write_json_error(call.socket, 400, "bad query: " + parsed.error().text());
+    auto const page = query(*call.context.env, std::move(*parsed));
     if (!page)
         return write_json_error(call.socket, 500, page.error().text());
     std::string body;
-    write_run_page(*page, body);
+    write(*page, body);
     write_http_response(call.socket, 200, json_content_type, body);
 }
 
@@ -213,18 +215,6 @@ void get_artifacts_base(GetCall const& call) {
     if (!base)
         return write_json_error(call.socket, 500, base.error().text());
     write_json(call.socket, Json(platform_string_to_text(*base)));
-}
-
-void get_artifact_query(GetCall const& call) {
-    auto query = parse_artifact_query_text(query_param(call.request.query, "q").value_or("{}"));
-    if (!query)
-        return write_json_error(call.socket, 400, "bad query: " + query.error().text());
-    auto const page = query_artifacts(*call.context.env, std::move(*query));
-    if (!page)
-        return write_json_error(call.socket, 500, page.error().text());
-    std::string body;
-    write_artifact_page(*page, body);
-    write_http_response(call.socket, 200, json_content_type, body);
 }
 
 void get_artifact_history(GetCall const& call) {
@@ -294,9 +284,14 @@ constexpr std::array get_routes = {
     GetRoute{"zen-models", get_zen_models},
     GetRoute{"runs", get_runs},
     GetRoute{"runs/log", get_run_log},
-    GetRoute{"runs/query", get_run_query},
+    GetRoute{
+        "runs/query",
+        [](GetCall const& call) { answer_query(call, parse_run_query_text, query_runs, write_run_page); }},
     GetRoute{"artifacts/base", get_artifacts_base},
-    GetRoute{"artifacts/query", get_artifact_query},
+    GetRoute{"artifacts/query",
+             [](GetCall const& call) {
+                 answer_query(call, parse_artifact_query_text, query_artifacts, write_artifact_page);
+             }},
     GetRoute{"artifacts/history", get_artifact_history},
     GetRoute{"artifacts/versions", get_artifact_versions},
     GetRoute{"artifacts/compare", get_artifact_compare},
