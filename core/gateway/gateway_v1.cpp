@@ -127,161 +127,217 @@ void reply_or_error(int socket, Result<Value> const& result, std::uint16_t error
     write_json(socket, Json(*result));
 }
 
-// `session_folder` is where the server serves the session the path names, checked.
-void route_get(int socket, GatewayRequest const& request, GatewayContext& context,
-               std::vector<std::string_view> const& segments, std::string const& session_folder) {
-    AppEnv& env = *context.env;
-    std::string_view const first = segments[0];
-    if (segments.size() == 1) {
-        if (first == "whoami") {
-            Json reply = Json::object();
-            reply["mode"] = context.auth->read_only() ? "read-only" : "full";
-            reply["directory"] = active_workspace_text(env);
-            return write_json(socket, reply);
-        }
-        if (first == "events")
-            return serve_gateway_events(socket, context, active_workspace_text(env));
-        if (first == "sessions")
-            return (void)relay_upstream_reply(
-                socket,
-                upstream_get(env, "/experimental/session", directory_pair(active_workspace_text(env))));
-        if (first == "questions")
-            return (void)relay_upstream_reply(
-                socket, upstream_get(env, "/question", directory_pair(active_workspace_text(env))));
-        if (first == "permissions")
-            return (void)relay_upstream_reply(
-                socket, upstream_get(env, "/permission", directory_pair(active_workspace_text(env))));
-        if (first == "projects") {
-            auto const projects = list_projects_core(env);
-            if (!projects)
-                return write_json_error(socket, 500, projects.error().text());
-            Json list = Json::array();
-            for (auto const& project : *projects)
-                list.push_back(to_json(project));
-            return write_json(socket, list);
-        }
-        if (first == "zen-models") {
-            auto const models = fetch_zen_models();
-            if (!models)
-                return write_json_error(socket, 502, models.error().text());
-            Json reply = Json::object();
-            reply["models"] = *models;
-            return write_json(socket, reply);
-        }
-        if (first == "runs") {
-            std::optional<std::uint64_t> limit;
-            if (auto const text = query_param(request.query, "limit")) {
-                std::uint64_t value = 0;
-                auto const [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-                if (error != std::errc() || end != text->data() + text->size())
-                    return write_json_error(socket, 400, "invalid limit");
-                limit = value;
-            }
-            auto const cursor = query_param(request.query, "cursor");
-            auto const workspace = active_workspace_dir(env);
-            if (!workspace)
-                return write_json_error(socket, 500, workspace.error().text());
-            auto const page = list_workspace_run_page(
-                *workspace, limit, cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
-            if (!page)
-                return write_json_error(socket, 400, page.error().text());
-            return write_json(socket, run_list_page_value(*page));
-        }
+// One GET request as its route's handler sees it; `session_folder` is where the server serves the
+// session the path names, checked.
+struct GetCall {
+    int socket;
+    GatewayRequest const& request;
+    GatewayContext& context;
+    std::vector<std::string_view> const& segments;
+    std::string const& session_folder;
+};
+
+void relay_in_active_workspace(GetCall const& call, std::string const& upstream_path) {
+    AppEnv& env = *call.context.env;
+    relay_upstream_reply(call.socket,
+                         upstream_get(env, upstream_path, directory_pair(active_workspace_text(env))));
+}
+
+void get_whoami(GetCall const& call) {
+    Json reply = Json::object();
+    reply["mode"] = call.context.auth->read_only() ? "read-only" : "full";
+    reply["directory"] = active_workspace_text(*call.context.env);
+    write_json(call.socket, reply);
+}
+
+void get_projects(GetCall const& call) {
+    auto const projects = list_projects_core(*call.context.env);
+    if (!projects)
+        return write_json_error(call.socket, 500, projects.error().text());
+    Json list = Json::array();
+    for (auto const& project : *projects)
+        list.push_back(to_json(project));
+    write_json(call.socket, list);
+}
+
+void get_zen_models(GetCall const& call) {
+    auto const models = fetch_zen_models();
+    if (!models)
+        return write_json_error(call.socket, 502, models.error().text());
+    Json reply = Json::object();
+    reply["models"] = *models;
+    write_json(call.socket, reply);
+}
+
+void get_runs(GetCall const& call) {
+    std::optional<std::uint64_t> limit;
+    if (auto const text = query_param(call.request.query, "limit")) {
+        std::uint64_t value = 0;
+        auto const [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error != std::errc() || end != text->data() + text->size())
+            return write_json_error(call.socket, 400, "invalid limit");
+        limit = value;
     }
-    if (segments.size() == 2 && first == "runs") {
-        std::string_view const what = segments[1];
-        if (what == "log") {
-            auto const log = read_run_log_file(env, text_param(request, "hash"));
-            if (!log)
-                return write_json_error(socket, 404, log.error().text());
-            return write_http_response(socket, 200, "text/plain; charset=utf-8", *log);
-        }
-        if (what == "query") {
-            auto query = parse_run_query_text(query_param(request.query, "q").value_or("{}"));
-            if (!query)
-                return write_json_error(socket, 400, "bad query: " + query.error().text());
-            auto const page = query_runs(env, std::move(*query));
-            if (!page)
-                return write_json_error(socket, 500, page.error().text());
-            std::string body;
-            write_run_page(*page, body);
-            return write_http_response(socket, 200, json_content_type, body);
-        }
-    }
-    if (segments.size() == 2 && first == "artifacts") {
-        std::string_view const what = segments[1];
-        std::string const workspace = text_param(request, "workspace");
-        std::string const path = text_param(request, "path");
-        if (what == "base") {
-            auto const base = base_workspace_dir(env);
-            if (!base)
-                return write_json_error(socket, 500, base.error().text());
-            return write_json(socket, Json(platform_string_to_text(*base)));
-        }
-        if (what == "query") {
-            auto query = parse_artifact_query_text(query_param(request.query, "q").value_or("{}"));
-            if (!query)
-                return write_json_error(socket, 400, "bad query: " + query.error().text());
-            auto const page = query_artifacts(env, std::move(*query));
-            if (!page)
-                return write_json_error(socket, 500, page.error().text());
-            std::string body;
-            write_artifact_page(*page, body);
-            return write_http_response(socket, 200, json_content_type, body);
-        }
-        if (what == "history") {
-            auto const records = artifact_history(env, workspace, path);
-            if (!records)
-                return write_json_error(socket, 400, records.error().text());
-            Json list = Json::array();
-            for (auto const& record : *records)
-                list.push_back(provenance_record_value(record));
-            return write_json(socket, list);
-        }
-        if (what == "versions") {
-            auto const rows = list_artifact_versions(env, workspace, path);
-            if (!rows)
-                return write_json_error(socket, 400, rows.error().text());
-            return write_json(socket, artifact_version_rows_value(*rows));
-        }
-        if (what == "compare") {
-            auto const version = parse_version_param(query_param(request.query, "version"));
-            if (!version)
-                return write_json_error(socket, 400, "invalid version");
-            return reply_or_error(socket, artifact_compare(env, workspace, path, *version), 400);
-        }
-        if (what == "snapshot") {
-            auto const version = parse_version_param(query_param(request.query, "version"));
-            auto const saved = version ? artifact_snapshot_path(env, workspace, path, *version)
-                                       : Result<std::string>(Error("invalid version"));
-            if (!saved)
-                return write_json_error(socket, 404, "saved version unavailable");
-            return write_json(socket, Json(*saved));
-        }
-        if (what == "env-lockfile")
-            return reply_or_error(socket, artifact_env_lockfile(env, workspace, text_param(request, "hash")),
-                                  400);
-    }
-    if (segments.size() == 1 && first == "web-image")
-        return reply_or_error(socket, web_image_answer(text_param(request, "url")), 502);
-    if (segments.size() == 2 && first == "fs") {
-        std::string_view const what = segments[1];
-        if (what == "list")
-            return list_gateway_dir(socket, env, request.query);
-        if (what == "read")
-            return read_gateway_file(socket, env, request.query);
-        if (what == "ticket")
-            return issue_gateway_ticket(socket, context, request.query);
-    }
-    if (segments.size() == 3 && first == "sessions") {
-        if (segments[2] == "messages")
-            return (void)relay_upstream_reply(
-                socket, upstream_get(env, "/session/" + percent_encode(segments[1]) + "/message",
-                                     directory_pair(session_folder)));
-        if (segments[2] == "status")
-            return session_status(socket, env, segments[1], session_folder);
-    }
-    write_json_error(socket, 404, "not found");
+    auto const cursor = query_param(call.request.query, "cursor");
+    auto const workspace = active_workspace_dir(*call.context.env);
+    if (!workspace)
+        return write_json_error(call.socket, 500, workspace.error().text());
+    auto const page = list_workspace_run_page(
+        *workspace, limit, cursor ? std::optional<std::string_view>(*cursor) : std::nullopt);
+    if (!page)
+        return write_json_error(call.socket, 400, page.error().text());
+    write_json(call.socket, run_list_page_value(*page));
+}
+
+void get_run_log(GetCall const& call) {
+    auto const log = read_run_log_file(*call.context.env, text_param(call.request, "hash"));
+    if (!log)
+        return write_json_error(call.socket, 404, log.error().text());
+    write_http_response(call.socket, 200, "text/plain; charset=utf-8", *log);
+}
+
+// A runs or artifacts query: its JSON in `q`, its page written straight into the answer.
+template <typename Parse, typename Query, typename Write>
+void answer_query(GetCall const& call, Parse parse, Query query, Write write) {
+    auto parsed = parse(query_param(call.request.query, "q").value_or("{}"));
+    if (!parsed)
+        return write_json_error(call.socket, 400, "bad query: " + parsed.error().text());
+    auto const page = query(*call.context.env, std::move(*parsed));
+    if (!page)
+        return write_json_error(call.socket, 500, page.error().text());
+    std::string body;
+    write(*page, body);
+    write_http_response(call.socket, 200, json_content_type, body);
+}
+
+void get_artifacts_base(GetCall const& call) {
+    auto const base = base_workspace_dir(*call.context.env);
+    if (!base)
+        return write_json_error(call.socket, 500, base.error().text());
+    write_json(call.socket, Json(platform_string_to_text(*base)));
+}
+
+void get_artifact_history(GetCall const& call) {
+    auto const records = artifact_history(*call.context.env, text_param(call.request, "workspace"),
+                                          text_param(call.request, "path"));
+    if (!records)
+        return write_json_error(call.socket, 400, records.error().text());
+    Json list = Json::array();
+    for (auto const& record : *records)
+        list.push_back(provenance_record_value(record));
+    write_json(call.socket, list);
+}
+
+void get_artifact_versions(GetCall const& call) {
+    auto const rows = list_artifact_versions(*call.context.env, text_param(call.request, "workspace"),
+                                             text_param(call.request, "path"));
+    if (!rows)
+        return write_json_error(call.socket, 400, rows.error().text());
+    write_json(call.socket, artifact_version_rows_value(*rows));
+}
+
+void get_artifact_compare(GetCall const& call) {
+    auto const version = parse_version_param(query_param(call.request.query, "version"));
+    if (!version)
+        return write_json_error(call.socket, 400, "invalid version");
+    reply_or_error(call.socket,
+                   artifact_compare(*call.context.env, text_param(call.request, "workspace"),
+                                    text_param(call.request, "path"), *version),
+                   400);
+}
+
+void get_artifact_snapshot(GetCall const& call) {
+    auto const version = parse_version_param(query_param(call.request.query, "version"));
+    auto const saved = version
+                           ? artifact_snapshot_path(*call.context.env, text_param(call.request, "workspace"),
+                                                    text_param(call.request, "path"), *version)
+                           : Result<std::string>(Error("invalid version"));
+    if (!saved)
+        return write_json_error(call.socket, 404, "saved version unavailable");
+    write_json(call.socket, Json(*saved));
+}
+
+void get_artifact_env_lockfile(GetCall const& call) {
+    reply_or_error(call.socket,
+                   artifact_env_lockfile(*call.context.env, text_param(call.request, "workspace"),
+                                         text_param(call.request, "hash")),
+                   400);
+}
+
+struct GetRoute {
+    // Segments joined by "/"; "*" stands for any one segment.
+    std::string_view pattern;
+    void (*handle)(GetCall const&);
+};
+
+constexpr std::array get_routes = {
+    GetRoute{"whoami", get_whoami},
+    GetRoute{"events",
+             [](GetCall const& call) {
+                 serve_gateway_events(call.socket, call.context, active_workspace_text(*call.context.env));
+             }},
+    GetRoute{"sessions",
+             [](GetCall const& call) { relay_in_active_workspace(call, "/experimental/session"); }},
+    GetRoute{"questions", [](GetCall const& call) { relay_in_active_workspace(call, "/question"); }},
+    GetRoute{"permissions", [](GetCall const& call) { relay_in_active_workspace(call, "/permission"); }},
+    GetRoute{"projects", get_projects},
+    GetRoute{"zen-models", get_zen_models},
+    GetRoute{"runs", get_runs},
+    GetRoute{"runs/log", get_run_log},
+    GetRoute{
+        "runs/query",
+        [](GetCall const& call) { answer_query(call, parse_run_query_text, query_runs, write_run_page); }},
+    GetRoute{"artifacts/base", get_artifacts_base},
+    GetRoute{"artifacts/query",
+             [](GetCall const& call) {
+                 answer_query(call, parse_artifact_query_text, query_artifacts, write_artifact_page);
+             }},
+    GetRoute{"artifacts/history", get_artifact_history},
+    GetRoute{"artifacts/versions", get_artifact_versions},
+    GetRoute{"artifacts/compare", get_artifact_compare},
+    GetRoute{"artifacts/snapshot", get_artifact_snapshot},
+    GetRoute{"artifacts/env-lockfile", get_artifact_env_lockfile},
+    GetRoute{"web-image",
+             [](GetCall const& call) {
+                 reply_or_error(call.socket, web_image_answer(text_param(call.request, "url")), 502);
+             }},
+    GetRoute{
+        "fs/list",
+        [](GetCall const& call) { list_gateway_dir(call.socket, *call.context.env, call.request.query); }},
+    GetRoute{
+        "fs/read",
+        [](GetCall const& call) { read_gateway_file(call.socket, *call.context.env, call.request.query); }},
+    GetRoute{
+        "fs/ticket",
+        [](GetCall const& call) { issue_gateway_ticket(call.socket, call.context, call.request.query); }},
+    GetRoute{"sessions/*/messages",
+             [](GetCall const& call) {
+                 relay_upstream_reply(
+                     call.socket, upstream_get(*call.context.env,
+                                               "/session/" + percent_encode(call.segments[1]) + "/message",
+                                               directory_pair(call.session_folder)));
+             }},
+    GetRoute{"sessions/*/status",
+             [](GetCall const& call) {
+                 session_status(call.socket, *call.context.env, call.segments[1], call.session_folder);
+             }},
+};
+
+bool route_matches(std::string_view pattern, std::vector<std::string_view> const& segments) {
+    auto const wanted = split_segments(pattern);
+    return wanted.size() == segments.size() &&
+           std::ranges::equal(wanted, segments, [](std::string_view want, std::string_view segment) {
+               return want == "*" || want == segment;
+           });
+}
+
+void route_get(GetCall const& call) {
+    auto const route = std::ranges::find_if(get_routes, [&](GetRoute const& candidate) {
+        return route_matches(candidate.pattern, call.segments);
+    });
+    if (route == get_routes.end())
+        return write_json_error(call.socket, 404, "not found");
+    route->handle(call);
 }
 
 void route_post(int socket, GatewayRequest const& request, GatewayContext& context,
@@ -384,7 +440,7 @@ void route_gateway_v1(int socket, GatewayRequest const& request, GatewayContext&
         session_folder = stored->value_or(active_workspace_text(*context.env));
     }
     if (request.method == "GET")
-        return route_get(socket, request, context, segments, session_folder);
+        return route_get(GetCall{socket, request, context, segments, session_folder});
     if (request.method == "POST")
         return route_post(socket, request, context, segments, session_folder);
     if (request.method == "DELETE" && segments.size() == 2 && segments[0] == "sessions") {
