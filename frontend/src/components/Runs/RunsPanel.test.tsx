@@ -27,6 +27,18 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The panel of conversation ses_1, once its first query is answered. */
+async function renderPanel() {
+  render(
+    <TooltipProvider>
+      <MemoryRouter>
+        <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
+      </MemoryRouter>
+    </TooltipProvider>,
+  );
+  await act(() => vi.advanceTimersByTimeAsync(0));
+}
+
 describe("a conversation's runs", () => {
   it('asks only for that conversation, ignores the route, and searches after a pause', async () => {
     render(
@@ -55,14 +67,7 @@ describe("a conversation's runs", () => {
 
   it('shows a failed query with its error and a retry, never as no runs', async () => {
     commands.queryRuns.mockRejectedValueOnce('runs index: database is locked');
-    render(
-      <TooltipProvider>
-        <MemoryRouter>
-          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
-        </MemoryRouter>
-      </TooltipProvider>,
-    );
-    await act(() => vi.advanceTimersByTimeAsync(0));
+    await renderPanel();
     expect(screen.getByRole('alert').textContent).toContain('runs index: database is locked');
     expect(screen.queryByText('No runs recorded yet')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
@@ -77,14 +82,7 @@ describe("a conversation's runs", () => {
       facets: { status: [], surface: [] },
       notIndexed: 'database or disk is full',
     });
-    render(
-      <TooltipProvider>
-        <MemoryRouter>
-          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
-        </MemoryRouter>
-      </TooltipProvider>,
-    );
-    await act(() => vi.advanceTimersByTimeAsync(0));
+    await renderPanel();
     expect(screen.getByText('python fit.py')).toBeDefined();
     expect(screen.getByText(/may be missing: database or disk is full/)).toBeDefined();
   });
@@ -102,14 +100,7 @@ describe("a conversation's runs", () => {
       subject: 'other.py',
       reason: 'Read-only file system',
     });
-    render(
-      <TooltipProvider>
-        <MemoryRouter>
-          <RunsPanel sessionId="ses_1" onClose={vi.fn()} />
-        </MemoryRouter>
-      </TooltipProvider>,
-    );
-    await act(() => vi.advanceTimersByTimeAsync(0));
+    await renderPanel();
     const notice = screen.getByRole('alert', { name: 'Not recorded in this window' });
     expect(notice.querySelectorAll('li')).toHaveLength(1);
     expect(notice.textContent).toContain(
