@@ -128,9 +128,11 @@ it('draws Markdown files nested 10,000 levels deep as written, and the app goes 
 it('opens a 300 KB log and a 300 KB JSON file at once', async () => {
   const { page, errors } = await harness.openPage();
   await openFiles(page);
-  for (const [file, last] of [
-    ['large.log', 'last line of the log'],
-    ['large.json', 'end of the records'],
+  // The log is long enough for the text view to hold only the lines near the view: its top is
+  // what shows first, and its last line comes once scrolled to.
+  for (const [file, shown, last] of [
+    ['large.log', 'processed batch 0 in', 'last line of the log'],
+    ['large.json', 'end of the records', 'end of the records'],
   ] as const) {
     // The main thread's longest task while the file opens: the stall a person would feel.
     await page.evaluate(() => {
@@ -143,7 +145,7 @@ it('opens a 300 KB log and a 300 KB JSON file at once', async () => {
     });
     const took = await timeUntil(
       () => entry(page, file).click(),
-      () => page.locator('.code-view__code').getByText(last).waitFor({ timeout: 60_000 }),
+      () => page.locator('.code-view__code').getByText(shown).first().waitFor({ timeout: 60_000 }),
     );
     const longest = await page.evaluate(
       () => (window as unknown as { longestTask: number }).longestTask,
@@ -154,6 +156,11 @@ it('opens a 300 KB log and a 300 KB JSON file at once', async () => {
     const coloured = await page.locator('.code-view__code [class^="hljs-"]').count();
     if (file === 'large.json') expect(coloured).toBeGreaterThan(0);
     else expect(coloured).toBe(0);
+    await page.locator('.code-view__code').evaluate((code) => {
+      for (let at = code.parentElement; at; at = at.parentElement)
+        if (at.scrollHeight > at.clientHeight) at.scrollTop = at.scrollHeight;
+    });
+    await page.locator('.code-view__code').getByText(last).waitFor({ timeout: 60_000 });
   }
   expect(pageErrors(errors)).toEqual([]);
   await page.close();
