@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { bracketDepth, MARKDOWN_DEPTH_LIMIT, markdownDepth, markdownTooDeep } from './nestingDepth';
+import {
+  bracketDepth,
+  MARKDOWN_DEPTH_LIMIT,
+  markdownDepth,
+  markdownTooDeep,
+  xmlDepth,
+} from './nestingDepth';
 
 const indentedList = (levels: number) =>
   Array.from({ length: levels }, (_, level) => `${'  '.repeat(level)}- item`).join('\n');
@@ -69,5 +75,29 @@ describe('bracketDepth', () => {
 
   it('stops counting past its limit', () => {
     expect(bracketDepth('['.repeat(100_000), 10)).toBe(11);
+  });
+});
+
+describe('xmlDepth', () => {
+  it.each([
+    ['elements', '<?xml version="1.0"?><a><b><c>text</c></b><b/></a>', 3],
+    ['empty elements as no level', '<a><b/><b /><b x="1"/></a>', 1],
+    ['a > in a quoted value', '<a x="1>2" y=\'/>\'><b></b></a>', 2],
+    ['comments', '<a><!-- <b><c><d> --></a>', 1],
+    ['CDATA', '<a><![CDATA[<b><c><d>]]></a>', 1],
+    ['processing instructions', '<a><?pi <b><c>?></a>', 1],
+    ['a declaration', '<!DOCTYPE a><a></a>', 1],
+    ['prefixed names', '<w:document><w:body><w:p/></w:body></w:document>', 2],
+    ['an unclosed tag', '<a><b', 2],
+    ['closes without opens', '</a></b><c/>', 0],
+  ])('counts %s', (_, text, depth) => {
+    expect(xmlDepth(text)).toBe(depth);
+  });
+
+  it('stops counting past the limit, and scans a deep part at once', () => {
+    const text = '<a>'.repeat(2_000_000);
+    const started = performance.now();
+    expect(xmlDepth(text, 256)).toBe(257);
+    expect(performance.now() - started).toBeLessThan(1000);
   });
 });

@@ -157,3 +157,50 @@ export function bracketDepth(text: string, limit = DATA_DEPTH_LIMIT): number {
   }
   return deepest;
 }
+
+/**
+ * Office parts nest a few dozen levels even with tables in tables; the document renderers recurse
+ * per element, so a stack is still far off here.
+ */
+export const XML_DEPTH_LIMIT = 256;
+
+/** Where the markup that opens at `at` ends: past the first `close` after it, or the text's end. */
+function skipPast(text: string, at: number, close: string): number {
+  const end = text.indexOf(close, at);
+  return end === -1 ? text.length : end + close.length;
+}
+
+/**
+ * The deepest element nesting of an XML text, counting start tags against end tags and leaving
+ * out comments, CDATA, declarations and processing instructions; stops counting once past `limit`.
+ */
+export function xmlDepth(text: string, limit = XML_DEPTH_LIMIT): number {
+  let depth = 0;
+  let deepest = 0;
+  let at = text.indexOf('<');
+  while (at !== -1 && deepest <= limit) {
+    if (text.startsWith('<!--', at)) at = skipPast(text, at + 4, '-->');
+    else if (text.startsWith('<![CDATA[', at)) at = skipPast(text, at + 9, ']]>');
+    else if (text.startsWith('<?', at)) at = skipPast(text, at + 2, '?>');
+    else if (text[at + 1] === '!') at = skipPast(text, at + 2, '>');
+    else if (text[at + 1] === '/') {
+      depth = Math.max(0, depth - 1);
+      at = skipPast(text, at + 2, '>');
+    } else {
+      // An attribute's quoted value may hold a '>'.
+      let end = at + 1;
+      let quote = '';
+      for (; end < text.length; end += 1) {
+        const char = text[end];
+        if (quote !== '') {
+          if (char === quote) quote = '';
+        } else if (char === '"' || char === "'") quote = char;
+        else if (char === '>') break;
+      }
+      if (text[end - 1] !== '/') deepest = Math.max(deepest, (depth += 1));
+      at = end + 1;
+    }
+    at = text.indexOf('<', at);
+  }
+  return deepest;
+}

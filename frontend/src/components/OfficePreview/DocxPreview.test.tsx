@@ -94,3 +94,55 @@ it('draws a Word file without its embedded HTML part or styles that fetch from t
   );
   expect([...styles, ...attributes].filter((style) => style?.includes('collector'))).toEqual([]);
 });
+
+/** A Word file with only a body, for the shapes of nesting below. */
+async function wordFile(body: string): Promise<Uint8Array> {
+  const zip = new JSZip();
+  zip.file(
+    '[Content_Types].xml',
+    `<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">` +
+      `<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>` +
+      `<Default Extension="xml" ContentType="application/xml"/>` +
+      `<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>` +
+      `</Types>`,
+  );
+  zip.file(
+    '_rels/.rels',
+    `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">` +
+      `<Relationship Id="rId1" Type="${RELATIONSHIPS}/officeDocument" Target="word/document.xml"/>` +
+      `</Relationships>`,
+  );
+  zip.file(
+    'word/document.xml',
+    `<?xml version="1.0"?><w:document xmlns:w="${WORD}"><w:body>${body}</w:body></w:document>`,
+  );
+  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
+}
+
+const nested = (levels: number, open: string, close: string) =>
+  open.repeat(levels) + '<w:p><w:r><w:t>Innermost cell</w:t></w:r></w:p>' + close.repeat(levels);
+
+const shownPage = (container: HTMLElement) =>
+  container.querySelector('.office-preview__host')?.shadowRoot?.textContent ?? '';
+
+// The renderer recurses per table and per content control: ten thousand levels overflow its stack.
+it.each([
+  ['tables', '<w:tbl><w:tr><w:tc>', '</w:tc></w:tr></w:tbl>'],
+  ['content controls', '<w:sdt><w:sdtContent>', '</w:sdtContent></w:sdt>'],
+])('refuses a Word file of 10,000 nested %s with the reason, at once', async (_, open, close) => {
+  const bytes = await wordFile(nested(10_000, open, close));
+  const started = performance.now();
+  const { findByRole, container } = render(<DocxPreview bytes={bytes} scrollKey="deep.docx" />);
+  expect((await findByRole('alert')).textContent).toBe(
+    'This document nests more than 256 levels deep in word/document.xml, deeper than it can be ' +
+      'drawn safely, so it is not previewed.',
+  );
+  expect(performance.now() - started).toBeLessThan(1000);
+  expect(shownPage(container)).not.toContain('Innermost cell');
+});
+
+it('draws tables nested as deeply as a real document does', async () => {
+  const bytes = await wordFile(nested(20, '<w:tbl><w:tr><w:tc>', '</w:tc></w:tr></w:tbl>'));
+  const { container } = render(<DocxPreview bytes={bytes} scrollKey="tables.docx" />);
+  await waitFor(() => expect(shownPage(container)).toContain('Innermost cell'));
+});

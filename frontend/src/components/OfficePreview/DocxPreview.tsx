@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
+import { XML_DEPTH_LIMIT } from '../../core/nestingDepth';
+import { checkOfficeArchive, OFFICE_LIMITS } from './officeArchive';
+import { OfficeFrame, failureMessage, type RenderState } from './OfficeFrame';
 import { dropFetchingStyles, dropUnsafeLinks, officePage } from './officeSurface';
 
 /** Page margin kept around the document's section when it is scaled to the pane. */
@@ -19,11 +21,8 @@ export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     let observer: ResizeObserver | null = null;
     void (async () => {
       try {
-        const [{ renderAsync }, { checkOfficeArchive }] = await Promise.all([
-          import('docx-preview'),
-          import('./officeArchive'),
-        ]);
-        await checkOfficeArchive(bytes);
+        const { renderAsync } = await import('docx-preview');
+        await checkOfficeArchive(bytes, undefined, OFFICE_LIMITS, XML_DEPTH_LIMIT);
         if (!current) return;
         // Drawn apart first, so that nothing the file's styles name is fetched before they are
         // checked. An embedded HTML part would be drawn into a frame of our own origin, where its
@@ -50,7 +49,7 @@ export function DocxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
         if (current)
           setState({
             phase: 'failed',
-            message: t('office.docxRenderError', { message: messageOf(error) }),
+            message: failureMessage(t, 'office.docxRenderError', error),
           });
       }
     })();

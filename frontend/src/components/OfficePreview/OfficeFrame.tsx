@@ -1,5 +1,7 @@
 import { useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
+import type { TFunction } from 'i18next';
+import { PartTooDeepError } from './officeArchive';
 import { rememberedScroll, rememberScroll } from '../FilePreview/previewScroll';
 import { Spinner } from '../Spinner/Spinner';
 import './OfficePreview.css';
@@ -61,3 +63,14 @@ export function OfficeFrame({
 
 export const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : String(error);
+
+/** The line shown when a file is not drawn: why it was refused, or what the renderer said. */
+export function failureMessage(
+  t: TFunction<'inspector'>,
+  key: 'office.docxRenderError' | 'office.pptxRenderError',
+  error: unknown,
+): string {
+  if (error instanceof PartTooDeepError)
+    return t('office.tooDeep', { part: error.part, limit: error.limit });
+  return t(key, { message: messageOf(error) });
+}

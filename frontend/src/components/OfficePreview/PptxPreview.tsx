@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { OfficeFrame, messageOf, type RenderState } from './OfficeFrame';
+import { XML_DEPTH_LIMIT } from '../../core/nestingDepth';
+import { checkOfficeArchive, OFFICE_LIMITS } from './officeArchive';
+import { OfficeFrame, failureMessage, type RenderState } from './OfficeFrame';
 import { dropUnsafeLinks, officePage } from './officeSurface';
 
 const STYLE = `
@@ -27,19 +29,14 @@ export function PptxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
     let previewer: { destroy(): void } | null = null;
     void (async () => {
       try {
-        const [
-          renderer,
-          { normalizePptxForPreview },
-          { checkOfficeArchive },
-          { encodeZipBase64InBrowser },
-        ] = await Promise.all([
-          import('pptx-preview'),
-          import('./pptxRepair'),
-          import('./officeArchive'),
-          import('./zipBase64'),
-        ]);
+        const [renderer, { normalizePptxForPreview }, { encodeZipBase64InBrowser }] =
+          await Promise.all([
+            import('pptx-preview'),
+            import('./pptxRepair'),
+            import('./zipBase64'),
+          ]);
         encodeZipBase64InBrowser();
-        await checkOfficeArchive(bytes);
+        await checkOfficeArchive(bytes, undefined, OFFICE_LIMITS, XML_DEPTH_LIMIT);
         if (!current) return;
         const repaired = await normalizePptxForPreview(bytes);
         if (!current) return;
@@ -54,7 +51,7 @@ export function PptxPreview({ bytes, scrollKey }: { bytes: Uint8Array; scrollKey
         if (current)
           setState({
             phase: 'failed',
-            message: t('office.pptxRenderError', { message: messageOf(error) }),
+            message: failureMessage(t, 'office.pptxRenderError', error),
           });
       }
     })();

@@ -7,7 +7,13 @@ import {
   dropMissingContentTypeOverrides,
   normalizePptxForPreview,
 } from './pptxRepair';
-import { archiveEntries, checkOfficeArchive, inflatePart } from './officeArchive';
+import {
+  archiveEntries,
+  checkOfficeArchive,
+  inflatePart,
+  OFFICE_LIMITS,
+  PartTooDeepError,
+} from './officeArchive';
 import { encodeZipBase64InBrowser } from './zipBase64';
 import { argbColour, parseRange, workbookSheets } from './workbookSheets';
 
@@ -283,6 +289,18 @@ describe('checkOfficeArchive', () => {
     await expect(
       checkOfficeArchive(bytes, () => false, { part: 1_000_000, total: 1_000_000 }),
     ).rejects.toThrow('the document is too large to preview');
+  });
+
+  it('refuses an XML part nested past the depth asked for, and only when asked', async () => {
+    const deep = '<a>'.repeat(300) + '</a>'.repeat(300);
+    const bytes = await archive({ 'word/_rels/document.xml.rels': deep }, 'DEFLATE');
+    const refused = checkOfficeArchive(bytes, () => false, OFFICE_LIMITS, 256);
+    await expect(refused).rejects.toThrow(PartTooDeepError);
+    await expect(refused).rejects.toThrow('word/_rels/document.xml.rels nests more than 256');
+    await expect(checkOfficeArchive(bytes, () => false, OFFICE_LIMITS, 300)).resolves.toEqual(
+      new Map(),
+    );
+    await expect(checkOfficeArchive(bytes)).resolves.toEqual(new Map());
   });
 
   it.each([

@@ -2,6 +2,7 @@
 // The sizes a zip declares are the file's own word; a part of a few kilobytes can inflate to
 // gigabytes. Each part is therefore inflated here with a running count that stops at the cap, so
 // the work and the memory spent on a hostile file are bounded whatever it claims.
+import { xmlDepth } from '../../core/nestingDepth';
 
 /** The most one part of an office file may hold once inflated. */
 export const MAX_OFFICE_PART_BYTES = 32 * 1024 * 1024;
@@ -31,6 +32,18 @@ export class PartTooLargeError extends Error {
     super(`${part} is too large to preview (over ${Math.round(limit / 1048576)} MB unpacked)`);
   }
 }
+
+/** A part nested deeper than a renderer that recurses per element can take. */
+export class PartTooDeepError extends Error {
+  constructor(
+    readonly part: string,
+    readonly limit: number,
+  ) {
+    super(`${part} nests more than ${limit} levels deep`);
+  }
+}
+
+const XML_PART = /\.(xml|rels|vml)$/i;
 
 function damaged(what: string): Error {
   return new Error(`the file is not a readable office document (${what})`);
@@ -199,21 +212,28 @@ export async function inflatePart(
   return { size, data: joined };
 }
 
+export const OFFICE_LIMITS = { part: MAX_OFFICE_PART_BYTES, total: MAX_OFFICE_TOTAL_BYTES };
+
 /**
  * Inflates every part under the caps and answers the texts of the parts `wanted` names, so a
- * renderer handed the file afterwards never meets a part larger than the caps allow.
+ * renderer handed the file afterwards never meets a part larger than the caps allow. With
+ * `depthLimit`, an XML part nested deeper is refused with `PartTooDeepError`, for renderers
+ * that recurse per element.
  */
 export async function checkOfficeArchive(
   bytes: Uint8Array,
   wanted: (name: string) => boolean = () => false,
-  limits = { part: MAX_OFFICE_PART_BYTES, total: MAX_OFFICE_TOTAL_BYTES },
+  limits = OFFICE_LIMITS,
+  depthLimit?: number,
 ): Promise<Map<string, string>> {
   const texts = new Map<string, string>();
   const decoder = new TextDecoder();
   let total = 0;
   for (const entry of archiveEntries(bytes)) {
     if (entry.name.endsWith('/')) continue;
-    const keep = wanted(entry.name);
+    const kept = wanted(entry.name);
+    const measured = depthLimit !== undefined && XML_PART.test(entry.name);
+    const keep = kept || measured;
     const left = Math.min(limits.part, limits.total - total);
     const part = await inflatePart(bytes, entry, Math.max(0, left), keep).catch((error) => {
       if (error instanceof PartTooLargeError && left < limits.part)
@@ -223,7 +243,11 @@ export async function checkOfficeArchive(
       throw error;
     });
     total += part.size;
-    if (part.data) texts.set(entry.name, decoder.decode(part.data));
+    if (!part.data) continue;
+    const text = decoder.decode(part.data);
+    if (measured && xmlDepth(text, depthLimit) > depthLimit)
+      throw new PartTooDeepError(entry.name, depthLimit);
+    if (kept) texts.set(entry.name, text);
   }
   return texts;
 }

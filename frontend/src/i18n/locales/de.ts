@@ -1796,6 +1796,8 @@ export const de: Catalogue = {
       truncatedPrefix: 'Gekürzte Vorschau · ',
       embeddedChartsNote: 'Eingebettete Diagramme werden nicht dargestellt.',
       pptxRenderError: 'Diese Präsentation konnte nicht dargestellt werden: {{message}}',
+      tooDeep:
+        'Dieses Dokument ist in {{part}} tiefer als {{limit}} Ebenen verschachtelt, tiefer als es sicher dargestellt werden kann, daher wird es nicht in der Vorschau gezeigt.',
     },
     table: {
       showingFirstRows_one: 'Die erste {{count}} Zeile wird angezeigt',

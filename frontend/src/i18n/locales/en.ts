@@ -1772,6 +1772,8 @@ export const en: Catalogue = {
       truncatedPrefix: 'Truncated preview · ',
       embeddedChartsNote: 'Embedded charts are not rendered.',
       pptxRenderError: 'Could not render this presentation: {{message}}',
+      tooDeep:
+        'This document nests more than {{limit}} levels deep in {{part}}, deeper than it can be drawn safely, so it is not previewed.',
     },
     table: {
       showingFirstRows_one: 'Showing the first {{count}} row',

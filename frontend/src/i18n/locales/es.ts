@@ -1786,6 +1786,8 @@ export const es: Catalogue = {
       truncatedPrefix: 'Vista previa recortada · ',
       embeddedChartsNote: 'Los gráficos incrustados no se representan.',
       pptxRenderError: 'No se pudo representar esta presentación: {{message}}',
+      tooDeep:
+        'Este documento anida más de {{limit}} niveles en {{part}}, más de lo que se puede representar con seguridad, así que no se previsualiza.',
     },
     table: {
       showingFirstRows_one: 'Se muestra la primera {{count}} fila',

@@ -1800,6 +1800,8 @@ export const fr: Catalogue = {
       truncatedPrefix: 'Aperçu tronqué · ',
       embeddedChartsNote: 'Les graphiques intégrés ne sont pas affichés.',
       pptxRenderError: 'Impossible d’afficher cette présentation : {{message}}',
+      tooDeep:
+        'Ce document imbrique plus de {{limit}} niveaux dans {{part}}, plus qu’il ne peut être affiché sans risque : il n’est donc pas prévisualisé.',
     },
     table: {
       showingFirstRows_one: 'Affichage de la première ligne ({{count}})',

@@ -1740,6 +1740,8 @@ export const ja: Catalogue = {
       truncatedPrefix: '一部のみのプレビュー · ',
       embeddedChartsNote: '埋め込みグラフは表示されません。',
       pptxRenderError: 'このプレゼンテーションを描画できませんでした: {{message}}',
+      tooDeep:
+        'この文書は {{part}} で {{limit}} 階層を超えて入れ子になっており、安全に描画できる深さを超えているため、プレビューしません。',
     },
     table: {
       showingFirstRows_other: '最初の {{count}} 行を表示しています',

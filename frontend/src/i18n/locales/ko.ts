@@ -1716,6 +1716,8 @@ export const ko: Catalogue = {
       truncatedPrefix: '잘린 미리 보기 · ',
       embeddedChartsNote: '포함된 차트는 표시되지 않습니다.',
       pptxRenderError: '이 프레젠테이션을 렌더링할 수 없습니다: {{message}}',
+      tooDeep:
+        '이 문서는 {{part}}에서 {{limit}}단계보다 깊게 중첩되어 안전하게 그릴 수 있는 깊이를 넘으므로 미리 보기를 표시하지 않습니다.',
     },
     table: {
       showingFirstRows_other: '처음 {{count}}개 행 표시 중',

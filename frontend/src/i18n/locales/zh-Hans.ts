@@ -1679,6 +1679,7 @@ export const zhHans: Catalogue = {
       truncatedPrefix: '预览已截断 · ',
       embeddedChartsNote: '不显示嵌入的图表。',
       pptxRenderError: '无法渲染此演示文稿：{{message}}',
+      tooDeep: '此文档在 {{part}} 中嵌套超过 {{limit}} 层，超出了可安全绘制的深度，因此不予预览。',
     },
     table: {
       showingFirstRows_other: '显示前 {{count}} 行',
