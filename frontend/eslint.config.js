@@ -5,6 +5,15 @@ import { defineConfig, globalIgnores } from 'eslint/config';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+/** A row of the layer table: src/<folder> imports nothing from the folders above it. */
+function layer(folder, forbidden) {
+  return {
+    target: `./src/${folder}`,
+    from: forbidden.map((name) => `./src/${name}`),
+    message: `src/${folder} imports nothing from ${forbidden.join(', ')}.`,
+  };
+}
+
 export default defineConfig([
   globalIgnores(['dist', 'node_modules']),
   js.configs.recommended,
@@ -44,10 +53,38 @@ export default defineConfig([
     rules: { 'import-x/no-cycle': ['error', { includeTypes: true }] },
   },
   {
+    // The layers, each importing only those below it: the channel to the desktop knows no client,
+    // the clients know no store or screen, the stores know no screen. A test may hold what its
+    // module hands results to, such as a store that drives it or the renderer of an export.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}'],
+    rules: {
+      'import-x/no-restricted-paths': [
+        'error',
+        {
+          basePath: import.meta.dirname,
+          zones: [
+            layer('bridge', ['agent', 'stores', 'components']),
+            layer('agent', ['stores', 'components']),
+            layer('acp', ['stores', 'components']),
+            layer('notebook', ['stores', 'components']),
+            layer('stores', ['components', 'hooks']),
+            layer('terminal', ['stores']),
+            {
+              target: './src/core',
+              from: './src',
+              except: ['./core'],
+              message: 'src/core imports nothing but core.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     // src/core is plain logic over plain data: it runs and is tested without a page, a store or
     // the desktop's channel.
     files: ['src/core/**/*.{ts,tsx}'],
-    // A test may hold what core hands its results to, such as the renderer of an export.
     ignores: ['src/core/**/*.test.{ts,tsx}'],
     rules: {
       'no-restricted-imports': [
@@ -57,21 +94,6 @@ export default defineConfig([
             {
               group: ['react', 'react-*', 'react/*', '@radix-ui/*', 'zustand', 'zustand/*'],
               message: 'src/core holds no React.',
-            },
-            {
-              group: [
-                '**/stores',
-                '**/stores/*',
-                '**/components/*',
-                '**/hooks/*',
-                '**/bridge/*',
-                '**/terminal/*',
-                '**/notebook/*',
-                '**/acp/*',
-                '**/agent/*',
-                '!**/agent/records',
-              ],
-              message: 'src/core imports no store, component, hook, bridge or client module.',
             },
           ],
         },
@@ -87,7 +109,11 @@ export default defineConfig([
           'requestAnimationFrame',
           'MutationObserver',
           'ResizeObserver',
-        ].map((name) => ({ name, message: 'src/core does not touch the page.' })),
+          'localStorage',
+          'sessionStorage',
+          'fetch',
+          'globalThis',
+        ].map((name) => ({ name, message: 'src/core does not touch the page or the network.' })),
       ],
     },
   },

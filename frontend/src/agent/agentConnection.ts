@@ -1,15 +1,7 @@
 // The common base of the front end's agent clients and the event vocabulary they speak.
+import type { Usage } from '../core/agentRecords';
 
 export type AgentStatus = 'offline' | 'connecting' | 'ready' | 'error';
-
-export interface Usage {
-  input: number;
-  output: number;
-  reasoning: number;
-  cacheRead: number;
-  cacheWrite: number;
-  cost: number;
-}
 
 export type ToolStatus = 'pending' | 'running' | 'success' | 'failed';
 

@@ -35,14 +35,3 @@ export function apiErrorFor(prefix: string, status: number, body: string): ApiEr
   const detail = answerDetail(body);
   return new ApiError(`${prefix} (${status}${detail === undefined ? '' : `: ${detail}`})`, status);
 }
-
-/** The text of a message's or event's error: its first line, or none. */
-export function errorFirstLine(error: unknown): string | undefined {
-  const object = asObject(error);
-  if (!object) return undefined;
-  const text =
-    nonEmptyText(asObject(object.data)?.message) ??
-    nonEmptyText(object.message) ??
-    nonEmptyText(object.name);
-  return text === undefined ? undefined : text.split('\n')[0];
-}

@@ -1,7 +1,7 @@
 // The agent server's catalogue: the skills, agents and commands a turn can use.
 import { asList, asObject, asText, objectOrEmpty } from '../core/jsonShape';
 import type { AgentServerHttp } from './agentServerHttp';
-import { commandRecord, type CommandRecord } from './records';
+import { commandRecord, type CommandRecord } from '../core/agentRecords';
 
 export type CatalogueCalls = ReturnType<typeof catalogueCalls>;
 

@@ -8,7 +8,7 @@ import {
   type JsonObject,
 } from '../core/jsonShape';
 import type { AgentServerHttp } from './agentServerHttp';
-import { providerRecord, type Provider } from './records';
+import { providerRecord, type Provider } from '../core/agentRecords';
 
 export interface ProviderCatalog {
   all: { id: string; name: string; env: unknown[] }[];

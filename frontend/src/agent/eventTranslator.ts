@@ -1,7 +1,6 @@
 // The agent server's events in the front end's own vocabulary. One translator per connection: the
 // streams in flight and the turn costs it keeps belong to that server's sessions only.
 import type { AgentEvent, QuestionItem, RetryAction, ToolStatus } from './agentConnection';
-import { errorFirstLine } from './apiError';
 import {
   asList,
   asObject,
@@ -11,7 +10,7 @@ import {
   objectOrEmpty,
   type JsonObject,
 } from '../core/jsonShape';
-import { pendingPermission, usageOf } from './records';
+import { errorFirstLine, pendingPermission, usageOf } from '../core/agentRecords';
 
 interface PartStream {
   sessionId: string;

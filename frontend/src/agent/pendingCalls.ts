@@ -6,7 +6,7 @@ import {
   pendingQuestion,
   type PendingPermission,
   type PendingQuestion,
-} from './records';
+} from '../core/agentRecords';
 
 export type PendingCalls = ReturnType<typeof pendingCalls>;
 

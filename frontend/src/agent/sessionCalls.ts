@@ -1,7 +1,7 @@
 // The agent server's sessions: listing, creating, archiving, renaming, moving and deleting them.
 import { asList, asObject, asText, objectOrEmpty } from '../core/jsonShape';
 import { segment, type AgentServerHttp } from './agentServerHttp';
-import { sessionSummary, type SessionSummary } from './records';
+import { sessionSummary, type SessionSummary } from '../core/agentRecords';
 
 export interface SessionQuery {
   limit?: number;

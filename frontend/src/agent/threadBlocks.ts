@@ -2,7 +2,8 @@
 // index finds a streamed part's block again, so an update replaces one block instead of rebuilding.
 import type { ArtifactRef } from '../core/fileKinds';
 import { artifactFromToolCall, presentationFromToolCall } from './toolArtifacts';
-import type { AgentEvent, Usage } from './agentConnection';
+import type { Usage } from '../core/agentRecords';
+import type { AgentEvent } from './agentConnection';
 import { splitReview, type ReviewerBlock } from './reviewParser';
 import { toolBlock, type BlockStatus, type ToolCallBlock } from './toolBlock';
 

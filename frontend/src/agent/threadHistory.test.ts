@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AgentEvent } from './agentConnection';
 import { EventTranslator } from './eventTranslator';
-import { messageRecords, type CommandRecord, type MessageRecord } from './records';
+import { messageRecords, type CommandRecord, type MessageRecord } from '../core/agentRecords';
 import { appendBlock, emptyThread, threadFromEvent, type Block } from './threadBlocks';
 import {
   agentModeFromHistory,

@@ -3,7 +3,7 @@
 import type { RetryAction } from './agentConnection';
 import { toolUpdated } from './eventTranslator';
 import { asObject, asText, objectOrEmpty, type JsonObject } from '../core/jsonShape';
-import type { CommandRecord, MessageRecord } from './records';
+import type { CommandRecord, MessageRecord } from '../core/agentRecords';
 import { splitReview } from './reviewParser';
 import {
   emptyThread,

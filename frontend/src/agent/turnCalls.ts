@@ -2,7 +2,7 @@
 // to it, and undoing, interrupting or compacting them.
 import { segment, type AgentServerHttp } from './agentServerHttp';
 import { promptBody, type PromptFile } from './promptBody';
-import { messageRecords, type MessageRecord } from './records';
+import { messageRecords, type MessageRecord } from '../core/agentRecords';
 
 export const NO_COMPACTION_MODEL = 'No model to compact with — pick one in the model picker first.';
 

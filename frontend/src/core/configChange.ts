@@ -1,6 +1,6 @@
 // What the settings do after every change of the agent's configuration: reload what the agent
 // offers, and move the default model off one that went away.
-import type { Provider } from '../agent/records';
+import type { Provider } from './agentRecords';
 import { replacementModel } from './modelChoices';
 
 export interface ConfigChangeDeps {

@@ -3,7 +3,7 @@ import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import Markdown from 'react-markdown';
 import { describe, expect, it } from 'vitest';
-import type { MessageRecord, SessionSummary } from '../agent/records';
+import type { MessageRecord, SessionSummary } from './agentRecords';
 import {
   conversationMarkdown,
   exportConversations,

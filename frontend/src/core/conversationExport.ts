@@ -1,5 +1,5 @@
 // Every conversation written out as a Markdown file, with an index of what was written.
-import type { MessageRecord, SessionSummary } from '../agent/records';
+import type { MessageRecord, SessionSummary } from './agentRecords';
 import { asObject, asText } from './jsonShape';
 
 export const EXPORT_LIMIT = 5000;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from './agentRecords';
 import {
   createHistoryLoader,
   emptyHistory,

@@ -1,5 +1,5 @@
 // The History screen's list: pages of 100 sessions, where only the newest load may answer.
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from './agentRecords';
 
 export const HISTORY_PAGE = 100;
 

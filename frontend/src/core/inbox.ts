@@ -1,5 +1,5 @@
 // The inbox: conversations waiting for the user's answer and those that finished unseen.
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from './agentRecords';
 
 export const FINISHED_LIMIT = 200;
 const ROOT_STEPS = 10;

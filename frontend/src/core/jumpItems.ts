@@ -1,5 +1,5 @@
 // What the jump palette offers: actions, projects, Screens, open panes and other sessions.
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from './agentRecords';
 import {
   DEFAULT_PROJECT,
   groupLabel,

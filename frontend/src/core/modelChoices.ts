@@ -1,6 +1,6 @@
 // The models the settings offer: the palette's order and colours, and which reasoning efforts each
 // agent may keep when its model changes.
-import type { Provider } from '../agent/records';
+import type { Provider } from './agentRecords';
 
 export interface ModelEntry {
   key: string;

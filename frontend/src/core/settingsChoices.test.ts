@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Provider } from '../agent/records';
+import type { Provider } from './agentRecords';
 import { runConfigChange, type ConfigChangeDeps } from './configChange';
 import {
   inStoredOrder,

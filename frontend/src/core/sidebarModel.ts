@@ -1,5 +1,5 @@
 // What the sidebar, the Projects screen and the History screen list, and in which order.
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from './agentRecords';
 import { normalizePath } from './normalizedPath';
 
 export interface ProjectEntry {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
-import type { MessageRecord } from '../agent/records';
+import type { MessageRecord } from '../core/agentRecords';
 import type { Block, Thread } from '../agent/threadBlocks';
 import type { ReviewPhase } from './backgroundReviews';
 import { createBackgroundReviewer } from './backgroundReviewer';

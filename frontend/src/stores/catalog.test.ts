@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Provider } from '../agent/records';
+import type { Provider } from '../core/agentRecords';
 import { replacementModel } from '../core/modelChoices';
 import { createCatalog, initialCatalogFields, type CatalogClient } from './catalog';
 import { initialConversationFields } from './conversations';

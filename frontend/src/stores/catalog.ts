@@ -1,7 +1,7 @@
 // The agent catalogue: skills, agents, slash commands, providers and the default model. The models
 // are this product's own hosted ones; a default model that went away is replaced and announced.
 import type { AgentServerClient } from '../agent/agentServerClient';
-import type { Provider } from '../agent/records';
+import type { Provider } from '../core/agentRecords';
 import { modelTexts, replacementModel } from '../core/modelChoices';
 import type { CatalogFields, StoreAccess } from './sessionFields';
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
-import { messageRecords, type MessageRecord } from '../agent/records';
+import { messageRecords, type MessageRecord } from '../core/agentRecords';
 import { EventTranslator } from '../agent/eventTranslator';
 import { threadFromHistory } from '../agent/threadHistory';
 import { setup, tool, userMessage } from '../testing/conversationSetup';

@@ -3,7 +3,7 @@ import type { AgentEvent } from '../agent/agentConnection';
 import { ApiError, TIMED_OUT } from '../agent/apiError';
 import { AgentServerClient } from '../agent/agentServerClient';
 import { createAutoRecorder } from '../agent/autoRecorder';
-import { type MessageRecord } from '../agent/records';
+import { type MessageRecord } from '../core/agentRecords';
 import type { TurnClient } from './conversationTypes';
 import { samePath } from '../core/normalizedPath';
 import { setup, tool } from '../testing/conversationSetup';

@@ -1,6 +1,6 @@
 // Opening a session: moving to its folder, loading its history, and finding turns that ended
 // while no event said so.
-import type { MessageRecord } from '../agent/records';
+import type { MessageRecord } from '../core/agentRecords';
 import { emptyThread } from '../agent/threadBlocks';
 import { agentModeFromHistory, historyIsRunning, threadFromHistory } from '../agent/threadHistory';
 import { samePath } from '../core/normalizedPath';

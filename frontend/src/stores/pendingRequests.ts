@@ -1,6 +1,6 @@
 // The agent's pending questions and permission requests, and the user's answers to them.
 import { ApiError } from '../agent/apiError';
-import type { PendingPermission } from '../agent/records';
+import type { PendingPermission } from '../core/agentRecords';
 import type { ConversationState } from './conversationState';
 import type { ConversationDeps, PermissionReply, TurnClient } from './conversationTypes';
 

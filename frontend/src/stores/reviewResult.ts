@@ -1,6 +1,6 @@
 // Where a review's result goes: after the reviewed turn, attached to its last assistant message,
 // under a part id that sorts after what the server already holds.
-import type { MessageRecord } from '../agent/records';
+import type { MessageRecord } from '../core/agentRecords';
 import type { ReviewerBlock } from '../agent/reviewParser';
 import type { Thread } from '../agent/threadBlocks';
 

@@ -3,7 +3,7 @@
 import type { AgentEvent } from '../agent/agentConnection';
 import type { AgentServerClient } from '../agent/agentServerClient';
 import { RememberedKeys } from '../agent/autoRecorder';
-import type { MessageRecord } from '../agent/records';
+import type { MessageRecord } from '../core/agentRecords';
 import type { Finding, ReviewerBlock } from '../agent/reviewParser';
 import type { ReviewPhase } from './backgroundReviews';
 import { recheckPrompt, reviewPrompt } from './reviewPrompts';

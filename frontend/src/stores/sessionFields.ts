@@ -8,7 +8,7 @@ import type {
   PendingQuestion,
   Provider,
   SessionSummary,
-} from '../agent/records';
+} from '../core/agentRecords';
 import type { AgentMode } from '../agent/threadHistory';
 import type { Thread } from '../agent/threadBlocks';
 import type { ArtifactRef } from '../core/layoutTree';

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { type MessageRecord, type SessionSummary } from '../agent/records';
+import { type MessageRecord, type SessionSummary } from '../core/agentRecords';
 import type { TurnClient } from './conversationTypes';
 import { setup } from '../testing/conversationSetup';
 

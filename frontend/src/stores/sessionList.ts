@@ -1,5 +1,5 @@
 // The list of sessions: reading it from the server, renaming, moving, archiving and deleting.
-import type { SessionSummary } from '../agent/records';
+import type { SessionSummary } from '../core/agentRecords';
 import type { ConversationState } from './conversationState';
 import type { ConversationDeps, TurnClient } from './conversationTypes';
 import { without } from './sessionFields';

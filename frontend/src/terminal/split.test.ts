@@ -21,7 +21,7 @@ function terminalScreen(cwd: string | undefined, startFolder?: string) {
   const aimed: Record<string, string | null> = {};
   const stores = {
     layout: layout.getState(),
-    aimDraft: (key: string, folder: string | null) => void (aimed[key] = folder),
+    aimPaneDraft: (paneId: string, folder: string) => void (aimed[paneId] = folder),
     startFolder,
   };
   return { layout, leafId, aimed, stores };
@@ -44,7 +44,7 @@ describe('splitting beside a terminal', () => {
       expect(first!.id).toBe(leafId);
       expect(second).toMatchObject({ kind: 'leaf', sessionId: null });
       expect(second!.kind === 'leaf' && second!.content).toBeFalsy();
-      expect(aimed).toEqual({ [`draft:${second!.id}`]: '/home/r/project/data' });
+      expect(aimed).toEqual({ [second!.id]: '/home/r/project/data' });
       expect(layout.getState().focusedLeafId).toBe(second!.id);
     },
   );

@@ -2,7 +2,7 @@
 // tests of each of its parts.
 import { vi } from 'vitest';
 import type { AgentEvent } from '../agent/agentConnection';
-import type { MessageRecord, SessionSummary } from '../agent/records';
+import type { MessageRecord, SessionSummary } from '../core/agentRecords';
 import { initialCatalogFields } from '../stores/catalog';
 import { createConversations, initialConversationFields } from '../stores/conversations';
 import type { ConversationDeps, TurnClient } from '../stores/conversationTypes';

@@ -1,6 +1,6 @@
 // A researcher's conversation as the session store holds it: a finished analysis turn, a
 // literature turn with a review, and, by state, a turn that waits for a permission or an answer.
-import type { PendingPermission, PendingQuestion } from '../../../src/agent/records';
+import type { PendingPermission, PendingQuestion } from '../../../src/core/agentRecords';
 import type { Block } from '../../../src/agent/threadBlocks';
 import type { RetryNotice } from '../../../src/stores/sessionFields';
 

@@ -1,7 +1,7 @@
 // Conversations of other workspace folders stream live only through a client of their folder: the
 // panes of the active Screen decide which folders need one.
 import { useEffect } from 'react';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { leaves, type LayoutNode } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { readModelAppearance } from '../../core/modelChoices';
 import { currentModel, hostedTier, inkOn, offeredModels } from './modelChoices';
 

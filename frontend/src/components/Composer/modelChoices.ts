@@ -1,5 +1,5 @@
 // Which models the composer's picker offers, in which order, and how a hosted model is marked.
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import type { ModelAppearance } from '../../core/modelChoices';
 import { HOSTED_PROVIDER } from '../../stores/catalog';
 

@@ -1,11 +1,10 @@
 import { Columns2, Rows2, ZoomIn } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useLayoutStore } from '../../stores/layout';
-import { useSessionStore } from '../../stores/session';
 import { Menu, MenuChoice } from '../Menu/Menu';
 import { SplitDestinationMenu } from '../ScreenView/SplitDestinationMenu';
 import { splitBesideTerminal } from '../../terminal/split';
-import { activeTerminalFolder } from '../../terminal/startFolder';
+import { terminalSplitStores } from '../../hooks/terminalSplit';
 
 export const PANE_ZOOMS = [0.5, 0.75, 0.9, 1, 1.25, 1.5] as const;
 
@@ -16,17 +15,7 @@ export function splitPane(
   dir: 'row' | 'col',
   what: 'session' | 'terminal',
 ): void {
-  splitBesideTerminal(
-    {
-      layout: useLayoutStore.getState(),
-      aimDraft: useSessionStore.getState().aimDraft,
-      startFolder: activeTerminalFolder(),
-    },
-    leafId,
-    folder ?? undefined,
-    dir,
-    what,
-  );
+  splitBesideTerminal(terminalSplitStores(), leafId, folder ?? undefined, dir, what);
 }
 
 export function PaneZoomMenu({ leafId, zoom }: { leafId: string; zoom: number }) {

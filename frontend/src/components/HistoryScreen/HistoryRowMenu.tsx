@@ -10,7 +10,7 @@ import {
   Trash2,
 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { samePath } from '../../core/normalizedPath';
 import type { useProjects } from '../../hooks/useProjects';
 import { Menu, MenuItem, MenuSeparator } from '../Menu/Menu';

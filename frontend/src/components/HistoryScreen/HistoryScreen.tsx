@@ -2,7 +2,7 @@ import './HistoryScreen.css';
 import { Download, Search } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { errorText } from '../../bridge/channel';
 import { pickFolder, writeExportFile } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';

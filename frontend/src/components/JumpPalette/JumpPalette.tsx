@@ -13,7 +13,7 @@ import { useSessionStore } from '../../stores/session';
 import { JUMP_OPEN_EVENT, JUMP_TOGGLE_EVENT } from '../AppShell/useShellShortcuts';
 import { newConversation } from '../AppShell/shellActions';
 import { newConversationInProject } from '../Sidebar/projectActions';
-import { activeTerminalFolder } from '../../terminal/startFolder';
+import { activeTerminalFolder } from '../../hooks/terminalSplit';
 
 const SECTIONS = ['actions', 'projects', 'screens', 'panes', 'sessions'] as const;
 const ICONS = {

@@ -13,7 +13,7 @@ import {
 import { useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { openProjectFolder, renameProject } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { lastComponent } from '../../core/layoutGroups';

@@ -2,7 +2,7 @@
 import { ChevronRight } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { runMode } from '../../bridge/runMode';
 import type { ProjectEntry } from '../../core/sidebarModel';
 import { openConversation } from '../Sidebar/sessionActions';

@@ -14,7 +14,7 @@ import type { PaneContent } from '../../core/layoutTree';
 import { newNotebookText } from '../../notebook/format';
 import { useLayoutStore } from '../../stores/layout';
 import { showErrorToast } from '../../stores/toasts';
-import { activeTerminalFolder } from '../../terminal/startFolder';
+import { activeTerminalFolder } from '../../hooks/terminalSplit';
 import { IconButton } from '../IconButton/IconButton';
 import { Menu, MenuItem } from '../Menu/Menu';
 

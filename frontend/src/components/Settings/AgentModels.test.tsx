@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { setupI18n } from '../../testing/i18n';
 import { useSessionStore } from '../../stores/session';
 import { AgentModels } from './AgentModels';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { errorText } from '../../bridge/channel';
 import {
   getAgentModels,

@@ -1,6 +1,6 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { withPublicAvailability } from '../../core/modelChoices';
 import { setupI18n } from '../../testing/i18n';
 import { TooltipProvider } from '../Tooltip/Tooltip';

@@ -1,7 +1,7 @@
 import { Search, X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { runMode } from '../../bridge/runMode';
 import {
   availableModelEntries,

@@ -1,5 +1,5 @@
 import { useTranslation } from 'react-i18next';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import type { ModelEntry } from '../../core/modelChoices';
 import type { ModelFilter } from './modelPaletteShown';
 

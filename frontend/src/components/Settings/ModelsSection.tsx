@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { runMode } from '../../bridge/runMode';
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { modelEntries, withPublicAvailability } from '../../core/modelChoices';
 import { publicModelIds } from '../../stores/publicModels';
 import { useSessionStore } from '../../stores/session';

@@ -1,4 +1,4 @@
-import type { Provider } from '../../agent/records';
+import type { Provider } from '../../core/agentRecords';
 import { inStoredOrder, matchesModelSearch, type ModelEntry } from '../../core/modelChoices';
 
 export type ModelFilter = 'all' | 'favorites' | 'recent' | `provider:${string}`;

@@ -3,7 +3,7 @@ import { ChevronRight, Folder, FolderOpen, Pin, Plus } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { renameProject } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
 import { samePath } from '../../core/normalizedPath';

@@ -1,7 +1,7 @@
 import * as ContextMenu from '@radix-ui/react-context-menu';
 import { Archive, ChevronRight, FolderInput, Pencil, Trash2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { samePath } from '../../core/normalizedPath';
 import { useProjects } from '../../hooks/useProjects';
 import { ContextItem } from './ContextItem';

@@ -3,7 +3,7 @@ import { X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router';
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { runMode } from '../../bridge/runMode';
 import { samePath } from '../../core/normalizedPath';
 import { groupByTime, sessionTime, type ProjectEntry } from '../../core/sidebarModel';

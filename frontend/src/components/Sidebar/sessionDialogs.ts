@@ -1,4 +1,4 @@
-import type { SessionSummary } from '../../agent/records';
+import type { SessionSummary } from '../../core/agentRecords';
 import { i18n } from '../../i18n';
 import { confirmAction } from '../../stores/confirm';
 import { deleteSession } from './sessionActions';

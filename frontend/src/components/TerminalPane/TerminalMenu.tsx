@@ -18,11 +18,9 @@ import { useTranslation } from 'react-i18next';
 import { revealPath } from '../../bridge/commands';
 import { copyText, readClipboardText } from '../../bridge/shell';
 import type { PaneContent } from '../../core/layoutTree';
-import { useLayoutStore } from '../../stores/layout';
-import { useSessionStore } from '../../stores/session';
 import type { LiveTerminal } from '../../terminal/emulator';
 import { splitBesideTerminal } from '../../terminal/split';
-import { activeTerminalFolder } from '../../terminal/startFolder';
+import { terminalSplitStores } from '../../hooks/terminalSplit';
 import { resumeCommand } from '../../terminal/startup';
 import { ContextMenuItem } from '../Menu/ContextMenuItem';
 import '../Menu/Menu.css';
@@ -51,17 +49,7 @@ export function TerminalMenu({
   const type = (text: string) => live?.type(text);
   const resume = content.agent && !content.agent.running ? resumeCommand(content.agent) : null;
   const splitWith = (dir: 'row' | 'col', what: 'terminal' | 'session') =>
-    splitBesideTerminal(
-      {
-        layout: useLayoutStore.getState(),
-        aimDraft: useSessionStore.getState().aimDraft,
-        startFolder: activeTerminalFolder(),
-      },
-      leafId,
-      content.cwd,
-      dir,
-      what,
-    );
+    splitBesideTerminal(terminalSplitStores(), leafId, content.cwd, dir, what);
 
   return (
     <ContextMenu.Portal>

@@ -1,7 +1,7 @@
 // The small line under an answer: when it started, how long it took, how full the context is
 // and what it cost. Its explanations are plain titles: a long history has hundreds of these lines.
 import { useTranslation } from 'react-i18next';
-import type { Usage } from '../../agent/agentConnection';
+import type { Usage } from '../../core/agentRecords';
 import { formatDate, formatNumber, formatUnit } from '../../i18n/format';
 import { contextShare, costText, replyDuration, shortTokens, usedTokens } from './turnMeta';
 import './TurnMetaLine.css';

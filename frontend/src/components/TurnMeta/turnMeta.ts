@@ -1,6 +1,6 @@
 // The numbers of the small line under an answer: how long it took, how much context it uses
 // and what it cost.
-import type { Usage } from '../../agent/agentConnection';
+import type { Usage } from '../../core/agentRecords';
 
 export type DurationPart = {
   value: number;

@@ -1,6 +1,4 @@
 // The agent server's answers turned into the records the screens read.
-import type { Usage } from './agentConnection';
-import { errorFirstLine } from './apiError';
 import {
   asList,
   asObject,
@@ -8,7 +6,17 @@ import {
   finiteNumber,
   objectOrEmpty,
   type JsonObject,
-} from '../core/jsonShape';
+  nonEmptyText,
+} from './jsonShape';
+
+export interface Usage {
+  input: number;
+  output: number;
+  reasoning: number;
+  cacheRead: number;
+  cacheWrite: number;
+  cost: number;
+}
 
 export interface SessionSummary {
   id: string;
@@ -192,4 +200,15 @@ export function pendingPermission(raw: unknown): PendingPermission {
     action: asText(permission.permission) ?? asText(permission.action) ?? 'action',
     resources: asList(permission.patterns) ?? asList(permission.resources) ?? [],
   };
+}
+
+/** The text of a message's or event's error: its first line, or none. */
+export function errorFirstLine(error: unknown): string | undefined {
+  const object = asObject(error);
+  if (!object) return undefined;
+  const text =
+    nonEmptyText(asObject(object.data)?.message) ??
+    nonEmptyText(object.message) ??
+    nonEmptyText(object.name);
+  return text === undefined ? undefined : text.split('\n')[0];
 }
