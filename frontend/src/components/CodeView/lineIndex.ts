@@ -33,3 +33,15 @@ export function blocksInView(
   const last = Math.min(blocks - 1, Math.max(first, Math.floor(bottom / block)));
   return { first, last };
 }
+
+/** The line that holds the character at `offset`. */
+export function lineAt(starts: Uint32Array, offset: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle]! <= offset) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
