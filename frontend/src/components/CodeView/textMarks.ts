@@ -1,4 +1,5 @@
 // The hits of a text search that lie in the lines in the page, as ranges over the drawn text.
+import { lastNotAbove } from './lineIndex';
 import type { TextHit } from './textSearch';
 
 /** The first hit that ends after `offset`. */
@@ -36,14 +37,8 @@ export function drawnHits(
       length += (node as Text).length;
     }
     const place = (offset: number): [Text, number] => {
-      let low = 0;
-      let high = nodes.length - 1;
-      while (low < high) {
-        const middle = (low + high + 1) >> 1;
-        if (starts[middle]! <= offset) low = middle;
-        else high = middle - 1;
-      }
-      return [nodes[low]!, offset - starts[low]!];
+      const index = lastNotAbove(starts, offset);
+      return [nodes[index]!, offset - starts[index]!];
     };
     if (nodes.length === 0) continue;
     for (let index = firstAfter(hits, base); index < hits.length; index += 1) {

@@ -90,13 +90,14 @@ export function useTextSearch(
     reveal(hits[next]!);
   };
 
+  const ask = (next: FindQuery) => {
+    if (next.text !== query.text) setCurrent(0);
+    setQuery(next);
+  };
   return {
-    query: (next) => {
-      if (next.text !== query.text) setCurrent(0);
-      setQuery(next);
-    },
-    next: () => go(1),
+    query: ask,
     previous: () => go(-1),
+    next: () => go(1),
     count: hits.length,
     current: at,
     close: () => {
