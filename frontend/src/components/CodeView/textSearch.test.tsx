@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, expect, it, vi } from 'vitest';
+import { stubFindLayout } from '../../testing/findLayout';
 import { setupI18n } from '../../testing/i18n';
 import { CodeView } from './CodeView';
 import { SLICE_CHARS, searchSlice, type TextHit } from './textSearch';
@@ -20,10 +21,7 @@ let outer: HTMLDivElement;
 
 beforeAll(() => {
   setupI18n('en');
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    disconnect() {}
-  } as never;
+  stubFindLayout();
   // Laid out as an engine would: the scroller shows 600 px and the text moves up as it scrolls.
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
     this: HTMLElement,
@@ -32,11 +30,6 @@ beforeAll(() => {
       return new DOMRect(0, -outer.scrollTop, 800, LINES * 20);
     return new DOMRect(0, 0, 800, 600);
   });
-  Range.prototype.getBoundingClientRect = () => new DOMRect(10, 20, 40, 16);
-  Range.prototype.getClientRects = function () {
-    const lines = [new DOMRect(10, 20, 40, 16)];
-    return Object.assign(lines, { item: (index: number) => lines[index] ?? null });
-  };
 });
 afterAll(() => {
   vi.restoreAllMocks();
