@@ -1,6 +1,11 @@
-import { type RefObject, useEffect, useMemo, useRef, useState } from 'react';
+import { type RefObject, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { FindBar } from '../FindBar/FindBar';
+import { drawHits, removeOverlay } from '../FindBar/findOverlay';
 import { highlightCode, knowsLanguage } from './highlight';
-import { blocksInView, lineStarts, linesOf } from './lineIndex';
+import { blocksInView, lineAt, lineStarts, linesOf } from './lineIndex';
+import { drawnHits } from './textMarks';
+import { type TextHit, useTextSearch } from './textSearch';
 import './CodeView.css';
 
 export interface CodeViewProps {
@@ -19,9 +24,9 @@ const LINE_PX = 20;
 const PAD_PX = 12;
 
 /** One piece, coloured once when it is first drawn. */
-function CodeChunk({ code, language }: { code: string; language: string | undefined }) {
+function CodeChunk({ code, language, from }: { code: string; language?: string; from: number }) {
   const html = useMemo(() => highlightCode(code, language), [code, language]);
-  return <code className="hljs" dangerouslySetInnerHTML={{ __html: html }} />;
+  return <code className="hljs" data-from={from} dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
 function scroller(element: HTMLElement): HTMLElement | null {
@@ -84,6 +89,38 @@ export function CodeView({ code, language, startLine = 1, className }: CodeViewP
   const whole = lines <= WHOLE_LINES;
   const view = useRef<HTMLDivElement>(null);
   const { first, last } = useBlocksInView(view, blocks, whole);
+  const { t } = useTranslation('session');
+  const [finding, setFinding] = useState(false);
+
+  // Lines have a fixed height, so a hit's line is scrolled to without drawing what lies between.
+  const reveal = (hit: TextHit) => {
+    const element = view.current;
+    if (!element) return;
+    const outer = scroller(element);
+    const line = PAD_PX + lineAt(starts, hit.from) * LINE_PX;
+    if (outer) {
+      const top =
+        element.getBoundingClientRect().top - outer.getBoundingClientRect().top + outer.scrollTop;
+      outer.scrollTop = top + line - (outer.clientHeight - LINE_PX) / 2;
+    } else {
+      const top = element.getBoundingClientRect().top + window.scrollY;
+      window.scrollTo({ top: top + line - (window.innerHeight - LINE_PX) / 2 });
+    }
+  };
+  const search = useTextSearch(code, reveal, () => setFinding(false));
+  const { hits, current } = search;
+
+  useLayoutEffect(() => {
+    const element = view.current;
+    if (!element) return;
+    if (!finding) {
+      removeOverlay(element);
+      return;
+    }
+    const pieces = element.querySelectorAll<HTMLElement>('.code-view__code > code');
+    const drawn = drawnHits(pieces, hits, current);
+    drawHits(element, drawn.ranges, drawn.current);
+  }, [finding, hits, current, first, last, code]);
 
   const firstLine = first * BLOCK_LINES;
   const endLine = Math.min(lines, (last + 1) * BLOCK_LINES);
@@ -107,24 +144,48 @@ export function CodeView({ code, language, startLine = 1, className }: CodeViewP
   const coloured = whole || knowsLanguage(language) ? language : 'plaintext';
 
   return (
-    <div
-      ref={view}
-      className={['code-view', className].filter(Boolean).join(' ')}
-      data-hscroll=""
-      data-lines={lines}
-    >
-      <pre
-        className="code-view__gutter"
-        aria-hidden="true"
-        style={{ ...room, minWidth: `max(3.5em, calc(${digits}ch + 2 * var(--space-3)))` }}
+    <>
+      {finding && (
+        <div className="code-view__find">
+          <FindBar engine={search} label={t('find.inText')} />
+        </div>
+      )}
+      <div
+        ref={view}
+        className={['code-view', className].filter(Boolean).join(' ')}
+        data-hscroll=""
+        data-lines={lines}
+        tabIndex={0}
+        onKeyDown={(event) => {
+          if (
+            (event.ctrlKey || event.metaKey) &&
+            !event.shiftKey &&
+            event.key.toLowerCase() === 'f'
+          ) {
+            event.preventDefault();
+            event.stopPropagation();
+            setFinding(true);
+          }
+        }}
       >
-        {numbers.join('\n')}
-      </pre>
-      <pre className="code-view__code" style={room}>
-        {pieces.map((piece) => (
-          <CodeChunk key={piece.index} code={piece.text} language={coloured} />
-        ))}
-      </pre>
-    </div>
+        <pre
+          className="code-view__gutter"
+          aria-hidden="true"
+          style={{ ...room, minWidth: `max(3.5em, calc(${digits}ch + 2 * var(--space-3)))` }}
+        >
+          {numbers.join('\n')}
+        </pre>
+        <pre className="code-view__code" style={room}>
+          {pieces.map((piece) => (
+            <CodeChunk
+              key={piece.index}
+              code={piece.text}
+              language={coloured}
+              from={starts[piece.index * BLOCK_LINES] ?? 0}
+            />
+          ))}
+        </pre>
+      </div>
+    </>
   );
 }

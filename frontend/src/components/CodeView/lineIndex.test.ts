@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { lineCount } from './highlight';
-import { blocksInView, lineStarts, linesOf } from './lineIndex';
+import { blocksInView, lineAt, lineStarts, linesOf } from './lineIndex';
 
 describe('the line index of the read-only view', () => {
   it.each(['', 'a', 'a\n', 'a\nb', 'a\n\n', '\n\nx\ny\n'])(
@@ -17,6 +17,13 @@ describe('the line index of the read-only view', () => {
     const starts = lineStarts(code);
     expect(linesOf(code, starts, 3, 5)).toBe('line 3\nline 4\n');
     expect(linesOf(code, starts, 8, 10)).toBe('line 8\nline 9');
+  });
+
+  it('names the line of any character, its break included', () => {
+    const starts = lineStarts('ab\n\ncd\n');
+    expect([0, 1, 2, 3, 4, 5, 6].map((offset) => lineAt(starts, offset))).toEqual([
+      0, 0, 0, 1, 2, 2, 2,
+    ]);
   });
 
   it.each([

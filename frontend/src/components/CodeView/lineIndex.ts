@@ -33,3 +33,18 @@ export function blocksInView(
   const last = Math.min(blocks - 1, Math.max(first, Math.floor(bottom / block)));
   return { first, last };
 }
+
+/** The index of the last of the ascending `values` not above `value`; 0 when none is. */
+export function lastNotAbove(values: ArrayLike<number>, value: number): number {
+  let low = 0;
+  let high = values.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (values[middle]! <= value) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+/** The line that holds the character at `offset`. */
+export const lineAt = (starts: Uint32Array, offset: number) => lastNotAbove(starts, offset);

@@ -1,21 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it } from 'vitest';
+import { stubFindLayout } from '../../testing/findLayout';
 import { setupI18n } from '../../testing/i18n';
 import { ConversationFindBar } from './ConversationFindBar';
 
 beforeAll(() => {
   setupI18n('en');
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    disconnect() {}
-  } as never;
-  // The page lays nothing out here: a range has a line while its text is in the page, as in an
-  // engine, and none once its nodes were replaced.
-  Range.prototype.getBoundingClientRect = () => new DOMRect(10, 20, 40, 16);
-  Range.prototype.getClientRects = function (this: Range) {
-    const lines = this.startContainer.isConnected ? [new DOMRect(10, 20, 40, 16)] : [];
-    return Object.assign(lines, { item: (index: number) => lines[index] ?? null });
-  };
+  stubFindLayout();
 });
 afterEach(cleanup);
 

@@ -1378,6 +1378,7 @@ export const de: Catalogue = {
     find: {
       find: 'Suchen…',
       placeholder: 'In der Unterhaltung suchen',
+      inText: 'In der Datei suchen',
       matchCase: 'Groß-/Kleinschreibung beachten',
       regex: 'Regulärer Ausdruck',
       previous: 'Vorheriger Treffer',

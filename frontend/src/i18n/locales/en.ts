@@ -1361,6 +1361,7 @@ export const en: Catalogue = {
     find: {
       find: 'Find…',
       placeholder: 'Find in conversation',
+      inText: 'Find in file',
       matchCase: 'Match case',
       regex: 'Regular expression',
       previous: 'Previous match',

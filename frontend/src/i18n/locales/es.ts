@@ -1370,6 +1370,7 @@ export const es: Catalogue = {
     find: {
       find: 'Buscar…',
       placeholder: 'Buscar en la conversación',
+      inText: 'Buscar en el archivo',
       matchCase: 'Distinguir mayúsculas',
       regex: 'Expresión regular',
       previous: 'Coincidencia anterior',

@@ -1380,6 +1380,7 @@ export const fr: Catalogue = {
     find: {
       find: 'Rechercher…',
       placeholder: 'Rechercher dans la conversation',
+      inText: 'Rechercher dans le fichier',
       matchCase: 'Respecter la casse',
       regex: 'Expression régulière',
       previous: 'Résultat précédent',

@@ -1335,6 +1335,7 @@ export const ja: Catalogue = {
     find: {
       find: '検索…',
       placeholder: '会話内を検索',
+      inText: 'ファイル内を検索',
       matchCase: '大文字と小文字を区別',
       regex: '正規表現',
       previous: '前の一致',

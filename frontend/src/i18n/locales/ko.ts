@@ -1315,6 +1315,7 @@ export const ko: Catalogue = {
     find: {
       find: '찾기…',
       placeholder: '대화에서 찾기',
+      inText: '파일에서 찾기',
       matchCase: '대소문자 구분',
       regex: '정규식',
       previous: '이전 항목',

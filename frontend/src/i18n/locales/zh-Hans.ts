@@ -1286,6 +1286,7 @@ export const zhHans: Catalogue = {
     find: {
       find: '查找…',
       placeholder: '在对话中查找',
+      inText: '在文件中查找',
       matchCase: '区分大小写',
       regex: '正则表达式',
       previous: '上一个匹配',
