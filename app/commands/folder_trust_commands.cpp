@@ -48,7 +48,7 @@ Result<Json> stored_session_folder(Application& app, CommandArgs const& args) {
     return Json(stored->directory);
 }
 
-Result<Json> runtime_withholds_folder_config(Application& app, CommandArgs const&) {
+Result<Json> folder_config_withheld(Application& app, CommandArgs const&) {
     auto const record = env_state(app)->agent_runtime.record.lock_or_abort();
     return Json(record->child.has_value() && !record->reads_project_config);
 }

@@ -14,6 +14,6 @@ Result<Json> trust_folder(Application& app, CommandArgs const& args);
 Result<Json> stored_session_folder(Application& app, CommandArgs const& args);
 // Whether the running agent server withholds every folder's own configuration, so that naming
 // any folder to it runs nothing of that folder.
-Result<Json> runtime_withholds_folder_config(Application& app, CommandArgs const& args);
+Result<Json> folder_config_withheld(Application& app, CommandArgs const& args);
 
 } // namespace tamsu

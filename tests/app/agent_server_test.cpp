@@ -657,7 +657,7 @@ TEST(AgentServer, a_settings_change_that_relaunches_judges_the_trusted_workspace
     std::string const url = server.call_text("start_runtime");
     std::string const password = server.call_text("runtime_password");
     ASSERT_TRUE(answers_with_password(url, password));
-    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), false);
+    EXPECT_EQ(MUST(server.harness.call("folder_config_withheld")), false);
     std::string const in_folder = "?directory=" + made.string();
     Json const session = Json::parse(MUST(post(url + "/session" + in_folder, password, Json::object())).body);
     EXPECT_EQ(MUST(server.harness.call("stored_session_folder", {{"sessionId", session["id"]}})),
@@ -682,7 +682,7 @@ TEST(AgentServer, a_settings_change_that_relaunches_judges_the_trusted_workspace
     Json const now = MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}));
     EXPECT_EQ(now["trusted"], false);
     EXPECT_THAT(now["programs"].dump(), HasSubstr("plugin .opencode/plugins/late.js"));
-    EXPECT_EQ(MUST(server.harness.call("runtime_withholds_folder_config")), true);
+    EXPECT_EQ(MUST(server.harness.call("folder_config_withheld")), true);
 }
 
 TEST(AgentServer, signing_in_and_out_relaunches_the_server_and_its_turns_are_counted_from_its_database) {

@@ -22,12 +22,12 @@ TEST(CommandTable, has_every_command_once_with_its_execution_and_owner) {
         auto& counts = by_owner[spec.owner];
         (spec.execution == Execution::InPlace ? counts.first : counts.second) += 1;
     }
-    EXPECT_EQ(table.size(), 155u);
+    EXPECT_EQ(table.size(), 158u);
     std::map<Owner, std::pair<int, int>> const expected = {
         {Owner::Shell, {1, 0}},        {Owner::Workspace, {9, 29}},
-        {Owner::AgentRuntime, {4, 7}}, {Owner::AgentConfiguration, {0, 28}},
+        {Owner::AgentRuntime, {4, 9}}, {Owner::AgentConfiguration, {0, 28}},
         {Owner::Kernels, {1, 9}},      {Owner::Provenance, {0, 3}},
-        {Owner::Runs, {0, 11}},        {Owner::Gateway, {0, 3}},
+        {Owner::Runs, {0, 12}},        {Owner::Gateway, {0, 3}},
         {Owner::Terminals, {10, 6}},   {Owner::McpBrowser, {4, 7}},
         {Owner::Compute, {6, 11}},     {Owner::Account, {0, 6}},
     };
@@ -58,7 +58,7 @@ TEST(CommandTable, supplies_the_application_and_states_where_declared) {
         if (spec.params.empty())
             no_parameters.push_back(spec.name);
     }
-    EXPECT_EQ(takes_app, 134);
+    EXPECT_EQ(takes_app, 137);
     std::ranges::sort(only_states);
     EXPECT_EQ(only_states, (std::vector<std::string_view>{"awake_active", "awake_hold", "system_resources"}));
     EXPECT_EQ(nothing_supplied.size(), 18u);

@@ -49,7 +49,7 @@ TEST(Dispatcher, decodes_arguments_by_their_declared_types) {
         {"set_gateway_config",
          {{"enabled", false}, {"lan", false}, {"mode", "full"}, {"port", nullptr}},
          R"(answered {"enabled":false,"lan":false,"mode":"full","running":false,"port":null,)"
-         R"("configuredPort":null,"loopbackUrl":null,"lanUrl":null,"token":"","settingsDamaged":false})"},
+         R"("configuredPort":null,"movedFrom":null,"loopbackUrl":null,"lanUrl":null,"token":"","settingsDamaged":false})"},
         {"set_gateway_config",
          {{"enabled", true}, {"lan", false}, {"mode", "x"}, {"port", 65536}},
          "invalid args `port` for command `set_gateway_config`: invalid value: integer `65536`, expected "

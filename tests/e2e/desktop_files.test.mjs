@@ -43,8 +43,9 @@ const NOTEBOOK = {
 const open = (name) => desktop.openEntry(name);
 
 /**
- * Waits for `condition` while timing a script round trip to the page each turn: every one of them
- * answers within a second, however busy the page is drawing.
+ * Waits for `condition` while timing a script round trip to the page each turn: none of them waits
+ * on the drawing of the file. A page that drew the whole file took 14 s a round trip; the bound
+ * leaves room for a busy two-core machine, where a quiet one answers well within a second.
  */
 async function answering(condition, what, limitMs = 120000) {
   const deadline = Date.now() + limitMs;
@@ -53,7 +54,7 @@ async function answering(condition, what, limitMs = 120000) {
     const started = Date.now();
     const met = await condition();
     slowest = Math.max(slowest, Date.now() - started);
-    assert.ok(slowest < 1000, `a round trip took ${slowest} ms while waiting for ${what}`);
+    assert.ok(slowest < 5000, `a round trip took ${slowest} ms while waiting for ${what}`);
     if (met) return slowest;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
   }

@@ -54,7 +54,10 @@ test('a page whose process is killed comes back with a notice and the draft type
   await until(() => execute('return !!document.querySelector("textarea.composer__input");'), 'the composer');
   await desktop.typeInto('textarea.composer__input', 'Fit the Michaelis constant');
   await until(
-    () => execute('return localStorage.getItem("ruvo.composer.drafts.v1")?.includes("Fit the Michaelis constant");'),
+    () =>
+      execute(
+        'return Object.keys(localStorage).some((key) => key.startsWith("ruvo.composer.draft.v2:") && localStorage.getItem(key).includes("Fit the Michaelis constant"));',
+      ),
     'the draft kept',
   );
   const pages = webProcesses();

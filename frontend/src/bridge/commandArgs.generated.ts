@@ -141,7 +141,7 @@ export interface CommandArgs {
   runtime_failure: Record<string, never>;
   runtime_password: Record<string, never>;
   runtime_started_at: Record<string, never>;
-  runtime_withholds_folder_config: Record<string, never>;
+  folder_config_withheld: Record<string, never>;
   set_proxy_setting: {
     mode: string;
     url: string;

@@ -32,7 +32,7 @@ export const folderAgentTrust = (directory: string) =>
 export const storedSessionFolder = (sessionId: string) =>
   call<string | null>('stored_session_folder', { sessionId }, nil());
 export const runtimeWithholdsFolderConfig = () =>
-  call<boolean>('runtime_withholds_folder_config', {}, answer(false));
+  call<boolean>('folder_config_withheld', {}, answer(false));
 export const trustFolder = (directory: string, fingerprint: string) =>
   call<null>('trust_folder', { directory, fingerprint }, nil());
 /** The back end reads `url` only in the custom mode but always requires it: none is empty. */

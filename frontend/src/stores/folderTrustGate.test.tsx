@@ -49,7 +49,7 @@ beforeEach(() => {
     sessionId.startsWith('theirs') ? '/dl/theirs' : '/w';
   bridge.answers.folder_agent_trust = ({ directory }: { directory: string }) =>
     directory === '/dl/theirs' ? theirs() : nothing;
-  bridge.answers.runtime_withholds_folder_config = false;
+  bridge.answers.folder_config_withheld = false;
 });
 
 function mainClient() {
@@ -102,7 +102,7 @@ it('asks about the folder a session is kept in before the server loads it, and a
 
 it('lets a server that withholds every folder serve an untrusted session, and asks meanwhile', async () => {
   fingerprint = 'sha256:three';
-  bridge.answers.runtime_withholds_folder_config = true;
+  bridge.answers.folder_config_withheld = true;
   const { client, sent } = mainClient();
   await client.getMessages('theirs-2');
   expect(sent).toEqual(['GET /session/theirs-2/message']);
