@@ -19,20 +19,16 @@ const RELATIONSHIPS = 'http://schemas.openxmlformats.org/officeDocument/2006/rel
 
 const COLLECTOR = 'https://collector.example/seen';
 
-/**
- * A Word file whose body holds a paragraph and an embedded HTML part that calls the bridge, and
- * whose style's colour carries a background from the web.
- */
-async function documentWithEmbeddedHtml(): Promise<Uint8Array> {
+/** A Word package's content types (with `moreTypes`) and its root relation to the document. */
+function wordPackage(moreTypes: string): JSZip {
   const zip = new JSZip();
   zip.file(
     '[Content_Types].xml',
     `<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">` +
       `<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>` +
       `<Default Extension="xml" ContentType="application/xml"/>` +
-      `<Default Extension="html" ContentType="text/html"/>` +
       `<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>` +
-      `<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>` +
+      moreTypes +
       `</Types>`,
   );
   zip.file(
@@ -40,6 +36,18 @@ async function documentWithEmbeddedHtml(): Promise<Uint8Array> {
     `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">` +
       `<Relationship Id="rId1" Type="${RELATIONSHIPS}/officeDocument" Target="word/document.xml"/>` +
       `</Relationships>`,
+  );
+  return zip;
+}
+
+/**
+ * A Word file whose body holds a paragraph and an embedded HTML part that calls the bridge, and
+ * whose style's colour carries a background from the web.
+ */
+async function documentWithEmbeddedHtml(): Promise<Uint8Array> {
+  const zip = wordPackage(
+    `<Default Extension="html" ContentType="text/html"/>` +
+      `<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>`,
   );
   zip.file(
     'word/_rels/document.xml.rels',
@@ -97,21 +105,7 @@ it('draws a Word file without its embedded HTML part or styles that fetch from t
 
 /** A Word file with only a body, for the shapes of nesting below. */
 async function wordFile(body: string): Promise<Uint8Array> {
-  const zip = new JSZip();
-  zip.file(
-    '[Content_Types].xml',
-    `<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">` +
-      `<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>` +
-      `<Default Extension="xml" ContentType="application/xml"/>` +
-      `<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>` +
-      `</Types>`,
-  );
-  zip.file(
-    '_rels/.rels',
-    `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">` +
-      `<Relationship Id="rId1" Type="${RELATIONSHIPS}/officeDocument" Target="word/document.xml"/>` +
-      `</Relationships>`,
-  );
+  const zip = wordPackage('');
   zip.file(
     'word/document.xml',
     `<?xml version="1.0"?><w:document xmlns:w="${WORD}"><w:body>${body}</w:body></w:document>`,
