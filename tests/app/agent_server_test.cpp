@@ -58,8 +58,10 @@ std::uint16_t status_of(std::string const& url, std::optional<std::string> const
 }
 
 // The server does not answer at once; the front end retries the same way.
+// A first start installs the shipped plugins' packages, which takes minutes on a busy two-core
+// machine; the bound only ends a wait that is failing.
 bool answers_with_password(std::string const& url, std::string const& password,
-                           std::chrono::seconds bound = 60s) {
+                           std::chrono::seconds bound = 240s) {
     for (auto deadline = std::chrono::steady_clock::now() + bound;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
         if (status_of(url, password) == 200)
