@@ -8,6 +8,9 @@ export interface DatedProbe<P> {
   probe: P;
   /** When the answer arrived, in milliseconds since the epoch. */
   at: number;
+}
+
+export interface ConnectionProbe<P> extends DatedProbe<P> {
   /** The host's connection generation when the probe was asked for. */
   generation: number;
 }
@@ -40,7 +43,7 @@ export function nextGenerations(
 
 /** Whether the answer was taken on the host's present connection. */
 export const onPresentConnection = <P>(
-  result: DatedProbe<P>,
+  result: ConnectionProbe<P>,
   generations: Generations,
   host: string,
 ) => result.generation === generationOf(generations, host);

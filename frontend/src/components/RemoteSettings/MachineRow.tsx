@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { computeCancel } from '../../bridge/commands';
 import { formatSize, machineChips, type Probe } from '../../core/computeFormats';
-import { onPresentConnection, type DatedProbe } from '../../core/probeResults';
+import type { DatedProbe } from '../../core/probeResults';
 import { useSshStore } from '../../stores/ssh';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
@@ -163,14 +163,8 @@ export function MachineRow({
   const { host } = machine;
   const signedIn = useSshStore((state) => state.sessions[host]?.status === 'connected');
   const sharingSupported = useSshStore((state) => state.sharingSupported);
-  const generations = useSshStore((state) => state.generations);
   const checkedAge = useCheckedAge();
-  // An answer taken over a connection that has since come or gone is never shown: the host is
-  // being probed again over the present one.
-  const taken =
-    probe !== undefined && probe !== 'loading' && onPresentConnection(probe, generations, host)
-      ? probe
-      : undefined;
+  const taken = probe !== undefined && probe !== 'loading' ? probe : undefined;
   const found = taken?.probe;
   const checking = found === undefined;
   const reachable = !checking && found.reachable;
@@ -196,7 +190,7 @@ export function MachineRow({
           </div>
           <div className="machine__state" data-tone={needsSignIn ? 'warn' : undefined}>
             <span className="machine__state-text">{state}</span>
-            {taken && <span className="machine__age">{checkedAge(taken.at, now)}</span>}
+            {taken && <span className="machine__age">· {checkedAge(taken.at, now)}</span>}
           </div>
         </div>
         <div className="machine__controls">

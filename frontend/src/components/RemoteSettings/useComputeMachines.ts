@@ -28,7 +28,9 @@ export function useComputeMachines() {
   const [jobs, setJobs] = useState<Record<string, JobsState>>({});
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const shown = useRef(true);
-  // The last probe asked for each host: an earlier one's late answer is not the current one.
+  // The last probe asked for each host: an earlier one's late answer is not the current one. A
+  // host whose connection came or went is probed again at once, so an answer taken over the
+  // former connection is always an earlier one's.
   const asked = useRef(new Map<string, number>());
   const requests = useRef(0);
 
@@ -45,7 +47,6 @@ export function useComputeMachines() {
   const probe = async (host: string) => {
     const request = ++requests.current;
     asked.current.set(host, request);
-    const generation = generationOf(useSshStore.getState().generations, host);
     setProbes((all) => ({ ...all, [host]: 'loading' }));
     let result: Probe;
     try {
@@ -54,7 +55,7 @@ export function useComputeMachines() {
       result = { reachable: false, message: errorText(error) };
     }
     if (!shown.current || asked.current.get(host) !== request) return;
-    setProbes((all) => ({ ...all, [host]: { probe: result, at: Date.now(), generation } }));
+    setProbes((all) => ({ ...all, [host]: { probe: result, at: Date.now() } }));
     const ssh = useSshStore.getState();
     // A shared connection that now asks for a sign-in again is of no use any more.
     if (result.needs_sign_in && ssh.sessions[host]) void ssh.disconnect(host);

@@ -7,7 +7,7 @@ import {
   isFresh,
   nextGenerations,
   onPresentConnection,
-  type DatedProbe,
+  type ConnectionProbe,
   type Generations,
 } from '../../core/probeResults';
 import { hostSummary, type HostProbe } from '../../core/statusFormats';
@@ -48,7 +48,7 @@ export function hostDot(probe: HostState | undefined, connected: boolean): HostD
  * fresh and was taken over its present connection.
  */
 export function wantsProbe(
-  state: 'probing' | DatedProbe<HostProbe> | undefined,
+  state: 'probing' | ConnectionProbe<HostProbe> | undefined,
   generation: number,
   now: number,
 ): boolean {
@@ -57,7 +57,7 @@ export function wantsProbe(
   return state.generation !== generation || !isFresh(state, now);
 }
 
-type HostProbes = Record<string, 'probing' | DatedProbe<HostProbe>>;
+type HostProbes = Record<string, 'probing' | ConnectionProbe<HostProbe>>;
 
 /** The popover's rows; their ages are read against a clock that runs while they are shown. */
 function HostRows({
@@ -107,8 +107,9 @@ function HostRows({
                 </span>
                 {taken && (
                   <span className="status-host__summary">
-                    {hostSummary(taken.probe, t)}
-                    <span className="status-host__age">{checkedAge(taken.at, now)}</span>
+                    {[hostSummary(taken.probe, t), checkedAge(taken.at, now)]
+                      .filter(Boolean)
+                      .join(' · ')}
                   </span>
                 )}
               </span>
