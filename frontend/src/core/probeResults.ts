@@ -49,5 +49,4 @@ export const onPresentConnection = <P>(
 ) => result.generation === generationOf(generations, host);
 
 /** Whether the answer is recent enough to stand for the machine as it is now. */
-export const isFresh = <P>(result: DatedProbe<P>, now: number) =>
-  now - result.at < PROBE_FRESH_MS;
+export const isFresh = <P>(result: DatedProbe<P>, now: number) => now - result.at < PROBE_FRESH_MS;
