@@ -145,8 +145,10 @@ function installProbes(page: Page) {
   }, GiB);
 }
 
-async function openDesktop(path: string) {
+async function openDesktop(path: string, { clock = false } = {}) {
   const { page, errors } = await harness.openPage();
+  // A clock the test can move on; it runs at its own pace until then.
+  if (clock) await page.clock.install();
   await page.addInitScript({ path: fakeBridge });
   await page.addInitScript((table) => {
     Object.assign(
@@ -281,7 +283,7 @@ it('offers an update, downloads it with progress, installs it and restarts', asy
 });
 
 it('the compute settings probe each machine, show the Slurm queue, and sign in over ssh', async () => {
-  const { page, errors } = await openDesktop('/settings/compute');
+  const { page, errors } = await openDesktop('/settings/compute', { clock: true });
   await page.getByRole('heading', { level: 1, name: 'Compute' }).waitFor();
   await page.getByText('signed in · 32 cores · 256 GB · 2× A100 · 1.2 TB free').waitFor({
     timeout: 60_000,
@@ -292,6 +294,13 @@ it('the compute settings probe each machine, show the Slurm queue, and sign in o
   await page.getByText('sign-in required — this machine asks for a password or a code').waitFor();
   await page.getByText('Ready · 0.73.1').waitFor();
   await picturesInBothThemes(page, 'remote-compute');
+
+  // Five minutes on, each answer says how old it is.
+  await page.clock.fastForward('05:00');
+  await expect
+    .poll(() => page.locator('.machine__age').allTextContents(), { timeout: 60_000 })
+    .toEqual(['· checked 5m ago', '· checked 5m ago', '· checked 5m ago']);
+  await picturesInBothThemes(page, 'remote-compute-aged');
 
   await page.getByRole('button', { name: 'Cancel job 48122' }).click();
   await page.getByText('Job 48122 canceled').waitFor();

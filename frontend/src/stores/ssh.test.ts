@@ -86,6 +86,23 @@ describe('ssh sessions', () => {
     await vi.waitFor(() => expect(store.getState().sessions).toEqual({}));
   });
 
+  it("moves a host's generation each time its connection comes or goes, and only then", async () => {
+    const { store, emit } = fakeSsh({
+      sessions: () => Promise.resolve([session('lab', 'connected')]),
+    });
+    await store.getState().init();
+    expect(store.getState().generations).toEqual({ lab: 1 });
+    emit([session('lab', 'connected'), session('gpu', 'connecting')]);
+    expect(store.getState().generations).toEqual({ lab: 1 });
+    emit([session('lab', 'connected'), session('gpu', 'connected')]);
+    expect(store.getState().generations).toEqual({ lab: 1, gpu: 1 });
+    // A dropped connection and the one that replaced it are two changes.
+    emit([session('lab', 'connecting'), session('gpu', 'connected')]);
+    emit([session('lab', 'connected'), session('gpu', 'connected')]);
+    await store.getState().disconnect('gpu');
+    expect(store.getState().generations).toEqual({ lab: 3, gpu: 2 });
+  });
+
   it('outside the desktop only records that sharing is unsupported', async () => {
     const { deps, store } = fakeSsh({ desktop: false });
     await store.getState().init();

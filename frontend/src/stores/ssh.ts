@@ -10,6 +10,7 @@ import {
   sshSharingSupported,
 } from '../bridge/commands';
 import { runMode } from '../bridge/runMode';
+import { nextGenerations, type Generations } from '../core/probeResults';
 
 export type SshStatus = 'connecting' | 'prompt' | 'connected' | 'failed';
 
@@ -23,6 +24,8 @@ export interface SshSession {
 
 export interface SshState {
   sessions: Record<string, SshSession>;
+  /** Per host, how often its connection came or went: what a probe's answer belongs to. */
+  generations: Generations;
   sharingSupported: boolean | null;
   dialogHost: string | null;
   submitting: boolean;
@@ -67,6 +70,9 @@ function readSessions(list: unknown): Record<string, SshSession> {
   return sessions;
 }
 
+const connectedHosts = (sessions: Record<string, SshSession>) =>
+  new Set(Object.values(sessions).flatMap((s) => (s.status === 'connected' ? [s.host] : [])));
+
 const failed = (host: string, error: unknown): SshSession => ({
   host,
   status: 'failed',
@@ -78,19 +84,30 @@ const failed = (host: string, error: unknown): SshSession => ({
 export function createSshStore(deps: SshDeps): UseBoundStore<StoreApi<SshState>> {
   let started = false;
   return create<SshState>()((set, get) => {
+    // Every change of the sessions goes through here, so that no connection comes or goes
+    // without its host's generation moving on.
+    const withSessions = (sessions: Record<string, SshSession>) => ({
+      sessions,
+      generations: nextGenerations(
+        get().generations,
+        connectedHosts(get().sessions),
+        connectedHosts(sessions),
+      ),
+    });
     const record = (session: SshSession) =>
-      set({ sessions: { ...get().sessions, [session.host]: session } });
+      set(withSessions({ ...get().sessions, [session.host]: session }));
 
     const applyList = (list: unknown) => {
       const sessions = readSessions(list);
       const prompting = Object.values(sessions).find((session) => session.status === 'prompt');
       let dialogHost = prompting?.host ?? get().dialogHost;
       if (dialogHost && sessions[dialogHost]?.status === 'connected') dialogHost = null;
-      set({ sessions, dialogHost, submitting: false });
+      set({ ...withSessions(sessions), dialogHost, submitting: false });
     };
 
     return {
       sessions: {},
+      generations: {},
       sharingSupported: null,
       dialogHost: null,
       submitting: false,
@@ -109,7 +126,7 @@ export function createSshStore(deps: SshDeps): UseBoundStore<StoreApi<SshState>>
           // Unknown counts as supported.
         }
         try {
-          set({ sessions: readSessions(await deps.sessions()) });
+          set(withSessions(readSessions(await deps.sessions())));
         } catch {
           // The next event brings the list.
         }
@@ -152,7 +169,7 @@ export function createSshStore(deps: SshDeps): UseBoundStore<StoreApi<SshState>>
         }
         const rest = { ...get().sessions };
         delete rest[host];
-        set({ sessions: rest });
+        set(withSessions(rest));
       },
     };
   });

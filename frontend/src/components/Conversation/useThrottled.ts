@@ -23,13 +23,13 @@ export function useThrottled<T>(value: T, ms: number): T {
   return shown;
 }
 
-/** The current time, ticking once a second while `active`. */
-export function useNow(active: boolean): number {
+/** The current time, ticking every `periodMs` (a second unless told) while `active`. */
+export function useNow(active: boolean, periodMs = 1000): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(() => setNow(Date.now()), periodMs);
     return () => clearInterval(timer);
-  }, [active]);
+  }, [active, periodMs]);
   return now;
 }

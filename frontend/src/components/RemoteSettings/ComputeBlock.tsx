@@ -1,4 +1,5 @@
 import { useTranslation } from 'react-i18next';
+import { useNow } from '../Conversation/useThrottled';
 import { MachineAddForm } from './MachineAddForm';
 import { MachineRow } from './MachineRow';
 import { SettingsBlock } from '../Settings/SettingsBlocks';
@@ -9,6 +10,8 @@ export function ComputeBlock() {
   const { t } = useTranslation('settings');
   const compute = useComputeMachines();
   const { machines, probes, jobs, expanded } = compute;
+  // Ages read in minutes: a tick every half minute keeps them right.
+  const now = useNow(true, 30_000);
   return (
     <SettingsBlock title={t('compute.title')} hint={t('compute.hint')}>
       {machines.length === 0 ? (
@@ -22,6 +25,7 @@ export function ComputeBlock() {
               probe={probes[machine.host]}
               jobs={jobs[machine.host]}
               expanded={expanded.has(machine.host)}
+              now={now}
               onToggle={() => compute.toggle(machine.host)}
               onProbe={() => void compute.probe(machine.host)}
               onRemove={() => void compute.remove(machine.host)}

@@ -3,9 +3,11 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../../bridge/channel';
 import { computeCancel } from '../../bridge/commands';
 import { formatSize, machineChips, type Probe } from '../../core/computeFormats';
+import type { DatedProbe } from '../../core/probeResults';
 import { useSshStore } from '../../stores/ssh';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
+import { useCheckedAge } from '../Sidebar/sessionTitle';
 import { IconButton } from '../IconButton/IconButton';
 import { Tooltip } from '../Tooltip/Tooltip';
 
@@ -23,14 +25,14 @@ export interface Job {
   name: string;
 }
 
-export type ProbeState = 'loading' | Probe;
+export type ProbeState = 'loading' | DatedProbe<Probe>;
 export type JobsState = 'unavailable' | Job[];
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
 /** What the row says of a machine after its last probe. */
 export function machineState(
-  probe: ProbeState | undefined,
+  probe: 'loading' | Probe | undefined,
   signedIn: boolean,
   sharingSupported: boolean | null,
   t: Translate,
@@ -141,6 +143,7 @@ export function MachineRow({
   probe,
   jobs,
   expanded,
+  now,
   onToggle,
   onProbe,
   onRemove,
@@ -150,6 +153,7 @@ export function MachineRow({
   probe: ProbeState | undefined;
   jobs: JobsState | undefined;
   expanded: boolean;
+  now: number;
   onToggle: () => void;
   onProbe: () => void;
   onRemove: () => void;
@@ -159,11 +163,14 @@ export function MachineRow({
   const { host } = machine;
   const signedIn = useSshStore((state) => state.sessions[host]?.status === 'connected');
   const sharingSupported = useSshStore((state) => state.sharingSupported);
-  const checking = probe === undefined || probe === 'loading';
-  const reachable = !checking && probe.reachable;
+  const checkedAge = useCheckedAge();
+  const taken = probe !== undefined && probe !== 'loading' ? probe : undefined;
+  const found = taken?.probe;
+  const checking = found === undefined;
+  const reachable = !checking && found.reachable;
   const tone = checking ? 'idle' : reachable ? 'ok' : 'error';
-  const needsSignIn = !checking && !probe.reachable && probe.needs_sign_in === true;
-  const state = machineState(probe, signedIn, sharingSupported, t);
+  const needsSignIn = !checking && !found.reachable && found.needs_sign_in === true;
+  const state = machineState(found, signedIn, sharingSupported, t);
 
   return (
     <li className="machine" data-expanded={expanded || undefined}>
@@ -182,7 +189,8 @@ export function MachineRow({
             {machine.label && <span className="machine__host">{host}</span>}
           </div>
           <div className="machine__state" data-tone={needsSignIn ? 'warn' : undefined}>
-            {state}
+            <span className="machine__state-text">{state}</span>
+            {taken && <span className="machine__age">· {checkedAge(taken.at, now)}</span>}
           </div>
         </div>
         <div className="machine__controls">
@@ -201,7 +209,7 @@ export function MachineRow({
                 size="sm"
                 variant="ghost"
                 icon={<LogOut />}
-                onClick={() => void useSshStore.getState().disconnect(host).then(onProbe)}
+                onClick={() => void useSshStore.getState().disconnect(host)}
               >
                 {t('compute.signOut')}
               </Button>
@@ -223,10 +231,10 @@ export function MachineRow({
       </div>
       {expanded && reachable && (
         <div className="machine__details">
-          {probe.slurm ? (
+          {found.slurm ? (
             <JobList host={host} jobs={jobs} onChanged={onJobsChanged} />
           ) : (
-            <UsageLines probe={probe} />
+            <UsageLines probe={found} />
           )}
         </div>
       )}

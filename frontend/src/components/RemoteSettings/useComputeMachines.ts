@@ -10,7 +10,8 @@ import {
   removeComputeMachine,
 } from '../../bridge/commands';
 import type { Probe } from '../../core/computeFormats';
-import { useSshStore, type SshSession } from '../../stores/ssh';
+import { generationOf } from '../../core/probeResults';
+import { useSshStore } from '../../stores/ssh';
 import { showErrorToast } from '../../stores/toasts';
 import type { Job, JobsState, Machine, ProbeState } from './MachineRow';
 
@@ -18,12 +19,6 @@ const asMachines = (answer: unknown): Machine[] =>
   Array.isArray(answer)
     ? (answer as Machine[]).filter((machine) => typeof machine?.host === 'string')
     : [];
-
-const connectedHosts = (sessions: Record<string, SshSession>) =>
-  Object.values(sessions)
-    .filter((session) => session.status === 'connected')
-    .map((session) => session.host)
-    .sort();
 
 export function useComputeMachines() {
   const { t } = useTranslation('settings');
@@ -33,6 +28,11 @@ export function useComputeMachines() {
   const [jobs, setJobs] = useState<Record<string, JobsState>>({});
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const shown = useRef(true);
+  // The last probe asked for each host: an earlier one's late answer is not the current one. A
+  // host whose connection came or went is probed again at once, so an answer taken over the
+  // former connection is always an earlier one's.
+  const asked = useRef(new Map<string, number>());
+  const requests = useRef(0);
 
   const loadJobs = async (host: string) => {
     try {
@@ -45,6 +45,8 @@ export function useComputeMachines() {
   };
 
   const probe = async (host: string) => {
+    const request = ++requests.current;
+    asked.current.set(host, request);
     setProbes((all) => ({ ...all, [host]: 'loading' }));
     let result: Probe;
     try {
@@ -52,8 +54,8 @@ export function useComputeMachines() {
     } catch (error) {
       result = { reachable: false, message: errorText(error) };
     }
-    if (!shown.current) return;
-    setProbes((all) => ({ ...all, [host]: result }));
+    if (!shown.current || asked.current.get(host) !== request) return;
+    setProbes((all) => ({ ...all, [host]: { probe: result, at: Date.now() } }));
     const ssh = useSshStore.getState();
     // A shared connection that now asks for a sign-in again is of no use any more.
     if (result.needs_sign_in && ssh.sessions[host]) void ssh.disconnect(host);
@@ -86,13 +88,14 @@ export function useComputeMachines() {
     // eslint-disable-next-line react-hooks/exhaustive-deps -- once when shown
   }, []);
 
-  // A host signed in or out: what it offers may have changed.
+  // A host signed in or out: what was found over its former connection no longer holds, so it is
+  // probed again over the present one.
   useEffect(
     () =>
-      useSshStore.subscribe((state, previous) => {
-        const now = connectedHosts(state.sessions);
-        if (now.join('\n') === connectedHosts(previous.sessions).join('\n')) return;
-        for (const host of now) void probe(host);
+      useSshStore.subscribe(({ generations }, previous) => {
+        if (generations === previous.generations) return;
+        for (const host of Object.keys(generations))
+          if (generations[host] !== generationOf(previous.generations, host)) void probe(host);
       }),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- one subscription while shown
     [],

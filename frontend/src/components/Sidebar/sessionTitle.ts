@@ -41,3 +41,14 @@ export function useRelativeAge(): (time: number | undefined) => string {
     return age.unit === 'now' ? t('age.now') : formatUnit(age.value, age.unit);
   };
 }
+
+/** "checked just now", "checked 5m ago" … for a result taken at `time`. */
+export function useCheckedAge(): (time: number, now: number) => string {
+  const { t } = useTranslation('nav');
+  return (time, now) => {
+    const age = relativeAge(time, now);
+    return age.unit === 'now'
+      ? t('age.checkedNow')
+      : t('age.checked', { age: formatUnit(age.value, age.unit) });
+  };
+}

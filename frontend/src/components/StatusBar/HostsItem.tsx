@@ -2,14 +2,29 @@ import { Server } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { computeProbe, listSshHosts, sshSessions } from '../../bridge/commands';
+import {
+  generationOf,
+  isFresh,
+  nextGenerations,
+  onPresentConnection,
+  type ConnectionProbe,
+  type Generations,
+} from '../../core/probeResults';
 import { hostSummary, type HostProbe } from '../../core/statusFormats';
 import { useLayoutStore } from '../../stores/layout';
+import { useNow } from '../Conversation/useThrottled';
+import { useCheckedAge } from '../Sidebar/sessionTitle';
 import { Spinner } from '../Spinner/Spinner';
 import { StatusPopover } from './StatusPopover';
 import { POLL_EVERY_MS } from './pollPeriod';
 import { usePolling } from './usePolling';
 
 type HostState = 'probing' | HostProbe;
+
+interface Links {
+  connected: Set<string>;
+  generations: Generations;
+}
 
 const UNREACHABLE: HostProbe = { reachable: false };
 
@@ -28,14 +43,92 @@ export function hostDot(probe: HostState | undefined, connected: boolean): HostD
   return probe.reachable ? 'ok' : 'error';
 }
 
+/**
+ * Whether pointing at a host probes it: not while its probe runs, nor while its last answer is
+ * fresh and was taken over its present connection.
+ */
+export function wantsProbe(
+  state: 'probing' | ConnectionProbe<HostProbe> | undefined,
+  generation: number,
+  now: number,
+): boolean {
+  if (state === undefined) return true;
+  if (state === 'probing') return false;
+  return state.generation !== generation || !isFresh(state, now);
+}
+
+type HostProbes = Record<string, 'probing' | ConnectionProbe<HostProbe>>;
+
+/** The popover's rows; their ages are read against a clock that runs while they are shown. */
+function HostRows({
+  hosts,
+  links: { connected, generations },
+  probes,
+  onPoint,
+}: {
+  hosts: string[];
+  links: Links;
+  probes: HostProbes;
+  onPoint: (host: string) => void;
+}) {
+  const { t } = useTranslation('nav');
+  const checkedAge = useCheckedAge();
+  const now = useNow(true, 30_000);
+  const openShell = (host: string) =>
+    useLayoutStore
+      .getState()
+      .openContentPane({ kind: 'terminal', name: host, command: `ssh ${host}` }, 'row');
+  return (
+    <ul className="status-list status-list--hosts">
+      {orderHosts(hosts, connected).map((host) => {
+        const state = probes[host];
+        // An answer from before the host's connection came or went is not shown at all.
+        const taken =
+          state && state !== 'probing' && onPresentConnection(state, generations, host)
+            ? state
+            : undefined;
+        const shown: HostState | undefined = state === 'probing' ? state : taken?.probe;
+        return (
+          <li key={host}>
+            <button
+              type="button"
+              className="status-list__row status-list__button status-host"
+              data-stale={(taken && !isFresh(taken, now)) || undefined}
+              aria-label={t('statusBar.hosts.open', { host })}
+              onPointerEnter={() => onPoint(host)}
+              onFocus={() => onPoint(host)}
+              onClick={() => openShell(host)}
+            >
+              <span className="status-host__dot" data-tone={hostDot(shown, connected.has(host))} />
+              <span className="status-host__text">
+                <span className="status-host__name">
+                  {host}
+                  {state === 'probing' && <Spinner size={11} />}
+                </span>
+                {taken && (
+                  <span className="status-host__summary">
+                    {[hostSummary(taken.probe, t), checkedAge(taken.at, now)]
+                      .filter(Boolean)
+                      .join(' · ')}
+                  </span>
+                )}
+              </span>
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
 /** The machines of the user's ssh configuration; a click opens a shell on one. */
 export function HostsItem() {
   const { t } = useTranslation('nav');
   const [hosts, setHosts] = useState<string[] | null>(null);
-  const [connected, setConnected] = useState<Set<string>>(new Set());
-  const [probes, setProbes] = useState<Record<string, HostState>>({});
-  // Each host is probed at most once while the bar exists.
-  const asked = useRef(new Set<string>());
+  const [links, setLinks] = useState<Links>({ connected: new Set(), generations: {} });
+  const [probes, setProbes] = useState<HostProbes>({});
+  // The pointer and the focus can both reach a row before the state above says it is probing.
+  const probing = useRef(new Set<string>());
 
   const poll = (stillShown: () => boolean) => {
     listSshHosts().then(
@@ -46,9 +139,13 @@ export function HostsItem() {
       (answer) => {
         if (!stillShown() || !Array.isArray(answer)) return;
         const sessions = answer as { host?: string; status?: string }[];
-        setConnected(
-          new Set(sessions.filter((s) => s.status === 'connected').map((s) => String(s.host))),
+        const present = new Set(
+          sessions.filter((s) => s.status === 'connected').map((s) => String(s.host)),
         );
+        setLinks((before) => ({
+          connected: present,
+          generations: nextGenerations(before.generations, before.connected, present),
+        }));
       },
       () => undefined,
     );
@@ -57,22 +154,23 @@ export function HostsItem() {
 
   if (!hosts) return null;
 
+  // A host is probed when the user points at it, and again only once its answer has aged or its
+  // connection has come or gone since.
   const probe = (host: string) => {
-    if (asked.current.has(host)) return;
-    asked.current.add(host);
+    const generation = generationOf(links.generations, host);
+    if (probing.current.has(host) || !wantsProbe(probes[host], generation, Date.now())) return;
+    probing.current.add(host);
     setProbes((current) => ({ ...current, [host]: 'probing' }));
+    const settle = (probe: HostProbe) => {
+      probing.current.delete(host);
+      setProbes((current) => ({ ...current, [host]: { probe, at: Date.now(), generation } }));
+    };
     computeProbe(host).then(
-      (answer) =>
-        setProbes((current) => ({ ...current, [host]: (answer as HostProbe) ?? UNREACHABLE })),
-      () => setProbes((current) => ({ ...current, [host]: UNREACHABLE })),
+      (answer) => settle((answer as HostProbe) ?? UNREACHABLE),
+      () => settle(UNREACHABLE),
     );
   };
-  const openShell = (host: string) =>
-    useLayoutStore
-      .getState()
-      .openContentPane({ kind: 'terminal', name: host, command: `ssh ${host}` }, 'row');
-  const ordered = orderHosts(hosts, connected);
-  const anyConnected = hosts.some((host) => connected.has(host));
+  const anyConnected = hosts.some((host) => links.connected.has(host));
 
   return (
     <StatusPopover
@@ -93,37 +191,7 @@ export function HostsItem() {
       {hosts.length === 0 ? (
         <p className="status-popover__empty">{t('statusBar.hosts.empty')}</p>
       ) : (
-        <ul className="status-list status-list--hosts">
-          {ordered.map((host) => {
-            const state = probes[host];
-            return (
-              <li key={host}>
-                <button
-                  type="button"
-                  className="status-list__row status-list__button status-host"
-                  aria-label={t('statusBar.hosts.open', { host })}
-                  onPointerEnter={() => probe(host)}
-                  onFocus={() => probe(host)}
-                  onClick={() => openShell(host)}
-                >
-                  <span
-                    className="status-host__dot"
-                    data-tone={hostDot(state, connected.has(host))}
-                  />
-                  <span className="status-host__text">
-                    <span className="status-host__name">
-                      {host}
-                      {state === 'probing' && <Spinner size={11} />}
-                    </span>
-                    {state && state !== 'probing' && (
-                      <span className="status-host__summary">{hostSummary(state, t)}</span>
-                    )}
-                  </span>
-                </button>
-              </li>
-            );
-          })}
-        </ul>
+        <HostRows hosts={hosts} links={links} probes={probes} onPoint={probe} />
       )}
     </StatusPopover>
   );

@@ -133,6 +133,8 @@ export const de: Catalogue = {
     },
     age: {
       now: 'jetzt',
+      checkedNow: 'gerade geprüft',
+      checked: 'vor {{age}} geprüft',
     },
     timeGroups: {
       today: 'Heute',

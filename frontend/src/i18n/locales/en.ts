@@ -134,6 +134,8 @@ export const en: Catalogue = {
     },
     age: {
       now: 'now',
+      checkedNow: 'checked just now',
+      checked: 'checked {{age}} ago',
     },
     timeGroups: {
       today: 'Today',

@@ -133,6 +133,8 @@ export const es: Catalogue = {
     },
     age: {
       now: 'ahora',
+      checkedNow: 'comprobado ahora mismo',
+      checked: 'comprobado hace {{age}}',
     },
     timeGroups: {
       today: 'Hoy',

@@ -133,6 +133,8 @@ export const fr: Catalogue = {
     },
     age: {
       now: 'maintenant',
+      checkedNow: 'vérifié à l’instant',
+      checked: 'vérifié il y a {{age}}',
     },
     timeGroups: {
       today: "Aujourd'hui",

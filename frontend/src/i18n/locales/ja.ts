@@ -133,6 +133,8 @@ export const ja: Catalogue = {
     },
     age: {
       now: 'たった今',
+      checkedNow: 'たった今確認',
+      checked: '{{age}}前に確認',
     },
     timeGroups: {
       today: '今日',

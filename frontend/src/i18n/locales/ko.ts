@@ -132,6 +132,8 @@ export const ko: Catalogue = {
     },
     age: {
       now: '방금',
+      checkedNow: '방금 확인함',
+      checked: '{{age}} 전에 확인함',
     },
     timeGroups: {
       today: '오늘',

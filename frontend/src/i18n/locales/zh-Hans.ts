@@ -131,6 +131,8 @@ export const zhHans: Catalogue = {
     },
     age: {
       now: '刚刚',
+      checkedNow: '刚刚检查',
+      checked: '{{age}}前检查',
     },
     timeGroups: {
       today: '今天',
