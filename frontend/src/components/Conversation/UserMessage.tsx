@@ -7,6 +7,7 @@ import { ConfirmRollback } from './ConfirmRollback';
 import { CopyButton } from './CopyButton';
 import type { ThreadHandlers } from './threadHandlers';
 import type { ViewBlock } from './threadModel';
+import { clamp } from '../../core/clamp';
 
 export function UserMessage({
   block,
@@ -36,7 +37,7 @@ export function UserMessage({
           <textarea
             value={editing}
             autoFocus
-            rows={Math.min(12, Math.max(2, editing.split('\n').length))}
+            rows={clamp(editing.split('\n').length, 2, 12)}
             onChange={(event) => setEditing(event.target.value)}
             onKeyDown={(event) => {
               if (event.key === 'Escape') setEditing(null);

@@ -19,6 +19,7 @@ import { PaneNotebooks } from './PaneNotebooks';
 import { PanePanelToggles } from './PanePanelToggles';
 import { PaneSplitMenus, PaneZoomMenu } from './PaneZoomAndSplits';
 import { useHasRuns } from './sessionRuns';
+import { isObject } from '../../core/jsonShape';
 
 const EMPTY: readonly ViewBlock[] = [];
 const COMPACT_BELOW_PX = 620;
@@ -26,12 +27,7 @@ const COMPACT_BELOW_PX = 620;
 /** Whether the catalogue offers the "chat" agent, which the Chat/Work switch needs. */
 function useHasChatAgent(): boolean {
   return useSessionStore((state) =>
-    state.agents.some(
-      (agent) =>
-        typeof agent === 'object' &&
-        agent !== null &&
-        (agent as { name?: unknown }).name === 'chat',
-    ),
+    state.agents.some((agent) => isObject(agent) && agent.name === 'chat'),
   );
 }
 

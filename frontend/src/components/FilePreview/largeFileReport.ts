@@ -1,4 +1,5 @@
 // The large-file probe's report as the preview shows it: which lines, in which order.
+import { objectOrEmpty } from '../../core/jsonShape';
 
 export interface LargeFileReport {
   error?: string;
@@ -34,7 +35,7 @@ const isText = (value: unknown): value is string => typeof value === 'string';
 
 /** The probe's JSON; anything but an object reads as an empty report. Fields are checked where shown. */
 export function parseReport(raw: unknown): LargeFileReport {
-  return raw !== null && typeof raw === 'object' && !Array.isArray(raw) ? raw : {};
+  return objectOrEmpty(raw);
 }
 
 /** The two-column list's rows, in their fixed order. */

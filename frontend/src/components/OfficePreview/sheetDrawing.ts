@@ -2,6 +2,7 @@
 // for longer than a keystroke may wait, so the first rows go in at once and the rest one piece per
 // frame. Pieces added in quick tasks would all land before the same frame, whose layout and paint
 // would then take as long as the whole sheet's.
+import { clamp } from '../../core/clamp';
 
 /** Rows per piece: a tall window's worth of plain rows. */
 export const ROWS_PER_PIECE = 60;
@@ -32,7 +33,7 @@ const cellsIn = (row: string) => row.split('<td').length - 1;
 export function drawSheet(page: HTMLElement, html: string, drawn: () => void): () => void {
   const { opening, rows } = tableRows(html);
   const columns = Math.max(1, cellsIn(rows[0] ?? ''));
-  const perPiece = Math.max(1, Math.min(ROWS_PER_PIECE, Math.floor(CELLS_PER_PIECE / columns)));
+  const perPiece = clamp(Math.floor(CELLS_PER_PIECE / columns), 1, ROWS_PER_PIECE);
   page.innerHTML = opening + rows.slice(0, perPiece).join('') + TABLE_END;
   const body = page.querySelector('tbody');
   let next = perPiece;

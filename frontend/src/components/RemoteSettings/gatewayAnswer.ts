@@ -1,4 +1,5 @@
 // The gateway's status as the back end answers it, and the entry an editor pastes to reach it.
+import { objectOrEmpty } from '../../core/jsonShape';
 export interface GatewayStatus {
   enabled: boolean;
   lan: boolean;
@@ -16,7 +17,7 @@ export interface GatewayStatus {
 
 /** Missing values read as a gateway that is off, on this device only, with full access. */
 export function readGatewayStatus(answer: unknown): GatewayStatus {
-  const raw = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const raw = objectOrEmpty(answer);
   const number = (value: unknown) => (typeof value === 'number' ? value : null);
   const text = (value: unknown) => (typeof value === 'string' && value !== '' ? value : null);
   return {

@@ -1,6 +1,7 @@
 // The filters of a runs list and the query they make.
 import type { JsonObject } from '../../bridge/commandArgs.generated';
 import { sinceTs, type SinceWindow } from '../../core/runsFormat';
+import { isObject } from '../../core/jsonShape';
 
 export const PAGE_SIZE = 50;
 
@@ -39,7 +40,7 @@ export interface FacetCount {
 export function readFacets(list: unknown): FacetCount[] {
   if (!Array.isArray(list)) return [];
   return list.flatMap((entry: unknown) => {
-    if (typeof entry !== 'object' || entry === null) return [];
+    if (!isObject(entry)) return [];
     const { value, count } = entry as { value?: unknown; count?: unknown };
     return typeof value === 'string' && typeof count === 'number' ? [{ value, count }] : [];
   });
@@ -58,14 +59,14 @@ export interface Cursor {
 }
 
 export function readCursor(value: unknown): Cursor | null {
-  if (typeof value !== 'object' || value === null) return null;
+  if (!isObject(value)) return null;
   const { ts, rowid } = value as { ts?: unknown; rowid?: unknown };
   return typeof ts === 'number' && typeof rowid === 'number' ? { ts, rowid } : null;
 }
 
 /** The reason a page gives when the index could not take in the newest runs, else null. */
 export function readNotIndexed(page: unknown): string | null {
-  if (typeof page !== 'object' || page === null) return null;
+  if (!isObject(page)) return null;
   const { notIndexed } = page as { notIndexed?: unknown };
   return typeof notIndexed === 'string' && notIndexed !== '' ? notIndexed : null;
 }

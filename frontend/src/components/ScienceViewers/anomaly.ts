@@ -1,5 +1,6 @@
 // Reading a latitude-longitude grid of anomalies, from a list of cells or a labelled grid, and the
 // diverging colour scale and graticule it is drawn with.
+import { clamp } from '../../core/clamp';
 
 export interface AnomalyGrid {
   lats: number[];
@@ -140,7 +141,7 @@ export const MISSING: Rgb = [210, 210, 210];
 
 export function anomalyColour(value: number, absMax: number): Rgb {
   if (!Number.isFinite(value)) return MISSING;
-  const t = Math.min(1, Math.max(-1, value / absMax));
+  const t = clamp(value / absMax, -1, 1);
   const towards = t < 0 ? BLUE : RED;
   const amount = Math.abs(t);
   return NEUTRAL.map((c, i) => Math.round(c + (towards[i]! - c) * amount)) as Rgb;

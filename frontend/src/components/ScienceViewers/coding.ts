@@ -1,5 +1,6 @@
 // Reading a qualitative coding file: source texts, a codebook and the coded spans over the texts.
 import { cssColour } from '../../core/cssColour';
+import { isObject } from '../../core/jsonShape';
 
 export interface CodingSource {
   id: string;
@@ -36,8 +37,6 @@ export interface Segment {
   codes: string[];
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 const listOf = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 const textOf = (value: unknown): string =>
   typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';

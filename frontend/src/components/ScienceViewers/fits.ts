@@ -1,5 +1,6 @@
 // Reading the primary header and data unit of a FITS file, and the colour scales its image is drawn
 // with. Extensions are never read.
+import { clamp } from '../../core/clamp';
 
 export type FitsValue = number | string | boolean;
 export type FitsHeader = Map<string, FitsValue>;
@@ -267,7 +268,7 @@ const STOPS: Record<ColourMap, Rgb[]> = {
 
 export function colourAt(x: number, map: ColourMap): Rgb {
   const stops = STOPS[map];
-  const position = Math.min(1, Math.max(0, x)) * (stops.length - 1);
+  const position = clamp(x, 0, 1) * (stops.length - 1);
   const index = Math.min(stops.length - 2, Math.floor(position));
   const fraction = position - index;
   const a = stops[index]!;
@@ -277,7 +278,7 @@ export function colourAt(x: number, map: ColourMap): Rgb {
 
 /** The stretched position 0…1 of a value between the display limits. */
 export function scaled(value: number, lo: number, hi: number, kind: Stretch): number {
-  const t = Math.min(1, Math.max(0, (value - lo) / (hi - lo || 1)));
+  const t = clamp((value - lo) / (hi - lo || 1), 0, 1);
   return stretch(t, kind);
 }
 

@@ -19,13 +19,14 @@ import {
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast } from '../../stores/toasts';
 import { Spinner } from '../Spinner/Spinner';
+import { isObject } from '../../core/jsonShape';
 
 const WORKBENCH_AGENTS = ['title', 'summary', 'compaction'] as const;
 
 type Texts = Record<string, string>;
 
 function textMap(value: unknown): Texts {
-  if (typeof value !== 'object' || value === null) return {};
+  if (!isObject(value)) return {};
   return Object.fromEntries(
     Object.entries(value).filter(
       (entry): entry is [string, string] => typeof entry[1] === 'string',
@@ -46,7 +47,7 @@ interface AgentRow {
 
 function catalogueAgents(agents: unknown[]): AgentRow[] {
   return agents.flatMap((agent) => {
-    if (typeof agent !== 'object' || agent === null) return [];
+    if (!isObject(agent)) return [];
     const { name, description } = agent as { name?: unknown; description?: unknown };
     return typeof name === 'string'
       ? [{ name, description: typeof description === 'string' ? description : '' }]

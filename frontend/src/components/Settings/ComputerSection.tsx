@@ -6,6 +6,7 @@ import { computerUseStatus, openComputerUsePermissions } from '../../bridge/comm
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { SettingsBlock, SettingsRow } from './SettingsBlocks';
+import { asObject } from '../../core/jsonShape';
 
 interface ComputerUseReport {
   available: boolean;
@@ -15,8 +16,8 @@ interface ComputerUseReport {
 }
 
 function reportOf(raw: unknown): ComputerUseReport | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const record = raw as Record<string, unknown>;
+  const record = asObject(raw);
+  if (!record) return null;
   return {
     available: record.available === true,
     reason: typeof record.reason === 'string' && record.reason ? record.reason : null,

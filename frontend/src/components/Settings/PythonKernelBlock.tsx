@@ -7,6 +7,7 @@ import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { Button } from '../Button/Button';
 import { SettingsBlock } from './SettingsBlocks';
 import { StatusDot } from './StatusDot';
+import { asObject } from '../../core/jsonShape';
 
 interface InterpreterReport {
   configured: string | null;
@@ -16,8 +17,8 @@ interface InterpreterReport {
 }
 
 function interpreterReport(raw: unknown): InterpreterReport | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const record = raw as Record<string, unknown>;
+  const record = asObject(raw);
+  if (!record) return null;
   const text = (value: unknown) => (typeof value === 'string' && value ? value : null);
   return {
     configured: text(record.configured),

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { shortVersion } from '../../core/skillCatalog';
 import { useSessionStore } from '../../stores/session';
 import { Tooltip } from '../Tooltip/Tooltip';
+import { isObject } from '../../core/jsonShape';
 
 interface DetectedTool {
   name: string;
@@ -13,7 +14,7 @@ interface DetectedTool {
 
 function detectedTools(records: unknown[]): DetectedTool[] {
   return records.flatMap((record) => {
-    if (!record || typeof record !== 'object') return [];
+    if (!isObject(record)) return [];
     const { name, found, version, managed } = record as Record<string, unknown>;
     if (typeof name !== 'string' || !name) return [];
     return [
