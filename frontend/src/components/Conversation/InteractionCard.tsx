@@ -4,7 +4,7 @@ import { HelpCircle, ShieldQuestion } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { PermissionReply } from '../../stores/conversationTypes';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 import { objectOrEmpty } from '../../core/jsonShape';
 
 export interface QuestionOption {

@@ -1,8 +1,8 @@
 import { Pencil, RotateCcw } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button } from '../Button/Button';
-import { IconButton } from '../IconButton/IconButton';
+import { Button } from '../../ui/Button/Button';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { ConfirmRollback } from './ConfirmRollback';
 import { CopyButton } from './CopyButton';
 import type { ThreadHandlers } from './threadHandlers';

@@ -2,7 +2,7 @@
 // view, and each then takes its real height in place of its estimate and moves every turn below
 // it, so a scroll aimed once lands screens away from its target.
 import { useEffect, useMemo, useRef } from 'react';
-import { paintedBox } from '../ZoomProvider/paintedBox';
+import { paintedBox } from '../../ui/paintedBox/paintedBox';
 import { clamp } from '../../core/clamp';
 
 // About ten seconds of frames: whatever keeps moving the target, the scroll ends.

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { computeProbe, listSshHosts, sshSessions } from '../../bridge/commands';
 import { hostSummary, type HostProbe } from '../../core/statusFormats';
 import { useLayoutStore } from '../../stores/layout';
-import { Spinner } from '../Spinner/Spinner';
+import { Spinner } from '../../ui/Spinner/Spinner';
 import { StatusPopover } from './StatusPopover';
 import { POLL_EVERY_MS } from './pollPeriod';
 import { usePolling } from './usePolling';
