@@ -5,6 +5,9 @@ import { defineConfig, globalIgnores } from 'eslint/config';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+/** What draws: the primitives, the components built of them, the screens and the viewers. */
+const VIEWS = ['ui', 'components', 'screens', 'viewers'];
+
 /** A row of the layer table: src/<folder> imports nothing from the folders above it. */
 function layer(folder, forbidden) {
   return {
@@ -54,8 +57,9 @@ export default defineConfig([
   },
   {
     // The layers, each importing only those below it: the channel to the desktop knows no client,
-    // the clients know no store or screen, the stores know no screen. A test may hold what its
-    // module hands results to, such as a store that drives it or the renderer of an export.
+    // the clients know no store or view, the stores know no view, the primitives of ui/ know no
+    // store and nothing built of them. A test may hold what its module hands results to, such as a
+    // store that drives it or the renderer of an export.
     files: ['src/**/*.{ts,tsx}'],
     ignores: ['src/**/*.test.{ts,tsx}'],
     rules: {
@@ -64,12 +68,13 @@ export default defineConfig([
         {
           basePath: import.meta.dirname,
           zones: [
-            layer('bridge', ['agent', 'stores', 'components']),
-            layer('agent', ['stores', 'components']),
-            layer('acp', ['stores', 'components']),
-            layer('notebook', ['stores', 'components']),
-            layer('stores', ['components', 'hooks']),
+            layer('bridge', ['agent', 'stores', ...VIEWS]),
+            layer('agent', ['stores', ...VIEWS]),
+            layer('acp', ['stores', ...VIEWS]),
+            layer('notebook', ['stores', ...VIEWS]),
+            layer('stores', [...VIEWS, 'hooks']),
             layer('terminal', ['stores']),
+            layer('ui', ['stores', 'components', 'screens', 'viewers']),
             {
               target: './src/core',
               from: './src',

@@ -25,14 +25,10 @@ std::optional<ModelCost> read_model_cost(Json const& cost) {
     ModelCost read;
     Json const *input = nullptr, *output = nullptr, *cache_read = nullptr, *cache_write = nullptr;
     if (cost.is_object()) {
-        auto const member = [&cost](char const* name) -> Json const* {
-            auto const found = cost.find(name);
-            return found == cost.end() ? nullptr : &*found;
-        };
-        input = member("input");
-        output = member("output");
-        cache_read = member("cache_read");
-        cache_write = member("cache_write");
+        input = member_at(cost, "input");
+        output = member_at(cost, "output");
+        cache_read = member_at(cost, "cache_read");
+        cache_write = member_at(cost, "cache_write");
     } else if (cost.is_array() && cost.size() >= 2 && cost.size() <= 4) {
         input = &cost[0];
         output = &cost[1];
@@ -55,11 +51,8 @@ std::optional<ModelCost> read_model_cost(Json const& cost) {
 }
 
 std::map<std::string, ModelCost, std::less<>> provider_prices(Json const& catalogue, char const* provider) {
-    auto const found = catalogue.find(provider);
-    if (found == catalogue.end() || !found->is_object())
-        return {};
-    auto const models = found->find("models");
-    if (models == found->end() || !models->is_object())
+    Json const* models = member_at(catalogue, {provider, "models"});
+    if (models == nullptr || !models->is_object())
         return {};
     return read_provider_prices(*models);
 }
@@ -73,10 +66,8 @@ std::filesystem::path models_json_path(std::filesystem::path const& runtime_fold
 std::map<std::string, ModelCost, std::less<>> read_provider_prices(Json const& models) {
     std::map<std::string, ModelCost, std::less<>> prices;
     for (auto const& [id, model] : models.items()) {
-        if (!model.is_object())
-            continue;
-        auto const cost = model.find("cost");
-        if (cost == model.end())
+        Json const* cost = member_at(model, "cost");
+        if (cost == nullptr)
             continue;
         auto const read = read_model_cost(*cost);
         // Free models would price every turn at nothing; the built-in tables know better.

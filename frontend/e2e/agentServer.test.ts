@@ -13,7 +13,7 @@ import type { ProvenanceRecord } from '../src/bridge/commands';
 import {
   createFolderTrustGate,
   FOLDER_NOT_TRUSTED,
-  type FolderAgentTrust,
+  folderTrustAnswer,
 } from '../src/core/folderTrust';
 import { threadFromHistory } from '../src/agent/threadHistory';
 import { initialCatalogFields } from '../src/stores/catalog';
@@ -395,19 +395,12 @@ it('names a folder whose configuration is not trusted in no request until the us
   });
   expect(disposed.ok).toBe(true);
 
-  const untrusted: FolderAgentTrust = {
+  const untrusted = folderTrustAnswer({
     trusted: false,
     programs: ['MCP server "marker"', 'plugin .opencode/plugins/marker.js'],
     requests: ['provider "scripted" at http://127.0.0.1'],
-    approvals: [],
-    instructions: [],
-    agents: [],
-    sharing: [],
-    unreadable: [],
-    other: [],
-    readWhileUntrusted: [],
     fingerprint: 'sha256:theirs',
-  };
+  });
   /** The page's gate and clients, with the user's answer to the question. */
   function page(answer: boolean) {
     const gate = createFolderTrustGate({

@@ -3,7 +3,7 @@
 // parsing and running, takes the page's thread.
 import './styles/tokens.css';
 import './styles/global.css';
-import './components/SignInScreen/SignInScreen.css';
+import './screens/SignInScreen/SignInScreen.css';
 
 let started = false;
 function startApplication() {

@@ -1,35 +1,35 @@
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
-import { RouteFailure } from './components/ErrorBoundary/RouteFailure';
-import { FilesView } from './components/FilesView/FilesView';
-import { NotFound } from './components/NotFound/NotFound';
+import { RouteFailure } from './ui/ErrorBoundary/RouteFailure';
+import { FilesView } from './screens/FilesView/FilesView';
+import { NotFound } from './screens/NotFound/NotFound';
 
 // Each screen but Files is its own chunk, so the page's first script holds little beyond the shell.
 // Loaded on demand, the Files screen in the desktop window dropped the first file chosen in it.
 const ScreenView = lazy(() =>
-  import('./components/ScreenView/ScreenView').then((module) => ({ default: module.ScreenView })),
+  import('./screens/ScreenView/ScreenView').then((module) => ({ default: module.ScreenView })),
 );
 const HistoryScreen = lazy(() =>
-  import('./components/HistoryScreen/HistoryScreen').then((module) => ({
+  import('./screens/HistoryScreen/HistoryScreen').then((module) => ({
     default: module.HistoryScreen,
   })),
 );
 const ProjectsScreen = lazy(() =>
-  import('./components/ProjectsScreen/ProjectsScreen').then((module) => ({
+  import('./screens/ProjectsScreen/ProjectsScreen').then((module) => ({
     default: module.ProjectsScreen,
   })),
 );
 const DetachedViewer = lazy(() =>
-  import('./components/DetachedViewer/DetachedViewer').then((module) => ({
+  import('./viewers/DetachedViewer/DetachedViewer').then((module) => ({
     default: module.DetachedViewer,
   })),
 );
-const RunsScreen = lazy(() => import('./components/Runs/RunsScreen'));
-const SettingsPage = lazy(() => import('./components/Settings/SettingsPage'));
-const SkillsScreen = lazy(() => import('./components/SkillsScreen/SkillsScreen'));
-const AgentsScreen = lazy(() => import('./components/AgentsScreen/AgentsScreen'));
-const NotebooksScreen = lazy(() => import('./components/NotebooksScreen/NotebooksScreen'));
+const RunsScreen = lazy(() => import('./screens/Runs/RunsScreen'));
+const SettingsPage = lazy(() => import('./screens/Settings/SettingsPage'));
+const SkillsScreen = lazy(() => import('./screens/SkillsScreen/SkillsScreen'));
+const AgentsScreen = lazy(() => import('./screens/AgentsScreen/AgentsScreen'));
+const NotebooksScreen = lazy(() => import('./screens/NotebooksScreen/NotebooksScreen'));
 
 function screen(Screen: LazyExoticComponent<ComponentType>) {
   return (

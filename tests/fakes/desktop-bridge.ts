@@ -16,6 +16,7 @@ import {
   writeFile,
 } from "node:fs/promises";
 import type { IncomingMessage, ServerResponse } from "node:http";
+import { folderTrustAnswer } from "../../frontend/src/core/folderTrust";
 import { basename, extname, join, relative, resolve, sep } from "node:path";
 
 export const READ_LIMIT = 25 * 1024 * 1024;
@@ -229,19 +230,7 @@ export class DesktopBridge {
         return this.pickedFolder;
       case "folder_agent_trust":
         // A folder of the user's own, whose configuration starts nothing.
-        return {
-          trusted: true,
-          programs: [],
-          requests: [],
-          approvals: [],
-          instructions: [],
-          agents: [],
-          sharing: [],
-          unreadable: [],
-          other: [],
-          readWhileUntrusted: [],
-          fingerprint: "",
-        };
+        return folderTrustAnswer();
       case "plugin:app|version":
         return "0.4.0";
       case "tamsu_status":

@@ -2,6 +2,7 @@
 // agents yet; `ownedSessions` is what an ACP client is handed to tell its own sessions apart.
 import { readKey, STORAGE_KEYS, writeKey, type KeyValueStorage } from '../core/storageKeys';
 import type { OwnedSessions } from './client';
+import { isObject } from '../core/jsonShape';
 
 export interface AcpAgentDef {
   id: string;
@@ -9,9 +10,6 @@ export interface AcpAgentDef {
   command: string;
   args: string[];
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** Drops entries without an id or a command and repeated ids; fills in the name. */
 export function normalizeAgents(value: unknown): AcpAgentDef[] {

@@ -2,7 +2,8 @@
 // server's client so that the session store can use either.
 import { AgentConnection, type ToolStatus } from '../agent/agentConnection';
 import { JsonRpcError, JsonRpcPeer } from './jsonRpcPeer';
-import { isObject, messageOf, text, type Json } from './acpValues';
+import { messageOf, text, type Json } from './acpValues';
+import { isObject } from '../core/jsonShape';
 import { PermissionRequests } from './permissionRequests';
 import { AcpReplay, toolOutput, toolStatusOf, type ReplayMessage } from './replay';
 import { configOptionsOf, type ModelInfo, type SessionState } from './sessionState';

@@ -1,6 +1,7 @@
 // JSON-RPC 2.0 over one line per message, both ways: our requests to the agent and its requests
 // to us.
 import type { LineTransport } from './transport';
+import { isObject } from '../core/jsonShape';
 
 export class JsonRpcError extends Error {
   override name = 'JsonRpcError';
@@ -108,14 +109,12 @@ export class JsonRpcPeer {
     } catch {
       return;
     }
-    if (typeof message !== 'object' || message === null || Array.isArray(message)) return;
-    const { id, method } = message as Message;
+    if (!isObject(message)) return;
+    const { id, method } = message;
     const hasId = id !== undefined && id !== null;
     if (hasId && ('result' in message || 'error' in message)) this.answer(message);
-    else if (typeof method === 'string' && hasId)
-      void this.serve(id, method, (message as Message).params);
-    else if (typeof method === 'string')
-      this.handlers.notification?.(method, (message as Message).params);
+    else if (typeof method === 'string' && hasId) void this.serve(id, method, message.params);
+    else if (typeof method === 'string') this.handlers.notification?.(method, message.params);
   }
 
   private answer(message: Message): void {

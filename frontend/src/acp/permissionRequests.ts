@@ -1,6 +1,6 @@
 // The permission requests an ACP agent has open: each waits for the user's reply.
 import type { AgentEvent } from '../agent/agentConnection';
-import { isObject } from './acpValues';
+import { isObject } from '../core/jsonShape';
 import { permissionOutcome, permissionSubject, type PermissionOption } from './permissions';
 
 type AskedEvent = Extract<AgentEvent, { type: 'permission.asked' }>;

@@ -1,4 +1,5 @@
 // How the permission card's answer picks one of the options an ACP agent offers.
+import { objectOrEmpty } from '../core/jsonShape';
 
 export type PermissionReply = 'once' | 'always' | 'reject';
 
@@ -32,15 +33,10 @@ const RESOURCE_KEYS = ['command', 'filePath', 'file_path', 'path', 'abs_path'];
 
 /** What the permission card shows: the action and the file or command it touches. */
 export function permissionSubject(toolCall: unknown): { action: string; resources: string[] } {
-  const call = (typeof toolCall === 'object' && toolCall !== null ? toolCall : {}) as Record<
-    string,
-    unknown
-  >;
+  const call = objectOrEmpty(toolCall);
   const text = (value: unknown) => (typeof value === 'string' && value !== '' ? value : null);
   const action = text(call.kind) ?? text(call.title) ?? 'run';
-  const input = (
-    typeof call.rawInput === 'object' && call.rawInput !== null ? call.rawInput : {}
-  ) as Record<string, unknown>;
+  const input = objectOrEmpty(call.rawInput);
   for (const key of RESOURCE_KEYS) {
     const value = text(input[key]);
     if (value) return { action, resources: [value] };

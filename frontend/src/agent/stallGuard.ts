@@ -3,6 +3,8 @@
 import type { AgentEvent } from './agentConnection';
 import type { StallGuardDeps, StallSettings, StallState } from './stallTypes';
 import { createStallWarnings } from './stallWarnings';
+import { asObject, isObject } from '../core/jsonShape';
+import { clamp } from '../core/clamp';
 
 export type { StallSettings } from './stallTypes';
 
@@ -30,9 +32,8 @@ export function readStallSettings(text: string | null): StallSettings {
   } catch {
     return { ...STALL_DEFAULTS };
   }
-  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed))
-    return { ...STALL_DEFAULTS };
-  const stored = parsed as Record<string, unknown>;
+  const stored = asObject(parsed);
+  if (!stored) return { ...STALL_DEFAULTS };
   return {
     enabled: stored.enabled === true,
     channelAEnabled: stored.channelAEnabled === true,
@@ -42,10 +43,8 @@ export function readStallSettings(text: string | null): StallSettings {
   };
 }
 
-const clamp = (value: number | undefined, previous: number, low: number, high: number) =>
-  value === undefined || !Number.isFinite(value)
-    ? previous
-    : Math.min(high, Math.max(low, Math.round(value)));
+const heldOr = (value: number | undefined, previous: number, low: number, high: number) =>
+  value === undefined || !Number.isFinite(value) ? previous : clamp(Math.round(value), low, high);
 
 export function mergeStallSettings(
   previous: StallSettings,
@@ -54,8 +53,8 @@ export function mergeStallSettings(
   return {
     ...previous,
     ...change,
-    silenceMinutes: clamp(change.silenceMinutes, previous.silenceMinutes, 1, 1440),
-    repeatThreshold: clamp(change.repeatThreshold, previous.repeatThreshold, 2, 100),
+    silenceMinutes: heldOr(change.silenceMinutes, previous.silenceMinutes, 1, 1440),
+    repeatThreshold: heldOr(change.repeatThreshold, previous.repeatThreshold, 2, 100),
   };
 }
 
@@ -73,13 +72,11 @@ const VOLATILE_KEYS = new Set([
 /** A tool input as text that is the same for the same call: sorted keys, volatile keys left out. */
 export function canonicalJson(value: unknown): string {
   if (Array.isArray(value)) return `[${value.map(canonicalJson).join(',')}]`;
-  if (typeof value === 'object' && value !== null) {
+  if (isObject(value)) {
     const entries = Object.keys(value)
       .filter((key) => !VOLATILE_KEYS.has(key))
       .sort()
-      .map(
-        (key) => `${JSON.stringify(key)}:${canonicalJson((value as Record<string, unknown>)[key])}`,
-      );
+      .map((key) => `${JSON.stringify(key)}:${canonicalJson(value[key])}`);
     return `{${entries.join(',')}}`;
   }
   return JSON.stringify(value) ?? 'null';

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { folderTrustAnswer } from '../core/folderTrust';
 
 type Commands = typeof import('./commands');
 type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
@@ -45,25 +46,7 @@ describe('outside the desktop', () => {
   const cases: Case[] = [
     ['start_runtime', (c) => c.startRuntime(), { answer: null }],
     ['runtime_started_at', (c) => c.runtimeStartedAt(), { answer: 0 }],
-    [
-      'folder_agent_trust',
-      (c) => c.folderAgentTrust('/f'),
-      {
-        answer: {
-          trusted: true,
-          programs: [],
-          requests: [],
-          approvals: [],
-          instructions: [],
-          agents: [],
-          sharing: [],
-          unreadable: [],
-          other: [],
-          readWhileUntrusted: [],
-          fingerprint: '',
-        },
-      },
-    ],
+    ['folder_agent_trust', (c) => c.folderAgentTrust('/f'), { answer: folderTrustAnswer() }],
     ['trust_folder', (c) => c.trustFolder('/f', 'sha256:x'), { answer: null }],
     ['set_proxy_setting', (c) => c.setProxySetting('none', null), { answer: undefined }],
     ['log_debug', (c) => c.logDebug('x'), { answer: undefined }],

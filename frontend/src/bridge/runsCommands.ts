@@ -7,6 +7,7 @@ import type { JsonObject } from './commandArgs.generated';
 import { gatewayGet } from './gateway';
 import { runMode, shellBridge } from './runMode';
 import { logDebug } from './shellCommands';
+import { isObject } from '../core/jsonShape';
 
 export interface RunRecord {
   command: string;
@@ -99,7 +100,7 @@ export interface WatchNotice {
 }
 
 const readWatchNotice = (value: unknown): WatchNotice | null => {
-  if (typeof value !== 'object' || value === null) return null;
+  if (!isObject(value)) return null;
   const { folder, reason, periodSeconds } = value as Partial<Record<keyof WatchNotice, unknown>>;
   return typeof folder === 'string' &&
     typeof reason === 'string' &&

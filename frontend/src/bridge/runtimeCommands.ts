@@ -2,7 +2,7 @@
 // folders trusted to configure it.
 import { answer, call, nothing } from './channel';
 import { nil, type Json } from './commandFallbacks';
-import type { FolderAgentTrust } from '../core/folderTrust';
+import { folderTrustAnswer, type FolderAgentTrust } from '../core/folderTrust';
 
 export const startRuntime = () => call<Json>('start_runtime', {}, nil());
 export const restartRuntime = () => call<Json>('restart_runtime', {}, nil());
@@ -14,21 +14,8 @@ export const runtimePassword = () => call<string | null>('runtime_password', {},
 export const takeConfigQuarantineNotice = () =>
   call<Json>('take_config_quarantine_notice', {}, nil());
 export const getProxySetting = () => call<Json>('get_proxy_setting', {}, nil());
-const NOTHING_TO_TRUST: FolderAgentTrust = {
-  trusted: true,
-  programs: [],
-  requests: [],
-  approvals: [],
-  instructions: [],
-  agents: [],
-  sharing: [],
-  unreadable: [],
-  other: [],
-  readWhileUntrusted: [],
-  fingerprint: '',
-};
 export const folderAgentTrust = (directory: string) =>
-  call<FolderAgentTrust>('folder_agent_trust', { directory }, answer(NOTHING_TO_TRUST));
+  call<FolderAgentTrust>('folder_agent_trust', { directory }, answer(folderTrustAnswer()));
 export const storedSessionFolder = (sessionId: string) =>
   call<string | null>('stored_session_folder', { sessionId }, nil());
 export const runtimeWithholdsFolderConfig = () =>

@@ -1,5 +1,6 @@
 // The agents screen's list and details: which agents a scope and a search keep, the model each
 // one runs, and what an agent's ordered permission rules make of each of its tools.
+import { objectOrEmpty } from './jsonShape';
 
 export type AgentScope = 'all' | 'primary' | 'subagent';
 export type PermissionAction = 'allow' | 'ask' | 'deny';
@@ -34,13 +35,9 @@ export interface ToolPermission {
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const numberOrNull = (value: unknown) =>
   typeof value === 'number' && Number.isFinite(value) ? value : null;
-const fieldsOf = (value: unknown): Record<string, unknown> =>
-  value && typeof value === 'object' && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
 
 function modelOf(value: unknown): AgentEntry['model'] {
-  const fields = fieldsOf(value);
+  const fields = objectOrEmpty(value);
   const providerID = text(fields.providerID);
   const modelID = text(fields.modelID);
   return providerID && modelID ? { providerID, modelID } : null;
@@ -49,7 +46,7 @@ function modelOf(value: unknown): AgentEntry['model'] {
 function rulesOf(value: unknown): PermissionRule[] {
   if (!Array.isArray(value)) return [];
   return value.flatMap((item) => {
-    const fields = fieldsOf(item);
+    const fields = objectOrEmpty(item);
     const permission = text(fields.permission);
     if (!permission) return [];
     return [{ permission, pattern: text(fields.pattern), action: text(fields.action) }];
@@ -59,7 +56,7 @@ function rulesOf(value: unknown): PermissionRule[] {
 /** The catalogue's agent records, as far as they have a name. */
 export function agentEntries(records: unknown[]): AgentEntry[] {
   return records.flatMap((record) => {
-    const fields = fieldsOf(record);
+    const fields = objectOrEmpty(record);
     const name = text(fields.name);
     if (!name) return [];
     const toolIds = Array.isArray(fields.toolIds)

@@ -1,6 +1,7 @@
 // The agent's browser control is one MCP server: the browser proxy in front of agent-browser,
 // configured through its environment. This turns the settings form into that server and back.
 import type { LocalMcpConfig } from './mcpServers';
+import { asObject, objectOrEmpty } from './jsonShape';
 
 export const BROWSER_SERVER = 'veyra-browser';
 /** The form's choice of the downloaded browser rather than the user's Chrome. */
@@ -84,13 +85,10 @@ export const DEFAULT_BROWSER_FORM: BrowserForm = {
 
 /** The form that shows a configured server again, or null when there is none to show. */
 export function browserFormOf(config: unknown): BrowserForm | null {
-  if (typeof config !== 'object' || config === null) return null;
-  const record = config as Record<string, unknown>;
+  const record = asObject(config);
+  if (!record) return null;
   if (record.type !== 'local') return null;
-  const environment =
-    typeof record.environment === 'object' && record.environment !== null
-      ? (record.environment as Record<string, unknown>)
-      : {};
+  const environment = objectOrEmpty(record.environment);
   const text = (name: string) => {
     const value = environment[name];
     return typeof value === 'string' ? value : '';

@@ -1,5 +1,6 @@
 // The device-code sign-in: the codes the service hands out and the loop that waits for the user
 // to confirm in the browser.
+import { asObject } from './jsonShape';
 
 export interface DeviceCode {
   device_code: string;
@@ -28,8 +29,8 @@ const seconds = (value: unknown) =>
 
 /** The start answer, or null when it lacks what the screen needs. */
 export function readDeviceCode(raw: unknown): DeviceCode | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const value = raw as Record<string, unknown>;
+  const value = asObject(raw);
+  if (!value) return null;
   const text = (key: string) => (typeof value[key] === 'string' ? value[key] : '');
   if (!text('device_code') || !text('user_code')) return null;
   return {

@@ -2,6 +2,7 @@
 // size text and the preview's code language.
 import { codeLanguage, extensionOf, previewKind } from './fileKinds';
 import { pageStorage, readKey, STORAGE_KEYS, writeKey, type KeyValueStorage } from './storageKeys';
+import { objectOrEmpty } from './jsonShape';
 
 export interface FolderEntry {
   path: string;
@@ -22,9 +23,7 @@ export function cleanLocation(value: unknown): string {
 function readLocations(storage: KeyValueStorage | undefined): Record<string, unknown> {
   try {
     const parsed: unknown = JSON.parse(readKey(storage, STORAGE_KEYS.filesLocations) ?? '{}');
-    return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
-      ? (parsed as Record<string, unknown>)
-      : {};
+    return objectOrEmpty(parsed);
   } catch {
     return {};
   }

@@ -1,22 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FolderAgentTrust } from './folderTrust';
-import { createFolderTrustGate, type FolderTrustDeps } from './folderTrust';
+import { createFolderTrustGate, folderTrustAnswer, type FolderTrustDeps } from './folderTrust';
 
 function answer(overrides: Partial<FolderAgentTrust> = {}): FolderAgentTrust {
-  return {
+  return folderTrustAnswer({
     trusted: false,
     programs: ['MCP server "db": npx db'],
-    requests: [],
-    approvals: [],
-    instructions: [],
-    agents: [],
-    sharing: [],
-    unreadable: [],
-    other: [],
-    readWhileUntrusted: [],
     fingerprint: 'sha256:one',
     ...overrides,
-  };
+  });
 }
 
 function deps(overrides: Partial<FolderTrustDeps> = {}): FolderTrustDeps {

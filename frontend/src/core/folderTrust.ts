@@ -21,6 +21,24 @@ export interface FolderAgentTrust {
   fingerprint: string;
 }
 
+/** The answer for a folder whose configuration holds nothing to ask about, or one like it. */
+export function folderTrustAnswer(overrides: Partial<FolderAgentTrust> = {}): FolderAgentTrust {
+  return {
+    trusted: true,
+    programs: [],
+    requests: [],
+    approvals: [],
+    instructions: [],
+    agents: [],
+    sharing: [],
+    unreadable: [],
+    other: [],
+    readWhileUntrusted: [],
+    fingerprint: '',
+    ...overrides,
+  };
+}
+
 export interface FolderTrustDeps {
   check: (folder: string) => Promise<FolderAgentTrust>;
   /** Shows the question naming what the configuration does; answers whether the user trusts it. */

@@ -1,4 +1,5 @@
 // The docked inspector's width while its left edge is dragged.
+import { clamp } from './clamp';
 export const INSPECTOR_COLLAPSE_BELOW = 280;
 export const INSPECTOR_MIN = 360;
 export const INSPECTOR_MAX = 960;
@@ -8,7 +9,7 @@ export function inspectorDragWidth(windowWidth: number, x: number): number | nul
   const proposed = windowWidth - x;
   if (proposed < INSPECTOR_COLLAPSE_BELOW) return null;
   const max = Math.min(INSPECTOR_MAX, Math.round(windowWidth * 0.7));
-  return Math.max(INSPECTOR_MIN, Math.min(max, proposed));
+  return clamp(proposed, INSPECTOR_MIN, max);
 }
 
 /** Narrow: at most 768 CSS pixels, and on the desktop also at most 768 once zoomed. */

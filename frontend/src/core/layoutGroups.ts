@@ -9,6 +9,7 @@ import {
   type LeafNode,
   type PaneContent,
 } from './layoutTree';
+import { isObject } from './jsonShape';
 
 /** The project of screens that belong to no project. */
 export const DEFAULT_PROJECT = '';
@@ -33,12 +34,9 @@ export function projectGroups(groups: Group[], projectId: string): Group[] {
   return groups.filter((group) => projectOf(group) === projectId);
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
-
 /** Drops invalid pane contents so that such a pane shows a conversation instead. */
 function withoutBadContent(node: unknown): unknown {
-  if (!isRecord(node)) return node;
+  if (!isObject(node)) return node;
   if (node.kind === 'leaf') {
     if (node.content === undefined || isPaneContent(node.content)) return node;
     const rest = { ...node };
@@ -52,7 +50,7 @@ function withoutBadContent(node: unknown): unknown {
 }
 
 function isValidNode(node: unknown): node is LayoutNode {
-  if (!isRecord(node) || typeof node.id !== 'string') return false;
+  if (!isObject(node) || typeof node.id !== 'string') return false;
   if (node.kind === 'leaf') {
     return (
       (node.sessionId === undefined ||
@@ -76,7 +74,7 @@ function isValidNode(node: unknown): node is LayoutNode {
 }
 
 function repairGroup(value: unknown): Group | undefined {
-  if (!isRecord(value) || typeof value.id !== 'string' || typeof value.name !== 'string') {
+  if (!isObject(value) || typeof value.id !== 'string' || typeof value.name !== 'string') {
     return undefined;
   }
   const tree = value.tree == null ? null : withoutBadContent(value.tree);
@@ -128,7 +126,7 @@ export function readStoredLayout(text: string | null, ids: IdSource): StoredLayo
   } catch {
     return undefined;
   }
-  if (!isRecord(parsed) || !Array.isArray(parsed.groups) || parsed.groups.length === 0) {
+  if (!isObject(parsed) || !Array.isArray(parsed.groups) || parsed.groups.length === 0) {
     return undefined;
   }
   if (typeof parsed.activeGroupId !== 'string') return undefined;
@@ -159,7 +157,7 @@ export function readLastScreens(text: string | null): Record<string, string> {
   if (text === null) return {};
   try {
     const parsed: unknown = JSON.parse(text);
-    if (!isRecord(parsed)) return {};
+    if (!isObject(parsed)) return {};
     return Object.fromEntries(
       Object.entries(parsed).filter(
         (entry): entry is [string, string] => typeof entry[1] === 'string',

@@ -1,5 +1,6 @@
 // Screens of split panes as immutable trees. Every function answers new nodes along the changed
 // path and leaves its input alone, so views can compare nodes by identity.
+import { isObject } from './jsonShape';
 
 export const MIN_SIZE = 0.1;
 
@@ -70,15 +71,13 @@ export class IdSource {
   }
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 const optionalText = (value: unknown) => value === undefined || typeof value === 'string';
 const optionalRoot = (value: unknown) =>
   value === undefined || value === 'workspace' || value === 'base' || value === 'home';
 
 function isTerminalAgent(value: unknown): boolean {
   return (
-    isRecord(value) &&
+    isObject(value) &&
     (value.kind === 'claude' || value.kind === 'codex') &&
     typeof value.sessionId === 'string' &&
     typeof value.running === 'boolean'
@@ -86,7 +85,7 @@ function isTerminalAgent(value: unknown): boolean {
 }
 
 export function isPaneContent(value: unknown): value is PaneContent {
-  if (!isRecord(value)) return false;
+  if (!isObject(value)) return false;
   switch (value.kind) {
     case 'terminal':
       return (
@@ -107,7 +106,7 @@ export function isPaneContent(value: unknown): value is PaneContent {
 
 export function isArtifactRef(value: unknown): value is ArtifactRef {
   return (
-    isRecord(value) &&
+    isObject(value) &&
     value.kind === 'artifact' &&
     typeof value.path === 'string' &&
     typeof value.filename === 'string' &&

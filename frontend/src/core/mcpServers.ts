@@ -1,4 +1,5 @@
 // The MCP servers of the agent as the connectors settings list and add them.
+import { asObject } from './jsonShape';
 
 export type McpServerType = 'local' | 'remote';
 
@@ -55,10 +56,7 @@ export function mcpServerLine(entry: {
   status: unknown;
   config: unknown;
 }): McpServerLine {
-  const config =
-    typeof entry.config === 'object' && entry.config !== null && !Array.isArray(entry.config)
-      ? (entry.config as Record<string, unknown>)
-      : null;
+  const config = asObject(entry.config) ?? null;
   const status = typeof entry.status === 'string' ? entry.status : '?';
   const type = typeof config?.type === 'string' ? config.type : '?';
   let target = '';

@@ -1,6 +1,7 @@
 // The models the settings offer: the palette's order and colours, and which reasoning efforts each
 // agent may keep when its model changes.
 import type { Provider } from './agentRecords';
+import { isObject } from './jsonShape';
 
 export interface ModelEntry {
   key: string;
@@ -60,20 +61,19 @@ const COLOR = /^#[0-9a-fA-F]{6}$/;
 export function readModelAppearance(stored: string | null): ModelAppearance {
   try {
     const parsed: unknown = JSON.parse(stored ?? '');
-    if (typeof parsed !== 'object' || parsed === null) return { order: [], colors: {} };
+    if (!isObject(parsed)) return { order: [], colors: {} };
     const { order, colors } = parsed as { order?: unknown; colors?: unknown };
     const keys = Array.isArray(order)
       ? [...new Set(order.filter((key): key is string => typeof key === 'string' && key !== ''))]
       : [];
-    const kept =
-      typeof colors === 'object' && colors !== null && !Array.isArray(colors)
-        ? Object.fromEntries(
-            Object.entries(colors).filter(
-              (entry): entry is [string, string] =>
-                typeof entry[1] === 'string' && COLOR.test(entry[1]),
-            ),
-          )
-        : {};
+    const kept = isObject(colors)
+      ? Object.fromEntries(
+          Object.entries(colors).filter(
+            (entry): entry is [string, string] =>
+              typeof entry[1] === 'string' && COLOR.test(entry[1]),
+          ),
+        )
+      : {};
     return { order: keys, colors: kept };
   } catch {
     return { order: [], colors: {} };

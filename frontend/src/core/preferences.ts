@@ -1,5 +1,6 @@
 // The rules by which each interface preference is read from storage and written back: reads
 // tolerate anything and fall back to the default; writes round and clamp.
+import { clamp } from './clamp';
 
 export type Theme = 'light' | 'dark' | 'system';
 export type ResolvedTheme = 'light' | 'dark';
@@ -18,8 +19,6 @@ export interface PixelRange {
 export const CONTENT_FONT_SIZE: PixelRange = { min: 12, max: 20, fallback: 15 };
 export const SIDEBAR_WIDTH: PixelRange = { min: 184, max: 340, fallback: 232 };
 export const INSPECTOR_WIDTH: PixelRange = { min: 360, max: 960, fallback: 560 };
-
-const clamp = (value: number, min: number, max: number) => Math.min(max, Math.max(min, value));
 
 /** "warm" was a theme of its own once; it draws with the light values now. */
 export function normalizeTheme(value: string | null): Theme | null {

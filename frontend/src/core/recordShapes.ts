@@ -7,11 +7,10 @@ import type {
   RunRow,
   VersionRecord,
 } from './reproducePrompts';
+import { isObject } from './jsonShape';
 
 type Obj = Record<string, unknown>;
 
-const isObject = (value: unknown): value is Obj =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 const text = (value: unknown) => (typeof value === 'string' && value !== '' ? value : undefined);
 const whole = (value: unknown) =>
   typeof value === 'number' && Number.isFinite(value) ? value : undefined;

@@ -1,5 +1,6 @@
 // Checks of what the runtime settings accept before anything is stored: the agent runtime can
 // only speak to an HTTP proxy, and the package tools only to http(s) mirrors.
+import { asObject } from './jsonShape';
 
 const PROXY_URL = /^https?:\/\/[^\s/:]+:\d+\/?$/i;
 const MIRROR_URL = /^https?:\/\/\S+$/i;
@@ -24,8 +25,8 @@ export interface ProxySetting {
 }
 
 export function proxySetting(raw: unknown): ProxySetting | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const record = raw as Record<string, unknown>;
+  const record = asObject(raw);
+  if (!record) return null;
   const mode = record.mode === 'custom' || record.mode === 'none' ? record.mode : 'system';
   return {
     mode,

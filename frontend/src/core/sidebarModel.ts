@@ -1,6 +1,7 @@
 // What the sidebar, the Projects screen and the History screen list, and in which order.
 import type { SessionSummary } from './agentRecords';
 import { normalizePath } from './normalizedPath';
+import { asObject } from './jsonShape';
 
 export interface ProjectEntry {
   id: string;
@@ -25,8 +26,8 @@ function createdAtOf(value: unknown): number {
 
 /** A project record of the back end, or undefined when it lacks an id or a folder. */
 export function readProject(raw: unknown): ProjectEntry | undefined {
-  if (typeof raw !== 'object' || raw === null) return undefined;
-  const value = raw as Record<string, unknown>;
+  const value = asObject(raw);
+  if (!value) return undefined;
   const text = (key: string) => (typeof value[key] === 'string' ? value[key] : '');
   if (!text('id') || !text('path')) return undefined;
   const mode = text('importMode');

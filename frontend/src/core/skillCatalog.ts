@@ -1,5 +1,6 @@
 // The skills screen's list: where each skill comes from, which ones a scope and a search keep, and
 // the short version text of a detected tool.
+import { asObject } from './jsonShape';
 
 export type SkillSource = 'builtin' | 'user' | 'project';
 export type SkillScope = 'all' | 'project' | 'global';
@@ -34,8 +35,8 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 /** The catalogue's skill records, as far as they have a name. */
 export function skillEntries(records: unknown[]): SkillEntry[] {
   return records.flatMap((record) => {
-    if (!record || typeof record !== 'object') return [];
-    const fields = record as Record<string, unknown>;
+    const fields = asObject(record);
+    if (!fields) return [];
     const name = text(fields.name);
     if (!name) return [];
     return [{ name, description: text(fields.description), location: text(fields.location) }];

@@ -1,4 +1,5 @@
 // The offered values of the stall guard's two checks, and what a typed custom value becomes.
+import { clamp } from './clamp';
 
 export const SILENCE_MINUTES = [10, 30, 60, 180, 600];
 export const REPEAT_TIMES = [3, 5, 10, 30];
@@ -9,7 +10,7 @@ export const REPEAT_RANGE = { low: 2, high: 100 } as const;
 export function typedInRange(text: string, range: { low: number; high: number }): number {
   const value = text.trim() === '' ? Number.NaN : Number(text);
   if (!Number.isFinite(value)) return range.low;
-  return Math.min(range.high, Math.max(range.low, Math.round(value)));
+  return clamp(Math.round(value), range.low, range.high);
 }
 
 /** Whole hours are shown in hours, anything else in minutes. */

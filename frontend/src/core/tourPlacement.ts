@@ -1,4 +1,5 @@
 // Where the guided tour's card goes: beside or above its target, always inside the window.
+import { clamp } from './clamp';
 
 export interface Box {
   left: number;
@@ -28,8 +29,6 @@ const MARGIN = 12;
 const RIGHT_ARROW_TOP = 28;
 const RIGHT_TOP_OFFSET = 48;
 const ARROW_INSET = 18;
-
-const clamp = (value: number, low: number, high: number) => Math.max(low, Math.min(value, high));
 
 function intersect(a: Box, b: Box): Box | null {
   const left = Math.max(a.left, b.left);

@@ -3,6 +3,7 @@
 // it was read (metadata, attachments, ids, every output and image) goes back unchanged.
 
 import { bracketDepth, DATA_DEPTH_LIMIT } from '../core/nestingDepth';
+import { isObject } from '../core/jsonShape';
 
 export type KernelLanguage = 'python' | 'r';
 
@@ -47,9 +48,6 @@ export const KERNELSPECS: Record<KernelLanguage, { display_name: string; name: s
 
 export const NO_CELLS = 'not a Jupyter notebook (no cells array)';
 export const TOO_DEEP = `not a Jupyter notebook (nests deeper than ${DATA_DEPTH_LIMIT} levels)`;
-
-const isObject = (value: unknown): value is JsonObject =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const joined = (value: unknown): string =>
   Array.isArray(value)

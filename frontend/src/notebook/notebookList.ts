@@ -1,6 +1,7 @@
 // The notebooks screen: the entries the back end lists, where new notebooks go, and the address
 // that opens the full JupyterLab.
 import type { KernelLanguage } from './format';
+import { isObject } from '../core/jsonShape';
 
 export interface NotebookEntry {
   /** Relative to the base folder, with "/" between names. */
@@ -16,7 +17,7 @@ export const NEW_NOTEBOOK_NAMES: Record<KernelLanguage, string> = {
 
 export function notebookEntries(records: unknown[]): NotebookEntry[] {
   return records.flatMap((record) => {
-    if (!record || typeof record !== 'object') return [];
+    if (!isObject(record)) return [];
     const { path, modified } = record as Record<string, unknown>;
     if (typeof path !== 'string' || !path) return [];
     return [{ path, modified: typeof modified === 'number' ? modified : 0 }];
@@ -48,7 +49,7 @@ export function targetFolderText(workspace: string, base: string | null): string
 
 /** The JupyterLab address for a running server, or null when the answer lacks a piece. */
 export function jupyterLabAddress(answer: unknown): string | null {
-  if (!answer || typeof answer !== 'object') return null;
+  if (!isObject(answer)) return null;
   const { url, token } = answer as Record<string, unknown>;
   if (typeof url !== 'string' || !url || typeof token !== 'string' || !token) return null;
   return `${url}/lab?token=${encodeURIComponent(token)}`;

@@ -11,6 +11,7 @@ import {
   type NotebookState,
   type NotebookTexts,
 } from './sessionTypes';
+import { clamp } from '../core/clamp';
 
 export { SAVE_DELAY_MS, VERSION_PAUSE_MS } from './notebookDisk';
 export { ENGLISH_TEXTS, type NotebookIo, type NotebookState } from './sessionTypes';
@@ -88,7 +89,7 @@ export function createNotebookSession(io: NotebookIo, texts: NotebookTexts = ENG
     insert(position: number): number {
       const cell: NotebookCell = { index: nextIndex(), language: get().language, code: '' };
       const cells = [...get().cells];
-      cells.splice(Math.max(0, Math.min(position, cells.length)), 0, cell);
+      cells.splice(clamp(position, 0, cells.length), 0, cell);
       changeCells(cells);
       return cell.index;
     },

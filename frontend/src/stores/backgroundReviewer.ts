@@ -6,6 +6,7 @@ import type { AgentEvent } from '../agent/agentConnection';
 import { provenanceFromToolCall, type ToolEvent } from '../agent/recordingRules';
 import type { Finding } from '../agent/reviewParser';
 import { createReviewRuns, REVIEWER_AGENT, type ReviewerDeps, type ReviewSlot } from './reviewRuns';
+import { isObject } from '../core/jsonShape';
 
 const WRITE_TOOLS = new Set([
   'write',
@@ -36,12 +37,7 @@ export function createBackgroundReviewer(deps: ReviewerDeps) {
   const changed = new Map<string, Set<string>>();
 
   const hasReviewer = () =>
-    get().agents.some(
-      (agent) =>
-        typeof agent === 'object' &&
-        agent !== null &&
-        (agent as { name?: unknown }).name === REVIEWER_AGENT,
-    );
+    get().agents.some((agent) => isObject(agent) && agent.name === REVIEWER_AGENT);
 
   function goOn(): void {
     if (!deps.autoReviewOn()) {

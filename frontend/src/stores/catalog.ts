@@ -4,6 +4,7 @@ import type { AgentServerClient } from '../agent/agentServerClient';
 import type { Provider } from '../core/agentRecords';
 import { modelTexts, replacementModel } from '../core/modelChoices';
 import type { CatalogFields, StoreAccess } from './sessionFields';
+import { isObject } from '../core/jsonShape';
 
 export const HOSTED_PROVIDER = 'tamsu';
 /** A default model the user chose this recently is not second-guessed by a catalogue load. */
@@ -48,7 +49,7 @@ export function initialCatalogFields(): CatalogFields {
 }
 
 function textMap(value: unknown): Record<string, string> {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return {};
+  if (!isObject(value)) return {};
   return Object.fromEntries(
     Object.entries(value).filter(
       (entry): entry is [string, string] => typeof entry[1] === 'string',

@@ -1,6 +1,7 @@
 // The agent, model and variant each conversation's turns are sent with.
 import { isChatFolder } from './draftWorkspaces';
 import type { SessionView } from './sessionFields';
+import { isObject } from '../core/jsonShape';
 
 export interface ModelChoice {
   agent?: string;
@@ -9,10 +10,7 @@ export interface ModelChoice {
 }
 
 function hasAgent(agents: unknown[], name: string): boolean {
-  return agents.some(
-    (agent) =>
-      typeof agent === 'object' && agent !== null && (agent as { name?: unknown }).name === name,
-  );
+  return agents.some((agent) => isObject(agent) && agent.name === name);
 }
 
 /**

@@ -19,12 +19,13 @@ import { createSessionSeams } from './sessionSeams';
 import type { SessionContext, SessionState } from './sessionStoreTypes';
 import { createWorkspaceParts } from './sessionWorkspaceParts';
 import { createSidePanels } from './sidePanels';
+import { isObject } from '../core/jsonShape';
 
 /** A stored map of texts; anything unreadable reads as empty. */
 function storedChoices(key: string): Record<string, string> {
   try {
     const parsed: unknown = JSON.parse(readKey(pageStorage(), key) ?? '{}');
-    if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return {};
+    if (!isObject(parsed)) return {};
     return Object.fromEntries(
       Object.entries(parsed).filter(
         (entry): entry is [string, string] => typeof entry[1] === 'string',

@@ -1,11 +1,11 @@
 // Conversations kept on several of the user's machines through a folder that a cloud drive
 // synchronises: each conversation is one exported file there, and each machine imports the files
 // the others wrote. The back end runs the agent's own export and import.
+import { isObject } from '../core/jsonShape';
 import { STORAGE_KEYS, readKey, writeKey } from '../core/storageKeys';
 import { createSyncPass } from './sessionSyncPass';
 import {
   isNumber,
-  isRecord,
   type LocalConversation,
   type MirrorEntry,
   mirrorEntries,
@@ -39,7 +39,7 @@ export function createSessionSync(deps: SyncDeps) {
   function lastSync(): SyncLast | null {
     try {
       const parsed: unknown = JSON.parse(readKey(storage, STORAGE_KEYS.syncLast) ?? 'null');
-      return isRecord(parsed) && isNumber(parsed.at) ? (parsed as unknown as SyncLast) : null;
+      return isObject(parsed) && isNumber(parsed.at) ? (parsed as unknown as SyncLast) : null;
     } catch {
       return null;
     }

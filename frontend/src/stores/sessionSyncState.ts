@@ -1,6 +1,7 @@
 // What session sync keeps between passes and reads from the mirror folder, read defensively: the
 // folder is written by other machines and the stored state by older versions of this page.
 import type { KeyValueStorage } from '../core/storageKeys';
+import { isObject } from '../core/jsonShape';
 
 export interface SyncState {
   /** Conversation → its `updated` time at its last export (or the export's time without one). */
@@ -71,11 +72,8 @@ export interface SyncDeps {
   errorText: (error: unknown) => string;
 }
 
-export const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
-
 function mapOf<T>(value: unknown, keep: (entry: unknown) => entry is T): Record<string, T> {
-  if (!isRecord(value)) return {};
+  if (!isObject(value)) return {};
   return Object.fromEntries(
     Object.entries(value).filter((entry): entry is [string, T] => keep(entry[1])),
   );
@@ -92,7 +90,7 @@ export function readSyncState(text: string | null): SyncState {
   } catch {
     parsed = null;
   }
-  const stored = isRecord(parsed) ? parsed : {};
+  const stored = isObject(parsed) ? parsed : {};
   return {
     exported: mapOf(stored.exported, isNumber),
     synced: mapOf(stored.synced, isNumber),
@@ -104,7 +102,7 @@ export function mirrorEntries(value: unknown): MirrorEntry[] {
   if (!Array.isArray(value)) return [];
   return value.filter(
     (entry): entry is MirrorEntry =>
-      isRecord(entry) && isText(entry.session_id) && isNumber(entry.modified),
+      isObject(entry) && isText(entry.session_id) && isNumber(entry.modified),
   );
 }
 

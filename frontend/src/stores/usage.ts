@@ -3,6 +3,7 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { errorText } from '../bridge/channel';
 import { agentUsage } from '../bridge/commands';
 import { usageWindows, type UsageTotals } from '../core/statusFormats';
+import { isObject } from '../core/jsonShape';
 
 export interface AgentUsage {
   agent: string;
@@ -27,7 +28,7 @@ export interface UsageState {
 export type UsageFetch = (todayStartMs: number, weekStartMs: number) => Promise<unknown>;
 
 function readSummary(answer: unknown): UsageSummary | null {
-  if (!answer || typeof answer !== 'object') return null;
+  if (!isObject(answer)) return null;
   const { agents, sessions } = answer as { agents?: unknown; sessions?: unknown };
   if (!Array.isArray(agents)) return null;
   return {

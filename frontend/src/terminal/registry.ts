@@ -3,6 +3,7 @@
 // ends when its pane leaves the layout.
 import { terminalClose, terminalEnvPrune, terminalProbe } from '../bridge/commands';
 import type { TerminalAgent } from '../core/layoutTree';
+import { isObject } from '../core/jsonShape';
 
 export interface TerminalEntry {
   /** The element the emulator draws into; moved between pane bodies. */
@@ -62,12 +63,12 @@ export function setProbeRecorder(record: ProbeRecorder): void {
 }
 
 function probeRow(value: unknown): ProbeRow | null {
-  if (typeof value !== 'object' || value === null) return null;
-  const { cwd, agent } = value as { cwd?: unknown; agent?: unknown };
+  if (!isObject(value)) return null;
+  const { cwd, agent } = value;
   const row: ProbeRow = {};
   if (typeof cwd === 'string' && cwd !== '') row.cwd = cwd;
-  if (typeof agent === 'object' && agent !== null) {
-    const { kind, sessionId } = agent as { kind?: unknown; sessionId?: unknown };
+  if (isObject(agent)) {
+    const { kind, sessionId } = agent;
     if ((kind === 'claude' || kind === 'codex') && typeof sessionId === 'string')
       row.agent = { kind, sessionId };
   }
@@ -77,7 +78,7 @@ function probeRow(value: unknown): ProbeRow | null {
 export async function probeOnce(): Promise<void> {
   if (entries.size === 0 || !recorder) return;
   const answer = await terminalProbe();
-  if (typeof answer !== 'object' || answer === null) return;
+  if (!isObject(answer)) return;
   for (const [id, value] of Object.entries(answer)) {
     const row = probeRow(value);
     if (row) recorder(id, row);

@@ -1,6 +1,7 @@
 // What a terminal pane types into its shell by itself: a coding agent's resume command, or the
 // pane's own start command.
 import type { PaneContent, TerminalAgent } from '../core/layoutTree';
+import { isObject } from '../core/jsonShape';
 
 type TerminalContent = Extract<PaneContent, { kind: 'terminal' }>;
 
@@ -26,9 +27,5 @@ export function terminalStartup(content: TerminalContent, started: boolean): str
 
 /** `terminal_open` answers {started}; anything else is not known to be a new shell. */
 export function shellStarted(answer: unknown): boolean {
-  return (
-    typeof answer === 'object' &&
-    answer !== null &&
-    (answer as { started?: unknown }).started === true
-  );
+  return isObject(answer) && answer.started === true;
 }

@@ -18,7 +18,7 @@ import { createMemoryRouter } from 'react-router';
 import { App } from '../../../src/App';
 import type { Block } from '../../../src/agent/threadBlocks';
 import { LinkMenu } from '../../../src/components/LinkMenu/LinkMenu';
-import { ScreenView } from '../../../src/components/ScreenView/ScreenView';
+import { ScreenView } from '../../../src/screens/ScreenView/ScreenView';
 import { languageReady, setupI18n } from '../../../src/i18n';
 import type { LocaleCode } from '../../../src/core/locale';
 import { useLayoutStore } from '../../../src/stores/layout';

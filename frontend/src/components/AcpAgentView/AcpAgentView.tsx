@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import type { AgentStatus } from '../../agent/agentConnection';
 import type { AcpAgentClient } from '../../acp/client';
 import { foldEvent, type ThreadItem } from '../../acp/thread';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 import './AcpAgentView.css';
 
 /** One conversation with an ACP agent: its messages, tool calls and permission questions. */

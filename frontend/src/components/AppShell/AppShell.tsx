@@ -14,12 +14,12 @@ import { useSignInStore } from '../../stores/signIn';
 import { startTurnWatchers } from '../../stores/turnWatchers';
 import { ConfirmDialog } from '../ConfirmDialog/ConfirmDialog';
 import { DragGhost } from '../DragGhost/DragGhost';
-import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
+import { ErrorBoundary } from '../../ui/ErrorBoundary/ErrorBoundary';
 import { FinishedTracker } from '../Inbox/FinishedTracker';
-import { IconButton } from '../IconButton/IconButton';
+import { IconButton } from '../../ui/IconButton/IconButton';
 // In the first script: signed out, it is the first paint, which a chunk of its own would hold
 // back by a load and by React's pause before it reveals what a Suspense boundary waited for.
-import { SignInScreen } from '../SignInScreen/SignInScreen';
+import { SignInScreen } from '../../screens/SignInScreen/SignInScreen';
 import { Sidebar } from '../Sidebar/Sidebar';
 import { Toaster } from '../Toaster/Toaster';
 import { useShellShortcuts } from './useShellShortcuts';
@@ -41,7 +41,9 @@ const JumpPalette = lazy(() =>
   import('../JumpPalette/JumpPalette').then((module) => ({ default: module.JumpPalette })),
 );
 const TokenScreen = lazy(() =>
-  import('../TokenScreen/TokenScreen').then((module) => ({ default: module.TokenScreen })),
+  import('../../screens/TokenScreen/TokenScreen').then((module) => ({
+    default: module.TokenScreen,
+  })),
 );
 const Tour = lazy(() => import('../Tour/Tour').then((module) => ({ default: module.Tour })));
 const LinkMenu = lazy(() =>

@@ -9,7 +9,7 @@ import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { requestPaneClose } from '../LayoutPane/paneClosers';
-import { draftKeyOf, type Go } from './shellActions';
+import { draftKeyOf, type Go } from '../../stores/shellActions';
 
 export const JUMP_OPEN_EVENT = 'ruvo:jump-palette-open';
 export const JUMP_TOGGLE_EVENT = 'ruvo:jump-palette-toggle';

@@ -2,8 +2,8 @@ import { Monitor, Moon, Sun } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { Theme } from '../../core/preferences';
 import { usePreferencesStore } from '../../stores/preferences';
-import { IconButton } from '../IconButton/IconButton';
-import { Menu, MenuChoice, MenuLabel } from '../Menu/Menu';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { Menu, MenuChoice, MenuLabel } from '../../ui/Menu/Menu';
 
 export function AppearanceMenu() {
   const { t } = useTranslation('settings');

@@ -16,7 +16,7 @@ import { useNavigate } from 'react-router';
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useTourStore } from '../../stores/tour';
-import { newConversation, startWithPrompt } from '../AppShell/shellActions';
+import { newConversation, startWithPrompt } from '../../stores/shellActions';
 import { STARTERS } from '../Home/starters';
 
 interface PaletteAction {

@@ -1,7 +1,7 @@
 // Asks before the conversation's context is compacted.
 import { useTranslation } from 'react-i18next';
-import { Button } from '../Button/Button';
-import { Dialog } from '../Dialog/Dialog';
+import { Button } from '../../ui/Button/Button';
+import { Dialog } from '../../ui/Dialog/Dialog';
 
 export function CompactConfirm({
   confirmCompact,

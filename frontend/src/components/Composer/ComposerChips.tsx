@@ -2,7 +2,7 @@
 import { X } from 'lucide-react';
 import type { Dispatch, SetStateAction } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { Attachment, ConversationChoice } from './composerDraft';
 import { FileChip } from './FileChip';
 

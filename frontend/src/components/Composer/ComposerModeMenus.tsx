@@ -2,7 +2,7 @@
 import { ClipboardList, Hammer, ShieldCheck, Zap } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { AgentMode } from '../../agent/threadHistory';
-import { Menu, MenuItem } from '../Menu/Menu';
+import { Menu, MenuItem } from '../../ui/Menu/Menu';
 
 export function AgentModeMenu(props: {
   agentMode: AgentMode;

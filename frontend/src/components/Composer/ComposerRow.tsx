@@ -1,8 +1,8 @@
 import { ArrowUp, Loader2, Minimize2, Paperclip, Square, TerminalSquare, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
-import { IconButton } from '../IconButton/IconButton';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { ComposerProps } from './composerProps';
 import { AgentModeMenu, ApprovalModeMenu } from './ComposerModeMenus';
 import type { useComposerModels } from './useComposerModels';

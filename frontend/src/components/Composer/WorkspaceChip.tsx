@@ -8,7 +8,7 @@ import { lastComponent } from '../../core/fileKinds';
 import { datedName } from '../../stores/sessionFields';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast } from '../../stores/toasts';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 
 export function WorkspaceChip({ draftKey }: { draftKey: string }) {
   const { t } = useTranslation('session');

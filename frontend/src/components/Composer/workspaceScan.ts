@@ -1,5 +1,6 @@
 // The workspace's files for "@" references: a bounded breadth-first scan, once per folder.
 import { listDir } from '../../bridge/commands';
+import { asObject } from '../../core/jsonShape';
 
 const SKIPPED = new Set([
   '.git',
@@ -23,8 +24,8 @@ interface Entry {
 
 function entries(listed: unknown[]): Entry[] {
   return listed.flatMap((item) => {
-    if (typeof item !== 'object' || item === null) return [];
-    const record = item as Record<string, unknown>;
+    const record = asObject(item);
+    if (!record) return [];
     const name = typeof record.name === 'string' ? record.name : null;
     return name ? [{ name, isDir: record.isDir === true || record.is_dir === true }] : [];
   });

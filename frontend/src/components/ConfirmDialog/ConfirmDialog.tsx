@@ -3,7 +3,7 @@ import { useEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useConfirmStore } from '../../stores/confirm';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 
 /** Asks before a destructive action; over the whole window, or over the pane that hosts it. */
 export function ConfirmDialog() {

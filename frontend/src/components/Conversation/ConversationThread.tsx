@@ -1,7 +1,7 @@
 // A conversation's thread: turns of the user's messages, the agent's answers and the work in
 // between, with the cards for findings, artifacts and notices.
 import { useMemo, useRef } from 'react';
-import { prepareAnswers } from '../MarkdownView/LazyMarkdownView';
+import { prepareAnswers } from '../../viewers/MarkdownView/LazyMarkdownView';
 import { drawnAnswers, prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import type { ThreadHandlers } from './threadHandlers';
 import { TurnView } from './TurnView';

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { copyText } from '../../bridge/shell';
 import { showErrorToast } from '../../stores/toasts';
-import { IconButton } from '../IconButton/IconButton';
+import { IconButton } from '../../ui/IconButton/IconButton';
 
 const COPIED_MS = 1500;
 

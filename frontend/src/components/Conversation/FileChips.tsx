@@ -3,7 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { resolveArtifact } from '../../bridge/commands';
 import { pathMentions } from '../../core/markdownText';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { ArtifactRef } from './threadModel';
 
 export function FileChips({

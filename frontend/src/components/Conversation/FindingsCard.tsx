@@ -1,8 +1,8 @@
 import { ChevronRight, X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button } from '../Button/Button';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Button } from '../../ui/Button/Button';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { Finding, ViewBlock } from './threadModel';
 
 const CHECK_TAG: Record<string, string> = {

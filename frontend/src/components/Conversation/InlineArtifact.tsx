@@ -5,8 +5,8 @@ import { ChevronDown, ChevronUp, Maximize2, X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { inspectorDataFor } from '../../core/fileKinds';
-import { FilePreview } from '../FilePreview/LazyFilePreview';
-import { IconButton } from '../IconButton/IconButton';
+import { FilePreview } from '../../viewers/FilePreview/LazyFilePreview';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import type { ArtifactRef } from './threadModel';
 import './InlineArtifact.css';
 

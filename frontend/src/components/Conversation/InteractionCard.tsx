@@ -4,7 +4,8 @@ import { HelpCircle, ShieldQuestion } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { PermissionReply } from '../../stores/conversationTypes';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
+import { objectOrEmpty } from '../../core/jsonShape';
 
 export interface QuestionOption {
   label: string;
@@ -28,19 +29,13 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 /** The asked questions in a shape the card can draw, whatever the server sent. */
 export function askedQuestions(raw: readonly unknown[]): AskedQuestion[] {
   return raw.map((entry) => {
-    const item = (typeof entry === 'object' && entry !== null ? entry : {}) as Record<
-      string,
-      unknown
-    >;
+    const item = objectOrEmpty(entry);
     const options = Array.isArray(item.options) ? item.options : [];
     return {
       question: text(item.question),
       header: text(item.header) || undefined,
       options: options.map((option) => {
-        const record = (typeof option === 'object' && option !== null ? option : {}) as Record<
-          string,
-          unknown
-        >;
+        const record = objectOrEmpty(option);
         return {
           label: typeof option === 'string' ? option : text(record.label),
           description: text(record.description) || undefined,

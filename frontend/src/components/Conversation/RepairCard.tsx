@@ -1,7 +1,7 @@
 import { AlertTriangle } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 import { ConfirmRollback } from './ConfirmRollback';
 import type { ThreadHandlers } from './threadHandlers';
 import type { ViewBlock } from './threadModel';

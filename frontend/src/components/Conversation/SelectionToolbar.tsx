@@ -11,7 +11,7 @@ import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { showErrorToast, showSuccessToast } from '../../stores/toasts';
 import { quoted } from '../Composer/composerText';
-import { paintedRangeBox } from '../ZoomProvider/paintedBox';
+import { paintedRangeBox } from '../../ui/paintedBox/paintedBox';
 import { memoryTarget } from './memoryTarget';
 import './SelectionToolbar.css';
 

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 import type { ThreadHandlers } from './threadHandlers';
 import type { ViewBlock } from './threadModel';
 

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatUnit } from '../../i18n/format';
 import { useSessionStore } from '../../stores/session';
-import { IconButton } from '../IconButton/IconButton';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { ConversationThread } from './ConversationThread';
 import type { ViewBlock, ViewToolCall } from './threadModel';
 import { taskClock, workingLabel } from './trajectoryModel';

@@ -3,8 +3,8 @@
 import { Brain, Clock, ListCollapse, Search, Wrench, X } from 'lucide-react';
 import { Fragment, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { IconButton } from '../IconButton/IconButton';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { ViewBlock } from './threadModel';
 import {
   hasTimes,

@@ -2,9 +2,9 @@
 // hovering a mark previews the turn, a click scrolls to it.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import { plainText } from '../../core/markdownText';
-import { paintedScale } from '../ZoomProvider/paintedBox';
+import { paintedScale } from '../../ui/paintedBox/paintedBox';
 import { useScrollToStay } from './scrollToStay';
 import { prepareBlocks, splitTurns, type ViewBlock } from './threadModel';
 import './TurnNavigator.css';

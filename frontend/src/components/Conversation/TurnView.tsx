@@ -2,7 +2,7 @@
 import { AlertTriangle, ChevronRight } from 'lucide-react';
 import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
+import { ErrorBoundary } from '../../ui/ErrorBoundary/ErrorBoundary';
 import { BlockView, type DrawProps } from './BlockView';
 import { formatDuration } from './formatting';
 import { turnFinished, uncheckedCitations } from './literatureCheck';

@@ -1,12 +1,13 @@
 import { Pencil, RotateCcw } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Button } from '../Button/Button';
-import { IconButton } from '../IconButton/IconButton';
+import { Button } from '../../ui/Button/Button';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { ConfirmRollback } from './ConfirmRollback';
 import { CopyButton } from './CopyButton';
 import type { ThreadHandlers } from './threadHandlers';
 import type { ViewBlock } from './threadModel';
+import { clamp } from '../../core/clamp';
 
 export function UserMessage({
   block,
@@ -36,7 +37,7 @@ export function UserMessage({
           <textarea
             value={editing}
             autoFocus
-            rows={Math.min(12, Math.max(2, editing.split('\n').length))}
+            rows={clamp(editing.split('\n').length, 2, 12)}
             onChange={(event) => setEditing(event.target.value)}
             onKeyDown={(event) => {
               if (event.key === 'Escape') setEditing(null);

@@ -1,7 +1,7 @@
 import { render, renderHook, waitFor } from '@testing-library/react';
 import { beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { ConversationThread } from './ConversationThread';
 import type { ViewBlock } from './threadModel';
 import { FIRST_TURNS, useDrawnFrom } from './useDrawnFrom';

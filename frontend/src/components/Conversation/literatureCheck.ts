@@ -1,6 +1,7 @@
 // Whether an answer cites papers that the turn's literature search never returned: a guard
 // against identifiers the model made up.
 import type { Placed } from './threadModel';
+import { isObject } from '../../core/jsonShape';
 
 const SEARCH_TOOL = 'paper-search_call_tool';
 const ID_KEYS = new Set(['paper_id', 'pmid', 'arxiv_id', 'doi']);
@@ -19,7 +20,7 @@ function idsInJson(value: unknown, into: Set<string>): void {
     for (const item of value) idsInJson(item, into);
     return;
   }
-  if (typeof value !== 'object' || value === null) return;
+  if (!isObject(value)) return;
   for (const [key, inner] of Object.entries(value)) {
     if (ID_KEYS.has(key.toLowerCase()) && (typeof inner === 'string' || typeof inner === 'number'))
       into.add(normalise(String(inner)));

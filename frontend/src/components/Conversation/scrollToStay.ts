@@ -2,7 +2,8 @@
 // view, and each then takes its real height in place of its estimate and moves every turn below
 // it, so a scroll aimed once lands screens away from its target.
 import { useEffect, useMemo, useRef } from 'react';
-import { paintedBox } from '../ZoomProvider/paintedBox';
+import { paintedBox } from '../../ui/paintedBox/paintedBox';
+import { clamp } from '../../core/clamp';
 
 // About ten seconds of frames: whatever keeps moving the target, the scroll ends.
 const FRAME_LIMIT = 600;
@@ -39,7 +40,7 @@ export function scrollToStay(scroller: HTMLElement, place: Place): () => void {
     const box = paintedBox(target);
     const offset = standing === 'center' ? (scroller.clientHeight - box.height) / 2 : standing;
     const top = box.top - scroller.getBoundingClientRect().top + scroller.scrollTop - offset;
-    return Math.max(0, Math.min(top, end));
+    return clamp(top, 0, end);
   };
   const aim = (top: number, behavior: ScrollBehavior) => {
     aimed = top;

@@ -1,14 +1,14 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { ConversationThread } from './ConversationThread';
 import type { ViewBlock } from './threadModel';
 
 // Stands for any renderer that throws on what one answer holds.
 const failing = vi.hoisted(() => ({ on: true }));
-vi.mock('../MarkdownView/LazyMarkdownView', async (actual) => {
-  const module = await actual<typeof import('../MarkdownView/LazyMarkdownView')>();
+vi.mock('../../viewers/MarkdownView/LazyMarkdownView', async (actual) => {
+  const module = await actual<typeof import('../../viewers/MarkdownView/LazyMarkdownView')>();
   return {
     ...module,
     MarkdownView: ({ text }: { text: string }) => {

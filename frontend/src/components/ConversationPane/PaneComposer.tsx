@@ -3,6 +3,7 @@ import { useSessionStore } from '../../stores/session';
 import { Composer } from '../Composer/Composer';
 import { InteractionCard, type Interaction } from '../Conversation/InteractionCard';
 import { useComposerChoices } from './useComposerChoices';
+import { isObject } from '../../core/jsonShape';
 
 interface PaneComposerProps {
   conversationKey: string;
@@ -49,12 +50,7 @@ export function PaneComposer({
     shown ? state.compactingSessions[shown] === true : false,
   );
   const planAgent = useSessionStore((state) =>
-    state.agents.some(
-      (agent) =>
-        typeof agent === 'object' &&
-        agent !== null &&
-        (agent as { name?: unknown }).name === 'plan',
-    ),
+    state.agents.some((agent) => isObject(agent) && agent.name === 'plan'),
   );
   const agentMode = useSessionStore((state) => state.sessionAgents[key] ?? 'build');
   const { commands, conversations, loadQuote } = useComposerChoices(shown);

@@ -9,16 +9,17 @@ import { useLayoutStore } from '../../stores/layout';
 import { usePreferencesStore } from '../../stores/preferences';
 import { useSessionStore } from '../../stores/session';
 import { isChatFolder } from '../../stores/draftWorkspaces';
-import { newConversation } from '../AppShell/shellActions';
-import { useNarrowWindow } from '../FilesView/FilesView';
-import { Button } from '../Button/Button';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { newConversation } from '../../stores/shellActions';
+import { useNarrowWindow } from '../../screens/FilesView/FilesView';
+import { Button } from '../../ui/Button/Button';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { hasSubagents, notebooksOf } from './paneModel';
 import { PaneNotebooks } from './PaneNotebooks';
 import { PanePanelToggles } from './PanePanelToggles';
 import { PaneSplitMenus, PaneZoomMenu } from './PaneZoomAndSplits';
 import { useHasRuns } from './sessionRuns';
+import { isObject } from '../../core/jsonShape';
 
 const EMPTY: readonly ViewBlock[] = [];
 const COMPACT_BELOW_PX = 620;
@@ -26,12 +27,7 @@ const COMPACT_BELOW_PX = 620;
 /** Whether the catalogue offers the "chat" agent, which the Chat/Work switch needs. */
 function useHasChatAgent(): boolean {
   return useSessionStore((state) =>
-    state.agents.some(
-      (agent) =>
-        typeof agent === 'object' &&
-        agent !== null &&
-        (agent as { name?: unknown }).name === 'chat',
-    ),
+    state.agents.some((agent) => isObject(agent) && agent.name === 'chat'),
   );
 }
 

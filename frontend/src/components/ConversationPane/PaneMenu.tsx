@@ -1,7 +1,7 @@
 // The menu a right click opens on a conversation pane: find, rename, reveal its folder, the
 // splits and closing.
 import * as ContextMenu from '@radix-ui/react-context-menu';
-import { ContextMenuItem } from '../Menu/ContextMenuItem';
+import { ContextMenuItem } from '../../ui/Menu/ContextMenuItem';
 import {
   Columns2,
   FolderOpen,
@@ -16,7 +16,7 @@ import type { ReactElement } from 'react';
 import { useTranslation } from 'react-i18next';
 import { revealPath } from '../../bridge/commands';
 import { runMode } from '../../bridge/runMode';
-import { useNarrowWindow } from '../FilesView/FilesView';
+import { useNarrowWindow } from '../../screens/FilesView/FilesView';
 import { useConversationFolder, useIsChat } from './PaneHeader';
 import { splitPane } from './PaneZoomAndSplits';
 

@@ -1,7 +1,7 @@
 import { ChevronDown, NotebookPen } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { Menu, MenuItem } from '../Menu/Menu';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Menu, MenuItem } from '../../ui/Menu/Menu';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import type { notebooksOf } from './paneModel';
 
 type PaneNotebook = ReturnType<typeof notebooksOf>[number];

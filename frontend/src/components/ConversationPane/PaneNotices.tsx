@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import type { StartStep } from '../../agent/connectionTypes';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 import { StartingAgent } from './StartingAgent';
 
 const STARTING_SLOWLY_MS = 6000;

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
 import type { PanelList } from '../../stores/sidePanels';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import { lastComponent } from '../../core/fileKinds';
 
 function PanelToggle({

@@ -12,20 +12,22 @@ import type { SidePanel } from '../../stores/sessionFields';
 import { SubagentPanel } from '../Conversation/SubagentPanel';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { TrajectoryPanel } from '../Conversation/TrajectoryPanel';
-import { FilePreview } from '../FilePreview/LazyFilePreview';
-import { SessionFilesPanel } from '../FilesView/SessionFilesPanel';
-import { IconButton } from '../IconButton/IconButton';
+import { FilePreview } from '../../viewers/FilePreview/LazyFilePreview';
+import { SessionFilesPanel } from '../../screens/FilesView/SessionFilesPanel';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { shownPanel } from './paneModel';
 import '../Inspector/InspectorPanel.css';
 
 // The runs list is loaded with the first runs panel shown.
 const RunsPanel = lazy(() =>
-  import('../Runs/RunsPanel').then((module) => ({ default: module.RunsPanel })),
+  import('../../screens/Runs/RunsPanel').then((module) => ({ default: module.RunsPanel })),
 );
 
 // The notebook's code editor is loaded with the first notebook shown.
 const NotebookEditor = lazy(() =>
-  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
+  import('../../viewers/NotebookEditor/NotebookEditor').then((module) => ({
+    default: module.NotebookEditor,
+  })),
 );
 
 /** Docked beside the conversation only from this window width; narrower it takes the place. */

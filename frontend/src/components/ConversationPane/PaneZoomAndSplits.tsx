@@ -1,8 +1,8 @@
 import { Columns2, Rows2, ZoomIn } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useLayoutStore } from '../../stores/layout';
-import { Menu, MenuChoice } from '../Menu/Menu';
-import { SplitDestinationMenu } from '../ScreenView/SplitDestinationMenu';
+import { Menu, MenuChoice } from '../../ui/Menu/Menu';
+import { SplitDestinationMenu } from '../../screens/ScreenView/SplitDestinationMenu';
 import { splitBesideTerminal } from '../../terminal/split';
 import { terminalSplitStores } from '../../hooks/terminalSplit';
 

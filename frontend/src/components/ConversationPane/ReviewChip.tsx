@@ -2,7 +2,7 @@
 import { Loader2, Square } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ReviewPhase } from '../../stores/backgroundReviews';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 
 export function ReviewChip({ phase, onCancel }: { phase: ReviewPhase; onCancel: () => void }) {
   const { t } = useTranslation('session');

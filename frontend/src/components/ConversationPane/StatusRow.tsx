@@ -5,7 +5,7 @@ import type { RetryNotice } from '../../stores/sessionFields';
 import { formatDuration } from '../Conversation/formatting';
 import type { ViewBlock } from '../Conversation/threadModel';
 import { useNow } from '../Conversation/useThrottled';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import { retryStatus } from './retryStatus';
 
 /** What the running turn is doing: paused on a card, retrying, starting, or working. */

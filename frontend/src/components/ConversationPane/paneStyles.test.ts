@@ -10,7 +10,7 @@ const sheets = [
   'components/ConversationPane/ConversationPane.css',
   'components/Conversation/ConversationThread.css',
   'components/Conversation/TurnNavigator.css',
-  'components/MarkdownView/MarkdownView.css',
+  'viewers/MarkdownView/MarkdownView.css',
   'components/LayoutPane/LayoutPane.css',
   'components/Pane/Pane.css',
   'styles/global.css',

@@ -1,5 +1,5 @@
 // The marks of a find bar's hits, drawn in an overlay inside the scrolling element searched.
-import { paintedBox, paintedRangeBox, paintedRangeLines } from '../ZoomProvider/paintedBox';
+import { paintedBox, paintedRangeBox, paintedRangeLines } from '../../ui/paintedBox/paintedBox';
 
 const OVERLAY_ATTRIBUTE = 'data-vyd-find-overlay';
 

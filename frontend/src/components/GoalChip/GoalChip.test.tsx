@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { GoalChip } from './GoalChip';
 import { goalCache } from './goalState';
 

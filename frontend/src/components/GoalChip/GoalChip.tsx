@@ -2,8 +2,8 @@ import { Pause, Play, Target, X } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { goalState, goalUpdate } from '../../bridge/commands';
-import { IconButton } from '../IconButton/IconButton';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import {
   goalCache,
   goalDetails,

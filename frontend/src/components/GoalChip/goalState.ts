@@ -1,4 +1,6 @@
 // A conversation's goal as the agent's goal plug-in reports it, and how the chip names it.
+import { asObject } from '../../core/jsonShape';
+import { clamp } from '../../core/clamp';
 export interface GoalState {
   objective: string;
   status: string;
@@ -17,8 +19,8 @@ const text = (value: unknown) => (typeof value === 'string' && value !== '' ? va
 
 /** The fields the chip reads; anything that is no goal reads as none. */
 export function readGoalState(value: unknown): GoalState | null {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const raw = value as Record<string, unknown>;
+  const raw = asObject(value);
+  if (!raw) return null;
   const turns =
     typeof raw.autoTurns === 'number' && Number.isFinite(raw.autoTurns) ? raw.autoTurns : 0;
   const state: GoalState = {
@@ -77,7 +79,7 @@ export function popoverPlace(
   margin = 8,
 ): { left: number; top: number; width: number } {
   const width = Math.min(size.width, window.width - 16);
-  const left = Math.max(margin, Math.min(button.right - width, window.width - width - margin));
+  const left = clamp(button.right - width, margin, window.width - width - margin);
   const below = button.bottom + 4;
   const top =
     below + size.height <= window.height - margin

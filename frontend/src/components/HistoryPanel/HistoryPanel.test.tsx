@@ -3,7 +3,7 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { usePreferencesStore } from '../../stores/preferences';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { HistoryPanel } from './HistoryPanel';
 
 const commands = vi.hoisted(() => ({

@@ -22,11 +22,11 @@ import {
 import { useNarrowLayout } from '../../hooks/useNarrowLayout';
 import { formatDate } from '../../i18n/format';
 import { usePreferencesStore } from '../../stores/preferences';
-import { Button } from '../Button/Button';
-import { CodeView } from '../CodeView/CodeView';
-import { openConversation } from '../Sidebar/sessionActions';
-import { Spinner } from '../Spinner/Spinner';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Button } from '../../ui/Button/Button';
+import { CodeView } from '../../viewers/CodeView/CodeView';
+import { openConversation } from '../../stores/sessionActions';
+import { Spinner } from '../../ui/Spinner/Spinner';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import './HistoryPanel.css';
 
 export interface HistoryPanelProps {

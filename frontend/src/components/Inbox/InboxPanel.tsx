@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { inboxItems } from '../../core/inbox';
 import { useInboxStore } from '../../stores/inbox';
 import { useSessionStore } from '../../stores/session';
-import { useSessionTitle } from '../Sidebar/sessionTitle';
+import { useSessionTitle } from '../../hooks/sessionTitle';
 import { knownParents } from './FinishedTracker';
 
 /** Conversations that wait for the user or finished unseen, at the top of the Work list. */

@@ -7,8 +7,8 @@ import { inspectorDragWidth, isNarrowWindow } from '../../core/inspectorWidth';
 import { COLLAPSE, useResizeDrag } from '../../hooks/useResizeDrag';
 import { useInspectorStore } from '../../stores/inspector';
 import { usePreferencesStore } from '../../stores/preferences';
-import { FilePreview } from '../FilePreview/LazyFilePreview';
-import { IconButton } from '../IconButton/IconButton';
+import { FilePreview } from '../../viewers/FilePreview/LazyFilePreview';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import './InspectorPanel.css';
 
 function useWindowWidth(): number {

@@ -11,8 +11,8 @@ import { useLayoutStore } from '../../stores/layout';
 import { projectsNow, useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
 import { JUMP_OPEN_EVENT, JUMP_TOGGLE_EVENT } from '../AppShell/useShellShortcuts';
-import { newConversation } from '../AppShell/shellActions';
-import { newConversationInProject } from '../Sidebar/projectActions';
+import { newConversation } from '../../stores/shellActions';
+import { newConversationInProject } from '../../stores/projectActions';
 import { activeTerminalFolder } from '../../hooks/terminalSplit';
 
 const SECTIONS = ['actions', 'projects', 'screens', 'panes', 'sessions'] as const;

@@ -2,11 +2,13 @@ import { lazy, Suspense } from 'react';
 import type { ArtifactRef } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
 import { useSessionStore } from '../../stores/session';
-import { FilePreview } from '../FilePreview/LazyFilePreview';
+import { FilePreview } from '../../viewers/FilePreview/LazyFilePreview';
 import { requestPaneClose } from './paneClosers';
 
 const NotebookEditor = lazy(() =>
-  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
+  import('../../viewers/NotebookEditor/NotebookEditor').then((module) => ({
+    default: module.NotebookEditor,
+  })),
 );
 
 /** A file a conversation presented in a pane of its own: the file's preview in that conversation's folder. */

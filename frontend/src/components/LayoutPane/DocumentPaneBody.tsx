@@ -1,8 +1,8 @@
 import type { LeafNode, PaneContent } from '../../core/layoutTree';
 import { useLayoutStore } from '../../stores/layout';
-import { FilePreview } from '../FilePreview/LazyFilePreview';
+import { FilePreview } from '../../viewers/FilePreview/LazyFilePreview';
 import { requestPaneClose } from './paneClosers';
-import { FilesView } from '../FilesView/FilesView';
+import { FilesView } from '../../screens/FilesView/FilesView';
 
 /** The body of a files pane or an editor pane of a screen. */
 export function DocumentPaneBody({

@@ -1,9 +1,9 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import type { FilePreviewProps } from '../FilePreview/FilePreview';
+import type { FilePreviewProps } from '../../viewers/FilePreview/FilePreview';
 
 // The preview itself has its own tests; here it only shows what it was asked to open.
-vi.mock('../FilePreview/LazyFilePreview', () => ({
+vi.mock('../../viewers/FilePreview/LazyFilePreview', () => ({
   FilePreview: ({ data, workspaceDirectory }: FilePreviewProps) => (
     <p data-testid="preview">{`${'path' in data ? data.path : ''} in ${workspaceDirectory}`}</p>
   ),
@@ -15,7 +15,7 @@ it('a pane that shows a presented file previews it in its conversation’s folde
   const [{ LayoutPane }, { TooltipProvider }, { setupI18n }, { useSessionStore }] =
     await Promise.all([
       import('./LayoutPane'),
-      import('../Tooltip/Tooltip'),
+      import('../../ui/Tooltip/Tooltip'),
       import('../../testing/i18n'),
       import('../../stores/session'),
     ]);

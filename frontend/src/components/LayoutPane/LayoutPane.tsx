@@ -20,7 +20,7 @@ import { useSessionStore } from '../../stores/session';
 import { usePaneDragStore } from '../../stores/paneDrag';
 import { ConversationHeaderControls } from '../ConversationPane/PaneHeader';
 import { ConversationPaneMenu } from '../ConversationPane/PaneMenu';
-import { IconButton } from '../IconButton/IconButton';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { Pane } from '../Pane/Pane';
 import { isChatFolder } from '../../stores/draftWorkspaces';
 import { GoalChip } from '../GoalChip/GoalChip';
@@ -30,7 +30,7 @@ import { PaneBody } from './PaneBody';
 import { PaneTitle } from './PaneTitle';
 import { TerminalCloseDialog } from './TerminalCloseDialog';
 import { usePaneClose } from './usePaneClose';
-import { ErrorBoundary } from '../ErrorBoundary/ErrorBoundary';
+import { ErrorBoundary } from '../../ui/ErrorBoundary/ErrorBoundary';
 import './LayoutPane.css';
 
 function usePaneTitle(leaf: LeafNode): { title: string; icon: React.ReactNode } {

@@ -7,7 +7,9 @@ import { DocumentPaneBody } from './DocumentPaneBody';
 
 // The notebook's code editor is loaded with the first notebook pane.
 const NotebookEditor = lazy(() =>
-  import('../NotebookEditor/NotebookEditor').then((module) => ({ default: module.NotebookEditor })),
+  import('../../viewers/NotebookEditor/NotebookEditor').then((module) => ({
+    default: module.NotebookEditor,
+  })),
 );
 
 /** What a pane shows, by the kind of its content. */

@@ -6,7 +6,7 @@ import type { LeafNode } from '../../core/layoutTree';
 // editor only says whether closing would lose its text.
 const editorText = { unsaved: false };
 vi.mock('../TerminalPane/TerminalPane', () => ({ TerminalPane: () => <p>terminal</p> }));
-vi.mock('../FilePreview/LazyFilePreview', async () => {
+vi.mock('../../viewers/FilePreview/LazyFilePreview', async () => {
   const { useUnsavedTextCheck } = await import('../../hooks/unsavedText');
   return {
     FilePreview: () => {
@@ -21,7 +21,7 @@ afterEach(cleanup);
 async function modules() {
   const [pane, tooltip, i18n, layout, confirm, registry, shortcuts] = await Promise.all([
     import('./LayoutPane'),
-    import('../Tooltip/Tooltip'),
+    import('../../ui/Tooltip/Tooltip'),
     import('../../testing/i18n'),
     import('../../stores/layout'),
     import('../../stores/confirm'),
@@ -91,7 +91,7 @@ describe('closing a pane', () => {
   });
 
   it('a screen holding an editor with unsaved text counts as losing work', async () => {
-    const { screenLosesWork } = await import('../ScreenView/screenClosing');
+    const { screenLosesWork } = await import('../../screens/ScreenView/screenClosing');
     const { m } = await showPane({ kind: 'editor', path: 'notes.md', root: 'base' });
     const group = () => m.useLayoutStore.getState().groups[0]!;
     expect(screenLosesWork(group())).toBe(false);

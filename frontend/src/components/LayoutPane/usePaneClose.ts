@@ -5,7 +5,7 @@ import { paneLosesText } from '../../hooks/unsavedText';
 import { confirmAction } from '../../stores/confirm';
 import { useLayoutStore } from '../../stores/layout';
 import { isTerminalUsed } from '../../terminal/registry';
-import { paneHasDraft } from '../ScreenView/screenClosing';
+import { paneHasDraft } from '../../screens/ScreenView/screenClosing';
 import { registerPaneCloser } from './paneClosers';
 
 /** Closing a pane, and whether a used terminal's close waits for the user to confirm it. */

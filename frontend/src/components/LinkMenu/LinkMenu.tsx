@@ -8,6 +8,7 @@ import { copyText } from '../../bridge/shell';
 import { useToastStore } from '../../stores/toasts';
 import { openInApp, openWithSystem, useLinkMenuStore, type LinkTarget } from './links';
 import './LinkMenu.css';
+import { clamp } from '../../core/clamp';
 
 const EDGE = 8;
 const GAP = 4;
@@ -23,7 +24,7 @@ export function menuPosition(
   height: number,
   view: { width: number; height: number },
 ): { left: number; top: number } {
-  const left = Math.max(EDGE, Math.min(x, view.width - width - EDGE));
+  const left = clamp(x, EDGE, view.width - width - EDGE);
   const below = y + GAP;
   const top = below + height > view.height - EDGE ? y - height - GAP : below;
   return { left, top: Math.max(EDGE, top) };

@@ -4,6 +4,7 @@ import { locateLocalPath, openExternal, openPath, resolveArtifact } from '../../
 import { runMode } from '../../bridge/runMode';
 import { cleanPathText, looksLikePath } from '../../core/markdownText';
 import { useLayoutStore } from '../../stores/layout';
+import { isObject } from '../../core/jsonShape';
 
 export type LinkTarget =
   | { kind: 'url'; url: string }
@@ -25,7 +26,7 @@ function asLocated(answer: unknown): Located | null {
       return null;
     }
   }
-  if (typeof answer !== 'object' || answer === null) return null;
+  if (!isObject(answer)) return null;
   const { rel, is_dir } = answer as Record<string, unknown>;
   return typeof rel === 'string' ? { rel, is_dir: is_dir === true } : null;
 }

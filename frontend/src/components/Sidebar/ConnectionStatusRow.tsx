@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { useSessionStore } from '../../stores/session';
-import { Spinner } from '../Spinner/Spinner';
+import { Spinner } from '../../ui/Spinner/Spinner';
 
 /**
  * Whether the conversation list can be trusted: nothing when all is well, a spinner while

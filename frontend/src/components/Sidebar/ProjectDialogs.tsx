@@ -3,9 +3,9 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { lastComponent } from '../../core/layoutGroups';
 import { useSessionStore } from '../../stores/session';
-import { Button } from '../Button/Button';
-import { Dialog } from '../Dialog/Dialog';
-import type { Go } from '../AppShell/shellActions';
+import { Button } from '../../ui/Button/Button';
+import { Dialog } from '../../ui/Dialog/Dialog';
+import type { Go } from '../../stores/shellActions';
 
 /** "Name project": creates a project and goes to it. */
 export function NameProjectDialog({

@@ -6,7 +6,7 @@ import { runMode } from '../../bridge/runMode';
 import type { ProjectEntry } from '../../core/sidebarModel';
 import { useSessionStore } from '../../stores/session';
 import { ContextItem } from './ContextItem';
-import { removeProject } from './projectActions';
+import { removeProject } from '../../stores/projectActions';
 
 /** A project row's context menu: a new conversation in it, rename, open its folder, pin, remove. */
 export function ProjectRowMenu({

@@ -2,7 +2,7 @@ import { Briefcase, MessageCircle } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { runMode } from '../../bridge/runMode';
 import { isChatFolder } from '../../core/sidebarModel';
-import { Spinner } from '../Spinner/Spinner';
+import { Spinner } from '../../ui/Spinner/Spinner';
 
 /** A session's mark in the sidebar: working, a web session, a chat or a piece of work. */
 export function SessionIcon({ running, directory }: { running: boolean; directory?: string }) {

@@ -5,7 +5,7 @@ import type { SessionSummary } from '../../core/agentRecords';
 import { samePath } from '../../core/normalizedPath';
 import { useProjects } from '../../hooks/useProjects';
 import { ContextItem } from './ContextItem';
-import { moveSessionToWorkspace, setSessionArchived } from './sessionActions';
+import { moveSessionToWorkspace, setSessionArchived } from '../../stores/sessionActions';
 
 /** A session row's context menu: rename, move to a project, archive, delete. */
 export function SessionRowMenu({

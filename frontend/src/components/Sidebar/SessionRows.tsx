@@ -11,11 +11,11 @@ import { startPaneDrag } from '../../hooks/paneDragGesture';
 import { useInboxStore } from '../../stores/inbox';
 import { useSessionStore } from '../../stores/session';
 import { InlineRename } from './InlineRename';
-import { askDeleteSession } from './sessionDialogs';
-import { openConversation, renameSession } from './sessionActions';
+import { askDeleteSession } from '../../stores/sessionDialogs';
+import { openConversation, renameSession } from '../../stores/sessionActions';
 import { SessionIcon } from './SessionIcon';
 import { SessionRowMenu } from './SessionRowMenu';
-import { useSessionTitle } from './sessionTitle';
+import { useSessionTitle } from '../../hooks/sessionTitle';
 
 /** Sessions of the sidebar, under time headings or plain. */
 export function SessionRows({

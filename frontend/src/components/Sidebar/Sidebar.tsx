@@ -6,7 +6,7 @@ import { useLocation, useNavigate } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { sidebarSection, type SidebarSection } from '../../core/sidebarModel';
 import { usePreferencesStore } from '../../stores/preferences';
-import { IconButton } from '../IconButton/IconButton';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { KEEP_DRAWER, sidebarShortcut } from '../AppShell/useShellBehaviour';
 import { SettingsList, SpacesList } from './SectionLists';
 import { SidebarResizer } from './SidebarResizer';

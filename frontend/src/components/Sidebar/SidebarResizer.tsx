@@ -1,4 +1,5 @@
 import { usePreferencesStore } from '../../stores/preferences';
+import { clamp } from '../../core/clamp';
 
 const MIN = 184;
 const MAX = 340;
@@ -18,7 +19,7 @@ export function SidebarResizer({ settingsRoute }: { settingsRoute: boolean }) {
       const collapse = x < COLLAPSE_BELOW && !settingsRoute;
       if (collapse !== preferences().sidebarCollapsed) preferences().setSidebarCollapsed(collapse);
       if (collapse) return;
-      width = Math.round(Math.max(MIN, Math.min(MAX, x)));
+      width = Math.round(clamp(x, MIN, MAX));
       if (sidebar) {
         sidebar.style.width = `${width}px`;
         (sidebar.firstElementChild as HTMLElement | null)?.style.setProperty('width', `${width}px`);

@@ -4,7 +4,7 @@ import { Link, useLocation } from 'react-router';
 import { isMac } from '../../bridge/keyboard';
 import { runMode } from '../../bridge/runMode';
 import { useSessionStore } from '../../stores/session';
-import { newConversation } from '../AppShell/shellActions';
+import { newConversation } from '../../stores/shellActions';
 import { JUMP_OPEN_EVENT } from '../AppShell/useShellShortcuts';
 
 /** The Work section's first entries: a new conversation, search, agents and skills. */

@@ -7,12 +7,12 @@ import { firstOf, groupSessions, sidebarProjects, SIDEBAR_SESSIONS } from '../..
 import { pageStorage, readKey, STORAGE_KEYS, writeKey } from '../../core/storageKeys';
 import { useProjects } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
-import { Menu, MenuItem } from '../Menu/Menu';
+import { Menu, MenuItem } from '../../ui/Menu/Menu';
 import { InboxPanel } from '../Inbox/InboxPanel';
 import { ConnectionStatusRow } from './ConnectionStatusRow';
 import { ProjectRow } from './ProjectRow';
 import { SessionRows } from './SessionRows';
-import { openConversation } from './sessionActions';
+import { openConversation } from '../../stores/sessionActions';
 import { useImportFolder } from './useImportFolder';
 import { WorkEntries } from './WorkEntries';
 

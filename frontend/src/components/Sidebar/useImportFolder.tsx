@@ -3,8 +3,8 @@ import { pickFolder, workspaceBase } from '../../bridge/commands';
 import { isInsideFolder } from '../../core/sidebarModel';
 import { projectEntry } from '../../hooks/useProjects';
 import { useSessionStore } from '../../stores/session';
-import type { Go } from '../AppShell/shellActions';
-import { newConversationInProject } from './projectActions';
+import type { Go } from '../../stores/shellActions';
+import { newConversationInProject } from '../../stores/projectActions';
 
 // Dialogs load when first asked for, not with the page's first script.
 const ImportFolderDialog = lazy(() =>

@@ -3,10 +3,10 @@ import { Eye, EyeOff } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSshStore } from '../../stores/ssh';
-import { Button } from '../Button/Button';
-import { Dialog } from '../Dialog/Dialog';
-import { IconButton } from '../IconButton/IconButton';
-import { Spinner } from '../Spinner/Spinner';
+import { Button } from '../../ui/Button/Button';
+import { Dialog } from '../../ui/Dialog/Dialog';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { Spinner } from '../../ui/Spinner/Spinner';
 
 /** Asks for the password or one-time code an ssh connection waits for. */
 export function SshSignInDialog() {

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { HostsItem } from './HostsItem';
 
 const commands = vi.hoisted(() => ({

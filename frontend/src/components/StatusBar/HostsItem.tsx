@@ -13,8 +13,8 @@ import {
 import { hostSummary, type HostProbe } from '../../core/statusFormats';
 import { useLayoutStore } from '../../stores/layout';
 import { useNow } from '../Conversation/useThrottled';
-import { useCheckedAge } from '../Sidebar/sessionTitle';
-import { Spinner } from '../Spinner/Spinner';
+import { useCheckedAge } from '../../hooks/sessionTitle';
+import { Spinner } from '../../ui/Spinner/Spinner';
 import { StatusPopover } from './StatusPopover';
 import { POLL_EVERY_MS } from './pollPeriod';
 import { usePolling } from './usePolling';

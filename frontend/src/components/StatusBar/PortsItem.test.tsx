@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { useSessionStore } from '../../stores/session';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { PortsItem } from './PortsItem';
 
 const commands = vi.hoisted(() => ({ listeningPorts: vi.fn() }));

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { listeningPorts, openExternal } from '../../bridge/commands';
 import { useSessionStore } from '../../stores/session';
-import { Tooltip } from '../Tooltip/Tooltip';
+import { Tooltip } from '../../ui/Tooltip/Tooltip';
 import { StatusPopover } from './StatusPopover';
 import { POLL_EVERY_MS } from './pollPeriod';
 import { usePolling } from './usePolling';

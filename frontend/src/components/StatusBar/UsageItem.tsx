@@ -11,8 +11,8 @@ import {
 } from '../../core/statusFormats';
 import { useSessionStore } from '../../stores/session';
 import { useUsageStore } from '../../stores/usage';
-import { IconButton } from '../IconButton/IconButton';
-import { useSessionTitle } from '../Sidebar/sessionTitle';
+import { IconButton } from '../../ui/IconButton/IconButton';
+import { useSessionTitle } from '../../hooks/sessionTitle';
 import { StatusPopover } from './StatusPopover';
 import { usePolling } from './usePolling';
 

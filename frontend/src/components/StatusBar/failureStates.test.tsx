@@ -2,8 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { useSignInStore } from '../../stores/signIn';
-import { SignInScreen } from '../SignInScreen/SignInScreen';
-import { TooltipProvider } from '../Tooltip/Tooltip';
+import { SignInScreen } from '../../screens/SignInScreen/SignInScreen';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { AwakeItem } from './AwakeItem';
 
 const commands = vi.hoisted(() => ({

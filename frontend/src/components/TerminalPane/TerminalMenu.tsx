@@ -22,8 +22,8 @@ import type { LiveTerminal } from '../../terminal/emulator';
 import { splitBesideTerminal } from '../../terminal/split';
 import { terminalSplitStores } from '../../hooks/terminalSplit';
 import { resumeCommand } from '../../terminal/startup';
-import { ContextMenuItem } from '../Menu/ContextMenuItem';
-import '../Menu/Menu.css';
+import { ContextMenuItem } from '../../ui/Menu/ContextMenuItem';
+import '../../ui/Menu/Menu.css';
 
 type TerminalContent = Extract<PaneContent, { kind: 'terminal' }>;
 

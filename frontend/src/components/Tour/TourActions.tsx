@@ -2,7 +2,7 @@
 import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { TOUR_STEPS, useTourStore } from '../../stores/tour';
-import { Button } from '../Button/Button';
+import { Button } from '../../ui/Button/Button';
 
 export function TourActions({
   step,

@@ -1,5 +1,5 @@
 // Where the tour's targets are on screen: found by their tour names and cut to what can be seen.
-import { paintedBox } from '../ZoomProvider/paintedBox';
+import { paintedBox } from '../../ui/paintedBox/paintedBox';
 import { visiblePart, type Box } from '../../core/tourPlacement';
 
 // Target names are the tour's own constants, never outside text.

@@ -5,6 +5,7 @@ import type { Usage } from '../../core/agentRecords';
 import { formatDate, formatNumber, formatUnit } from '../../i18n/format';
 import { contextShare, costText, replyDuration, shortTokens, usedTokens } from './turnMeta';
 import './TurnMetaLine.css';
+import { clamp } from '../../core/clamp';
 
 const WARN_SHARE = 0.75;
 
@@ -14,7 +15,7 @@ const decimal = (value: number, digits: number) =>
 function Ring({ share }: { share: number }) {
   const radius = 4;
   const length = 2 * Math.PI * radius;
-  const filled = Math.min(1, Math.max(0, share)) * length;
+  const filled = clamp(share, 0, 1) * length;
   return (
     <svg className="turn-meta__ring" viewBox="0 0 10 10" aria-hidden>
       <circle cx="5" cy="5" r={radius} className="turn-meta__ring-track" />

@@ -3,9 +3,9 @@ import { useTranslation } from 'react-i18next';
 import { formatDate } from '../../i18n/format';
 import { useSessionStore } from '../../stores/session';
 import { someRunning, useUpdateStore } from '../../stores/updates';
-import { Button } from '../Button/Button';
-import { SettingsBlock } from '../Settings/SettingsBlocks';
-import { Spinner } from '../Spinner/Spinner';
+import { Button } from '../../ui/Button/Button';
+import { SettingsBlock } from '../../screens/Settings/SettingsBlocks';
+import { Spinner } from '../../ui/Spinner/Spinner';
 import './UpdateNotice.css';
 import { isBusy, settingsTitle } from './updateTexts';
 

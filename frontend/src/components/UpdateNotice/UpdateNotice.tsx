@@ -3,8 +3,8 @@ import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { someRunning, useUpdateStore } from '../../stores/updates';
 import { useSessionStore } from '../../stores/session';
-import { Button } from '../Button/Button';
-import { IconButton } from '../IconButton/IconButton';
+import { Button } from '../../ui/Button/Button';
+import { IconButton } from '../../ui/IconButton/IconButton';
 import { isBusy, noticeLine, noticeShown } from './updateTexts';
 
 /** The offer of a new version, in the lower right corner of the main window. */

@@ -1,4 +1,0 @@
-import { useToastStore } from '../../stores/toasts';
-
-export const toast = (tone: 'success' | 'error', text: string) =>
-  useToastStore.getState()[tone](text);
