@@ -1,25 +1,28 @@
-// From starting the application to its window's first paint, and the resident memory of its
-// process tree once painted and idle, against a bare WebKitGTK window of the same size showing a
-// small local page: once painting as the engine does by default, and once painting as the
-// application's window chooses to on this machine (on the processor where no GPU renders). All
-// are watched from outside on a virtual display of the benchmark's own, by the same test: the
-// first moment the window shows more than two colours. The application
-// starts signed out, so that it does not start the agent server, in a home of its own that an
-// unmeasured first start has already filled.
-// The resident memory is the sum over the tree's processes, as each reports it, which counts the
-// pages of a library mapped by several of them (the engine's, the GL driver's) once per process:
-// both sides run three such processes, so the sum inflates both alike and narrows their ratio.
-// Where the kernel shows physical frames (run as root), a second figure counts each page once;
-// it is the one that says what the tree takes from the machine.
+// From starting the application to its window's first paint and to its settled first screen, and
+// the memory of its process tree once settled and idle, against a bare WebKitGTK window of the
+// same size showing a small local page: once painting as the engine does by default, and once
+// painting as the application's window chooses to on this machine (on the processor where no GPU
+// renders). All are watched from outside on a virtual display of the benchmark's own, by the same
+// tests: the first moment the window shows more than two colours, and the last moment its
+// picture changed before it stayed the same for a second. Each start is a fresh process. The
+// application starts signed out, so that it does not start the agent server, in a home of its
+// own that an unmeasured first start has already filled.
+// The memory is the proportional one (a page that several processes map is split among them),
+// summed over the tree, and broken down by mapping and by process against the window painting
+// alike, so that what the application holds over a bare window is named. Where the kernel shows
+// physical frames (run as root), a further figure counts each resident page once.
 #include "app/app_config.h"
 #include "bench/harness.h"
+#include "bench/mapping_use.h"
 #include "bench/process_tree_use.h"
 #include "bench/window_paint_watch.h"
 #include "core/support/files.h"
 #include "tamsu/platform/known_folders.h"
 #include "tamsu/platform/process.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tamsu::bench {
 namespace {
@@ -36,11 +40,14 @@ using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
 
 constexpr int rounds = 5;
+// A first screen that still changes after this long without a change is a rare one.
+constexpr auto settled_quiet = 1s;
 constexpr char on_own_display[] = "--on-virtual-display";
 
 struct StartFigures {
     double first_paint_ns = 0;
-    double resident_bytes = 0;
+    double settled_ns = 0;
+    MappingUse memory;
     std::optional<double> distinct_resident_bytes;
 };
 
@@ -49,15 +56,17 @@ struct StartFigures {
     std::exit(1);
 }
 
-// Starts the program of `options`, waits for its first paint, then for its tree to go idle, and
-// ends it: politely first, so that the application runs its own stop, then by force.
+// Starts the program of `options`, waits for its window to settle, then for its tree to go idle,
+// and ends it: politely first, so that the application runs its own stop, then by force.
 StartFigures start_once(WindowPaintWatch& watch, platform::ProcessOptions const& options) {
     auto const start = clock::now();
     auto child = MUST(platform::spawn_process(options));
-    auto const painted = watch.wait_for_first_paint(120s, [&] { return child.try_wait().has_value(); });
+    auto const painted =
+        watch.wait_until_settled(120s, settled_quiet, [&] { return child.try_wait().has_value(); });
     if (!painted)
-        give_up(options.program.string() + " showed no painted window");
+        give_up(options.program.string() + " showed no settled window");
     ProcessTreeUse const use = process_tree_use_once_idle(child.pid(), 1s, 60s);
+    MappingUse memory = mapping_use(use);
     std::optional<double> distinct;
     if (auto const bytes = distinct_resident_bytes(use))
         distinct = static_cast<double>(*bytes);
@@ -66,14 +75,62 @@ StartFigures start_once(WindowPaintWatch& watch, platform::ProcessOptions const&
         child.kill_group();
     (void)child.wait();
     wait_until_ended(use, 30s);
-    return {std::chrono::duration<double, std::nano>(*painted - start).count(),
-            static_cast<double>(use.resident_bytes), distinct};
+    auto const since_start = [&](clock::time_point moment) {
+        return std::chrono::duration<double, std::nano>(moment - start).count();
+    };
+    return {since_start(painted->first_paint), since_start(painted->settled), std::move(memory), distinct};
 }
 
 void print_against(std::string const& name, double candidate, double reference, char const* reference_name,
                    char const* unit, double unit_size) {
     std::printf("%-40s %10.1f %-3s %8.2fx %s (%.1f %s)\n", name.c_str(), candidate / unit_size, unit,
                 candidate / reference, reference_name, reference / unit_size, unit);
+}
+
+using Breakdown = std::map<std::string, double>;
+
+// The median of each part over the rounds, a part a round lacks counting as nothing there.
+Breakdown median_parts(std::vector<Breakdown> const& rounds_seen) {
+    Breakdown names;
+    for (auto const& seen : rounds_seen)
+        for (auto const& [name, bytes] : seen)
+            names.emplace(name, 0);
+    for (auto& [name, median] : names) {
+        std::vector<double> values;
+        for (auto const& seen : rounds_seen) {
+            auto const found = seen.find(name);
+            values.push_back(found == seen.end() ? 0 : found->second);
+        }
+        median = median_of(std::move(values));
+    }
+    return names;
+}
+
+// The parts that differ by more than `least`, largest difference first.
+void print_breakdown(char const* title, Breakdown const& candidate, Breakdown const& reference,
+                     double least) {
+    constexpr double mebibyte = 1024.0 * 1024.0;
+    std::vector<std::pair<std::string, double>> differences;
+    Breakdown all = candidate;
+    all.insert(reference.begin(), reference.end());
+    for (auto const& [name, unused] : all) {
+        auto const part = [&name](Breakdown const& side) {
+            auto const found = side.find(name);
+            return found == side.end() ? 0.0 : found->second;
+        };
+        differences.emplace_back(name, part(candidate) - part(reference));
+    }
+    std::ranges::sort(differences,
+                      [](auto const& one, auto const& other) { return one.second > other.second; });
+    std::printf("  %s (application, bare window painting alike, difference; MiB)\n", title);
+    for (auto const& [name, difference] : differences) {
+        if (std::abs(difference) < least)
+            continue;
+        double const ours = candidate.contains(name) ? candidate.at(name) : 0.0;
+        double const theirs = reference.contains(name) ? reference.at(name) : 0.0;
+        std::printf("    %-44s %8.1f %8.1f %+8.1f\n", name.c_str(), ours / mebibyte, theirs / mebibyte,
+                    difference / mebibyte);
+    }
 }
 
 int run() {
@@ -118,14 +175,20 @@ int run() {
     for (auto const* side : sides)
         (void)start_once(*watch, *side);
     std::array<std::vector<double>, sides.size()> paint;
+    std::array<std::vector<double>, sides.size()> settled;
     std::array<std::vector<double>, sides.size()> memory;
+    std::array<std::vector<Breakdown>, sides.size()> by_mapping;
+    std::array<std::vector<Breakdown>, sides.size()> by_process;
     std::array<std::vector<double>, sides.size()> distinct_memory;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t step = 0; step < sides.size(); ++step) {
             std::size_t const side = (static_cast<std::size_t>(round) + step) % sides.size();
             StartFigures const figures = start_once(*watch, *sides[side]);
             paint[side].push_back(figures.first_paint_ns);
-            memory[side].push_back(figures.resident_bytes);
+            settled[side].push_back(figures.settled_ns);
+            memory[side].push_back(figures.memory.proportional_bytes);
+            by_mapping[side].push_back(figures.memory.by_mapping);
+            by_process[side].push_back(figures.memory.by_process);
             if (figures.distinct_resident_bytes)
                 distinct_memory[side].push_back(*figures.distinct_resident_bytes);
         }
@@ -136,12 +199,18 @@ int run() {
             side == 1 ? "bare WebKitGTK window" : "bare WebKitGTK window painting as the application";
         print_against("application start to first paint", median_of(paint[0]), median_of(paint[side]), name,
                       "ms", 1e6);
-        print_against("resident memory of its processes, idle", median_of(memory[0]), median_of(memory[side]),
-                      name, "MiB", 1024.0 * 1024.0);
+        print_against("application start to settled first screen", median_of(settled[0]),
+                      median_of(settled[side]), name, "ms", 1e6);
+        print_against("proportional memory of its processes, idle", median_of(memory[0]),
+                      median_of(memory[side]), name, "MiB", 1024.0 * 1024.0);
         if (distinct_memory[0].size() == rounds && distinct_memory[side].size() == rounds)
             print_against("its memory, shared pages counted once", median_of(distinct_memory[0]),
                           median_of(distinct_memory[side]), name, "MiB", 1024.0 * 1024.0);
     }
+    print_breakdown("by process", median_parts(by_process[0]), median_parts(by_process[2]),
+                    0.1 * 1024 * 1024);
+    print_breakdown("by mapping", median_parts(by_mapping[0]), median_parts(by_mapping[2]),
+                    0.5 * 1024 * 1024);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a program and every process below it use, read from /proc: resident memory and processor
-// time. A window program starts helpers (WebKit's web and network processes, their sandbox) that
+// Which processes a program and every process below it are, and the processor time they use,
+// read from /proc. A window program starts helpers (WebKit's web and network processes, their sandbox) that
 // are as much its cost as the program itself.
 #include "core/support/unique_fd.h"
 #include "tamsu/platform/process_tree.h"
@@ -27,7 +27,6 @@ struct ProcessTreeUse {
     // By pid, with the start time that tells a process from a later one of the same number.
     std::map<pid_t, unsigned long long> processes;
     std::map<pid_t, unsigned long long> processor_ticks;
-    std::size_t resident_bytes = 0;
 };
 
 inline ProcessTreeUse process_tree_use(pid_t root) {
@@ -38,16 +37,10 @@ inline ProcessTreeUse process_tree_use(pid_t root) {
             tree.push_back(facts);
     }
     ProcessTreeUse use;
-    long const page = ::sysconf(_SC_PAGESIZE);
     for (auto const& facts : tree) {
         if (facts.zombie)
             continue;
         std::string const folder = "/proc/" + std::to_string(facts.pid);
-        std::ifstream statm(folder + "/statm");
-        std::size_t size = 0;
-        std::size_t resident = 0;
-        if (!(statm >> size >> resident))
-            continue;
         // The command name may hold spaces and brackets: the fields after its last ')' are fixed.
         std::ifstream stat(folder + "/stat");
         std::string line;
@@ -65,7 +58,6 @@ inline ProcessTreeUse process_tree_use(pid_t root) {
         fields >> user >> system;
         use.processes.emplace(facts.pid, facts.start_ticks);
         use.processor_ticks.emplace(facts.pid, user + system);
-        use.resident_bytes += resident * static_cast<std::size_t>(page);
     }
     return use;
 }

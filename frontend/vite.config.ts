@@ -1,5 +1,35 @@
 import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+
+// The first screen's text is set in Inter, which its style sheet asks for only once the
+// application's script has drawn that text: the window would draw it twice, in a fallback and
+// again when the font arrives. Asked for by the page itself, it is there for the first drawing.
+function preloadFirstScreenFont(): Plugin {
+  return {
+    name: 'preload-first-screen-font',
+    apply: 'build',
+    transformIndexHtml(html, context) {
+      const font = Object.keys(context.bundle ?? {}).find((name) =>
+        /\/inter-latin-wght-normal-[^/]*\.woff2$/.test(name),
+      );
+      if (!font) return html;
+      return [
+        {
+          tag: 'link',
+          attrs: {
+            rel: 'preload',
+            href: `/${font}`,
+            as: 'font',
+            type: 'font/woff2',
+            crossorigin: '',
+          },
+          injectTo: 'head',
+        },
+      ];
+    },
+  };
+}
 
 // Tests wait for states, not for times. These limits only end a case that will never get there;
 // a loaded two-core machine takes many seconds for a first import, render or agent answer.
@@ -9,7 +39,7 @@ const browserCaseLimit = 1_200_000;
 
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), preloadFirstScreenFont()],
   // A worker that loads a library on demand is split into chunks, which only module workers take.
   worker: { format: 'es' },
   // Vitest sizes its workers by the cores this run may use (taskset narrows them); the browser
