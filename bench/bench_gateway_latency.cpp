@@ -1,11 +1,12 @@
 // The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
-// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB, the first
-// event of an event stream and the first message event of the folder's stream after a prompt
-// (answered by the scripted model) through the gateway, each against the same request sent
-// straight to the agent server in the same run. Requests alternate between the two, so a busy moment of the
-// machine hurts both alike; each goes on a connection of its own, as the gateway answers one
-// request per connection. During the large answers the process's resident memory is sampled, and
-// its highest value set against its size just before the request.
+// GET, each alone and in bursts of 100 back to back, the same GET from 32 clients at once, a pass-through
+// answer of more than 10 MB, the first event of an event stream and the first message event of the folder's
+// stream after a prompt (answered by the scripted model) through the gateway, each against the same request
+// sent straight to the agent server in the same run. Requests alternate between the two, so a busy moment of
+// the machine hurts both alike; each goes on a connection of its own, as the gateway answers one request per
+// connection. During the large answers the process's resident memory is sampled, and its highest value set
+// against its size just before the request.
+#include "bench/harness.h"
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/runtime/agent_runtime.h"
@@ -52,13 +53,15 @@ constexpr int large_sessions = 2;
 constexpr int concurrent_clients = 32;
 constexpr int concurrent_rounds = 40;
 constexpr int concurrent_warm_up = 4;
+constexpr int burst_length = 100;
+constexpr int burst_rounds = 12;
+constexpr int burst_warm_up = 2;
 constexpr int prompt_rounds = 40;
 constexpr int prompt_warm_up = 3;
-// Before every request, outside the clock. The agent server serves a request that comes within a
-// fraction of a millisecond of its last answer at once, and one that comes later only after ~10 ms
-// of its own work; back to back, the direct requests came in that window and the gateway's, a few
-// hundred microseconds later, missed it, so the agent server's own time differed 2.5-fold between
-// the two sides. Settled first, both find it in the same state.
+// Before every request of the figures of one request, and before every burst, outside the clock:
+// each finds the agent server idle. Within a burst the agent server answers a request that comes
+// within about 200 us of its last answer in 2-3 ms, and a later one in about 11 ms, whoever sends
+// it; so the burst figures show how much of that the gateway's relay keeps.
 constexpr auto settle = 20ms;
 
 struct Endpoint {
@@ -248,6 +251,36 @@ Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& dire
     measured.p50_ratio = print_times(pair.name, through, straight);
     measured.ok = true;
     return measured;
+}
+
+// Bursts of `burst_length` requests sent one after another with no pause, as a client that opens a
+// session sends them, each on a connection of its own; the bursts through the gateway and straight
+// take turns, the order swapped every round, and every request's time counts.
+bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& direct) {
+    std::vector<double> through;
+    std::vector<double> straight;
+    bool failed = false;
+    auto const burst = [&](bool via_gateway, int round) {
+        for (int request = 0; request < burst_length && !failed; ++request) {
+            auto const start = Clock::now();
+            int const status = via_gateway ? exchange(gateway, "GET", pair.gateway_target)
+                                           : exchange(direct, "GET", pair.direct_target);
+            double const milliseconds =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            failed = status != 200;
+            if (round >= burst_warm_up)
+                (via_gateway ? through : straight).push_back(milliseconds);
+        }
+    };
+    (void)interleaved_medians(
+        burst_warm_up + burst_rounds, [&](int round) { burst(true, round); },
+        [&](int round) { burst(false, round); }, [](int) { std::this_thread::sleep_for(settle); });
+    if (failed) {
+        std::fprintf(stderr, "%s: a request of a burst failed\n", pair.name.c_str());
+        return false;
+    }
+    (void)print_times(pair.name, through, straight);
+    return true;
 }
 
 // Rounds of `concurrent_clients` requests sent at once, each on a connection of its own, all
@@ -472,6 +505,9 @@ int main() {
             bool measured =
                 measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct).ok &&
                 measure({"pass-through GET /session", "/session", "/session"}, gateway, direct).ok &&
+                measure_burst({"burst of 100, /v1 sessions", "/v1/sessions", "/experimental/session"},
+                              gateway, direct) &&
+                measure_burst({"burst of 100, GET /session", "/session", "/session"}, gateway, direct) &&
                 measure_concurrent("32 clients, GET /session", "/session", gateway, direct) &&
                 measure(
                     {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
