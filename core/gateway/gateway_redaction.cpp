@@ -107,11 +107,11 @@ bool is_key_character(char character) {
 }
 
 // What ends a run of the characters keys are made of.
-ByteMask key_run_stops(ByteBlock const& bytes) {
+constexpr auto key_run_stops = [](ByteBlock const& bytes) -> ByteMask {
     ByteBlock const lower = bytes | 0x20;
     return ~((static_cast<ByteBlock>(lower - 'a') < 26) | (static_cast<ByteBlock>(bytes - '0') < 10) |
              (bytes == '-') | (bytes == '_') | (bytes == '.') | (bytes == '*'));
-}
+};
 
 // Replaces words of the well-known key shapes, wherever they stand in the text; a shape can start
 // only where a run of key characters starts, so the runs are copied whole.
@@ -282,9 +282,9 @@ bool is_separator(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
 }
 
-ByteMask separator_stops(ByteBlock const& bytes) {
+constexpr auto separator_stops = [](ByteBlock const& bytes) -> ByteMask {
     return (bytes == ' ') | (bytes == '\t') | (bytes == '\n') | (bytes == '\r');
-}
+};
 
 } // namespace
 

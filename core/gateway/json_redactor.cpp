@@ -19,9 +19,9 @@ constexpr std::size_t max_depth = 1000;
 
 // What a string's scan stops at: its quote, an escape, a control character or the start of a
 // multi-byte character.
-ByteMask string_stops(ByteBlock const& bytes) {
+constexpr auto string_stops = [](ByteBlock const& bytes) -> ByteMask {
     return (bytes == '"') | (bytes == '\\') | (bytes < 0x20) | (bytes >= 0x80);
-}
+};
 
 bool is_white_space(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
@@ -292,6 +292,9 @@ void JsonRedactor::put_string(std::string_view raw, bool escaped, bool list_word
         else
             redaction::redact_text_into(text, context, into);
     };
+    // A long text grows the output once, not by doubling with a copy at each step.
+    if (text.size() > 64 * 1024)
+        out.reserve(out.size() + text.size() + 2);
     out += '"';
     // What a string held unescaped, and the marker, need no escape.
     if (!escaped) {
