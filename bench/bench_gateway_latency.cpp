@@ -4,8 +4,9 @@
 // stream after a prompt (answered by the scripted model) through the gateway, each against the same request
 // sent straight to the agent server in the same run. Requests alternate between the two, so a busy moment of
 // the machine hurts both alike; each goes on a connection of its own, as the gateway answers one request per
-// connection. During the large answers the process's resident memory is sampled, and its highest value set
-// against its size just before the request.
+// connection. Beside the burst and the large answer, the same through a relay that only copies bytes: the
+// least a relay adds. During the large answers the process's resident memory is sampled, and its highest
+// value set against its size just before the request.
 #include "bench/harness.h"
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/gateway/gateway_upstream.h"
@@ -283,6 +284,68 @@ bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& di
     return true;
 }
 
+// A relay that does nothing but copy bytes between a client and the agent server, a thread per
+// connection: the least any relay adds, and so what the gateway's burst figures are judged beside.
+class CopyingRelay {
+  public:
+    explicit CopyingRelay(std::uint16_t upstream_port) : m_upstream(upstream_port) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 128) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                pollfd wanted{m_listener, POLLIN, 0};
+                if (::poll(&wanted, 1, 100) <= 0)
+                    continue;
+                int const client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    std::thread([this, client] { copy_both_ways(client); }).detach();
+            }
+        });
+    }
+    ~CopyingRelay() {
+        m_acceptor = {};
+        ::close(m_listener);
+    }
+    std::uint16_t port() const { return m_port; }
+
+  private:
+    void copy_both_ways(int client) const {
+        int const upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_upstream);
+        if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            char buffer[256 * 1024];
+            for (bool open = true; open && ::poll(ends, 2, 30'000) > 0;) {
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (ends[side].revents == 0)
+                        continue;
+                    ssize_t const count = ::recv(ends[side].fd, buffer, sizeof buffer, 0);
+                    open = count > 0 && ::send(ends[1 - side].fd, buffer, static_cast<std::size_t>(count),
+                                               MSG_NOSIGNAL) == count;
+                }
+            }
+        }
+        ::close(upstream);
+        ::close(client);
+    }
+
+    std::uint16_t m_upstream;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::jthread m_acceptor;
+};
+
 // Rounds of `concurrent_clients` requests sent at once, each on a connection of its own, all
 // through the gateway or all straight, the sides alternating: every request's time counts.
 bool measure_concurrent(std::string const& name, std::string const& target, Endpoint const& gateway,
@@ -496,6 +559,10 @@ int main() {
             std::fprintf(stderr, "bench_gateway_latency: the agent server did not answer within 90 s\n");
         } else {
             Endpoint const gateway{*gateway_port, "Bearer " + settings.token};
+            CopyingRelay const relay(direct.port);
+            // What the agent server answers through no more than a copy of its bytes, shown as a
+            // gateway's figures are.
+            Endpoint const copied{relay.port(), direct.authorization};
             // A list of some length, as a researcher's is.
             for (int index = 0; index < sessions; ++index)
                 (void)exchange(direct, "POST", "/session",
@@ -508,6 +575,7 @@ int main() {
                 measure_burst({"burst of 100, /v1 sessions", "/v1/sessions", "/experimental/session"},
                               gateway, direct) &&
                 measure_burst({"burst of 100, GET /session", "/session", "/session"}, gateway, direct) &&
+                measure_burst({"burst, a copying relay", "/session", "/session"}, copied, direct) &&
                 measure_concurrent("32 clients, GET /session", "/session", gateway, direct) &&
                 measure(
                     {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
@@ -534,6 +602,13 @@ int main() {
             if (large.ok)
                 std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB pass-through throughput",
                             1.0 / large.p50_ratio);
+            Measured const large_copied = large.ok ? measure({"10 MB, a copying relay", "/session",
+                                                              "/session", ReadUntil::Closed, large_samples},
+                                                             copied, direct)
+                                                   : Measured{};
+            if (large_copied.ok)
+                std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB copying relay throughput",
+                            1.0 / large_copied.p50_ratio);
             if (large.ok)
                 std::printf("%-28s %9.1f MB over idle (at most 32)\n", "gateway memory, 10 MB relay",
                             static_cast<double>(large.gateway_memory) / (1024.0 * 1024.0));

@@ -9,6 +9,7 @@
 #include "core/kernels/kernel_protocol.h"
 #include "core/kernels/kernel_sessions.h"
 #include "core/support/files.h"
+#include "core/support/random.h"
 #include "tamsu/platform/process.h"
 #include "tamsu/platform/program_lookup.h"
 
@@ -155,8 +156,8 @@ std::pair<double, double> first_cell_medians(Application& app, std::string const
 int main() {
     using namespace tamsu;
     platform::ignore_sigpipe_process_wide();
-    auto const root = std::filesystem::temp_directory_path() / "tamsu-bench-kernel";
-    std::filesystem::remove_all(root);
+    // Its own folder, so that runs side by side do not share one.
+    auto const root = std::filesystem::temp_directory_path() / ("tamsu-bench-kernel-" + random_hex(6));
     std::string const python = bench::interpreter();
     {
         auto app = bench::application_with_python(root, python);

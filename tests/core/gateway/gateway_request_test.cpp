@@ -450,15 +450,42 @@ TEST(GatewayPassThrough, paths_are_checked_as_the_agent_server_will_read_them) {
     }
 }
 
+// The answer as the relay reads it: cut in two at every byte and in pieces of a few sizes, so that
+// every secret lies across a read's end once. What goes on after each read is where the whole
+// answer's redaction starts, so no byte of a secret leaves before its member and text are judged.
+void expect_redacted_however_read(std::string_view body, std::string const& expected) {
+    EXPECT_EQ(redacted_json_body(body), expected) << body;
+    auto const read_in = [&](std::vector<std::size_t> const& ends, std::string const& how) {
+        JsonRedactor redactor;
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t const end : ends) {
+            ASSERT_TRUE(redactor.take(body.substr(from, end - from), out)) << body << how;
+            ASSERT_TRUE(expected.starts_with(out)) << body << how << ": went on early: " << out;
+            from = end;
+        }
+        EXPECT_TRUE(redactor.finish(out)) << body << how;
+        EXPECT_EQ(out, expected) << body << how;
+    };
+    for (std::size_t cut = 1; cut < body.size(); ++cut)
+        read_in({cut, body.size()}, " cut at " + std::to_string(cut));
+    for (std::size_t piece = 1; piece <= 5; ++piece) {
+        std::vector<std::size_t> ends;
+        for (std::size_t end = piece; end < body.size() + piece; end += piece)
+            ends.push_back(std::min(end, body.size()));
+        read_in(ends, " in pieces of " + std::to_string(piece));
+    }
+}
+
 TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
-    std::string const config = redacted_json_body(R"({
+    std::string_view const config = R"({
         "provider":{"acme":{"options":{"apiKey":"k","baseURL":"u","region":"eu"},"name":"Acme",
                             "models":{"m":{"limit":{"context":5}}}}},
         "mcp":{"local":{"type":"local","command":["run"],"environment":{"GITHUB_PAT":"ghp"}},
                "remote":{"type":"remote","url":"https://x","headers":{"X-Custom":"h"}}},
         "list":[{"clientSecret":{"deep":1}},{"name":"n"}],
         "api_key":"a","api-key":"b","X-Api-Key":"c","Authorization":"d","maxTokens":7,"Pass_Word":"e",
-        "model":"acme/m"})");
+        "model":"acme/m"})";
     Json const expected = parse_json(R"({
         "provider":{"acme":{"options":{"apiKey":"__redacted__","baseURL":"__redacted__","region":"__redacted__"},
                             "name":"Acme","models":{"m":{"limit":{"context":5}}}}},
@@ -469,7 +496,7 @@ TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
         "Authorization":"__redacted__","maxTokens":"__redacted__","Pass_Word":"__redacted__",
         "model":"acme/m"})")
                               .value();
-    EXPECT_EQ(config, to_compact_json(expected));
+    expect_redacted_however_read(config, to_compact_json(expected));
 }
 
 TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
@@ -507,7 +534,7 @@ TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
          R"([{"name":"build","description":"plain words stay","command":["make","-j","4"]}])"},
     };
     for (auto const& [value, expected] : cases) {
-        EXPECT_EQ(redacted_json_body(value), to_compact_json(parse_json(expected).value())) << value;
+        expect_redacted_however_read(value, to_compact_json(parse_json(expected).value()));
     }
 }
 
@@ -559,7 +586,7 @@ TEST(GatewayPassThrough, redacts_every_shape_a_secret_travels_in) {
          R"({"text":"the key is __redacted__"})"},
     };
     for (auto const& [value, expected] : cases) {
-        EXPECT_EQ(redacted_json_body(value), to_compact_json(parse_json(expected).value())) << value;
+        expect_redacted_however_read(value, to_compact_json(parse_json(expected).value()));
     }
 }
 
@@ -596,6 +623,12 @@ TEST(GatewayPassThrough, a_json_answer_stops_at_what_is_no_json_or_too_long_a_to
         EXPECT_EQ(redacted_json(text), std::nullopt) << text;
         EXPECT_EQ(redacted_json_body(text), "{}") << text;
     }
+    // As deep as the JSON reader goes, and one deeper.
+    std::size_t const deepest = 1000;
+    std::string const deep = std::string(deepest, '[') + std::string(deepest, ']');
+    EXPECT_EQ(redacted_json(deep), deep);
+    std::string const too_deep = "[" + deep + "]";
+    EXPECT_EQ(redacted_json(too_deep), std::nullopt);
     JsonRedactor redactor(16);
     std::string out;
     EXPECT_TRUE(redactor.take("[\"short\",\"", out));
