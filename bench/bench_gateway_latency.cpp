@@ -1,11 +1,13 @@
 // The latency the gateway adds in front of the agent server: a /v1 session list, a pass-through
-// GET, the same GET from 32 clients at once, a pass-through answer of more than 10 MB, the first
-// event of an event stream and the first message event of the folder's stream after a prompt
-// (answered by the scripted model) through the gateway, each against the same request sent
-// straight to the agent server in the same run. Requests alternate between the two, so a busy moment of the
-// machine hurts both alike; each goes on a connection of its own, as the gateway answers one
-// request per connection. During the large answers the process's resident memory is sampled, and
-// its highest value set against its size just before the request.
+// GET, each alone and in bursts of 100 back to back, the same GET from 32 clients at once, a pass-through
+// answer of more than 10 MB, the first event of an event stream and the first message event of the folder's
+// stream after a prompt (answered by the scripted model) through the gateway, each against the same request
+// sent straight to the agent server in the same run. Requests alternate between the two, so a busy moment of
+// the machine hurts both alike; each goes on a connection of its own, as the gateway answers one request per
+// connection. Beside the burst and the large answer, the same through a relay that only copies bytes: the
+// least a relay adds. During the large answers the process's resident memory is sampled, and its highest
+// value set against its size just before the request.
+#include "bench/harness.h"
 #include "core/gateway/gateway_lifecycle.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/runtime/agent_runtime.h"
@@ -52,13 +54,15 @@ constexpr int large_sessions = 2;
 constexpr int concurrent_clients = 32;
 constexpr int concurrent_rounds = 40;
 constexpr int concurrent_warm_up = 4;
+constexpr int burst_length = 100;
+constexpr int burst_rounds = 12;
+constexpr int burst_warm_up = 2;
 constexpr int prompt_rounds = 40;
 constexpr int prompt_warm_up = 3;
-// Before every request, outside the clock. The agent server serves a request that comes within a
-// fraction of a millisecond of its last answer at once, and one that comes later only after ~10 ms
-// of its own work; back to back, the direct requests came in that window and the gateway's, a few
-// hundred microseconds later, missed it, so the agent server's own time differed 2.5-fold between
-// the two sides. Settled first, both find it in the same state.
+// Before every request of the figures of one request, and before every burst, outside the clock:
+// each finds the agent server idle. Within a burst the agent server answers a request that comes
+// within about 200 us of its last answer in 2-3 ms, and a later one in about 11 ms, whoever sends
+// it; so the burst figures show how much of that the gateway's relay keeps.
 constexpr auto settle = 20ms;
 
 struct Endpoint {
@@ -249,6 +253,98 @@ Measured measure(Pair const& pair, Endpoint const& gateway, Endpoint const& dire
     measured.ok = true;
     return measured;
 }
+
+// Bursts of `burst_length` requests sent one after another with no pause, as a client that opens a
+// session sends them, each on a connection of its own; the bursts through the gateway and straight
+// take turns, the order swapped every round, and every request's time counts.
+bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& direct) {
+    std::vector<double> through;
+    std::vector<double> straight;
+    bool failed = false;
+    auto const burst = [&](bool via_gateway, int round) {
+        for (int request = 0; request < burst_length && !failed; ++request) {
+            auto const start = Clock::now();
+            int const status = via_gateway ? exchange(gateway, "GET", pair.gateway_target)
+                                           : exchange(direct, "GET", pair.direct_target);
+            double const milliseconds =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            failed = status != 200;
+            if (round >= burst_warm_up)
+                (via_gateway ? through : straight).push_back(milliseconds);
+        }
+    };
+    (void)interleaved_medians(
+        burst_warm_up + burst_rounds, [&](int round) { burst(true, round); },
+        [&](int round) { burst(false, round); }, [](int) { std::this_thread::sleep_for(settle); });
+    if (failed) {
+        std::fprintf(stderr, "%s: a request of a burst failed\n", pair.name.c_str());
+        return false;
+    }
+    (void)print_times(pair.name, through, straight);
+    return true;
+}
+
+// A relay that does nothing but copy bytes between a client and the agent server, a thread per
+// connection: the least any relay adds, and so what the gateway's burst figures are judged beside.
+class CopyingRelay {
+  public:
+    explicit CopyingRelay(std::uint16_t upstream_port) : m_upstream(upstream_port) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 128) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                pollfd wanted{m_listener, POLLIN, 0};
+                if (::poll(&wanted, 1, 100) <= 0)
+                    continue;
+                int const client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    std::thread([this, client] { copy_both_ways(client); }).detach();
+            }
+        });
+    }
+    ~CopyingRelay() {
+        m_acceptor = {};
+        ::close(m_listener);
+    }
+    std::uint16_t port() const { return m_port; }
+
+  private:
+    void copy_both_ways(int client) const {
+        int const upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_upstream);
+        if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            char buffer[256 * 1024];
+            for (bool open = true; open && ::poll(ends, 2, 30'000) > 0;) {
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (ends[side].revents == 0)
+                        continue;
+                    ssize_t const count = ::recv(ends[side].fd, buffer, sizeof buffer, 0);
+                    open = count > 0 && ::send(ends[1 - side].fd, buffer, static_cast<std::size_t>(count),
+                                               MSG_NOSIGNAL) == count;
+                }
+            }
+        }
+        ::close(upstream);
+        ::close(client);
+    }
+
+    std::uint16_t m_upstream;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::jthread m_acceptor;
+};
 
 // Rounds of `concurrent_clients` requests sent at once, each on a connection of its own, all
 // through the gateway or all straight, the sides alternating: every request's time counts.
@@ -463,6 +559,10 @@ int main() {
             std::fprintf(stderr, "bench_gateway_latency: the agent server did not answer within 90 s\n");
         } else {
             Endpoint const gateway{*gateway_port, "Bearer " + settings.token};
+            CopyingRelay const relay(direct.port);
+            // What the agent server answers through no more than a copy of its bytes, shown as a
+            // gateway's figures are.
+            Endpoint const copied{relay.port(), direct.authorization};
             // A list of some length, as a researcher's is.
             for (int index = 0; index < sessions; ++index)
                 (void)exchange(direct, "POST", "/session",
@@ -472,6 +572,10 @@ int main() {
             bool measured =
                 measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct).ok &&
                 measure({"pass-through GET /session", "/session", "/session"}, gateway, direct).ok &&
+                measure_burst({"burst of 100, /v1 sessions", "/v1/sessions", "/experimental/session"},
+                              gateway, direct) &&
+                measure_burst({"burst of 100, GET /session", "/session", "/session"}, gateway, direct) &&
+                measure_burst({"burst, a copying relay", "/session", "/session"}, copied, direct) &&
                 measure_concurrent("32 clients, GET /session", "/session", gateway, direct) &&
                 measure(
                     {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
@@ -498,6 +602,13 @@ int main() {
             if (large.ok)
                 std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB pass-through throughput",
                             1.0 / large.p50_ratio);
+            Measured const large_copied = large.ok ? measure({"10 MB, a copying relay", "/session",
+                                                              "/session", ReadUntil::Closed, large_samples},
+                                                             copied, direct)
+                                                   : Measured{};
+            if (large_copied.ok)
+                std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB copying relay throughput",
+                            1.0 / large_copied.p50_ratio);
             if (large.ok)
                 std::printf("%-28s %9.1f MB over idle (at most 32)\n", "gateway memory, 10 MB relay",
                             static_cast<double>(large.gateway_memory) / (1024.0 * 1024.0));

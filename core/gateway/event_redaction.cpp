@@ -1,7 +1,6 @@
 #include "core/gateway/event_redaction.h"
 
-#include "core/gateway/gateway_redaction.h"
-#include "core/support/json.h"
+#include "core/gateway/json_redactor.h"
 
 namespace tamsu {
 
@@ -54,10 +53,8 @@ void EventStreamRedactor::take_line(std::string_view line, std::string& out) {
 
 void EventStreamRedactor::end_event(std::string& out) {
     if (!m_too_large && m_has_data) {
-        if (auto value = parse_json(m_data, DuplicateKeys::KeepLast)) {
-            redact_secrets(*value);
-            out += m_fields + "data: " + to_compact_json(*value) + "\n\n";
-        }
+        if (auto const value = redacted_json(m_data))
+            out += m_fields + "data: " + *value + "\n\n";
     } else if (!m_too_large && !m_fields.empty()) {
         out += m_fields + "\n";
     }

@@ -1,6 +1,6 @@
 #include "core/gateway/gateway_http.h"
 
-#include "core/gateway/gateway_redaction.h"
+#include "core/gateway/json_redactor.h"
 #include "core/support/hex.h"
 #include "core/support/json.h"
 #include "core/support/percent_encoding.h"

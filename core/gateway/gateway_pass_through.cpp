@@ -7,6 +7,7 @@
 #include "core/gateway/gateway_loaded_folders.h"
 #include "core/gateway/gateway_redaction.h"
 #include "core/gateway/gateway_upstream.h"
+#include "core/gateway/json_redactor.h"
 #include "core/gateway/upstream_connection.h"
 #include "core/gateway/upstream_stream.h"
 #include "core/runtime/agent_runtime.h"
@@ -24,8 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A JSON answer is read whole to be redacted; one larger than this is refused rather than sent.
-constexpr std::size_t max_config_answer = 32 * 1024 * 1024;
+// The longest token (a string) of a JSON answer held to be redacted; one longer ends the answer.
+constexpr std::size_t max_redacted_token = 32 * 1024 * 1024;
 // A client that takes nothing for this long loses its relay.
 constexpr std::chrono::seconds client_stall_limit{30};
 // How often a relay waiting on a slow client looks at the gateway's stop and token.
@@ -40,7 +41,7 @@ constexpr std::chrono::seconds answer_idle_limit{120};
 // Enough of a refusal's body to show; the rest is dropped.
 constexpr std::size_t max_refusal_text = 4096;
 
-enum class Ending { None, Stopped, Renewed, ClientGone, TooLong, TooLarge };
+enum class Ending { None, Stopped, Renewed, ClientGone, TooLong, NotRedactable };
 
 struct StreamedAnswer {
     int socket = -1;
@@ -48,11 +49,15 @@ struct StreamedAnswer {
     std::uint64_t generation = 0;
     CURL* handle = nullptr;
     Clock::time_point deadline;
-    // An answer kept whole to be redacted: a configuration answer always, another one when it
-    // turns out to be JSON.
+    // An answer redacted as it passes: a configuration answer always, another one when it turns
+    // out to be JSON.
     bool redact = false;
     bool redact_json = false;
-    std::string kept;
+    std::optional<JsonRedactor> redactor;
+    // Whether any byte went to the client yet. A redacted answer's head waits in `pending` for the
+    // first redacted bytes, so that one that turns out to be no JSON can still be answered whole.
+    bool sent_any = false;
+    std::size_t held_head = 0;
     std::optional<std::string> content_type;
     // The methods a 405 answer names.
     std::optional<std::string> allow;
@@ -124,21 +129,26 @@ std::string allow_header(StreamedAnswer const& answer) {
                : std::string();
 }
 
+// A redacted answer's length is no longer the agent server's: it ends with the connection.
 void hold_head(StreamedAnswer& answer) {
-    std::string const type = answer_content_type(answer);
-    answer.event_stream = starts_with_ignoring_ascii_case(type, "text/event-stream");
+    std::string const type = answer.redactor ? std::string(json_content_type) : answer_content_type(answer);
+    answer.event_stream = !answer.redactor && starts_with_ignoring_ascii_case(type, "text/event-stream");
     curl_off_t length = -1;
     curl_easy_getinfo(answer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     std::optional<std::uint64_t> const known =
-        length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
+        length >= 0 && !answer.redactor ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                                        : std::nullopt;
     answer.head_taken = true;
     answer.pending = http_response_head(answer_status(answer.handle), type, known, allow_header(answer));
+    answer.held_head = answer.redactor ? answer.pending.size() : 0;
 }
 
 bool send_pending(StreamedAnswer& answer) {
-    if (answer.pending.empty())
+    if (answer.pending.size() <= answer.held_head)
         return true;
+    answer.held_head = 0;
     bool const sent = send_to_client(answer, answer.pending);
+    answer.sent_any = true;
     answer.pending.clear(); // keeps its room for the next turn
     return sent;
 }
@@ -146,15 +156,14 @@ bool send_pending(StreamedAnswer& answer) {
 std::size_t relay_body(char* data, std::size_t size, std::size_t count, void* target) {
     auto& answer = *static_cast<StreamedAnswer*>(target);
     std::size_t const length = size * count;
-    if (answer.redact) {
-        if (answer.kept.size() + length > max_config_answer) {
-            answer.ending = Ending::TooLarge;
+    if (answer.redactor) {
+        if (!answer.redactor->take(std::string_view(data, length), answer.pending)) {
+            answer.ending = Ending::NotRedactable;
             return 0;
         }
-        answer.kept.append(data, length);
-        return length;
+    } else {
+        answer.pending.append(data, length);
     }
-    answer.pending.append(data, length);
     if (answer.pending.size() < static_cast<std::size_t>(relay_buffer_bytes))
         return length;
     return send_pending(answer) ? length : 0;
@@ -167,12 +176,10 @@ std::size_t relay_head(char* data, std::size_t size, std::size_t count, void* ta
     std::size_t const length = note_content_type(data, size, count, &answer.content_type);
     note_header(std::string_view(data, length), "allow:", answer.allow);
     bool const head_ended = std::string_view(data, length) == "\r\n";
-    if (!head_ended || answer.redact || answer.head_taken || answer_status(answer.handle) < 200)
+    if (!head_ended || answer.head_taken || answer_status(answer.handle) < 200)
         return length;
-    if (answer.redact_json && is_json_content_type(answer.content_type.value_or(""))) {
-        answer.redact = true;
-        return length;
-    }
+    if (answer.redact || (answer.redact_json && is_json_content_type(answer.content_type.value_or(""))))
+        answer.redactor.emplace(max_redacted_token);
     hold_head(answer);
     return length;
 }
@@ -187,8 +194,8 @@ void write_failure(int socket, StreamedAnswer const& answer, std::string const& 
         return write_json_error(socket, 401, "unauthorized");
     case Ending::TooLong:
         return write_json_error(socket, 502, "upstream: the answer took too long");
-    case Ending::TooLarge:
-        return write_json_error(socket, 502, "upstream: the answer is too large");
+    case Ending::NotRedactable:
+        return write_json_error(socket, 502, "upstream: the answer could not be redacted");
     case Ending::None:
         return write_json_error(socket, 502, failure);
     }
@@ -223,14 +230,23 @@ void stream_answer(int socket, UpstreamExchange const& exchange, Redaction redac
         return answer.ending != Ending::None;
     });
     curl_easy_setopt(borrowed.handle, CURLOPT_HTTPHEADER, nullptr);
+    if (answer.redactor && result == CURLE_OK && !answer.redactor->finish(answer.pending))
+        answer.ending = Ending::NotRedactable;
+    if (answer.redactor && !answer.sent_any && answer.ending != Ending::None) {
+        // Nothing went yet: an answer that is no JSON goes as an empty object.
+        if (answer.ending == Ending::NotRedactable)
+            return send_all(socket, http_response_bytes(answer_status(borrowed.handle), json_content_type,
+                                                        "{}", allow_header(answer)));
+        return write_failure(socket, answer, "");
+    }
+    // Cut short, the client sees the connection close on what went, all of it redacted.
+    if (answer.ending == Ending::NotRedactable)
+        return;
     if (answer.head_taken) {
         send_pending(answer);
         return; // ended or cut short: the client sees the connection close
     }
-    if (result != CURLE_OK)
-        return write_failure(socket, answer, std::string("upstream: ") + curl_easy_strerror(result));
-    send_all(socket, http_response_bytes(answer_status(borrowed.handle), json_content_type,
-                                         redacted_json_body(answer.kept), allow_header(answer)));
+    write_failure(socket, answer, std::string("upstream: ") + curl_easy_strerror(result));
 }
 
 // What the client sees of a stream the agent server refuses.

@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_redaction.h"
 
 #include "core/support/ascii_text.h"
+#include "core/support/byte_scan.h"
 #include "core/support/percent_encoding.h"
 #include "core/support/unicode_text.h"
 
@@ -14,9 +15,14 @@
 
 namespace tamsu {
 
+using redaction::Context;
+using redaction::MemberTreatment;
+using redaction::Treatment;
+using redaction::ValueKind;
+
 namespace {
 
-constexpr std::string_view redacted = "__redacted__";
+constexpr std::string_view redacted = redaction::marker;
 constexpr std::array secret_fragments = {"key",  "secret",     "token",  "password",
                                          "auth", "credential", "license"};
 // Names that carry a credential only in an address's query.
@@ -44,10 +50,17 @@ constexpr std::array key_shapes = {
     KeyShape{"eyJ", 30},
 };
 
+// Every member's name is read, so an ASCII one, as nearly all are, is not given to the Unicode
+// library.
+std::string lower_name(std::string_view name) {
+    bool const ascii = std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? to_ascii_lower(name) : to_lower_case(name);
+}
+
 // "X-Api-Key", "api_key" and "apiKey" all read "xapikey" or "apikey".
 std::string folded_name(std::string_view name) {
     std::string folded;
-    for (char const character : to_lower_case(name)) {
+    for (char const character : lower_name(name)) {
         auto const byte = static_cast<unsigned char>(character);
         if (byte >= 0x80 || (character >= 'a' && character <= 'z') || (character >= '0' && character <= '9'))
             folded += character;
@@ -59,7 +72,7 @@ std::string folded_name(std::string_view name) {
 constexpr std::array secret_words = {"pat", "pwd", "pass", "passwd", "pw"};
 
 bool has_secret_word(std::string_view name) {
-    std::string const lower = to_lower_case(name);
+    std::string const lower = lower_name(name);
     std::size_t start = 0;
     while (start < lower.size()) {
         std::size_t end = start;
@@ -87,38 +100,45 @@ bool is_one_of(std::string_view folded, auto const& names) {
 }
 
 bool is_key_character(char character) {
-    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '_' ||
-           character == '.' || character == '*';
+    auto const byte = static_cast<unsigned char>(character);
+    return static_cast<unsigned char>((byte | 0x20) - 'a') < 26 ||
+           static_cast<unsigned char>(byte - '0') < 10 || byte == '-' || byte == '_' || byte == '.' ||
+           byte == '*';
 }
 
-// Replaces words of the well-known key shapes, wherever they stand in the text.
-std::string redact_key_shapes(std::string_view text) {
-    std::string result;
+// What ends a run of the characters keys are made of.
+constexpr auto key_run_stops = [](ByteBlock const& bytes) -> ByteMask {
+    ByteBlock const lower = bytes | 0x20;
+    return ~((static_cast<ByteBlock>(lower - 'a') < 26) | (static_cast<ByteBlock>(bytes - '0') < 10) |
+             (bytes == '-') | (bytes == '_') | (bytes == '.') | (bytes == '*'));
+};
+
+// Replaces words of the well-known key shapes, wherever they stand in the text; a shape can start
+// only where a run of key characters starts, so the runs are copied whole.
+void redact_key_shapes_into(std::string_view text, std::string& out) {
     std::size_t index = 0;
     while (index < text.size()) {
-        bool const at_start = index == 0 || !is_key_character(text[index - 1]);
+        std::size_t const end = find_stop(text, index, key_run_stops);
+        std::string_view const run = text.substr(index, end - index);
         auto const shape =
-            !at_start ? key_shapes.end() : std::ranges::find_if(key_shapes, [&](KeyShape const& s) {
-                return text.substr(index).starts_with(s.prefix);
+            run.empty() ? key_shapes.end() : std::ranges::find_if(key_shapes, [&](KeyShape const& s) {
+                return run.starts_with(s.prefix);
             });
-        if (shape == key_shapes.end()) {
-            result += text[index++];
-            continue;
-        }
-        std::size_t end = index;
-        while (end < text.size() && is_key_character(text[end]))
-            ++end;
-        if (end - index >= shape->least)
-            result += redacted;
+        if (shape != key_shapes.end() && run.size() >= shape->least)
+            out += redacted;
         else
-            result += text.substr(index, end - index);
+            out += run;
         index = end;
+        while (index < text.size() && !is_key_character(text[index]))
+            ++index;
+        out += text.substr(end, index - end);
     }
-    return result;
 }
 
 bool has_key_shape(std::string_view word) {
-    return redact_key_shapes(word) != word;
+    std::string result;
+    redact_key_shapes_into(word, result);
+    return result != word;
 }
 
 // A value in an address that looks generated rather than written: long, of the characters keys
@@ -216,23 +236,25 @@ std::string redact_address(std::string_view address) {
 }
 
 // One word of a text: an address, a NAME=value pair, or a plain word.
-std::string redact_word(std::string_view word) {
+void redact_word_into(std::string_view word, std::string& out) {
     std::size_t const scheme = word.find("://");
     std::size_t const equals = word.find('=');
     if (equals != std::string_view::npos && equals > 0 && equals < scheme &&
-        is_secret_name(word.substr(0, equals)))
-        return std::string(word.substr(0, equals + 1)) + std::string(redacted);
+        is_secret_name(word.substr(0, equals))) {
+        out += word.substr(0, equals + 1);
+        out += redacted;
+        return;
+    }
     if (scheme == std::string_view::npos)
-        return redact_key_shapes(word);
+        return redact_key_shapes_into(word, out);
     // An address may stand inside quotes or brackets, or after "name=".
     std::size_t const opening = word.find_last_of("\"'(<[=,", scheme);
     std::size_t const from = opening == std::string_view::npos ? 0 : opening + 1;
     std::size_t const closing = std::min(word.find_first_of("\"'>)],", scheme), word.size());
-    return redact_key_shapes(word.substr(0, from)) + redact_address(word.substr(from, closing - from)) +
-           redact_key_shapes(word.substr(closing));
+    redact_key_shapes_into(word.substr(0, from), out);
+    out += redact_address(word.substr(from, closing - from));
+    redact_key_shapes_into(word.substr(closing), out);
 }
-
-enum class Context { Text, Command };
 
 // What a word says of the next: that it is a secret ("--token", "-p" in a command, "Bearer").
 bool value_follows(std::string_view word, Context context) {
@@ -260,120 +282,81 @@ bool is_separator(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r';
 }
 
+constexpr auto separator_stops = [](ByteBlock const& bytes) -> ByteMask {
+    return (bytes == ' ') | (bytes == '\t') | (bytes == '\n') | (bytes == '\r');
+};
+
+} // namespace
+
 // A text that may hold a command line or a header: secret flags and their values, "KEY=value",
 // "Authorization: ...", keys and addresses with secrets have them replaced; the rest stays.
-std::string redact_text(std::string_view text, Context context) {
-    std::string result;
+void redaction::redact_text_into(std::string_view text, Context context, std::string& out) {
     bool secret_next = false;
     std::size_t index = 0;
     while (index < text.size()) {
-        if (is_separator(text[index])) {
-            result += text[index++];
-            continue;
-        }
         std::size_t end = index;
-        while (end < text.size() && !is_separator(text[end]))
+        while (end < text.size() && is_separator(text[end]))
             ++end;
+        out += text.substr(index, end - index);
+        index = end;
+        end = find_stop(text, end, separator_stops);
+        if (end == index)
+            break;
         std::string_view const word = text.substr(index, end - index);
         index = end;
         if (secret_next) {
-            result += redacted;
+            out += redacted;
             secret_next = false;
             continue;
         }
         // "Authorization: Bearer x", "X-Api-Key: y": the rest of the line is the secret.
         if (word.size() > 1 && word.ends_with(':') && is_secret_name(word)) {
-            result += word;
+            out += word;
             std::size_t const line_end = std::min(text.find('\n', index), text.size());
-            if (line_end > index)
-                result += " " + std::string(redacted);
+            if (line_end > index) {
+                out += ' ';
+                out += redacted;
+            }
             index = line_end;
             continue;
         }
         if (auto joined = joined_secret(word, context)) {
-            result += *joined;
+            out += *joined;
             continue;
         }
         secret_next = value_follows(word, context);
-        result += redact_word(word);
-    }
-    return result;
-}
-
-void redact_value(Json& value, Context context);
-
-void redact_section(Json& section) {
-    if (section.is_object()) {
-        for (auto& [name, member] : section.items())
-            member = redacted;
-    } else if (section.is_array()) {
-        redact_value(section, Context::Text);
-    } else {
-        section = redacted;
+        redact_word_into(word, out);
     }
 }
 
-// A command given as its words: a secret flag's value is the next element.
-void redact_words(Json& list, Context context) {
-    bool secret_next = false;
-    for (auto& element : list) {
-        if (!element.is_string()) {
-            secret_next = false;
-            redact_value(element, context);
-            continue;
-        }
-        std::string const word = element.get<std::string>();
-        if (secret_next) {
-            element = redacted;
-            secret_next = false;
-            continue;
-        }
-        if (auto joined = joined_secret(word, Context::Command)) {
-            element = *joined;
-            continue;
-        }
-        secret_next = value_follows(word, Context::Command);
-        element = redact_text(word, context);
-    }
-}
-
-void redact_member(std::string const& name, Json& member) {
-    std::string const folded = folded_name(name);
-    // A message's usage counts, which the web client shows.
-    if (folded == "tokens" && member.is_object())
-        return redact_value(member, Context::Text);
-    if (is_secret_name(name) || is_one_of(folded, whole_secrets)) {
-        member = redacted;
+void redaction::redact_list_word_into(std::string_view word, Context context, bool& secret_next,
+                                      std::string& out) {
+    if (secret_next) {
+        out += redacted;
+        secret_next = false;
         return;
     }
-    if (is_one_of(folded, secret_sections))
-        return redact_section(member);
-    redact_value(member, is_one_of(folded, command_names) ? Context::Command : Context::Text);
-}
-
-void redact_value(Json& value, Context context) {
-    if (value.is_object()) {
-        for (auto& [name, member] : value.items())
-            redact_member(name, member);
-    } else if (value.is_array()) {
-        redact_words(value, context);
-    } else if (value.is_string()) {
-        value = redact_text(value.get<std::string>(), context);
+    if (auto joined = joined_secret(word, Context::Command)) {
+        out += *joined;
+        return;
     }
+    secret_next = value_follows(word, Context::Command);
+    redact_text_into(word, context, out);
 }
 
-} // namespace
-
-void redact_secrets(Json& value) {
-    redact_value(value, Context::Text);
-}
-
-std::string redacted_json_body(std::string_view body) {
-    auto value = parse_json(body, DuplicateKeys::KeepLast);
-    if (!value)
-        return "{}";
-    redact_secrets(*value);
-    return to_compact_json(*value);
+MemberTreatment redaction::member_treatment(std::string_view name, ValueKind kind) {
+    std::string const folded = folded_name(name);
+    // A message's usage counts, which the web client shows.
+    if (folded == "tokens" && kind == ValueKind::Object)
+        return {Treatment::Walk, Context::Text};
+    if (is_secret_name(name) || is_one_of(folded, whole_secrets))
+        return {Treatment::Replace, Context::Text};
+    if (is_one_of(folded, secret_sections)) {
+        if (kind == ValueKind::Object)
+            return {Treatment::ReplaceMembers, Context::Text};
+        return {kind == ValueKind::Array ? Treatment::Walk : Treatment::Replace, Context::Text};
+    }
+    return {Treatment::Walk, is_one_of(folded, command_names) ? Context::Command : Context::Text};
 }
 
 bool is_json_content_type(std::string_view content_type) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/support/json.h"
-
 #include <string>
 #include <string_view>
 
@@ -23,11 +21,31 @@ namespace tamsu {
 //   "KEY=value"; in a command also "-p X", "-pX" and "-uadmin:X"), in one text or as the elements
 //   of a list; an "Authorization: ..." line or "Bearer X"; and words shaped as keys of the
 //   well-known kinds ("sk-...", "ghp_...").
-// Each removed value becomes "__redacted__".
-void redact_secrets(Json& value);
+// Each removed value becomes "__redacted__". The rules, as the JSON walk (json_redactor.h) asks them:
 
-// The JSON body redacted and written compactly; "{}" when it is no JSON.
-std::string redacted_json_body(std::string_view body);
+namespace redaction {
+
+inline constexpr std::string_view marker = "__redacted__";
+
+// How a member's texts read: as prose, or as a command line, where short flags carry secrets too.
+enum class Context { Text, Command };
+enum class ValueKind { Object, Array, Other };
+// What becomes of a member's value: it is walked, replaced whole, or (a section) keeps its member
+// names with every value replaced.
+enum class Treatment { Walk, Replace, ReplaceMembers };
+struct MemberTreatment {
+    Treatment treatment;
+    Context context;
+};
+MemberTreatment member_treatment(std::string_view name, ValueKind kind);
+
+// A text with its secrets replaced, appended to `out`.
+void redact_text_into(std::string_view text, Context context, std::string& out);
+// A text of a list, as a command's words: a secret flag's value is the next element, so
+// `secret_next` carries what one element says of the next (a non-text element resets it).
+void redact_list_word_into(std::string_view word, Context context, bool& secret_next, std::string& out);
+
+} // namespace redaction
 
 // Whether the agent server's answer on that path (decoded) goes to the client as it comes: the
 // workspace's files and searches in them, which the token reads anyway and which may be large.

@@ -21,10 +21,9 @@ constexpr long upstream_timeout_seconds = 120;
 constexpr long health_timeout_ms = 2000;
 constexpr std::chrono::seconds answer_wait{30};
 
-// The handles keep their connections to the agent server open between requests; a connection
-// thread borrows one for its exchange. Each handle comes with a multi handle of its own, in which
-// a relay runs its exchange while it watches its client, and which keeps that exchange's
-// connection for the next.
+// The handles are kept between requests (their connections are not, see set_common_options); a
+// connection thread borrows one for its exchange. Each handle comes with a multi handle of its own,
+// in which a relay runs its exchange while it watches its client.
 class UpstreamPool {
   public:
     struct Pair {
@@ -211,9 +210,13 @@ std::size_t note_content_type(char* data, std::size_t size, std::size_t count, v
     return size * count;
 }
 
-// The agent server is on loopback: never through a proxy, never redirected elsewhere.
+// The agent server is on loopback: never through a proxy, never redirected elsewhere. Each exchange
+// has a connection of its own: the agent server answers a request on a kept connection about 10 ms
+// later than the same request on a new one (12 ms against 3 at the median, back to back), and a new
+// loopback connection costs a fraction of that.
 void set_common_options(CURL* handle, std::string const& url, std::string const& password) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

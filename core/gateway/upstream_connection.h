@@ -15,11 +15,11 @@ namespace tamsu {
 
 // The gateway's HTTP client handles for the agent server, and what every exchange with it sets.
 //
-// Not built on core/support/http_client: that client makes a new handle, and so a new connection,
-// for every exchange, follows redirects hop by hop and takes proxies from the environment, and
-// hands over no response head before the body, while a relay here keeps its connections between
-// requests, sends the head on as soon as it is read, and waits on its client's socket beside the
-// agent server's so that it ends the moment its client goes.
+// Not built on core/support/http_client: that client makes a new handle for every exchange,
+// follows redirects hop by hop and takes proxies from the environment, and hands over no response
+// head before the body, while a relay here keeps its handles between requests, sends the head on
+// as soon as it is read, and waits on its client's socket beside the agent server's so that it
+// ends the moment its client goes.
 
 void init_curl_once();
 

@@ -1,6 +1,7 @@
 #include "core/kernels/kernel_protocol.h"
 
 #include "core/support/hex.h"
+#include "core/support/utf8.h"
 
 #include <cstring>
 #include <variant>
@@ -137,25 +138,6 @@ class FlatReplyReader {
             return U'\uFFFD';
         }
         return static_cast<char32_t>(0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
-    }
-
-    static void append_utf8(std::string& text, char32_t character) {
-        auto const c = static_cast<std::uint32_t>(character);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     static bool is_plain(unsigned char byte) {

@@ -11,6 +11,9 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends the character's UTF-8 bytes; `character` is a Unicode scalar value.
+void append_utf8(std::string& text, char32_t character);
+
 // The byte length of the character that starts with `lead`, in valid UTF-8.
 std::size_t utf8_sequence_length(unsigned char lead);
 

@@ -839,6 +839,40 @@ TEST(GatewayPassThrough, a_configuration_answer_comes_back_without_its_secrets) 
               R"("web":{"type":"remote","headers":{"X-Api-Key":"__redacted__"}}}})");
 }
 
+TEST(GatewayPassThrough, a_json_answer_read_in_pieces_never_lets_a_secret_go_nor_what_is_no_json) {
+    Gateway gateway;
+    using Response = testing::LocalHttpServer::Response;
+    std::string const secret = "ghp_abcdefghijklmnopqrstuvwxyz0123";
+    // The agent server sends the answer in two pieces, the first ending within the secret.
+    std::string const whole = R"([{"id":"ses_1"},{"text":"the key is )" + secret + R"("}])";
+    // A member without its colon: passed on as it came, its value would go whole.
+    std::string const bad = R"([{"id":"ses_1"},{"apiKey" ")" + secret + R"("}])";
+    struct Case {
+        std::string body;
+        std::string redacted;
+    };
+    Case const cases[] = {
+        {whole, R"([{"id":"ses_1"},{"text":"the key is __redacted__"}])"},
+        // What went before the first byte that is no JSON stays all that goes: the client sees the
+        // connection close, or, when nothing went yet, an empty object.
+        {bad, ""},
+    };
+    for (auto const& [body, redacted] : cases) {
+        testing::LocalHttpServer agent(std::vector<Response>{
+            {200, "{}"}, {.body = body, .body_delay = 200ms, .early_body = body.find(secret) + 8}});
+        point_runtime_at(gateway.env(), agent, 0);
+        std::string const reply = gateway.get_with_token("/session");
+        EXPECT_EQ(reply_status(reply), 200) << body;
+        EXPECT_THAT(reply, Not(HasSubstr(secret.substr(0, 8)))) << body;
+        if (!redacted.empty()) {
+            EXPECT_EQ(reply_body(reply), redacted);
+            continue;
+        }
+        std::string const went = reply_body(reply);
+        EXPECT_TRUE(went == "{}" || std::string_view(R"([{"id":"ses_1"})").starts_with(went)) << went;
+    }
+}
+
 // What the client has received once `wanted` is among it, or after 30 s.
 std::string receive_until_it_holds(int client, std::string_view wanted) {
     std::string received;
@@ -902,7 +936,7 @@ TEST(GatewayPassThrough, no_key_of_a_provider_reaches_a_client_in_any_answer_or_
     }
 }
 
-// A workspace file's answer goes as it comes; other JSON answers are read whole to be redacted.
+// A workspace file's answer goes as it comes; other JSON answers are redacted as they pass.
 TEST(GatewayPassThrough, an_answer_slow_to_send_its_body_shows_its_head_at_once) {
     Gateway gateway;
     using Response = testing::LocalHttpServer::Response;

@@ -8,6 +8,7 @@
 #include "core/gateway/gateway_settings.h"
 #include "core/gateway/gateway_upstream.h"
 #include "core/gateway/gateway_v1.h"
+#include "core/gateway/json_redactor.h"
 #include "core/runtime/agent_runtime.h"
 #include "core/support/base64.h"
 #include "core/support/percent_encoding.h"
@@ -449,17 +450,42 @@ TEST(GatewayPassThrough, paths_are_checked_as_the_agent_server_will_read_them) {
     }
 }
 
+// The answer as the relay reads it: cut in two at every byte and in pieces of a few sizes, so that
+// every secret lies across a read's end once. What goes on after each read is where the whole
+// answer's redaction starts, so no byte of a secret leaves before its member and text are judged.
+void expect_redacted_however_read(std::string_view body, std::string const& expected) {
+    EXPECT_EQ(redacted_json_body(body), expected) << body;
+    auto const read_in = [&](std::vector<std::size_t> const& ends, std::string const& how) {
+        JsonRedactor redactor;
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t const end : ends) {
+            ASSERT_TRUE(redactor.take(body.substr(from, end - from), out)) << body << how;
+            ASSERT_TRUE(expected.starts_with(out)) << body << how << ": went on early: " << out;
+            from = end;
+        }
+        EXPECT_TRUE(redactor.finish(out)) << body << how;
+        EXPECT_EQ(out, expected) << body << how;
+    };
+    for (std::size_t cut = 1; cut < body.size(); ++cut)
+        read_in({cut, body.size()}, " cut at " + std::to_string(cut));
+    for (std::size_t piece = 1; piece <= 5; ++piece) {
+        std::vector<std::size_t> ends;
+        for (std::size_t end = piece; end < body.size() + piece; end += piece)
+            ends.push_back(std::min(end, body.size()));
+        read_in(ends, " in pieces of " + std::to_string(piece));
+    }
+}
+
 TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
-    Json config = parse_json(R"({
+    std::string_view const config = R"({
         "provider":{"acme":{"options":{"apiKey":"k","baseURL":"u","region":"eu"},"name":"Acme",
                             "models":{"m":{"limit":{"context":5}}}}},
         "mcp":{"local":{"type":"local","command":["run"],"environment":{"GITHUB_PAT":"ghp"}},
                "remote":{"type":"remote","url":"https://x","headers":{"X-Custom":"h"}}},
         "list":[{"clientSecret":{"deep":1}},{"name":"n"}],
         "api_key":"a","api-key":"b","X-Api-Key":"c","Authorization":"d","maxTokens":7,"Pass_Word":"e",
-        "model":"acme/m"})")
-                      .value();
-    redact_secrets(config);
+        "model":"acme/m"})";
     Json const expected = parse_json(R"({
         "provider":{"acme":{"options":{"apiKey":"__redacted__","baseURL":"__redacted__","region":"__redacted__"},
                             "name":"Acme","models":{"m":{"limit":{"context":5}}}}},
@@ -470,7 +496,7 @@ TEST(GatewayPassThrough, redacts_secret_sections_and_members_at_any_depth) {
         "Authorization":"__redacted__","maxTokens":"__redacted__","Pass_Word":"__redacted__",
         "model":"acme/m"})")
                               .value();
-    EXPECT_EQ(to_compact_json(config), to_compact_json(expected));
+    expect_redacted_however_read(config, to_compact_json(expected));
 }
 
 TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
@@ -508,9 +534,7 @@ TEST(GatewayPassThrough, redacts_secrets_by_what_texts_mean) {
          R"([{"name":"build","description":"plain words stay","command":["make","-j","4"]}])"},
     };
     for (auto const& [value, expected] : cases) {
-        Json parsed = parse_json(value).value();
-        redact_secrets(parsed);
-        EXPECT_EQ(to_compact_json(parsed), to_compact_json(parse_json(expected).value())) << value;
+        expect_redacted_however_read(value, to_compact_json(parse_json(expected).value()));
     }
 }
 
@@ -562,10 +586,56 @@ TEST(GatewayPassThrough, redacts_every_shape_a_secret_travels_in) {
          R"({"text":"the key is __redacted__"})"},
     };
     for (auto const& [value, expected] : cases) {
-        Json parsed = parse_json(value).value();
-        redact_secrets(parsed);
-        EXPECT_EQ(to_compact_json(parsed), to_compact_json(parse_json(expected).value())) << value;
+        expect_redacted_however_read(value, to_compact_json(parse_json(expected).value()));
     }
+}
+
+TEST(GatewayPassThrough, a_json_answer_is_redacted_alike_however_its_bytes_arrive) {
+    // Escapes, a name given by escapes, nesting, numbers and literals, a command's words and text
+    // outside the ASCII range.
+    std::string const body =
+        " {\"list\":[{\"api\\u005fkey\":{\"deep\":[1,\"x\"]},\"n\":-1.5e3},true,null],"
+        "\"command\":[\"run\",\"--token\",\"t\\\"1\",\"-j\",4],\"env\":{\"HOME\":\"/h\"},"
+        "\"text\":\"caf\xc3\xa9 \\ud83d\\ude00 line\\nAuthorization: Bearer b\\u0001\"} ";
+    std::string const expected =
+        "{\"list\":[{\"api_key\":\"__redacted__\",\"n\":-1.5e3},true,null],"
+        "\"command\":[\"run\",\"--token\",\"__redacted__\",\"-j\",4],"
+        "\"env\":{\"HOME\":\"__redacted__\"},"
+        "\"text\":\"caf\xc3\xa9 \xf0\x9f\x98\x80 line\\nAuthorization: __redacted__\"}";
+    EXPECT_EQ(redacted_json_body(body), expected);
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+        JsonRedactor redactor;
+        std::string out;
+        for (std::size_t at = 0; at < body.size(); at += piece)
+            ASSERT_TRUE(redactor.take(std::string_view(body).substr(at, piece), out)) << piece;
+        EXPECT_TRUE(redactor.finish(out));
+        EXPECT_EQ(out, expected) << "in pieces of " << piece;
+    }
+}
+
+TEST(GatewayPassThrough, a_json_answer_stops_at_what_is_no_json_or_too_long_a_token) {
+    std::string_view const bad[] = {
+        "",           "{",          "{\"a\":1,}", "[1,]",        "{\"a\" 1}", "[01]",          "[1.]",
+        "[tru]",      "{\"a\":1}}", "{} x",       "[\"a\x01\"]", "[\"\\x\"]", "[\"\\ud800\"]", "[\"\xc3\"]",
+        "[\"\xff\"]", "{'a':1}",
+    };
+    for (std::string_view const text : bad) {
+        EXPECT_EQ(redacted_json(text), std::nullopt) << text;
+        EXPECT_EQ(redacted_json_body(text), "{}") << text;
+    }
+    // As deep as the JSON reader goes, and one deeper.
+    std::size_t const deepest = 1000;
+    std::string const deep = std::string(deepest, '[') + std::string(deepest, ']');
+    EXPECT_EQ(redacted_json(deep), deep);
+    std::string const too_deep = "[" + deep + "]";
+    EXPECT_EQ(redacted_json(too_deep), std::nullopt);
+    JsonRedactor redactor(16);
+    std::string out;
+    EXPECT_TRUE(redactor.take("[\"short\",\"", out));
+    EXPECT_EQ(out, "[\"short\"");
+    EXPECT_FALSE(redactor.take(std::string(20, 'x'), out)) << "a string past the bound";
+    EXPECT_FALSE(redactor.take("\"]", out));
+    EXPECT_EQ(out, "[\"short\"") << "nothing more goes";
 }
 
 TEST(GatewayPassThrough, an_event_stream_is_redacted_event_by_event_and_what_cannot_be_read_is_dropped) {
