@@ -311,7 +311,8 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       spacer.style.height = `${grown}px`;
     };
   };
-  // Turns enough for about `height` more of text, by the first screens' turns.
+  // Turns enough for about `height` more of text, by the first screens' turns: as many as the page
+  // that measures each one takes in.
   const turnsFor = (height: number) => Math.max(1, Math.ceil(height / average));
   const fill = () => {
     while (next >= 0 && host.scrollHeight < 3 * view) {
@@ -347,7 +348,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
             }
           : () => {
               const above = host.scrollTop - step;
-              const count = above < view ? turnsFor(2 * view - above) : 0;
+              const count = above < view ? turnsFor(view - above) : 0;
               host.scrollTop = above;
               const bottom = host.getBoundingClientRect().top + 2 * view;
               const dropped: Element[] = [];
@@ -395,7 +396,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       else holder.style.transform = `translateY(${(moved += step)}px)`;
       drop();
       if (above < view) {
-        const count = turnsFor(2 * view - above);
+        const count = turnsFor(view - above);
         const added = document.createDocumentFragment();
         for (let at = 0; at < count && next >= 0; at++) added.appendChild(fresh());
         thread.appendChild(added);
