@@ -3,6 +3,7 @@
 #include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/page_origin.h"
+#include "core/support/usable_cores.h"
 #include "core/workspace/kept_data_folder.h"
 #include "core/workspace/kept_location.h"
 #include "core/workspace/locations.h"
@@ -487,7 +488,8 @@ Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<Previe
     server->listener = std::move(listener);
     server->workspace_token = preview_root_token(context->token, "w");
     server->context = std::move(context);
-    unsigned const thread_count = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
+    // As many as the cores it may run on: more would take turns on them.
+    auto const thread_count = static_cast<unsigned>(std::clamp<std::size_t>(usable_cores(), 2, max_threads));
     std::size_t const share = max_open_connections / thread_count;
     std::vector<std::unique_ptr<ConnectionLoop>> loops;
     for (unsigned index = 0; index < thread_count; ++index) {

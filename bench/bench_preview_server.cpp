@@ -210,6 +210,8 @@ int main() {
                                 fs::perms::others_read | fs::perms::others_exec);
     fs::path const documents = folder / "Documents";
     auto env = new_app_env(folder / "data", folder / "resources", documents, "bench");
+    // The application's data folder is there whenever it runs.
+    fs::create_directories(env->app_data_dir);
     fs::path const workspace = *base_workspace_dir(*env);
     for (fs::path walk = workspace; walk != folder; walk = walk.parent_path())
         fs::permissions(walk,
