@@ -251,7 +251,14 @@ async function toTheEnd(frames: number) {
  * lays out once; `visibility` holds the whole thread and lets the engine lay out each turn as it
  * comes into view.
  */
-const FLOOR_VARIANTS = ['static', 'forced', 'reverse', 'transform', 'anchor', 'visibility'] as const;
+const FLOOR_VARIANTS = [
+  'static',
+  'forced',
+  'reverse',
+  'transform',
+  'anchor',
+  'visibility',
+] as const;
 type FloorVariant = (typeof FLOOR_VARIANTS)[number];
 type FloorRun = Awaited<ReturnType<typeof floorFrames>>;
 
@@ -311,9 +318,11 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       spacer.style.height = `${grown}px`;
     };
   };
-  // Turns enough for about `height` more of text, by the first screens' turns: as many as the page
-  // that measures each one takes in.
-  const turnsFor = (height: number) => Math.max(1, Math.ceil(height / average));
+  // The turns to take in when `above` is left above the view after this frame's step: one as soon
+  // as less than a screen is, more only where the text above has run out, so that these pages take
+  // in what the one that measures each turn does.
+  const turnsFor = (above: number) =>
+    above >= view ? 0 : above >= 0 ? 1 : 1 + Math.ceil(-above / average);
   const fill = () => {
     while (next >= 0 && host.scrollHeight < 3 * view) {
       thread.prepend(fresh());
@@ -335,7 +344,8 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
     frame =
       variant === 'static'
         ? () => {
-            host.scrollTop = host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
+            host.scrollTop =
+              host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
           }
         : variant === 'forced'
           ? () => {
@@ -343,12 +353,16 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
               host.scrollTop -= step;
               const below = host.scrollTop + 2 * view;
               let last = thread.lastElementChild as HTMLElement | null;
-              for (; last && last.offsetTop > below; last = thread.lastElementChild as HTMLElement | null)
+              for (
+                ;
+                last && last.offsetTop > below;
+                last = thread.lastElementChild as HTMLElement | null
+              )
                 last.remove();
             }
           : () => {
               const above = host.scrollTop - step;
-              const count = above < view ? turnsFor(view - above) : 0;
+              const count = turnsFor(above);
               host.scrollTop = above;
               const bottom = host.getBoundingClientRect().top + 2 * view;
               const dropped: Element[] = [];
@@ -373,7 +387,8 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
     } else {
       host.style.overflow = 'hidden';
       const holder = document.createElement('div');
-      holder.style.cssText = 'position:absolute;left:0;right:0;bottom:0;padding:inherit;will-change:transform';
+      holder.style.cssText =
+        'position:absolute;left:0;right:0;bottom:0;padding:inherit;will-change:transform';
       holder.appendChild(column);
       host.appendChild(holder);
       height = () => holder.scrollHeight;
@@ -395,8 +410,8 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       if (variant === 'reverse') host.scrollTop -= step;
       else holder.style.transform = `translateY(${(moved += step)}px)`;
       drop();
-      if (above < view) {
-        const count = turnsFor(view - above);
+      const count = turnsFor(above);
+      if (count > 0) {
         const added = document.createDocumentFragment();
         for (let at = 0; at < count && next >= 0; at++) added.appendChild(fresh());
         thread.appendChild(added);
@@ -502,7 +517,8 @@ async function measure(engine: string, evaluate: Evaluate) {
   // Every way of bringing the new text into view, each round in another order; the fastest at the
   // 95th percentile is the floor the conversation is measured against.
   const tried = Object.fromEntries(FLOOR_VARIANTS.map((variant) => [variant, [] as FloorRun[]]));
-  for (const variant of FLOOR_VARIANTS) await evaluate(floorFrames, [SCROLL_FRAMES, variant] as const);
+  for (const variant of FLOOR_VARIANTS)
+    await evaluate(floorFrames, [SCROLL_FRAMES, variant] as const);
   for (let round = 0; round < ROUNDS; round++) {
     for (let at = 0; at < FLOOR_VARIANTS.length; at++) {
       const variant = FLOOR_VARIANTS[(at + round) % FLOOR_VARIANTS.length]!;
@@ -532,13 +548,15 @@ async function measure(engine: string, evaluate: Evaluate) {
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     const floorFirst = round % 2 === 1;
-    if (floorFirst) newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
+    if (floorFirst)
+      newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
     await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
     reference.push(await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const));
     ours.push(await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const));
     screens.push(await evaluate(lastScreen, TURNS));
     frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
-    if (!floorFirst) newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
+    if (!floorFirst)
+      newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
     floor.push(await evaluate(floorFrames, [SCROLL_FRAMES, 'static'] as const));
   }
   const oursMs = median(ours);
