@@ -223,6 +223,7 @@ async function scrollFrames(frames: number) {
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
   return {
+    supported: true,
     p50: gaps[gaps.length >> 1]!,
     p95: gaps[Math.floor(gaps.length * 0.95)]!,
     longest: gaps.at(-1)!,
@@ -271,7 +272,7 @@ type FloorRun = Awaited<ReturnType<typeof floorFrames>>;
 async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
   const parsed = (window as unknown as { threadTurns: Element[] }).threadTurns;
   if (variant === 'anchor' && !CSS.supports('overflow-anchor', 'auto'))
-    return { p50: NaN, p95: NaN, longest: NaN, screens: 0, turns: 0 };
+    return { supported: false, p50: 0, p95: 0, longest: 0, screens: 0, turns: 0 };
   const app = document.getElementById('root')!;
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
   const host = document.createElement('div');
@@ -449,6 +450,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
   return {
+    supported: true,
     p50: gaps[gaps.length >> 1]!,
     p95: gaps[Math.floor(gaps.length * 0.95)]!,
     longest: gaps.at(-1)!,
@@ -526,6 +528,7 @@ async function measure(engine: string, evaluate: Evaluate) {
     }
   }
   const summary = (runs: FloorRun[]) => ({
+    supported: runs.every((run) => run.supported),
     p50: median(runs.map((run) => run.p50)),
     p95: median(runs.map((run) => run.p95)),
     longest: median(runs.map((run) => run.longest)),
@@ -534,7 +537,7 @@ async function measure(engine: string, evaluate: Evaluate) {
   });
   const variants = FLOOR_VARIANTS.map((variant) => ({ variant, ...summary(tried[variant]!) }));
   const chosen = variants
-    .filter((run) => run.variant !== 'static' && !Number.isNaN(run.p95))
+    .filter((run) => run.variant !== 'static' && run.supported)
     .sort((a, b) => a.p95 - b.p95 || a.p50 - b.p50)[0]!.variant;
 
   const ours: number[] = [];
@@ -564,7 +567,7 @@ async function measure(engine: string, evaluate: Evaluate) {
   const floorP95 = median(floor.map((frame) => frame.p95));
   const newText = summary(newTextFloor);
   const referenceMs = median(reference.map((round) => round.ms));
-  const ms = (value: number) => (Number.isNaN(value) ? 'n/a' : `${value.toFixed(1)} ms`);
+  const ms = (value: number) => `${value.toFixed(1)} ms`;
   console.log(
     [
       `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
@@ -572,9 +575,10 @@ async function measure(engine: string, evaluate: Evaluate) {
       `${engine}, scrolling up from the moment it opens: median frame ${ms(median(frames.map((frame) => frame.p50)))}, 95th percentile ${ms(p95)}, longest ${ms(median(frames.map((frame) => frame.longest)))} (medians of ${ROUNDS} rounds; longest of each round ${frames.map((frame) => frame.longest.toFixed(0)).join(', ')} ms)`,
       `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the static column ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
       `${engine}, pages bringing the same new text into view (medians of ${ROUNDS} rounds, order rotated):`,
-      ...variants.map(
-        (run) =>
-          `  ${run.variant.padEnd(10)} median frame ${ms(run.p50)}, 95th percentile ${ms(run.p95)}, longest ${ms(run.longest)}, at most ${run.screens} screens, ${run.turns} turns taken in${run.variant === chosen ? '  <- the floor' : ''}`,
+      ...variants.map((run) =>
+        run.supported
+          ? `  ${run.variant.padEnd(10)} median frame ${ms(run.p50)}, 95th percentile ${ms(run.p95)}, longest ${ms(run.longest)}, at most ${run.screens} screens, ${run.turns} turns taken in${run.variant === chosen ? '  <- the floor' : ''}`
+          : `  ${run.variant.padEnd(10)} not supported by this engine`,
       ),
       `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: 95th percentile ${ms(floorP95)}; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
       `${engine}, the floor (${chosen}) interleaved with the conversation, order swapped: median frame ${ms(newText.p50)}, 95th percentile ${ms(newText.p95)}, longest ${ms(newText.longest)}; the conversation's 95th percentile against it ${(p95 / newText.p95).toFixed(2)}`,
