@@ -1,7 +1,10 @@
 #include "app/preview_connections.h"
 
+#include "core/support/files.h"
 #include "core/support/hashing.h"
 #include "core/support/page_origin.h"
+#include "core/support/usable_cores.h"
+#include "core/workspace/kept_data_folder.h"
 #include "core/workspace/kept_location.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/mime_table.h"
@@ -92,7 +95,14 @@ struct Server {
     UniqueFd listener;
     std::shared_ptr<PreviewContext const> context;
     KeptLocation workspace{locate_active_workspace};
+    KeptDataFolder data_folder;
+    // The workspace root's token, asked for in nearly every request: the secret never changes.
+    std::string workspace_token;
 };
+
+std::string root_token(std::string_view code, Server const& server) {
+    return code == "w" ? server.workspace_token : preview_root_token(server.context->token, code);
+}
 
 std::optional<std::filesystem::path> lookup_preview_root(std::string_view code, Server& server) {
     PreviewContext const& context = *server.context;
@@ -107,15 +117,6 @@ std::optional<std::filesystem::path> lookup_preview_root(std::string_view code, 
     if (found == context.detached_roots->folders.end())
         return std::nullopt;
     return found->second;
-}
-
-// The file a descriptor has open, as the system names it now.
-std::optional<std::filesystem::path> opened_file(int file) {
-    std::error_code error;
-    auto named = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file), error);
-    if (error)
-        return std::nullopt;
-    return named;
 }
 
 // Flags of every open of a file to send: no link put in the resolved file's place, no fifo that
@@ -214,7 +215,7 @@ Answer answer_request(std::string_view received, Server& server) {
     std::string_view const rest = target.substr(token_end + 1);
     std::size_t const code_end = rest.find('/');
     std::string_view const code = rest.substr(0, code_end);
-    if (!secrets_equal(target.substr(0, token_end), preview_root_token(context.token, code)))
+    if (!secrets_equal(target.substr(0, token_end), root_token(code, server)))
         return plain_answer("403 Forbidden", "forbidden", head_only);
     if (code_end == std::string_view::npos || code_end + 1 == rest.size())
         return not_found(head_only);
@@ -235,8 +236,8 @@ Answer answer_request(std::string_view received, Server& server) {
     }
     // Whatever the root and the way there, the application's own data and repositories are not
     // a preview's to serve; the check names the file that is open.
-    auto const opened = opened_file(file.get());
-    if (!opened || !preview_may_serve(*context.env, *opened))
+    auto const opened = descriptor_path(file.get());
+    if (!opened || !preview_may_serve(server.data_folder.name(*context.env), *opened))
         return not_found(head_only);
     return file_answer(std::move(file), mime_for_extension(extension).type, request.range, head_only);
 }
@@ -485,8 +486,10 @@ Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<Previe
         return last_os_error();
     auto server = std::make_shared<Server>();
     server->listener = std::move(listener);
+    server->workspace_token = preview_root_token(context->token, "w");
     server->context = std::move(context);
-    unsigned const thread_count = std::clamp(std::thread::hardware_concurrency(), 2u, max_threads);
+    // As many as the cores it may run on: more would take turns on them.
+    auto const thread_count = static_cast<unsigned>(std::clamp<std::size_t>(usable_cores(), 2, max_threads));
     std::size_t const share = max_open_connections / thread_count;
     std::vector<std::unique_ptr<ConnectionLoop>> loops;
     for (unsigned index = 0; index < thread_count; ++index) {

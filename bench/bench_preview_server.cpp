@@ -1,8 +1,8 @@
 // How fast the preview server answers a whole 100 MB file and 1 MiB byte ranges of it, against
 // nginx serving the same file from the same folder on loopback, started here with sendfile and no
 // access log. Both are asked by the same client: one request per connection, as the preview
-// server's answers always close the connection. Rounds of the two alternate, so that a busy moment
-// of the machine hurts both alike, and the medians are compared.
+// server's answers always close the connection. Rounds of the two alternate, the order swapped
+// every round, so that a busy moment of the machine hurts both alike, and the medians are compared.
 #include "app/preview_connections.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/preview_token.h"
@@ -210,6 +210,8 @@ int main() {
                                 fs::perms::others_read | fs::perms::others_exec);
     fs::path const documents = folder / "Documents";
     auto env = new_app_env(folder / "data", folder / "resources", documents, "bench");
+    // The application's data folder is there whenever it runs.
+    fs::create_directories(env->app_data_dir);
     fs::path const workspace = *base_workspace_dir(*env);
     for (fs::path walk = workspace; walk != folder; walk = walk.parent_path())
         fs::permissions(walk,
@@ -252,11 +254,17 @@ int main() {
         for (int const clients : {1, 16}) {
             std::vector<double> preview_rates;
             std::vector<double> nginx_rates;
+            auto const measure = [&](Target const& target, std::vector<double>& rates) {
+                rates.push_back(bytes_per_second(target, load, clients, std::chrono::milliseconds(700)));
+            };
             for (int round = 0; round < 7; ++round) {
-                preview_rates.push_back(
-                    bytes_per_second(preview, load, clients, std::chrono::milliseconds(700)));
-                nginx_rates.push_back(
-                    bytes_per_second(reference, load, clients, std::chrono::milliseconds(700)));
+                if (round % 2 == 0) {
+                    measure(preview, preview_rates);
+                    measure(reference, nginx_rates);
+                } else {
+                    measure(reference, nginx_rates);
+                    measure(preview, preview_rates);
+                }
             }
             double const preview_rate = median(preview_rates);
             double const nginx_rate = median(nginx_rates);

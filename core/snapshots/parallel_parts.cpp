@@ -1,7 +1,8 @@
 #include "core/snapshots/parallel_parts.h"
 
+#include "core/support/usable_cores.h"
+
 #include <algorithm>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -11,16 +12,6 @@ namespace tamsu {
 namespace {
 
 constexpr std::size_t most_parts = 8;
-
-// The cores the system lets this process run on, which a machine's count overstates when the
-// process is held to a few of them.
-std::size_t usable_cores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return std::max(CPU_COUNT(&allowed), 1);
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -286,6 +287,16 @@ Result<void> ensure_private_folder(std::filesystem::path const& folder) {
 bool is_file(std::filesystem::path const& candidate) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(candidate, ignored);
+}
+
+std::optional<std::filesystem::path> descriptor_path(int fd) {
+    // Read straight into a buffer: asking the link's size first would cost a call of its own.
+    char name[PATH_MAX];
+    std::string const link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t const length = ::readlink(link.c_str(), name, sizeof name);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof name)
+        return std::nullopt;
+    return std::filesystem::path(std::string(name, static_cast<std::size_t>(length)));
 }
 
 bool is_folder(std::filesystem::path const& candidate) {

@@ -87,6 +87,9 @@ Result<std::string> read_file(std::filesystem::path const& path, std::uint64_t l
 Error not_a_regular_file_error(std::filesystem::path const& path);
 Error file_too_large_error(std::filesystem::path const& path, std::uint64_t limit);
 
+// The file an open descriptor names, as the system names it now (one call, no lookup of its own).
+std::optional<std::filesystem::path> descriptor_path(int fd);
+
 // Reads an open descriptor from where it stands to its end. With a limit it stops after one byte
 // more than the limit, so a caller tells a file that is too large by the size of the answer.
 Result<std::string> read_descriptor(int fd, std::optional<std::uint64_t> limit = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "core/support/path_text.h"
 #include "core/support/unicode_text.h"
+#include "core/support/unique_fd.h"
 #include "core/workspace/root_scope.h"
 
 #include <algorithm>
@@ -29,34 +30,32 @@ std::uint64_t seconds_since_epoch(struct stat const& facts) {
     return facts.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(facts.st_mtim.tv_sec);
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-// Opens a folder for reading without following a link in its place.
-DirHandle open_folder(std::filesystem::path const& folder) {
-    int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr)
-        ::close(fd);
-    return DirHandle(dir);
+// Opens a folder for reading without following a link in its place, by name inside an open
+// folder (or by path with AT_FDCWD): a walk does not look each folder's whole path up again.
+UniqueFd open_folder(int parent, char const* name) {
+    return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
+
+// Large enough for a folder of a thousand entries in one read: each read is a call to the system.
+constexpr std::size_t entry_batch_bytes = 64 * 1024;
 
 // Calls `visit` with each entry except "." and ".." until it answers false. A failed read ends
 // the folder's listing.
-template <typename Visit> void for_each_entry(DIR* dir, Visit&& visit) {
+template <typename Visit> void for_each_entry(int folder, std::vector<char>& batch, Visit&& visit) {
+    batch.resize(entry_batch_bytes);
     while (true) {
-        dirent const* entry = ::readdir(dir);
-        if (entry == nullptr)
+        ssize_t const length = ::getdents64(folder, batch.data(), batch.size());
+        if (length <= 0)
             return;
-        std::string_view const name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (!visit(*entry))
-            return;
+        for (ssize_t at = 0; at < length;) {
+            auto const& entry = *reinterpret_cast<dirent64 const*>(batch.data() + at);
+            at += entry.d_reclen;
+            std::string_view const name = entry.d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (!visit(entry))
+                return;
+        }
     }
 }
 
@@ -85,22 +84,27 @@ struct WalkedFile {
 // entry's type where the listing gives it; facts are read only for the files a search wants.
 void walk_tree(std::filesystem::path const& canonical_root,
                std::function<void(WalkedFile const&)> const& visit) {
+    // A folder waiting to be read, by its name in its parent, which stays open until its last
+    // waiting child is opened: at most one open folder for each level of the walk.
     struct Pending {
-        std::filesystem::path folder;
+        std::shared_ptr<UniqueFd const> parent;
+        std::string name;
         std::string relative;
         int depth;
     };
-    std::vector<Pending> stack{{canonical_root, "", 0}};
+    std::vector<Pending> stack{{nullptr, canonical_root.string(), "", 0}};
+    std::vector<char> batch;
     std::size_t read = 0;
     while (!stack.empty()) {
         Pending const current = std::move(stack.back());
         stack.pop_back();
-        DirHandle const dir = open_folder(current.folder);
-        if (!dir)
+        auto const folder = std::make_shared<UniqueFd const>(
+            open_folder(current.parent ? current.parent->get() : AT_FDCWD, current.name.c_str()));
+        if (!*folder)
             continue;
-        int const fd = ::dirfd(dir.get());
+        int const fd = folder->get();
         bool limit_reached = false;
-        for_each_entry(dir.get(), [&](dirent const& entry) {
+        for_each_entry(fd, batch, [&](dirent64 const& entry) {
             if (++read > walk_entry_limit) {
                 limit_reached = true;
                 return false;
@@ -121,7 +125,7 @@ void walk_tree(std::filesystem::path const& canonical_root,
             }
             if (kind == EntryKind::Folder && current.depth < walk_depth_limit)
                 stack.push_back(
-                    {current.folder / name, join_relative(current.relative, name), current.depth + 1});
+                    {folder, std::string(name), join_relative(current.relative, name), current.depth + 1});
             else if (kind == EntryKind::File)
                 visit({name, current.relative, fd});
             return true;
@@ -208,21 +212,22 @@ Result<std::vector<WorkspaceDirEntry>> list_workspace_dir(std::filesystem::path 
         return Error("not a directory");
     // The target is canonical, so opening it without following a link only refuses a folder
     // swapped for a link in the meantime.
-    DirHandle const dir = open_folder(target);
+    UniqueFd const dir = open_folder(AT_FDCWD, target.c_str());
     if (!dir)
         return last_os_error();
     // An entry whose path cannot be given relative to the root is left out.
     auto const folder_relative = workspace_relative_path(canonical_root, target);
     if (!folder_relative)
         return std::vector<WorkspaceDirEntry>{};
-    int const fd = ::dirfd(dir.get());
+    int const fd = dir.get();
 
     // The lower-cased names are kept end to end in one text and the entries put in order in
     // place: a folder of many thousand files is listed without a second copy of its entries.
     std::vector<WorkspaceDirEntry> entries;
     std::string sort_keys;
     std::vector<std::pair<std::size_t, std::size_t>> key_spans;
-    for_each_entry(dir.get(), [&](dirent const& entry) {
+    std::vector<char> batch;
+    for_each_entry(fd, batch, [&](dirent64 const& entry) {
         std::string_view const name = entry.d_name;
         if (is_hidden(name))
             return true;

@@ -1,5 +1,6 @@
 #include "core/workspace/preview_root.h"
 
+#include "core/workspace/kept_data_folder.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/root_scope.h"
 
@@ -30,13 +31,6 @@ std::optional<std::filesystem::path> child_holding(std::filesystem::path const& 
     return child;
 }
 
-// The application's data folder as files inside it are named; none when the environment names none.
-std::optional<std::filesystem::path> app_data_folder(AppEnv const& env) {
-    if (env.app_data_dir.empty())
-        return std::nullopt;
-    return std::filesystem::weakly_canonical(env.app_data_dir);
-}
-
 } // namespace
 
 std::filesystem::path narrowest_preview_root(AppEnv const& env, std::filesystem::path const& file) {
@@ -48,7 +42,7 @@ std::filesystem::path narrowest_preview_root(AppEnv const& env, std::filesystem:
         }
     }
     auto const active = canonical_or_none(active_workspace_dir(env));
-    auto const data = app_data_folder(env);
+    auto const data = app_data_folder_name(env);
     if (active && active != file && path_contains(*active, file) &&
         !(data && path_contains(*active, *data)) && !(base && path_contains(*active, *base)))
         return *active;
@@ -56,9 +50,14 @@ std::filesystem::path narrowest_preview_root(AppEnv const& env, std::filesystem:
 }
 
 bool preview_may_serve(AppEnv const& env, std::filesystem::path const& file) {
-    if (auto const data = app_data_folder(env); data && path_contains(*data, file))
+    return preview_may_serve(app_data_folder_name(env), file);
+}
+
+bool preview_may_serve(std::optional<std::filesystem::path> const& data_folder,
+                       std::filesystem::path const& file) {
+    if (data_folder && path_contains(*data_folder, file))
         return false;
-    auto const data_folder_name = workspace_data_dir({}).filename();
+    static auto const data_folder_name = workspace_data_dir({}).filename();
     for (auto const& part : file) {
         if (part == ".git" || part == data_folder_name)
             return false;

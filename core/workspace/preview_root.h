@@ -3,6 +3,7 @@
 #include "core/environment/app_env.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace tamsu {
 
@@ -17,5 +18,8 @@ std::filesystem::path narrowest_preview_root(AppEnv const& env, std::filesystem:
 // Whether a preview may serve a file (canonical): nothing of the application's data folder, no
 // repository's ".git" and no workspace's data folder, whatever the root.
 bool preview_may_serve(AppEnv const& env, std::filesystem::path const& file);
+// The same with the data folder's name (canonical) already known, none when there is none.
+bool preview_may_serve(std::optional<std::filesystem::path> const& data_folder,
+                       std::filesystem::path const& file);
 
 } // namespace tamsu

@@ -2,11 +2,11 @@
 // window's engine): the time until a 2,000-message history shows its last screen, against the same
 // engine drawing the same thread's HTML inserted as static markup (interleaved rounds, medians;
 // the goal is at most 1.5); the longest frame while it is scrolled from the moment it opens (the
-// goal is under 50 ms in Chromium), and its 95th-percentile frame against the cheapest page that
-// scrolls the same text in a full view, a static column of three screens of it (the goal is at
-// most 1.3 in WebKitGTK), and against that column taking in the thread's next text as it goes; the
-// same scroll once the whole history is drawn, twice; and 500 deltas streamed into its last
-// answer, which must redraw at most once per 90 ms.
+// goal is at most 50 ms in Chromium), and its 95th-percentile frame against the floor, the fastest
+// of several pages that bring the same new text into view with no forced layout, each printed (the
+// goal is at most 1.3 in WebKitGTK), interleaved with it, the order swapped; against a static
+// column of three screens of the text, too; the same scroll once the whole history is drawn,
+// twice; and 500 deltas streamed into its last answer, which must redraw at most once per 90 ms.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -139,7 +139,12 @@ async function openTime([value, turns, frames]: readonly [Block[] | null, number
 /** Keeps the view's thread as markup in the page, for `staticTime`; gives its answers' count. */
 function keepThreadMarkup() {
   const thread = document.querySelector('.conversation-thread')!;
-  (window as unknown as { threadMarkup: string }).threadMarkup = thread.outerHTML;
+  const kept = window as unknown as { threadMarkup: string; threadTurns: Element[] };
+  kept.threadMarkup = thread.outerHTML;
+  // Parsed once: a floor that parsed the thread each round would leave its garbage to the next
+  // scroll measured.
+  const parsed = new DOMParser().parseFromString(kept.threadMarkup, 'text/html');
+  kept.threadTurns = [...parsed.querySelectorAll('.turn')];
   return thread.querySelectorAll('.agent-message').length;
 }
 
@@ -202,7 +207,7 @@ async function lastScreen(turns: number) {
   };
 }
 
-/** The longest and the 95th-percentile frame while the view scrolls up 0.9 screen each frame. */
+/** The median, 95th-percentile and longest frame while the view scrolls up 0.9 screen each frame. */
 async function scrollFrames(frames: number) {
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
   const times: number[] = [];
@@ -217,7 +222,12 @@ async function scrollFrames(frames: number) {
   });
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
-  return { longest: gaps.at(-1)!, p95: gaps[Math.floor(gaps.length * 0.95)]! };
+  return {
+    supported: true,
+    p50: gaps[gaps.length >> 1]!,
+    p95: gaps[Math.floor(gaps.length * 0.95)]!,
+    longest: gaps.at(-1)!,
+  };
 }
 
 /** Puts the view at its end and waits until it stays there, as a reader going back to the end. */
@@ -231,18 +241,38 @@ async function toTheEnd(frames: number) {
 }
 
 /**
- * The floor of scrolling the same text in this engine: a page that is nothing but a full-view
- * scroller over a static column of the thread's last turns, a screen's worth and one above and
- * below, scrolled 0.9 screen each frame back and forth over them. With `newText`, the column
- * instead goes on up through the thread as the view does: each frame it takes in the next earlier
- * turns, already parsed, so that a screen stays above the view, and drops those more than a screen
- * below it, keeping its place: the least any page pays for text it has not shown before. The app
- * is taken out of the page's layout meanwhile: merely hidden, its boxes still cost this engine
- * time in every frame. Gives its longest and 95th-percentile frame, and how many screens the
- * column held at most.
+ * The ways a page can bring the thread's earlier text into view, one tried against another for
+ * the floor: `static` scrolls back and forth over a column of the thread's last turns and shows
+ * nothing new; the others go on up through the thread 0.9 screen each frame, as the view does.
+ * `forced` prepends the next turns and keeps its place by reading the column's height around each
+ * prepend and the removed turns' places, which forces layout; `reverse` lets the scroller's end
+ * stay put (a reversed flex column) and only appends, `transform` moves a column held at the
+ * view's bottom instead of scrolling it, `anchor` prepends and leaves the place to the engine's
+ * scroll anchoring, and all three read what they need before they change anything, so a frame
+ * lays out once; `visibility` holds the whole thread and lets the engine lay out each turn as it
+ * comes into view.
  */
-async function floorFrames([frames, newText]: readonly [number, boolean]) {
-  const markup = (window as unknown as { threadMarkup: string }).threadMarkup;
+const FLOOR_VARIANTS = [
+  'static',
+  'forced',
+  'reverse',
+  'transform',
+  'anchor',
+  'visibility',
+] as const;
+type FloorVariant = (typeof FLOOR_VARIANTS)[number];
+type FloorRun = Awaited<ReturnType<typeof floorFrames>>;
+
+/**
+ * One floor page, `frames` frames of it: its median, 95th-percentile and longest frame, how many
+ * screens it held at most and how many turns it brought into view (none where the engine cannot
+ * do what the variant needs). The app is taken out of the page's layout meanwhile: merely hidden,
+ * its boxes still cost this engine time in every frame.
+ */
+async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
+  const parsed = (window as unknown as { threadTurns: Element[] }).threadTurns;
+  if (variant === 'anchor' && !CSS.supports('overflow-anchor', 'auto'))
+    return { supported: false, p50: 0, p95: 0, longest: 0, screens: 0, turns: 0 };
   const app = document.getElementById('root')!;
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
   const host = document.createElement('div');
@@ -253,52 +283,179 @@ async function floorFrames([frames, newText]: readonly [number, boolean]) {
   const thread = document.createElement('div');
   thread.className = 'conversation-thread';
   column.appendChild(thread);
-  host.appendChild(column);
   app.style.display = 'none';
   document.body.appendChild(host);
-  // Laid out whole: the column does nothing but show its text.
-  const turns = new DOMParser().parseFromString(markup, 'text/html').querySelectorAll('.turn');
-  let next = turns.length - 1;
-  const takeTurn = () => {
-    const turn = document.importNode(turns[next--]!, true) as HTMLElement;
-    turn.style.contentVisibility = 'visible';
-    const height = host.scrollHeight;
-    thread.prepend(turn);
-    host.scrollTop += host.scrollHeight - height;
+  const nextFrame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  let next = parsed.length - 1;
+  // Laid out whole, except where the variant is the engine's own skipping.
+  const fresh = () => {
+    const turn = document.importNode(parsed[next--]!, true) as HTMLElement;
+    if (variant !== 'visibility') turn.style.contentVisibility = 'visible';
+    return turn;
   };
-  while (next >= 0 && host.scrollHeight < 3 * host.clientHeight) takeTurn();
-  const step = host.clientHeight * 0.9;
-  host.scrollTop = host.scrollHeight;
-  await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  const times: number[] = [];
-  let screens = host.scrollHeight / host.clientHeight;
-  await new Promise<void>((done) => {
-    const frame = (time: number) => {
-      times.push(time);
-      if (!newText) {
-        host.scrollTop = host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
-      } else {
-        while (next >= 0 && host.scrollTop - step < host.clientHeight) takeTurn();
-        host.scrollTop -= step;
-        const below = host.scrollTop + 2 * host.clientHeight;
-        let last = thread.lastElementChild as HTMLElement | null;
-        for (; last && last.offsetTop > below; last = thread.lastElementChild as HTMLElement | null)
-          last.remove();
-        screens = Math.max(screens, host.scrollHeight / host.clientHeight);
-      }
-      if (times.length > frames) done();
-      else requestAnimationFrame(frame);
+  const view = host.clientHeight;
+  const step = view * 0.9;
+  // Where the column is held at the bottom, turns more than a screen below the view give way to a
+  // spacer as tall as they were, measured before anything changes, so nothing above them moves.
+  const spacer = document.createElement('div');
+  spacer.style.flex = 'none';
+  let spacerHeight = 0;
+  let filled = 0;
+  let average = 300;
+  const dropBelow = (bottom: number) => {
+    const dropped: Element[] = [];
+    let top = 0;
+    for (let turn = spacer.nextElementSibling; turn; turn = turn.nextElementSibling) {
+      const box = turn.getBoundingClientRect();
+      if (box.top <= bottom) break;
+      dropped.push(turn);
+      top = box.top;
+    }
+    if (dropped.length === 0) return () => {};
+    const grown = spacerHeight + (spacer.getBoundingClientRect().top - top);
+    return () => {
+      for (const turn of dropped) turn.remove();
+      spacerHeight = grown;
+      spacer.style.height = `${grown}px`;
     };
-    requestAnimationFrame(frame);
+  };
+  // The turns to take in when `above` is left above the view after this frame's step: one as soon
+  // as less than a screen is, more only where the text above has run out, so that these pages take
+  // in what the one that measures each turn does.
+  const turnsFor = (above: number) =>
+    above >= view ? 0 : above >= 0 ? 1 : 1 + Math.ceil(-above / average);
+  const fill = () => {
+    while (next >= 0 && host.scrollHeight < 3 * view) {
+      thread.prepend(fresh());
+      filled++;
+    }
+    average = thread.scrollHeight / filled;
+  };
+  let frame: () => void;
+  let height = () => host.scrollHeight;
+  if (variant === 'static' || variant === 'forced' || variant === 'anchor') {
+    host.appendChild(column);
+    fill();
+    host.scrollTop = host.scrollHeight;
+    const takeTurn = () => {
+      const before = host.scrollHeight;
+      thread.prepend(fresh());
+      host.scrollTop += host.scrollHeight - before;
+    };
+    frame =
+      variant === 'static'
+        ? () => {
+            host.scrollTop =
+              host.scrollTop - step < 0 ? host.scrollTop + step : host.scrollTop - step;
+          }
+        : variant === 'forced'
+          ? () => {
+              while (next >= 0 && host.scrollTop - step < view) takeTurn();
+              host.scrollTop -= step;
+              const below = host.scrollTop + 2 * view;
+              let last = thread.lastElementChild as HTMLElement | null;
+              for (
+                ;
+                last && last.offsetTop > below;
+                last = thread.lastElementChild as HTMLElement | null
+              )
+                last.remove();
+            }
+          : () => {
+              const above = host.scrollTop - step;
+              const count = turnsFor(above);
+              host.scrollTop = above;
+              const bottom = host.getBoundingClientRect().top + 2 * view;
+              const dropped: Element[] = [];
+              for (let last = thread.lastElementChild; last; last = last.previousElementSibling) {
+                if (last.getBoundingClientRect().top <= bottom) break;
+                dropped.push(last);
+              }
+              for (const turn of dropped) turn.remove();
+              const added = document.createDocumentFragment();
+              for (let at = 0; at < count && next >= 0; at++) added.prepend(fresh());
+              thread.prepend(added);
+            };
+  } else if (variant === 'reverse' || variant === 'transform') {
+    // The thread runs bottom to top: the latest turn first, each earlier one appended above it.
+    thread.style.flexDirection = 'column-reverse';
+    thread.appendChild(spacer);
+    if (variant === 'reverse') {
+      host.style.display = 'flex';
+      host.style.flexDirection = 'column-reverse';
+      column.style.flex = 'none';
+      host.appendChild(column);
+    } else {
+      host.style.overflow = 'hidden';
+      const holder = document.createElement('div');
+      holder.style.cssText =
+        'position:absolute;left:0;right:0;bottom:0;padding:inherit;will-change:transform';
+      holder.appendChild(column);
+      host.appendChild(holder);
+      height = () => holder.scrollHeight;
+    }
+    while (next >= 0 && height() < 3 * view) {
+      thread.appendChild(fresh());
+      filled++;
+    }
+    average = thread.scrollHeight / filled;
+    let moved = 0;
+    const holder = column.parentElement!;
+    frame = () => {
+      // What lies above the view once this frame's step is taken, read while layout is clean.
+      const above =
+        (variant === 'reverse'
+          ? host.scrollHeight - view + host.scrollTop
+          : -holder.getBoundingClientRect().top) - step;
+      const drop = dropBelow(host.getBoundingClientRect().top + 2 * view);
+      if (variant === 'reverse') host.scrollTop -= step;
+      else holder.style.transform = `translateY(${(moved += step)}px)`;
+      drop();
+      const count = turnsFor(above);
+      if (count > 0) {
+        const added = document.createDocumentFragment();
+        for (let at = 0; at < count && next >= 0; at++) added.appendChild(fresh());
+        thread.appendChild(added);
+      }
+    };
+  } else {
+    host.appendChild(column);
+    while (next >= 0) thread.prepend(fresh());
+    for (let settle = 0; settle < 300; settle++) {
+      host.scrollTop = host.scrollHeight;
+      await nextFrame();
+      if (host.scrollHeight - host.scrollTop - view <= 2) break;
+    }
+    frame = () => {
+      host.scrollTop -= step;
+    };
+  }
+  await nextFrame();
+  const shownBefore = next;
+  const times: number[] = [];
+  let screens = height() / view;
+  await new Promise<void>((done) => {
+    const tick = (time: number) => {
+      times.push(time);
+      // Read before the frame's changes, while layout is clean.
+      screens = Math.max(screens, height() / view);
+      frame();
+      if (times.length > frames) done();
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
   });
   host.remove();
   app.style.display = '';
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
   return {
-    longest: gaps.at(-1)!,
+    supported: true,
+    p50: gaps[gaps.length >> 1]!,
     p95: gaps[Math.floor(gaps.length * 0.95)]!,
+    longest: gaps.at(-1)!,
     screens: Math.round(screens * 10) / 10,
+    turns: shownBefore - next,
   };
 }
 
@@ -358,43 +515,73 @@ async function measure(engine: string, evaluate: Evaluate) {
   const messages = await evaluate(keepThreadMarkup, null);
   await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
   await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const);
-  await evaluate(floorFrames, [SCROLL_FRAMES, false] as const);
+
+  // Every way of bringing the new text into view, each round in another order; the fastest at the
+  // 95th percentile is the floor the conversation is measured against.
+  const tried = Object.fromEntries(FLOOR_VARIANTS.map((variant) => [variant, [] as FloorRun[]]));
+  for (const variant of FLOOR_VARIANTS)
+    await evaluate(floorFrames, [SCROLL_FRAMES, variant] as const);
+  for (let round = 0; round < ROUNDS; round++) {
+    for (let at = 0; at < FLOOR_VARIANTS.length; at++) {
+      const variant = FLOOR_VARIANTS[(at + round) % FLOOR_VARIANTS.length]!;
+      tried[variant]!.push(await evaluate(floorFrames, [SCROLL_FRAMES, variant] as const));
+    }
+  }
+  const summary = (runs: FloorRun[]) => ({
+    supported: runs.every((run) => run.supported),
+    p50: median(runs.map((run) => run.p50)),
+    p95: median(runs.map((run) => run.p95)),
+    longest: median(runs.map((run) => run.longest)),
+    screens: median(runs.map((run) => run.screens)),
+    turns: median(runs.map((run) => run.turns)),
+  });
+  const variants = FLOOR_VARIANTS.map((variant) => ({ variant, ...summary(tried[variant]!) }));
+  const chosen = variants
+    .filter((run) => run.variant !== 'static' && run.supported)
+    .sort((a, b) => a.p95 - b.p95 || a.p50 - b.p50)[0]!.variant;
 
   const ours: number[] = [];
   const reference: {
     ms: number;
     drawn: { messages: number; fromEnd: number; lastAnswerSeen: boolean };
   }[] = [];
-  const frames: { longest: number; p95: number }[] = [];
-  const floor: { longest: number; p95: number; screens: number }[] = [];
-  const newTextFloor: { longest: number; p95: number; screens: number }[] = [];
+  const frames: { p50: number; p95: number; longest: number }[] = [];
+  const floor: FloorRun[] = [];
+  const newTextFloor: FloorRun[] = [];
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
+    const floorFirst = round % 2 === 1;
+    if (floorFirst)
+      newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
     await evaluate(openTime, [null, TURNS, LAST_SCREEN_FRAMES] as const);
     reference.push(await evaluate(staticTime, [TURNS, LAST_SCREEN_FRAMES] as const));
     ours.push(await evaluate(openTime, [blocks, TURNS, LAST_SCREEN_FRAMES] as const));
     screens.push(await evaluate(lastScreen, TURNS));
     frames.push(await evaluate(scrollFrames, SCROLL_FRAMES));
-    floor.push(await evaluate(floorFrames, [SCROLL_FRAMES, false] as const));
+    if (!floorFirst)
+      newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, chosen] as const));
+    floor.push(await evaluate(floorFrames, [SCROLL_FRAMES, 'static'] as const));
   }
-  // Apart from the rounds above, whose figures it would otherwise move: each round parses the
-  // whole thread again, and the garbage is collected during the next scroll.
-  await evaluate(floorFrames, [SCROLL_FRAMES, true] as const);
-  for (let round = 0; round < ROUNDS; round++)
-    newTextFloor.push(await evaluate(floorFrames, [SCROLL_FRAMES, true] as const));
   const oursMs = median(ours);
   const p95 = median(frames.map((frame) => frame.p95));
   const floorP95 = median(floor.map((frame) => frame.p95));
-  const newTextP95 = median(newTextFloor.map((frame) => frame.p95));
+  const newText = summary(newTextFloor);
   const referenceMs = median(reference.map((round) => round.ms));
+  const ms = (value: number) => `${value.toFixed(1)} ms`;
   console.log(
     [
       `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
       `${engine}, last screen at each opening: ${JSON.stringify(screens)}`,
-      `${engine}, scrolling up from the moment it opens: longest frame ${median(frames.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${p95.toFixed(0)} ms (medians of ${ROUNDS} rounds)`,
-      `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the floor ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
-      `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: longest frame ${median(floor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${floorP95.toFixed(0)} ms; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
-      `${engine}, the same column going on up through the thread, at most ${median(newTextFloor.map((frame) => frame.screens))} screens in the page: longest frame ${median(newTextFloor.map((frame) => frame.longest)).toFixed(0)} ms, 95th percentile ${newTextP95.toFixed(0)} ms, ${(newTextP95 / floorP95).toFixed(2)} the floor; the conversation's 95th percentile against it ${(p95 / newTextP95).toFixed(2)}`,
+      `${engine}, scrolling up from the moment it opens: median frame ${ms(median(frames.map((frame) => frame.p50)))}, 95th percentile ${ms(p95)}, longest ${ms(median(frames.map((frame) => frame.longest)))} (medians of ${ROUNDS} rounds; longest of each round ${frames.map((frame) => frame.longest.toFixed(0)).join(', ')} ms)`,
+      `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the static column ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
+      `${engine}, pages bringing the same new text into view (medians of ${ROUNDS} rounds, order rotated):`,
+      ...variants.map((run) =>
+        run.supported
+          ? `  ${run.variant.padEnd(10)} median frame ${ms(run.p50)}, 95th percentile ${ms(run.p95)}, longest ${ms(run.longest)}, at most ${run.screens} screens, ${run.turns} turns taken in${run.variant === chosen ? '  <- the floor' : ''}`
+          : `  ${run.variant.padEnd(10)} not supported by this engine`,
+      ),
+      `${engine}, the same text as a static column of ${median(floor.map((frame) => frame.screens))} screens in a full view: 95th percentile ${ms(floorP95)}; the conversation's 95th percentile against it ${(p95 / floorP95).toFixed(2)}`,
+      `${engine}, the floor (${chosen}) interleaved with the conversation, order swapped: median frame ${ms(newText.p50)}, 95th percentile ${ms(newText.p95)}, longest ${ms(newText.longest)}; the conversation's 95th percentile against it ${(p95 / newText.p95).toFixed(2)}`,
     ].join('\n'),
   );
 
