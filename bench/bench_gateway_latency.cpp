@@ -281,6 +281,17 @@ bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& di
         return false;
     }
     (void)print_times(pair.name, through, straight);
+    // Each burst's own p50, both sides': a figure carried by a few slow bursts shows here.
+    std::printf("  per burst, p50 gw/dir:");
+    for (std::size_t first = 0; first + burst_length <= through.size(); first += burst_length) {
+        auto const p50_of = [&](std::vector<double> const& times) {
+            return percentiles({times.begin() + static_cast<std::ptrdiff_t>(first),
+                                times.begin() + static_cast<std::ptrdiff_t>(first + burst_length)})
+                .p50;
+        };
+        std::printf(" %.2f/%.2f", p50_of(through), p50_of(straight));
+    }
+    std::printf("\n");
     return true;
 }
 
@@ -348,8 +359,8 @@ class CopyingRelay {
 
 // Rounds of `concurrent_clients` requests sent at once, each on a connection of its own, all
 // through the gateway or all straight, the sides alternating: every request's time counts.
-bool measure_concurrent(std::string const& name, std::string const& target, Endpoint const& gateway,
-                        Endpoint const& direct) {
+bool measure_concurrent(std::string const& name, std::string const& gateway_target,
+                        std::string const& direct_target, Endpoint const& gateway, Endpoint const& direct) {
     std::vector<double> through;
     std::vector<double> straight;
     for (int round = 0; round < concurrent_warm_up + concurrent_rounds; ++round) {
@@ -364,7 +375,8 @@ bool measure_concurrent(std::string const& name, std::string const& target, Endp
                     clients.emplace_back([&, client] {
                         ready.arrive_and_wait();
                         auto const start = Clock::now();
-                        statuses[client] = exchange(via_gateway ? gateway : direct, "GET", target);
+                        statuses[client] = via_gateway ? exchange(gateway, "GET", gateway_target)
+                                                       : exchange(direct, "GET", direct_target);
                         times[client] =
                             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                     });
@@ -563,49 +575,68 @@ int main() {
             // What the agent server answers through no more than a copy of its bytes, shown as a
             // gateway's figures are.
             Endpoint const copied{relay.port(), direct.authorization};
+            // The folder the gateway serves: the straight side names it as the gateway does, so that
+            // both ask the agent server the same (the path, and the query with the folder).
+            std::string const workspace =
+                std::filesystem::canonical(MUST(active_workspace_dir(*env))).string();
+            std::string const in_folder = "?directory=" + percent_encode(workspace);
             // A list of some length, as a researcher's is.
             for (int index = 0; index < sessions; ++index)
-                (void)exchange(direct, "POST", "/session",
+                (void)exchange(direct, "POST", "/session" + in_folder,
                                R"({"title":"Bench )" + std::to_string(index) + R"("})");
             std::printf("%-28s %9s %9s %9s %9s %8s %8s\n", "gateway vs agent server, ms", "p50 gw", "p50 dir",
                         "p99 gw", "p99 dir", "p50", "p99");
             bool measured =
-                measure({"/v1 session list", "/v1/sessions", "/experimental/session"}, gateway, direct).ok &&
-                measure({"pass-through GET /session", "/session", "/session"}, gateway, direct).ok &&
-                measure_burst({"burst of 100, /v1 sessions", "/v1/sessions", "/experimental/session"},
-                              gateway, direct) &&
-                measure_burst({"burst of 100, GET /session", "/session", "/session"}, gateway, direct) &&
-                measure_burst({"burst, a copying relay", "/session", "/session"}, copied, direct) &&
-                measure_concurrent("32 clients, GET /session", "/session", gateway, direct) &&
-                measure(
-                    {"first event of /global/event", "/global/event", "/global/event", ReadUntil::FirstEvent},
-                    gateway, direct)
+                measure({"/v1 session list", "/v1/sessions", "/experimental/session" + in_folder}, gateway,
+                        direct)
+                    .ok &&
+                measure({"pass-through GET /session", "/session", "/session" + in_folder}, gateway, direct)
+                    .ok &&
+                measure_burst(
+                    {"burst of 100, /v1 sessions", "/v1/sessions", "/experimental/session" + in_folder},
+                    gateway, direct) &&
+                measure_burst({"burst of 100, GET /session", "/session", "/session" + in_folder}, gateway,
+                              direct) &&
+                measure_burst({"burst, a copying relay", "/session" + in_folder, "/session" + in_folder},
+                              copied, direct) &&
+                measure_concurrent("32 clients, GET /session", "/session", "/session" + in_folder, gateway,
+                                   direct) &&
+                measure({"first event of /global/event", "/global/event", "/global/event" + in_folder,
+                         ReadUntil::FirstEvent},
+                        gateway, direct)
                     .ok;
             // A session of the folder the gateway serves, so that both sides' events are that folder's.
-            std::string const workspace =
-                std::filesystem::canonical(MUST(active_workspace_dir(*env))).string();
-            auto const created = parse_json(
-                answer_body(direct, "POST", "/session?directory=" + percent_encode(workspace), "{}"),
-                DuplicateKeys::KeepLast);
+            auto const created = parse_json(answer_body(direct, "POST", "/session" + in_folder, "{}"),
+                                            DuplicateKeys::KeepLast);
             std::string const session =
                 created && created->is_object() ? created->value("id", std::string()) : std::string();
             measured =
                 measured && !session.empty() && measure_prompt_events(session, workspace, gateway, direct);
             // Sessions with long titles make the list an answer of more than 10 MB.
             for (int index = 0; index < large_sessions && measured; ++index)
-                measured = exchange(direct, "POST", "/session",
+                measured = exchange(direct, "POST", "/session" + in_folder,
                                     R"({"title":")" + std::string(large_title, 'x') + R"("})") == 200;
-            Measured const large = measured ? measure({"pass-through 10 MB answer", "/session", "/session",
-                                                       ReadUntil::Closed, large_samples, true},
-                                                      gateway, direct)
-                                            : Measured{};
+            // Both sides list the same folder, so both carry the long titles.
+            for (auto const& [endpoint, target] :
+                 {std::pair{gateway, std::string("/session")}, std::pair{direct, "/session" + in_folder}}) {
+                if (measured && answer_body(endpoint, "GET", target, "").size() < 2 * large_title) {
+                    std::fprintf(stderr, "bench_gateway_latency: %s answers no 10 MB list\n", target.c_str());
+                    measured = false;
+                }
+            }
+            Measured const large =
+                measured ? measure({"pass-through 10 MB answer", "/session", "/session" + in_folder,
+                                    ReadUntil::Closed, large_samples, true},
+                                   gateway, direct)
+                         : Measured{};
             if (large.ok)
                 std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB pass-through throughput",
                             1.0 / large.p50_ratio);
-            Measured const large_copied = large.ok ? measure({"10 MB, a copying relay", "/session",
-                                                              "/session", ReadUntil::Closed, large_samples},
-                                                             copied, direct)
-                                                   : Measured{};
+            Measured const large_copied =
+                large.ok ? measure({"10 MB, a copying relay", "/session" + in_folder, "/session" + in_folder,
+                                    ReadUntil::Closed, large_samples},
+                                   copied, direct)
+                         : Measured{};
             if (large_copied.ok)
                 std::printf("%-28s %9.2fx straight, at the p50s\n", "10 MB copying relay throughput",
                             1.0 / large_copied.p50_ratio);
