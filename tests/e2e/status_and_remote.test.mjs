@@ -275,7 +275,8 @@ test('remote machines are added in the compute settings, probed over ssh and sho
     execute(
       `const row = [...document.querySelectorAll('.machine')].find(
          (r) => r.querySelector('.machine__name')?.textContent === arguments[0]);
-       return row ? { state: row.querySelector('.machine__state').textContent,
+       return row ? { state: row.querySelector('.machine__state-text').textContent,
+                      age: row.querySelector('.machine__age')?.textContent,
                       tone: row.querySelector('.machine__dot').dataset.tone } : null;`,
       [host],
     );
@@ -286,6 +287,8 @@ test('remote machines are added in the compute settings, probed over ssh and sho
   const gpuBox = await until(() => probed('gpu-box'), 'the probe of gpu-box', 60000);
   // Cores, memory and disk are the loopback machine's own; the GPUs and SLURM are its stand-ins'.
   assert.match(gpuBox.state, /^\d+ cores? · [\d.]+ [GMT]B · 2 GPUs · [\d.]+ [GMT]B free · Slurm 23\.02\.7$/);
+  // An answer is shown with its age, never as the machine's state for ever.
+  assert.match(gpuBox.age, /^· checked /);
   const stranger = await until(() => probed('stranger'), 'the probe of stranger', 60000);
   assert.equal(
     stranger.state,
