@@ -172,11 +172,23 @@ test('a page opened by one click on the files screen reads nothing and sends not
 test('a page of a project opened in a viewer window reads nothing and sends nothing', async () => {
   const query = new URLSearchParams({ directory: join(base, 'projects', 'alpha'), path: 'report.html' }).toString();
   await execute('location.assign("/detached?" + arguments[0]);', [query]);
-  await until(() => desktop.exists('iframe.file-preview__frame--html'), 'the viewer', 60000);
+  // The files screen's frame of the last test stands until the viewer's page replaces it.
+  await until(
+    () =>
+      execute(`return location.pathname === '/detached' &&
+        document.querySelector('iframe.file-preview__frame--html') !== null;`),
+    'the viewer',
+    60000,
+  );
   // The page may have spoken before our page listened: it is loaded again once our page does.
   await recordPage();
-  await execute(`const frame = document.querySelector('iframe.file-preview__frame--html');
-    frame.src = frame.src;`);
+  await until(
+    () =>
+      execute(`const frame = document.querySelector('iframe.file-preview__frame--html');
+        if (frame) frame.src = frame.src;
+        return frame !== null;`),
+    "the viewer's page loaded again",
+  );
   const told = await runScriptsOf('.file-preview', 'viewer');
   assertNothingRead(told);
   await until(
