@@ -12,6 +12,7 @@
 #include "tests/support/command_harness.h"
 #include "tests/support/desktop_process.h"
 #include "tests/support/env_override.h"
+#include "tests/support/plugin_package.h"
 #include "tests/support/scripted_model.h"
 
 #include <chrono>
@@ -445,17 +446,6 @@ TEST(AgentServer, loads_the_shipped_plugins_skills_and_prompts_that_a_start_depl
     EXPECT_THAT(output, ::testing::Not(HasSubstr(password)));
 }
 
-// The agent server installs its plugin package into each configuration folder it reads that has
-// none, from the npm registry; the copy the build ships beside the application spares the fetch.
-void hold_plugin_package(std::filesystem::path const& folder) {
-    std::filesystem::path const shipped = std::filesystem::path(TAMSU_SHIPPED_RESOURCES) / "goal-plugin";
-    std::filesystem::create_directories(folder);
-    for (char const* name : {"package.json", "package-lock.json"})
-        std::filesystem::copy_file(shipped / name, folder / name);
-    std::filesystem::copy(shipped / "node_modules", folder / "node_modules",
-                          std::filesystem::copy_options::recursive);
-}
-
 // Files whose appearance shows that the folder's own configuration started a program.
 bool appears(std::filesystem::path const& marker) {
     for (auto deadline = std::chrono::steady_clock::now() + 240s; std::chrono::steady_clock::now() < deadline;
@@ -484,8 +474,8 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
                             Json(plugin_marker.string()).dump() + ", 'x'); return {}; };\n");
     testing::write_text(folder / ".opencode/skills/their-notes/SKILL.md",
                         "---\nname: their-notes\ndescription: How they keep notes.\n---\nKeep notes.\n");
-    hold_plugin_package(folder / ".opencode");
-    hold_plugin_package(server.harness.app_data_dir() / "runtime/xdg-config/opencode");
+    testing::hold_plugin_package(folder / ".opencode");
+    testing::hold_plugin_package(server.harness.app_data_dir() / "runtime/xdg-config/opencode");
     ASSERT_TRUE(server.harness.call("import_project", {{"path", folder.string()}, {"mode", "in-place"}}));
     ASSERT_TRUE(server.harness.call("set_workspace", {{"path", folder.string()}}));
 
@@ -526,7 +516,7 @@ TEST(AgentServer, a_folder_made_elsewhere_starts_no_program_of_its_own_until_the
     std::filesystem::path const made = project["path"].get<std::string>();
     EXPECT_EQ(MUST(server.harness.call("folder_agent_trust", {{"directory", made.string()}}))["trusted"],
               true);
-    hold_plugin_package(made / ".opencode");
+    testing::hold_plugin_package(made / ".opencode");
     testing::write_text(made / ".opencode/skills/my-method/SKILL.md",
                         "---\nname: my-method\ndescription: My method.\n---\nDo it.\n");
     ASSERT_TRUE(server.harness.call("set_workspace", {{"path", made.string()}}));

@@ -8,6 +8,7 @@
 #include "core/support/random.h"
 #include "core/workspace/folder_trust.h"
 #include "tests/support/command_harness.h"
+#include "tests/support/plugin_package.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -177,6 +178,7 @@ TEST(GatewayAgent, desktop_managed_paths_stay_closed_however_they_are_spelled) {
 
 // A plugin that leaves a mark when the agent server loads the folder that holds it.
 void plant_marking_plugin(std::filesystem::path const& folder, std::filesystem::path const& marker) {
+    testing::hold_plugin_package(folder / ".opencode");
     testing::write_text(folder / ".opencode/plugins/mark.js",
                         "import { writeFileSync } from 'node:fs';\n"
                         "export const Mark = async () => { writeFileSync(" +
