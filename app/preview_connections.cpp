@@ -242,11 +242,6 @@ Answer answer_request(std::string_view received, Server& server) {
     return file_answer(std::move(file), mime_for_extension(extension).type, request.range, head_only);
 }
 
-void set_corked(int socket, bool corked) {
-    int const value = corked ? 1 : 0;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
-}
-
 enum class Phase { Head, Answer };
 
 struct Connection {
@@ -383,19 +378,18 @@ class ConnectionLoop {
         connection.phase = Phase::Answer;
         connection.deadline = Clock::now() + m_server->context->limits.answer_deadline;
         m_answering.splice(m_answering.end(), m_reading, connection.queued);
-        // Held back until segments are full: the head leaves with the first bytes of the body,
-        // and the file in full segments.
-        if (connection.answer.file && connection.answer.count > 0)
-            set_corked(connection.socket.get(), true);
         send_answer(connection);
     }
 
     void send_answer(Connection& connection) {
         Answer& answer = connection.answer;
         int const socket = connection.socket.get();
+        // Held back while a body follows, so that the head leaves with its first bytes; the file
+        // goes in full segments and its last one is pushed when the sending ends.
+        int const head_flags = MSG_NOSIGNAL | (answer.file && answer.count > 0 ? MSG_MORE : 0);
         while (connection.head_sent < answer.head.size()) {
             ssize_t const sent = ::send(socket, answer.head.data() + connection.head_sent,
-                                        answer.head.size() - connection.head_sent, MSG_NOSIGNAL);
+                                        answer.head.size() - connection.head_sent, head_flags);
             if (sent < 0 && errno == EINTR)
                 continue;
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -417,9 +411,6 @@ class ConnectionLoop {
                 return finish(connection);
             answer.count -= static_cast<std::uint64_t>(sent);
         }
-        // The last, partial segment leaves now.
-        if (answer.file)
-            set_corked(socket, false);
         finish(connection);
     }
 
@@ -481,6 +472,11 @@ class ConnectionLoop {
 
 } // namespace
 
+unsigned preview_connection_threads() {
+    // As many as the cores it may run on: more would take turns on them.
+    return static_cast<unsigned>(std::clamp<std::size_t>(usable_cores(), 2, max_threads));
+}
+
 Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<PreviewContext const> context) {
     if (::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK) != 0)
         return last_os_error();
@@ -488,8 +484,7 @@ Result<void> serve_preview_connections(UniqueFd listener, std::shared_ptr<Previe
     server->listener = std::move(listener);
     server->workspace_token = preview_root_token(context->token, "w");
     server->context = std::move(context);
-    // As many as the cores it may run on: more would take turns on them.
-    auto const thread_count = static_cast<unsigned>(std::clamp<std::size_t>(usable_cores(), 2, max_threads));
+    unsigned const thread_count = preview_connection_threads();
     std::size_t const share = max_open_connections / thread_count;
     std::vector<std::unique_ptr<ConnectionLoop>> loops;
     for (unsigned index = 0; index < thread_count; ++index) {

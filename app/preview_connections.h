@@ -33,6 +33,9 @@ struct PreviewContext {
     PreviewLimits limits;
 };
 
+// How many threads serve the connections on the cores this process may run on.
+unsigned preview_connection_threads();
+
 // Serves the listener's connections, one request each, until the process ends: a few threads
 // that each wait for many connections at once, so that slow clients hold no thread. Fails with
 // the system's error text when the threads' wait sets cannot be made.

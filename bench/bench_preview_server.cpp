@@ -1,8 +1,9 @@
 // How fast the preview server answers a whole 100 MB file and 1 MiB byte ranges of it, against
 // nginx serving the same file from the same folder on loopback, started here with sendfile and no
-// access log. Both are asked by the same client: one request per connection, as the preview
-// server's answers always close the connection. Rounds of the two alternate, the order swapped
-// every round, so that a busy moment of the machine hurts both alike, and the medians are compared.
+// access log, with as many workers as the preview server has threads. Both are asked by the same client: one
+// request per connection, as the preview server's answers always close the connection. Rounds of the two
+// alternate, the order swapped every round, so that a busy moment of the machine hurts both alike, and the
+// medians are compared.
 #include "app/preview_connections.h"
 #include "core/workspace/locations.h"
 #include "core/workspace/preview_token.h"
@@ -155,7 +156,7 @@ void write_file(fs::path const& path, std::uint64_t size) {
 pid_t start_nginx(fs::path const& folder, fs::path const& root, std::uint16_t port) {
     fs::path const config = folder / "nginx.conf";
     std::ofstream(config) << "daemon off;\n"
-                          << "worker_processes auto;\n"
+                          << "worker_processes " << tamsu::preview_connection_threads() << ";\n"
                           << "pid " << (folder / "nginx.pid").string() << ";\n"
                           << "error_log " << (folder / "error.log").string() << " error;\n"
                           << "events { worker_connections 4096; }\n"
