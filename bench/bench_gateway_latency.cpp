@@ -269,6 +269,9 @@ bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& di
             double const milliseconds =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             failed = status != 200;
+            if (failed)
+                std::fprintf(stderr, "%s: request %d of a burst: status %d %s\n", pair.name.c_str(), request,
+                             status, via_gateway ? "through the gateway" : "from the agent server");
             if (round >= burst_warm_up)
                 (via_gateway ? through : straight).push_back(milliseconds);
         }
