@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -103,9 +105,20 @@ int send_request(Endpoint const& endpoint, std::string const& method, std::strin
     return socket;
 }
 
-// One request on a new connection, read until the server closes (or, for an event stream, until
-// its first event): the status, 0 on a failure. The body is counted, not kept, so that the
-// client's memory does not mix with the gateway's.
+// The Content-Length a response head states, if any.
+std::optional<std::size_t> content_length(std::string_view head) {
+    std::string lower(head);
+    std::ranges::transform(lower, lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t const at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::stoul(lower.substr(at + 17));
+}
+
+// One request on a new connection, read until the answer's stated length, until the server closes
+// or, for an event stream, until its first event: the status, 0 on a failure. The body is counted,
+// not kept, so that the client's memory does not mix with the gateway's.
 int exchange(Endpoint const& endpoint, std::string const& method, std::string const& target,
              std::string const& body = "", ReadUntil until = ReadUntil::Closed) {
     int const socket = send_request(endpoint, method, target, body);
@@ -114,6 +127,9 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
     // The head and, for a stream, its first event; later bytes are only counted.
     std::string start;
     std::size_t received = 0;
+    // The answer is whole at the end of its stated length: the agent server closes its side some
+    // milliseconds after it, and the gateway's own client stops reading there too.
+    std::optional<std::size_t> length;
     char buffer[65536];
     while (true) {
         ssize_t const count = ::recv(socket, buffer, sizeof buffer, 0);
@@ -125,6 +141,10 @@ int exchange(Endpoint const& endpoint, std::string const& method, std::string co
         std::size_t const head_end = start.find("\r\n\r\n");
         if (until == ReadUntil::FirstEvent && head_end != std::string::npos &&
             start.find("\n\n", head_end + 4) != std::string::npos)
+            break;
+        if (!length && head_end != std::string::npos)
+            length = content_length(std::string_view(start).substr(0, head_end));
+        if (length && received >= head_end + 4 + *length)
             break;
     }
     ::close(socket);
@@ -269,6 +289,9 @@ bool measure_burst(Pair const& pair, Endpoint const& gateway, Endpoint const& di
             double const milliseconds =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             failed = status != 200;
+            if (failed)
+                std::fprintf(stderr, "%s: request %d of a burst: status %d %s\n", pair.name.c_str(), request,
+                             status, via_gateway ? "through the gateway" : "from the agent server");
             if (round >= burst_warm_up)
                 (via_gateway ? through : straight).push_back(milliseconds);
         }
