@@ -1,9 +1,19 @@
 #include "app/task_runtime.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
 namespace tamsu {
+
+namespace {
+
+// How long a worker that has just run a task looks for the next before it sleeps: about two short
+// commands' time. Answered callers often send the next call at once (a notebook's run of cells, an
+// agent's tool calls), and a sleeping worker woken for it costs that call tens of microseconds.
+constexpr std::chrono::microseconds look_before_sleep{300};
+
+} // namespace
 
 std::size_t TaskRuntime::default_worker_count() {
     // Task bodies wait on their blocking work, so a few more workers than cores keep the
@@ -50,6 +60,7 @@ std::uint64_t TaskRuntime::spawn(Task task) {
         refused = m_refusing;
         if (!refused) {
             m_queue.emplace_back(id, std::move(task));
+            m_queued.store(m_queue.size(), std::memory_order_release);
             if (m_queue.size() > m_coming && !m_idle.empty()) {
                 idle = m_idle.back();
                 m_idle.pop_back();
@@ -79,6 +90,7 @@ void TaskRuntime::refuse_new_tasks() {
         std::lock_guard const guard(m_lock);
         m_refusing = true;
         unstarted.swap(m_queue);
+        m_queued.store(0, std::memory_order_release);
     }
     for (auto& [id, task] : unstarted)
         task(id, TaskStart::Refused);
@@ -102,12 +114,29 @@ void TaskRuntime::arrived(Worker& self) {
     }
 }
 
+void TaskRuntime::look_before_sleeping(Worker& self, std::unique_lock<std::mutex>& lock) {
+    m_looking = true;
+    self.coming = true;
+    ++m_coming;
+    lock.unlock();
+    auto const until = std::chrono::steady_clock::now() + look_before_sleep;
+    // Yielding, so that on a busy processor the thread a task waits for runs first.
+    while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    lock.lock();
+    m_looking = false;
+    arrived(self);
+}
+
 void TaskRuntime::work(Worker& self) {
+    bool ran = false;
     while (true) {
         std::pair<std::uint64_t, Task> next;
         {
             std::unique_lock lock(m_lock);
             arrived(self);
+            if (ran && !m_stopping && m_queue.empty() && !m_looking)
+                look_before_sleeping(self, lock);
             while (!m_stopping && m_queue.empty()) {
                 self.woken = false;
                 m_idle.push_back(&self);
@@ -118,8 +147,10 @@ void TaskRuntime::work(Worker& self) {
                 return;
             next = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.store(m_queue.size(), std::memory_order_release);
         }
         next.second(next.first, TaskStart::Run);
+        ran = true;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/blocking_pool.h"
 #include "core/support/result.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -85,6 +86,10 @@ class TaskRuntime {
     std::uint64_t next_id();
     // Under the lock, as the worker looks at the queue: it is no longer on its way.
     void arrived(Worker& self);
+    // Under the lock, by a worker that has just run a task and found the queue empty: it looks for
+    // a task without sleeping for a short while, alone, counted as on its way. Gives the lock back
+    // held.
+    void look_before_sleeping(Worker& self, std::unique_lock<std::mutex>& lock);
 
     // The worker whose thread this is.
     static thread_local Worker* t_current;
@@ -97,6 +102,11 @@ class TaskRuntime {
     // Workers that will look at the queue without another wake-up: woken ones, and finishing
     // ones. A task beyond them wakes an idle worker, so none is left queued while all sleep.
     std::size_t m_coming = 0;
+    // `m_queue`'s size, read without the lock by a worker looking before it sleeps.
+    std::atomic<std::size_t> m_queued = 0;
+    // Whether a worker is looking before it sleeps: one at most, so that a burst of finished tasks
+    // costs one core's short look, not one per worker.
+    bool m_looking = false;
     bool m_stopping = false;
     bool m_refusing = false;
     std::uint64_t m_last_id = 0;

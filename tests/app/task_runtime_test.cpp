@@ -158,5 +158,34 @@ TEST(TaskRuntime, a_finishing_worker_takes_the_next_task_and_one_more_wakes_anot
     EXPECT_TRUE(eventually([&] { return met == 2; }));
 }
 
+TEST(TaskRuntime, calls_sent_as_soon_as_the_last_is_answered_all_run_and_two_at_once_meet) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    std::atomic<int> met = 0;
+    TaskRuntime runtime(2);
+    auto const meet = [&](std::uint64_t, TaskStart) {
+        std::unique_lock guard(lock);
+        ++started;
+        changed.notify_all();
+        if (changed.wait_for(guard, std::chrono::seconds(30), [&] { return started % 2 == 0; }))
+            ++met;
+    };
+    // Each call follows its answer at once, as a caller that waits for it sends the next: the worker
+    // that answered may still be looking for work, and a pair needs one more woken beside it.
+    for (int call = 0; call < 200; ++call) {
+        auto answered = std::make_shared<std::promise<void>>();
+        auto answer = answered->get_future();
+        runtime.spawn([answered](std::uint64_t, TaskStart) { answered->set_value(); });
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "call " << call;
+        if (call % 20 == 0) {
+            int const before = met;
+            runtime.spawn(meet);
+            runtime.spawn(meet);
+            ASSERT_TRUE(eventually([&] { return met == before + 2; })) << "pair after call " << call;
+        }
+    }
+}
+
 } // namespace
 } // namespace tamsu
