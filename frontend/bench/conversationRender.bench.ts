@@ -207,10 +207,26 @@ async function lastScreen(turns: number) {
   };
 }
 
-/** The median, 95th-percentile and longest frame while the view scrolls up 0.9 screen each frame. */
+/**
+ * The median, 95th-percentile and longest frame while the view scrolls up 0.9 screen each frame;
+ * where the engine reports its long frames, what the longest of them spent its time on.
+ */
 async function scrollFrames(frames: number) {
   const scroller = document.querySelector<HTMLElement>('[data-conversation-scroll]')!;
   const times: number[] = [];
+  type LongFrame = PerformanceEntry & {
+    renderStart: number;
+    styleAndLayoutStart: number;
+    scripts: (PerformanceEntry & {
+      invoker: string;
+      forcedStyleAndLayoutDuration: number;
+    })[];
+  };
+  const long: LongFrame[] = [];
+  const observer = PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')
+    ? new PerformanceObserver((list) => long.push(...(list.getEntries() as LongFrame[])))
+    : null;
+  observer?.observe({ type: 'long-animation-frame' });
   await new Promise<void>((done) => {
     const step = (time: number) => {
       times.push(time);
@@ -220,13 +236,28 @@ async function scrollFrames(frames: number) {
     };
     requestAnimationFrame(step);
   });
+  if (observer) long.push(...(observer.takeRecords() as LongFrame[]));
+  observer?.disconnect();
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
   gaps.sort((a, b) => a - b);
+  const worst = long.sort((a, b) => b.duration - a.duration)[0];
+  const end = worst ? worst.startTime + worst.duration : 0;
   return {
     supported: true,
     p50: gaps[gaps.length >> 1]!,
     p95: gaps[Math.floor(gaps.length * 0.95)]!,
     longest: gaps.at(-1)!,
+    // Tasks before the frame, its scripts (forced layout in them), style and layout, then paint.
+    longFrames: long.length,
+    worst: worst && {
+      ms: Math.round(worst.duration),
+      beforeRender: Math.round((worst.renderStart || end) - worst.startTime),
+      styleAndLayout: Math.round(worst.renderStart ? end - worst.styleAndLayoutStart : 0),
+      scripts: worst.scripts.map(
+        (script) =>
+          `${script.invoker} ${Math.round(script.duration)} ms (forced layout ${Math.round(script.forcedStyleAndLayoutDuration)})`,
+      ),
+    },
   };
 }
 
@@ -243,7 +274,8 @@ async function toTheEnd(frames: number) {
 /**
  * The ways a page can bring the thread's earlier text into view, one tried against another for
  * the floor: `static` scrolls back and forth over a column of the thread's last turns and shows
- * nothing new; the others go on up through the thread 0.9 screen each frame, as the view does.
+ * nothing new; the others go on up through the thread 0.9 screen each frame, as the view does,
+ * and take in the same turns at the same frames.
  * `forced` prepends the next turns and keeps its place by reading the column's height around each
  * prepend and the removed turns' places, which forces layout; `reverse` lets the scroller's end
  * stay put (a reversed flex column) and only appends, `transform` moves a column held at the
@@ -262,6 +294,7 @@ const FLOOR_VARIANTS = [
 ] as const;
 type FloorVariant = (typeof FLOOR_VARIANTS)[number];
 type FloorRun = Awaited<ReturnType<typeof floorFrames>>;
+type FloorPlan = { first: number; takes: number[] };
 
 /**
  * One floor page, `frames` frames of it: its median, 95th-percentile and longest frame, how many
@@ -278,6 +311,9 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
   const host = document.createElement('div');
   host.className = scroller.className;
   host.style.cssText = `position:fixed;inset:0;background:${getComputedStyle(scroller.parentElement!).backgroundColor}`;
+  // The pages that keep their own place are not helped by the engine's: anchored as well, the
+  // view moved twice the text taken in above it and skipped half of it.
+  if (variant !== 'anchor') host.style.overflowAnchor = 'none';
   const column = document.createElement('div');
   column.className = 'conversation-pane__column';
   const thread = document.createElement('div');
@@ -295,13 +331,35 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
   };
   const view = host.clientHeight;
   const step = view * 0.9;
+  const kept = window as unknown as { floorPlan?: FloorPlan };
+  // Measured once, ahead of every page: the turns the page that measures each one takes in at
+  // each frame, to keep a screen of text above the view, beginning with three screens of them.
+  if (!kept.floorPlan) {
+    host.appendChild(column);
+    let first = 0;
+    const takes: number[] = [];
+    const add = () => {
+      const turn = document.importNode(parsed[next--]!, true) as HTMLElement;
+      turn.style.contentVisibility = 'visible';
+      thread.prepend(turn);
+    };
+    for (; next >= 0 && host.scrollHeight < 3 * view; first++) add();
+    for (let at = 0; at <= frames; at++) {
+      let count = 0;
+      for (; next >= 0 && host.scrollHeight < 2 * view + (at + 1) * step; count++) add();
+      takes.push(count);
+    }
+    thread.replaceChildren();
+    column.remove();
+    next = parsed.length - 1;
+    kept.floorPlan = { first, takes };
+  }
+  const plan = kept.floorPlan;
   // Where the column is held at the bottom, turns more than a screen below the view give way to a
   // spacer as tall as they were, measured before anything changes, so nothing above them moves.
   const spacer = document.createElement('div');
   spacer.style.flex = 'none';
   let spacerHeight = 0;
-  let filled = 0;
-  let average = 300;
   const dropBelow = (bottom: number) => {
     const dropped: Element[] = [];
     let top = 0;
@@ -319,23 +377,14 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       spacer.style.height = `${grown}px`;
     };
   };
-  // The turns to take in when `above` is left above the view after this frame's step: one as soon
-  // as less than a screen is, more only where the text above has run out, so that these pages take
-  // in what the one that measures each turn does.
-  const turnsFor = (above: number) =>
-    above >= view ? 0 : above >= 0 ? 1 : 1 + Math.ceil(-above / average);
-  const fill = () => {
-    while (next >= 0 && host.scrollHeight < 3 * view) {
-      thread.prepend(fresh());
-      filled++;
-    }
-    average = thread.scrollHeight / filled;
-  };
+  // Every page takes in the same turns at the same frames, those the plan measured ahead.
+  let frameAt = 0;
+  const taken = () => plan.takes[frameAt++] ?? 0;
   let frame: () => void;
   let height = () => host.scrollHeight;
   if (variant === 'static' || variant === 'forced' || variant === 'anchor') {
     host.appendChild(column);
-    fill();
+    for (let at = 0; at < plan.first; at++) thread.prepend(fresh());
     host.scrollTop = host.scrollHeight;
     const takeTurn = () => {
       const before = host.scrollHeight;
@@ -350,7 +399,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
           }
         : variant === 'forced'
           ? () => {
-              while (next >= 0 && host.scrollTop - step < view) takeTurn();
+              for (let count = taken(); count > 0 && next >= 0; count--) takeTurn();
               host.scrollTop -= step;
               const below = host.scrollTop + 2 * view;
               let last = thread.lastElementChild as HTMLElement | null;
@@ -362,9 +411,8 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
                 last.remove();
             }
           : () => {
-              const above = host.scrollTop - step;
-              const count = turnsFor(above);
-              host.scrollTop = above;
+              const count = taken();
+              host.scrollTop -= step;
               const bottom = host.getBoundingClientRect().top + 2 * view;
               const dropped: Element[] = [];
               for (let last = thread.lastElementChild; last; last = last.previousElementSibling) {
@@ -394,24 +442,15 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
       host.appendChild(holder);
       height = () => holder.scrollHeight;
     }
-    while (next >= 0 && height() < 3 * view) {
-      thread.appendChild(fresh());
-      filled++;
-    }
-    average = thread.scrollHeight / filled;
+    for (let at = 0; at < plan.first; at++) thread.appendChild(fresh());
     let moved = 0;
     const holder = column.parentElement!;
     frame = () => {
-      // What lies above the view once this frame's step is taken, read while layout is clean.
-      const above =
-        (variant === 'reverse'
-          ? host.scrollHeight - view + host.scrollTop
-          : -holder.getBoundingClientRect().top) - step;
       const drop = dropBelow(host.getBoundingClientRect().top + 2 * view);
       if (variant === 'reverse') host.scrollTop -= step;
       else holder.style.transform = `translateY(${(moved += step)}px)`;
       drop();
-      const count = turnsFor(above);
+      const count = taken();
       if (count > 0) {
         const added = document.createDocumentFragment();
         for (let at = 0; at < count && next >= 0; at++) added.appendChild(fresh());
@@ -431,7 +470,14 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
     };
   }
   await nextFrame();
-  const shownBefore = next;
+  // The turn at the view's top: where all are held, the turns brought into view are those passed.
+  const topTurn = () => {
+    const top = host.getBoundingClientRect().top;
+    let at = thread.children.length - 1;
+    while (at > 0 && thread.children[at]!.getBoundingClientRect().top > top) at--;
+    return at;
+  };
+  const shownBefore = variant === 'visibility' ? topTurn() : next;
   const times: number[] = [];
   let screens = height() / view;
   await new Promise<void>((done) => {
@@ -445,6 +491,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
     };
     requestAnimationFrame(tick);
   });
+  const turns = shownBefore - (variant === 'visibility' ? topTurn() : next);
   host.remove();
   app.style.display = '';
   const gaps = times.slice(1).map((time, index) => time - times[index]!);
@@ -455,7 +502,7 @@ async function floorFrames([frames, variant]: readonly [number, FloorVariant]) {
     p95: gaps[Math.floor(gaps.length * 0.95)]!,
     longest: gaps.at(-1)!,
     screens: Math.round(screens * 10) / 10,
-    turns: shownBefore - next,
+    turns,
   };
 }
 
@@ -507,7 +554,7 @@ async function measure(engine: string, evaluate: Evaluate) {
   await expect.poll(allDrawn, { timeout: 600_000 }).toBe(TURNS);
   // A reader scrolling back once the whole history is drawn: the turns are laid out as they come
   // into view the first time, and only painted the second.
-  const drawnScrolls: { longest: number; p95: number }[] = [];
+  const drawnScrolls: Awaited<ReturnType<typeof scrollFrames>>[] = [];
   for (let pass = 0; pass < 2; pass++) {
     await evaluate(toTheEnd, LAST_SCREEN_FRAMES);
     drawnScrolls.push(await evaluate(scrollFrames, SCROLL_FRAMES));
@@ -545,7 +592,7 @@ async function measure(engine: string, evaluate: Evaluate) {
     ms: number;
     drawn: { messages: number; fromEnd: number; lastAnswerSeen: boolean };
   }[] = [];
-  const frames: { p50: number; p95: number; longest: number }[] = [];
+  const frames: Awaited<ReturnType<typeof scrollFrames>>[] = [];
   const floor: FloorRun[] = [];
   const newTextFloor: FloorRun[] = [];
   const screens: { fromEnd: number; lastAnswerSeen: boolean }[] = [];
@@ -573,6 +620,10 @@ async function measure(engine: string, evaluate: Evaluate) {
       `${engine}, opening ${TURNS * 2} messages (${blocks.length} blocks): ${oursMs.toFixed(0)} ms, static markup ${referenceMs.toFixed(0)} ms, ratio ${(oursMs / referenceMs).toFixed(2)} (rounds ${ours.map((ms) => ms.toFixed(0)).join(', ')} against ${reference.map((round) => round.ms.toFixed(0)).join(', ')})`,
       `${engine}, last screen at each opening: ${JSON.stringify(screens)}`,
       `${engine}, scrolling up from the moment it opens: median frame ${ms(median(frames.map((frame) => frame.p50)))}, 95th percentile ${ms(p95)}, longest ${ms(median(frames.map((frame) => frame.longest)))} (medians of ${ROUNDS} rounds; longest of each round ${frames.map((frame) => frame.longest.toFixed(0)).join(', ')} ms)`,
+      ...[...frames, ...drawnScrolls].map(
+        (frame, round) =>
+          `${engine}, ${round < ROUNDS ? `round ${round + 1}` : `all drawn, pass ${round - ROUNDS + 1}`}: ${frame.longFrames} long frames, the longest ${JSON.stringify(frame.worst ?? 'not reported')}`,
+      ),
       `${engine}, scrolling up once all is drawn: first pass longest frame ${drawnScrolls[0]!.longest.toFixed(0)} ms, 95th percentile ${drawnScrolls[0]!.p95.toFixed(0)} ms; second pass ${drawnScrolls[1]!.longest.toFixed(0)} ms, ${drawnScrolls[1]!.p95.toFixed(0)} ms, against the static column ${(drawnScrolls[1]!.p95 / floorP95).toFixed(2)}`,
       `${engine}, pages bringing the same new text into view (medians of ${ROUNDS} rounds, order rotated):`,
       ...variants.map((run) =>

@@ -130,10 +130,11 @@ export function TurnNavigator({
     let frame = 0;
     const measure = () => {
       frame = 0;
-      // The thread's own children: a search of the whole thread, a quarter of a million elements
-      // in a long conversation, took 15 ms of every frame.
-      const marks = scroller.querySelector('.conversation-thread')?.children;
-      if (!marks?.length) return;
+      // The turns among the children of the thread's groups: a search of the whole thread, a
+      // quarter of a million elements in a long conversation, took 15 ms of every frame.
+      const groups = scroller.querySelector('.conversation-thread')?.children ?? [];
+      const marks = [...groups].flatMap((group) => [...group.children]);
+      if (!marks.length) return;
       const box = scroller.getBoundingClientRect();
       // The earliest turns of a long conversation may not be drawn yet: a turn is its number.
       const turnOf = (mark: Element) => Number((mark as HTMLElement).dataset.turn) - 1;

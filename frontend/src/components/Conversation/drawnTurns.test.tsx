@@ -77,7 +77,7 @@ it('ends a task of drawing earlier turns once its time is spent, however long th
   const thread = scroller.firstElementChild!;
   const spent = (first: number) => numbers(first, 40).reduce((sum, turn) => sum + cost(turn), 0);
   vi.spyOn(performance, 'now').mockImplementation(
-    () => opened + spent(Number((thread.firstElementChild as HTMLElement).dataset.turn)),
+    () => opened + spent(Number(thread.querySelector<HTMLElement>('[data-turn]')!.dataset.turn)),
   );
   // The records of one task arrive together, once it has ended.
   const tasks: number[][] = [];
@@ -86,11 +86,13 @@ it('ends a task of drawing earlier turns once its time is spent, however long th
       records.flatMap((record) =>
         [...record.addedNodes]
           .filter((node): node is HTMLElement => node instanceof HTMLElement)
-          .map((node) => Number(node.dataset.turn)),
+          // A turn comes alone into its group, or with the group it begins.
+          .flatMap((node) => (node.dataset.turn ? [node] : [...node.children]))
+          .map((node) => Number((node as HTMLElement).dataset.turn)),
       ),
     ),
   );
-  observer.observe(thread, { childList: true });
+  observer.observe(thread, { childList: true, subtree: true });
   try {
     await waitFor(() => expect(drawn()).toEqual(numbers(1, 40)), ALL_DRAWN);
   } finally {
