@@ -8,42 +8,37 @@
 #include <curl/curl.h>
 
 namespace {
-
-tamsu::platform::LibraryOnDemand& library() {
-    static tamsu::platform::LibraryOnDemand curl("libcurl.so.4");
-    return curl;
-}
-
+constinit tamsu::platform::LibraryOnDemand library("libcurl.so.4");
 } // namespace
 
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_global_init, CURLE_FAILED_INIT, flags);
+    TAMSU_ON_DEMAND_CALL(library, curl_global_init, CURLE_FAILED_INIT, flags);
 }
 
 CURL* curl_easy_init() {
-    TAMSU_ON_DEMAND_CALL(library(), curl_easy_init, nullptr);
+    TAMSU_ON_DEMAND_CALL(library, curl_easy_init, nullptr);
 }
 
 void curl_easy_cleanup(CURL* handle) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_easy_cleanup, void(), handle);
+    TAMSU_ON_DEMAND_CALL(library, curl_easy_cleanup, void(), handle);
 }
 
 void curl_easy_reset(CURL* handle) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_easy_reset, void(), handle);
+    TAMSU_ON_DEMAND_CALL(library, curl_easy_reset, void(), handle);
 }
 
 CURLcode curl_easy_perform(CURL* handle) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_easy_perform, CURLE_FAILED_INIT, handle);
+    TAMSU_ON_DEMAND_CALL(library, curl_easy_perform, CURLE_FAILED_INIT, handle);
 }
 
 char const* curl_easy_strerror(CURLcode code) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_easy_strerror, "libcurl.so.4 cannot be loaded", code);
+    TAMSU_ON_DEMAND_CALL(library, curl_easy_strerror, "libcurl.so.4 cannot be loaded", code);
 }
 
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    static auto* const real = library().function<decltype(::curl_easy_setopt)>("curl_easy_setopt");
+    static auto* const real = library.function<decltype(::curl_easy_setopt)>("curl_easy_setopt");
     if (real == nullptr)
         return CURLE_FAILED_INIT;
     std::va_list arguments;
@@ -61,7 +56,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 }
 
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    static auto* const real = library().function<decltype(::curl_easy_getinfo)>("curl_easy_getinfo");
+    static auto* const real = library.function<decltype(::curl_easy_getinfo)>("curl_easy_getinfo");
     if (real == nullptr)
         return CURLE_FAILED_INIT;
     std::va_list arguments;
@@ -73,61 +68,61 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
 }
 
 void curl_free(void* pointer) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_free, void(), pointer);
+    TAMSU_ON_DEMAND_CALL(library, curl_free, void(), pointer);
 }
 
 curl_slist* curl_slist_append(curl_slist* list, char const* text) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_slist_append, nullptr, list, text);
+    TAMSU_ON_DEMAND_CALL(library, curl_slist_append, nullptr, list, text);
 }
 
 void curl_slist_free_all(curl_slist* list) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_slist_free_all, void(), list);
+    TAMSU_ON_DEMAND_CALL(library, curl_slist_free_all, void(), list);
 }
 
 CURLM* curl_multi_init() {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_init, nullptr);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_init, nullptr);
 }
 
 CURLMcode curl_multi_cleanup(CURLM* multi) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_cleanup, CURLM_INTERNAL_ERROR, multi);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_cleanup, CURLM_INTERNAL_ERROR, multi);
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_add_handle, CURLM_INTERNAL_ERROR, multi, handle);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_add_handle, CURLM_INTERNAL_ERROR, multi, handle);
 }
 
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_remove_handle, CURLM_INTERNAL_ERROR, multi, handle);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_remove_handle, CURLM_INTERNAL_ERROR, multi, handle);
 }
 
 CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_perform, CURLM_INTERNAL_ERROR, multi, running);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_perform, CURLM_INTERNAL_ERROR, multi, running);
 }
 
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned int extra_count, int timeout_ms,
                           int* ready) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_poll, CURLM_INTERNAL_ERROR, multi, extra, extra_count,
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_poll, CURLM_INTERNAL_ERROR, multi, extra, extra_count,
                          timeout_ms, ready);
 }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_multi_info_read, nullptr, multi, left);
+    TAMSU_ON_DEMAND_CALL(library, curl_multi_info_read, nullptr, multi, left);
 }
 
 CURLU* curl_url() {
-    TAMSU_ON_DEMAND_CALL(library(), curl_url, nullptr);
+    TAMSU_ON_DEMAND_CALL(library, curl_url, nullptr);
 }
 
 void curl_url_cleanup(CURLU* url) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_url_cleanup, void(), url);
+    TAMSU_ON_DEMAND_CALL(library, curl_url_cleanup, void(), url);
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** text, unsigned int flags) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_url_get, CURLUE_OUT_OF_MEMORY, url, part, text, flags);
+    TAMSU_ON_DEMAND_CALL(library, curl_url_get, CURLUE_OUT_OF_MEMORY, url, part, text, flags);
 }
 
 CURLUcode curl_url_set(CURLU* url, CURLUPart part, char const* text, unsigned int flags) {
-    TAMSU_ON_DEMAND_CALL(library(), curl_url_set, CURLUE_OUT_OF_MEMORY, url, part, text, flags);
+    TAMSU_ON_DEMAND_CALL(library, curl_url_set, CURLUE_OUT_OF_MEMORY, url, part, text, flags);
 }
 
 } // extern "C"

@@ -5,30 +5,25 @@
 #include <proxy.h>
 
 namespace {
-
-tamsu::platform::LibraryOnDemand& library() {
-    static tamsu::platform::LibraryOnDemand proxy("libproxy.so.1");
-    return proxy;
-}
-
+constinit tamsu::platform::LibraryOnDemand library("libproxy.so.1");
 } // namespace
 
 extern "C" {
 
 pxProxyFactory* px_proxy_factory_new() {
-    TAMSU_ON_DEMAND_CALL(library(), px_proxy_factory_new, nullptr);
+    TAMSU_ON_DEMAND_CALL(library, px_proxy_factory_new, nullptr);
 }
 
 char** px_proxy_factory_get_proxies(pxProxyFactory* factory, char const* url) {
-    TAMSU_ON_DEMAND_CALL(library(), px_proxy_factory_get_proxies, nullptr, factory, url);
+    TAMSU_ON_DEMAND_CALL(library, px_proxy_factory_get_proxies, nullptr, factory, url);
 }
 
 void px_proxy_factory_free_proxies(char** proxies) {
-    TAMSU_ON_DEMAND_CALL(library(), px_proxy_factory_free_proxies, void(), proxies);
+    TAMSU_ON_DEMAND_CALL(library, px_proxy_factory_free_proxies, void(), proxies);
 }
 
 void px_proxy_factory_free(pxProxyFactory* factory) {
-    TAMSU_ON_DEMAND_CALL(library(), px_proxy_factory_free, void(), factory);
+    TAMSU_ON_DEMAND_CALL(library, px_proxy_factory_free, void(), factory);
 }
 
 } // extern "C"

@@ -8,7 +8,8 @@ namespace tamsu::platform {
 // that its loading and binding are paid by that call and not before the first screen.
 class LibraryOnDemand {
   public:
-    explicit LibraryOnDemand(char const* soname) : soname_(soname) {}
+    // Constant: a library named at namespace scope is ready before any code runs.
+    explicit constexpr LibraryOnDemand(char const* soname) : soname_(soname) {}
 
     // The address of `name` in the library; null when the library or the name cannot be had, the
     // reason written to the standard error once.
