@@ -22,6 +22,7 @@ import { ScreenView } from '../../../src/screens/ScreenView/ScreenView';
 import { languageReady, setupI18n } from '../../../src/i18n';
 import type { LocaleCode } from '../../../src/core/locale';
 import { useLayoutStore } from '../../../src/stores/layout';
+import { TooltipProvider } from '../../../src/ui/Tooltip/Tooltip';
 import { usePreferencesStore } from '../../../src/stores/preferences';
 import { useSessionStore } from '../../../src/stores/session';
 import { useBackgroundReviewStore } from '../../../src/stores/backgroundReviews';
@@ -146,11 +147,16 @@ Object.assign(window, {
   },
 });
 
+const live = (
+  <TooltipProvider>
+    <ScreenView />
+  </TooltipProvider>
+);
 const router = createMemoryRouter(
-  // The address follows the focused pane, as in the app.
+  // The address follows the focused pane, as in the app; the tooltips' provider is the shell's.
   [
-    { path: '/live', element: <ScreenView /> },
-    { path: '/live/:sessionId', element: <ScreenView /> },
+    { path: '/live', element: live },
+    { path: '/live/:sessionId', element: live },
   ],
   {
     initialEntries: ['/live'],

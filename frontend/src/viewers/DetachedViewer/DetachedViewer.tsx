@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { closeCurrentWindow } from '../../bridge/shell';
+import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { artifactCategory, extensionOf } from '../../core/fileKinds';
 import { fileName, parseDetachedLink } from '../../core/viewerLink';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
@@ -20,18 +21,20 @@ export function DetachedViewer() {
     );
   const filename = fileName(link.path);
   return (
-    <main className="detached-viewer">
-      <FilePreview
-        data={{
-          variant: 'file',
-          path: link.path,
-          filename,
-          artifact: artifactCategory(extensionOf(filename)),
-        }}
-        detachedDirectory={link.directory}
-        history={null}
-        onClose={() => void closeCurrentWindow()}
-      />
-    </main>
+    <TooltipProvider>
+      <main className="detached-viewer">
+        <FilePreview
+          data={{
+            variant: 'file',
+            path: link.path,
+            filename,
+            artifact: artifactCategory(extensionOf(filename)),
+          }}
+          detachedDirectory={link.directory}
+          history={null}
+          onClose={() => void closeCurrentWindow()}
+        />
+      </main>
+    </TooltipProvider>
   );
 }
