@@ -1,8 +1,15 @@
 import { cleanup, render, waitFor } from '@testing-library/react';
 import JSZip from 'jszip';
-import { afterEach, beforeAll, expect, it } from 'vitest';
+import { renderAsync } from 'docx-preview';
+import { afterEach, beforeAll, expect, it, vi } from 'vitest';
 import { setupI18n } from '../../testing/i18n';
 import { DocxPreview } from './DocxPreview';
+
+// The renderer itself, watched: a file refused for its shape never reaches it.
+vi.mock('docx-preview', async (original) => {
+  const renderer = await original<typeof import('docx-preview')>();
+  return { ...renderer, renderAsync: vi.fn(renderer.renderAsync) };
+});
 
 beforeAll(() => {
   setupI18n('en');
@@ -125,13 +132,13 @@ it.each([
   ['content controls', '<w:sdt><w:sdtContent>', '</w:sdtContent></w:sdt>'],
 ])('refuses a Word file of 10,000 nested %s with the reason, at once', async (_, open, close) => {
   const bytes = await wordFile(nested(10_000, open, close));
-  const started = performance.now();
+  vi.mocked(renderAsync).mockClear();
   const { findByRole, container } = render(<DocxPreview bytes={bytes} scrollKey="deep.docx" />);
   expect((await findByRole('alert')).textContent).toBe(
     'This document nests more than 256 levels deep in word/document.xml, deeper than it can be ' +
       'drawn safely, so it is not previewed.',
   );
-  expect(performance.now() - started).toBeLessThan(1000);
+  expect(renderAsync).not.toHaveBeenCalled();
   expect(shownPage(container)).not.toContain('Innermost cell');
 });
 
