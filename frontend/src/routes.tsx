@@ -2,9 +2,11 @@ import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 're
 import { Navigate, type RouteObject } from 'react-router';
 import { AppShell } from './components/AppShell/AppShell';
 import { RouteFailure } from './ui/ErrorBoundary/RouteFailure';
+import { FilesView } from './screens/FilesView/FilesView';
 import { NotFound } from './screens/NotFound/NotFound';
 
-// Each screen is its own chunk, so the page's first script holds little beyond the sign-in screen.
+// Each screen but Files is its own chunk, so the page's first script holds little beyond the shell.
+// Loaded on demand, the Files screen in the desktop window dropped the first file chosen in it.
 const ScreenView = lazy(() =>
   import('./screens/ScreenView/ScreenView').then((module) => ({ default: module.ScreenView })),
 );
@@ -28,11 +30,6 @@ const SettingsPage = lazy(() => import('./screens/Settings/SettingsPage'));
 const SkillsScreen = lazy(() => import('./screens/SkillsScreen/SkillsScreen'));
 const AgentsScreen = lazy(() => import('./screens/AgentsScreen/AgentsScreen'));
 const NotebooksScreen = lazy(() => import('./screens/NotebooksScreen/NotebooksScreen'));
-
-async function filesRoute() {
-  const { FilesView } = await import('./screens/FilesView/FilesView');
-  return { Component: FilesView };
-}
 
 function screen(Screen: LazyExoticComponent<ComponentType>) {
   return (
@@ -63,9 +60,7 @@ export const routes: RouteObject[] = [
       { path: 'skills', element: screen(SkillsScreen) },
       { path: 'agents', element: screen(AgentsScreen) },
       { path: 'notebooks', element: screen(NotebooksScreen) },
-      // The router loads it before showing it: behind a Suspense boundary, the desktop window
-      // dropped the first file chosen in it.
-      { path: 'files', lazy: filesRoute },
+      { path: 'files', element: <FilesView /> },
       { path: 'runs', element: screen(RunsScreen) },
       { path: 'projects', element: screen(ProjectsScreen) },
       { path: 'history', element: screen(HistoryScreen) },

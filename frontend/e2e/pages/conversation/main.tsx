@@ -22,7 +22,6 @@ import { ScreenView } from '../../../src/screens/ScreenView/ScreenView';
 import { languageReady, setupI18n } from '../../../src/i18n';
 import type { LocaleCode } from '../../../src/core/locale';
 import { useLayoutStore } from '../../../src/stores/layout';
-import { TooltipProvider } from '../../../src/ui/Tooltip/Tooltip';
 import { usePreferencesStore } from '../../../src/stores/preferences';
 import { useSessionStore } from '../../../src/stores/session';
 import { useBackgroundReviewStore } from '../../../src/stores/backgroundReviews';
@@ -147,16 +146,11 @@ Object.assign(window, {
   },
 });
 
-const live = (
-  <TooltipProvider>
-    <ScreenView />
-  </TooltipProvider>
-);
 const router = createMemoryRouter(
-  // The address follows the focused pane, as in the app; the tooltips' provider is the shell's.
+  // The address follows the focused pane, as in the app.
   [
-    { path: '/live', element: live },
-    { path: '/live/:sessionId', element: live },
+    { path: '/live', element: <ScreenView /> },
+    { path: '/live/:sessionId', element: <ScreenView /> },
   ],
   {
     initialEntries: ['/live'],

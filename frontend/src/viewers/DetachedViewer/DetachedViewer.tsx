@@ -2,7 +2,6 @@ import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router';
 import { runMode } from '../../bridge/runMode';
 import { closeCurrentWindow } from '../../bridge/shell';
-import { TooltipProvider } from '../../ui/Tooltip/Tooltip';
 import { artifactCategory, extensionOf } from '../../core/fileKinds';
 import { fileName, parseDetachedLink } from '../../core/viewerLink';
 import { FilePreview } from '../FilePreview/LazyFilePreview';
@@ -21,20 +20,18 @@ export function DetachedViewer() {
     );
   const filename = fileName(link.path);
   return (
-    <TooltipProvider>
-      <main className="detached-viewer">
-        <FilePreview
-          data={{
-            variant: 'file',
-            path: link.path,
-            filename,
-            artifact: artifactCategory(extensionOf(filename)),
-          }}
-          detachedDirectory={link.directory}
-          history={null}
-          onClose={() => void closeCurrentWindow()}
-        />
-      </main>
-    </TooltipProvider>
+    <main className="detached-viewer">
+      <FilePreview
+        data={{
+          variant: 'file',
+          path: link.path,
+          filename,
+          artifact: artifactCategory(extensionOf(filename)),
+        }}
+        detachedDirectory={link.directory}
+        history={null}
+        onClose={() => void closeCurrentWindow()}
+      />
+    </main>
   );
 }
