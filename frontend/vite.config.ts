@@ -1,6 +1,8 @@
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { catalogues } from './src/i18n/allCatalogues';
+import { startCard } from './src/screens/SignInScreen/startCard';
 
 // The first screen's text is set in Inter, which its style sheet asks for only once the
 // application's script has drawn that text: the window would draw it twice, in a fallback and
@@ -31,6 +33,33 @@ function preloadFirstScreenFont(): Plugin {
   };
 }
 
+// The first screen's font is asked for before the page is drawn; were it late all the same, its
+// text waits for it rather than being drawn in a fallback and again in it.
+function blockFirstScreenFont(): Plugin {
+  return {
+    name: 'block-first-screen-font',
+    transform(code, id) {
+      if (!/@fontsource-variable\/inter\/index\.css$/.test(id)) return null;
+      return code.replaceAll('font-display: swap', 'font-display: block');
+    },
+  };
+}
+
+// The sign-in screen's card, drawn by the static page in the stored language while the scripts
+// load, from the same words and mark as the screen, so that the screen replaces it unchanged.
+function firstScreenCard(): Plugin {
+  const marker = '<!-- sign-in card -->';
+  return {
+    name: 'first-screen-card',
+    transformIndexHtml(html) {
+      const { markup, style } = startCard(catalogues);
+      return html
+        .replace(marker, markup)
+        .replace('</head>', style ? `<style>${style}</style></head>` : '</head>');
+    },
+  };
+}
+
 // Tests wait for states, not for times. These limits only end a case that will never get there;
 // a loaded two-core machine takes many seconds for a first import, render or agent answer.
 const caseLimit = 300_000;
@@ -39,7 +68,7 @@ const browserCaseLimit = 1_200_000;
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), preloadFirstScreenFont()],
+  plugins: [react(), preloadFirstScreenFont(), blockFirstScreenFont(), firstScreenCard()],
   // A worker that loads a library on demand is split into chunks, which only module workers take.
   worker: { format: 'es' },
   // Vitest sizes its workers by the cores this run may use (taskset narrows them); the browser

@@ -1,8 +1,10 @@
 // The page's first script. It holds only what the static page draws with, so that the window can
-// show the first screen's backdrop before the application's script, a few hundred milliseconds of
+// show the first screen before the application's script, a few hundred milliseconds of
 // parsing and running, takes the page's thread.
+import '@fontsource-variable/inter';
 import './styles/tokens.css';
 import './styles/global.css';
+import './ui/Button/Button.css';
 import './screens/SignInScreen/SignInScreen.css';
 
 let started = false;
