@@ -126,16 +126,23 @@ test('a new computer signs in by device code before the application starts', asy
   const button = () =>
     script(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in with Tamsu') ?? null;`);
   await until(async () => (await button()) !== null, 'the sign-in screen');
-  // The page was served knowing that it opens on the sign-in, so its static part drew the
-  // screen's backdrop before the scripts ran: the same backdrop, hidden now that the screen is drawn.
+  // The page was served knowing that it opens on the sign-in, so its static part drew the whole
+  // screen, in the window's language, before the scripts ran; hidden now that the screen is drawn.
   assert.deepEqual(
-    await script(`const frame = document.querySelector('.start-frame');
-      const screen = document.querySelector('main.sign-in');
-      return [document.documentElement.dataset.startScreen, getComputedStyle(frame).display,
-              getComputedStyle(frame).backgroundImage === getComputedStyle(screen).backgroundImage,
-              getComputedStyle(frame).backgroundColor === getComputedStyle(screen).backgroundColor];`),
-    ['sign-in', 'none', true, true],
+    await script(`return [document.documentElement.dataset.startScreen,
+      document.documentElement.dataset.startLocale,
+      getComputedStyle(document.querySelector('.start-frame')).display];`),
+    ['sign-in', 'en', 'none'],
   );
+  // Shown again in the screen's place, it is the same picture: the screen replaced it unchanged.
+  const drawnByScreen = await windowScreenshot(webdriver, session);
+  const showStatic = (shown) =>
+    script(`document.getElementById('root').style.visibility = ${shown ? "'hidden'" : "''"};
+      document.querySelector('.start-frame').style.display = ${shown ? "'grid'" : "''"};`);
+  await showStatic(true);
+  const drawnByStaticPage = await windowScreenshot(webdriver, session);
+  await showStatic(false);
+  assert.ok(drawnByStaticPage.equals(drawnByScreen), 'the static page draws another sign-in screen');
   // Nothing of the application runs before the sign-in: no agent server was asked for.
   const logFile = join(home, '.local/share/org.tamsu.rudariv/debug.log');
   const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';
