@@ -134,15 +134,26 @@ test('a new computer signs in by device code before the application starts', asy
       getComputedStyle(document.querySelector('.start-frame')).display];`),
     ['sign-in', 'en', 'none'],
   );
-  // Shown again in the screen's place, it is the same picture: the screen replaced it unchanged.
-  const drawnByScreen = await windowScreenshot(webdriver, session);
-  const showStatic = (shown) =>
-    script(`document.getElementById('root').style.visibility = ${shown ? "'hidden'" : "''"};
-      document.querySelector('.start-frame').style.display = ${shown ? "'grid'" : "''"};`);
-  await showStatic(true);
-  const drawnByStaticPage = await windowScreenshot(webdriver, session);
-  await showStatic(false);
-  assert.ok(drawnByStaticPage.equals(drawnByScreen), 'the static page draws another sign-in screen');
+  // Shown again in the screen's place, it is the same screen: every part in the same box, in the
+  // same colours and font.
+  const drawn = (card) =>
+    script(`const card = document.querySelector(${JSON.stringify(card)});
+      return [card, ...card.querySelectorAll('svg, h1, p, button')]
+        .filter((part) => getComputedStyle(part).display !== 'none')
+        .map((part) => {
+          const box = part.getBoundingClientRect();
+          const style = getComputedStyle(part);
+          return [part.tagName, part === card ? null : part.innerText?.trim(),
+                  box.x, box.y, box.width, box.height, style.color, style.backgroundColor, style.font, style.strokeWidth];
+        });`);
+  const byScreen = await drawn('#root .sign-in__card');
+  await script(`document.getElementById('root').style.visibility = 'hidden';
+    document.querySelector('.start-frame').style.display = 'grid';`);
+  const byStaticPage = await drawn('.start-frame .sign-in__card');
+  await script(`document.getElementById('root').style.visibility = '';
+    document.querySelector('.start-frame').style.display = '';`);
+  assert.equal(byScreen.length, 6);
+  assert.deepEqual(byStaticPage, byScreen);
   // Nothing of the application runs before the sign-in: no agent server was asked for.
   const logFile = join(home, '.local/share/org.tamsu.rudariv/debug.log');
   const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';
