@@ -21,30 +21,35 @@ std::uint64_t GatewayAdmission::admit(int socket, std::string address) {
     return connection;
 }
 
-bool GatewayAdmission::has_room(std::string const& address, Use use) const {
+GatewayAdmission::Room GatewayAdmission::room_for(std::string const& address, Use use) const {
     if (m_users.size() >= m_max_users)
-        return false;
+        return Room::Taken;
     if (is_own_address(address))
-        return true;
+        return Room::Free;
     auto const found = m_held.find(address);
     Held const held = found == m_held.end() ? Held{} : found->second;
+    if (use == Use::Stream && (held.streams >= stream_share() || m_others.streams >= stream_pool()))
+        return Room::StreamsTaken;
     if (m_others.all + kept_for_own() >= m_max_users || held.all >= share())
-        return false;
-    return use == Use::Short || (held.streams < stream_share() && m_others.streams < stream_pool());
+        return Room::Taken;
+    return Room::Free;
 }
 
 bool GatewayAdmission::promote(std::uint64_t connection, Use use, std::chrono::milliseconds wait) {
     std::unique_lock lock(m_lock);
     if (m_users.contains(connection))
         return true;
-    auto const deadline = std::chrono::steady_clock::now() + (use == Use::Short ? wait : wait.zero());
+    auto const deadline = std::chrono::steady_clock::now() + wait;
     auto place = m_stranger_places.find(connection);
     while (true) {
         // A stranger that gave way has lost its socket, and may have lost part of its request.
         if (place == m_stranger_places.end())
             return false;
-        if (has_room(place->second->address, use))
+        Room const room = room_for(place->second->address, use);
+        if (room == Room::Free)
             break;
+        if (room == Room::StreamsTaken)
+            return false;
         if (m_freed.wait_until(lock, deadline) == std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline)
             return false;

@@ -34,9 +34,11 @@ class GatewayAdmission {
     std::uint64_t admit(int socket, std::string address);
     // Moves a stranger whose token was checked to a user slot; false when its slot is not there:
     // every slot it may take is taken, its address holds its share (of streams, for a stream), or
-    // the stranger gave way to another. A short request waits up to `wait` for a slot to come
-    // free, as a client that starts with a burst of them (the agent server's full-screen client
-    // sends some thirty at once) is served a share at a time; a stream does not wait.
+    // the stranger gave way to another. A request waits up to `wait` for a slot to come free, as a
+    // client that starts with a burst of them (the agent server's full-screen client sends some
+    // thirty at once, its event stream among them) is served a share at a time; a stream beyond
+    // its address's streams, or those all others may hold, is refused at once: those end only
+    // when their clients leave.
     bool promote(std::uint64_t connection, Use use = Use::Short,
                  std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     // The user slots, and the streams among them, that one address other than the desktop's may
@@ -66,7 +68,8 @@ class GatewayAdmission {
         std::size_t streams = 0;
     };
 
-    bool has_room(std::string const& address, Use use) const;
+    enum class Room { Free, Taken, StreamsTaken };
+    Room room_for(std::string const& address, Use use) const;
 
     mutable std::mutex m_lock;
     std::condition_variable m_freed;

@@ -343,15 +343,24 @@ TEST(GatewayAdmission,
     EXPECT_TRUE(streams.promote(streams.admit(-1, "127.0.0.1"), Use::Stream))
         << "the desktop's are not counted";
 
-    // A short request waits for a slot to come free; a stream does not.
-    GatewayAdmission one(10, 1);
-    std::uint64_t const holder = one.admit(-1, "127.0.0.1");
-    ASSERT_TRUE(one.promote(holder));
-    EXPECT_FALSE(one.promote(one.admit(-1, "127.0.0.1"), Use::Stream, std::chrono::hours(1)));
-    std::uint64_t const waiter = one.admit(-1, "127.0.0.1");
-    std::thread leaving([&] { one.leave(holder); });
-    EXPECT_TRUE(one.promote(waiter, Use::Short, std::chrono::hours(1)));
-    leaving.join();
+    // A request waits for a slot to come free, a stream among them; a stream beyond its
+    // address's streams does not wait, as those end only when their clients leave.
+    for (Use const use : {Use::Short, Use::Stream}) {
+        GatewayAdmission one(10, 16);
+        std::vector<std::uint64_t> holders;
+        for (int held = 0; held < 2; ++held) {
+            holders.push_back(one.admit(-1, address(1)));
+            ASSERT_TRUE(one.promote(holders.back()));
+        }
+        std::uint64_t const waiter = one.admit(-1, address(1));
+        std::thread leaving([&] { one.leave(holders.front()); });
+        EXPECT_TRUE(one.promote(waiter, use, std::chrono::hours(1)))
+            << (use == Use::Stream ? "stream" : "short");
+        leaving.join();
+        if (use == Use::Stream) {
+            EXPECT_FALSE(one.promote(one.admit(-1, address(1)), Use::Stream, std::chrono::hours(1)));
+        }
+    }
 
     struct Request {
         std::string_view method;
